@@ -1,0 +1,132 @@
+#include "Format.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace tesk {
+
+namespace {
+
+[[noreturn]] void Invalid(std::string_view pattern) {
+    throw std::invalid_argument("Format '" + std::string(pattern) + "' invalid or incompatible with argument");
+}
+
+std::string Printf(const std::string& spec, auto value) {
+    char small[128];
+    int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    big.resize(static_cast<size_t>(n));
+    return big;
+}
+
+} // namespace
+
+std::string Format(std::string_view pattern, std::initializer_list<FormatArg> args) {
+    std::string out;
+    out.reserve(pattern.size() + 16);
+    auto arg = args.begin();
+    size_t i = 0;
+    while (i < pattern.size()) {
+        char c = pattern[i];
+        if (c != '%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        ++i;
+        if (i >= pattern.size()) Invalid(pattern);
+        if (pattern[i] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        std::string flags;
+        while (i < pattern.size() && (pattern[i] == '-' || pattern[i] == '0')) flags += pattern[i++];
+        std::string width;
+        while (i < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[i]))) width += pattern[i++];
+        bool hasPrecision = false;
+        std::string precision;
+        if (i < pattern.size() && pattern[i] == '.') {
+            hasPrecision = true;
+            ++i;
+            while (i < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[i]))) precision += pattern[i++];
+            if (precision.empty()) precision = "0";
+        }
+        if (i >= pattern.size()) Invalid(pattern);
+        char conv = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[i])));
+        char rawConv = pattern[i];
+        ++i;
+        if (arg == args.end()) Invalid(pattern);
+        const auto& v = arg->value();
+        ++arg;
+        std::string spec = "%" + flags + width + (hasPrecision ? "." + precision : std::string());
+        switch (conv) {
+        case 'd':
+        case 'u': {
+            long long n;
+            if (auto p = std::get_if<int64_t>(&v)) n = *p;
+            else if (auto q = std::get_if<uint64_t>(&v)) n = static_cast<long long>(*q);
+            else Invalid(pattern);
+            if (conv == 'u' && n < 0) n = static_cast<long long>(static_cast<uint32_t>(n));
+            out += Printf(spec + "lld", n);
+            break;
+        }
+        case 'x': {
+            unsigned long long n;
+            if (auto p = std::get_if<int64_t>(&v))
+                n = (*p < 0 && *p >= INT32_MIN) ? static_cast<uint32_t>(*p) : static_cast<unsigned long long>(*p);
+            else if (auto q = std::get_if<uint64_t>(&v)) n = *q;
+            else Invalid(pattern);
+            out += Printf(spec + "ll" + (rawConv == 'X' ? "X" : "x"), n);
+            break;
+        }
+        case 'f':
+        case 'e':
+        case 'g':
+        case 'n': {
+            double d;
+            if (auto p = std::get_if<double>(&v)) d = *p;
+            else if (auto q = std::get_if<int64_t>(&v)) d = static_cast<double>(*q);
+            else if (auto r = std::get_if<uint64_t>(&v)) d = static_cast<double>(*r);
+            else Invalid(pattern);
+            if (!hasPrecision && conv != 'g') spec += ".2";
+            out += Printf(spec + (conv == 'n' ? 'f' : conv), d);
+            break;
+        }
+        case 's': {
+            auto p = std::get_if<std::string>(&v);
+            if (!p) Invalid(pattern);
+            std::string s = *p;
+            if (hasPrecision) {
+                size_t limit = static_cast<size_t>(std::stoul(precision));
+                if (s.size() > limit) s.resize(limit);
+            }
+            size_t w = width.empty() ? 0 : static_cast<size_t>(std::stoul(width));
+            if (s.size() < w) {
+                if (flags.find('-') != std::string::npos) s.append(w - s.size(), ' ');
+                else s.insert(0, w - s.size(), ' ');
+            }
+            out += s;
+            break;
+        }
+        default:
+            Invalid(pattern);
+        }
+    }
+    return out;
+}
+
+int64_t RoundHalfEven(double value) {
+    return static_cast<int64_t>(std::nearbyint(value));
+}
+
+int64_t Trunc(double value) {
+    return static_cast<int64_t>(std::trunc(value));
+}
+
+} // namespace tesk

@@ -1,0 +1,40 @@
+#include "Format.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using tesk::Format;
+
+TEST(Format, PatternsOfTheMessageTexts) {
+    EXPECT_EQ(Format("%.4X-%.4X", {0x12u, 0xABCDu}), "0012-ABCD");
+    EXPECT_EQ(Format("%.2d:%.2d", {5, 7}), "05:07");
+    EXPECT_EQ(Format("%f", {1.005}), "1.00");
+    EXPECT_EQ(Format("%f", {2.5}), "2.50");
+    EXPECT_EQ(Format("%.1f", {-0.25}), "-0.2");
+    EXPECT_EQ(Format("$%.02X", {10}), "$0A");
+    EXPECT_EQ(Format("(%d more...)", {12}), "(12 more...)");
+    EXPECT_EQ(Format("%s=%s", {"a", std::string("b")}), "a=b");
+    EXPECT_EQ(Format("%5s|%-5s|", {"ab", "cd"}), "   ab|cd   |");
+    EXPECT_EQ(Format("%.3s", {"abcdef"}), "abc");
+    EXPECT_EQ(Format("100%%"), "100%");
+    EXPECT_EQ(Format("%x", {-1}), "ffffffff");
+    EXPECT_EQ(Format("%u", {4000000000u}), "4000000000");
+}
+
+TEST(Format, MismatchedArgumentsThrow) {
+    EXPECT_THROW(Format("%d", {"text"}), std::invalid_argument);
+    EXPECT_THROW(Format("%s", {3}), std::invalid_argument);
+    EXPECT_THROW(Format("%d %d", {3}), std::invalid_argument);
+    EXPECT_THROW(Format("%q", {3}), std::invalid_argument);
+    EXPECT_THROW(Format("50%", {}), std::invalid_argument);
+}
+
+TEST(Rounding, HalvesGoToEvenAndTruncCutsTowardsZero) {
+    struct Case { double in; int64_t round; int64_t trunc; };
+    for (Case c : {Case{2.5, 2, 2}, Case{3.5, 4, 3}, Case{-2.5, -2, -2}, Case{-3.5, -4, -3},
+                   Case{0.49999, 0, 0}, Case{1.5000001, 2, 1}, Case{-0.7, -1, 0}}) {
+        EXPECT_EQ(tesk::RoundHalfEven(c.in), c.round) << c.in;
+        EXPECT_EQ(tesk::Trunc(c.in), c.trunc) << c.in;
+    }
+}
