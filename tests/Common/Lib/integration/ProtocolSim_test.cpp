@@ -124,8 +124,9 @@ TEST_F(ProtocolSimTest, LateAnswerAndClosedLineFailWithoutHanging)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(reports, std::vector<bool>{false});
 
-    // The late answer arrives as junk in front of the next one; the search skips it.
-    std::this_thread::sleep_for(700ms);
+    // The late answer arrives as junk in front of the next one; the search skips it. The wait
+    // leaves a wide margin so that a loaded machine still delivers it before the next request.
+    std::this_thread::sleep_for(1500ms);
     EXPECT_TRUE(Exchange(*controller, 0xC3, 1));
 
     controller->SetRepeatCommandIfError(true);
