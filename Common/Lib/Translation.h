@@ -1,5 +1,6 @@
 #pragma once
-// Translation of user-visible texts through gettext catalogues.
+// Translation of user-visible texts through gettext catalogues, and the switch of the
+// user-interface language at run time.
 #include <string>
 
 namespace tesk {
@@ -9,8 +10,28 @@ inline constexpr const char* kTextDomainHints = "Vevavured";
 
 // Translates an English message id in the program's text domain.
 std::string Translate(const char* msgid);
+inline std::string Translate(const std::string& msgid) { return Translate(msgid.c_str()); }
 // Translates in the given text domain.
 std::string TranslateIn(const char* domain, const char* msgid);
+
+// Binds both text domains to the catalogue folder (<dir>/<lang>/LC_MESSAGES/<domain>.mo), with
+// UTF-8 output whatever the process locale.
+void SetCatalogueDir(const std::string& dir);
+std::string CatalogueDir();
+// Binds both text domains to the first existing of <program folder>/locale and
+// <program folder>/../locale (the build tree); without one, to the system's folder.
+void BindCatalogues();
+// Makes the domain the default one of plain gettext calls.
+void SetDefaultTextDomain(const std::string& domain);
+
+// Switches the language of every later translation ("it", "gr", "en", or a code with a country
+// part such as "pt_BR"). Leaves the number formats of the process alone.
+void SetTranslationLanguage(const std::string& code);
+// The language in use: the last one switched to, else the one the environment asks for.
+std::string TranslationLanguage();
+// The language the user's environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), without
+// codeset or modifier; empty for the "C" and "POSIX" locales.
+std::string DetectSystemLanguage();
 
 } // namespace tesk
 
