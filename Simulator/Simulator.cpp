@@ -50,6 +50,7 @@ Bytes Simulator::Exchange(std::span<const uint8_t> bytes)
     Bytes all;
     for (const Transmission& t : Receive(bytes))
         all.insert(all.end(), t.bytes.begin(), t.bytes.end());
+    DiscardPartial();
     return all;
 }
 

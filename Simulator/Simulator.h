@@ -56,7 +56,8 @@ public:
 
     // Feeds received bytes; returns what the devices send back, in order.
     std::vector<Transmission> Receive(std::span<const uint8_t> bytes);
-    // Receive, with the answers concatenated and delays ignored (in-process use).
+    // Receive followed by a pause on the line (a partial frame is dropped), with the answers
+    // concatenated and delays ignored (in-process use).
     Bytes Exchange(std::span<const uint8_t> bytes);
     // Drops a partly received frame: a real device forgets it after a pause on the line.
     void DiscardPartial();
