@@ -124,3 +124,62 @@ TEST(TeskCommands, CalibrationValuesThatDoNotFitAreRefused) {
     EXPECT_EQ(CalibrationTicks(65535 / 187.0).value_or(0), 65534);
     EXPECT_FALSE(CalibrationTicks(351.0).has_value());
 }
+
+#include "Tesk/TeskAnswers.h"
+
+namespace {
+Bytes ActionAnswer(std::initializer_list<uint8_t> afterCode) {
+    Bytes a{0xD3, 0, 0x04};
+    for (uint8_t b : afterCode) a.push_back(b);
+    a.push_back(0); // check byte
+    a[1] = static_cast<uint8_t>(a.size());
+    return a;
+}
+} // namespace
+
+TEST(TeskAnswers, ActionVerdicts) {
+    struct Case {
+        int requested;
+        Bytes answer;
+        bool result;
+        bool lockRefresh;
+        const char* line;
+    };
+    const Case cases[] = {
+        {1, ActionAnswer({1, 0xA5}), true, false, ""},
+        {1, ActionAnswer({1, 0x00}), false, false, ""},
+        {1, ActionAnswer({1}), false, false,
+         "[Tesk] Decode_DoAction {1B}: Param = 1, [Answer] = 5, Offset = 4, Len = 5, Expected = 6"},
+        {28, ActionAnswer({28}), true, true, ""},
+        {29, ActionAnswer({29, 1}), false, true, ""},
+        {29, ActionAnswer({29, 0}), true, true, ""},
+        {48, ActionAnswer({48, 0x03}), false, false,
+         "[Tesk] Decode_DoAction {doACT_APP_getRpmWithoutAverage}: Param = 48, [Answer] = 6, Offset = 4, Len = 6, Expected = 7"},
+        {11, ActionAnswer({11}), true, false, ""},
+        {0, ActionAnswer({0}), false, false, "[Tesk] Decode_DoAction {case}: Param = 0"},
+        {11, ActionAnswer({12}), false, false,
+         "[Tesk] Decode_DoAction {0B}: Param = 12, [Answer] = 5, Offset = 4, Len = 5, Expected = 5 (requested 11)"},
+    };
+    for (const auto& c : cases) {
+        auto v = JudgeActionAnswer(c.requested, c.answer);
+        EXPECT_EQ(v.result, c.result) << c.requested;
+        EXPECT_EQ(v.lockRefresh, c.lockRefresh) << c.requested;
+        EXPECT_EQ(v.errorLine, c.line) << c.requested;
+    }
+}
+
+TEST(TeskAnswers, RequiredLengthsByRelease) {
+    auto upTo = [](char release) { return [release](char r) { return r <= release; }; };
+    EXPECT_EQ(RequiredAnswerLength(TestAnswerFields(), upTo('A')), 7);
+    EXPECT_EQ(RequiredAnswerLength(TestAnswerFields(), upTo('B')), 16);
+    EXPECT_EQ(RequiredAnswerLength(InfoAnswerTailFields(), upTo('C')), 68);
+    EXPECT_EQ(RequiredAnswerLength(InfoAnswerTailFields(), upTo('E')), 73);
+    EXPECT_EQ(RequiredAnswerLength(InfoAnswerTailFields(), upTo('F')), 74);
+    EXPECT_EQ(RequiredAnswerLength(AtdAnswerFields(), upTo('B')), 18);
+    EXPECT_EQ(RequiredAnswerLength(AtdAnswerFields(), upTo('C')), 28);
+    EXPECT_EQ(RequiredAnswerLength(GasInjTestAnswerFields(), {}), 67);
+    EXPECT_EQ(RequiredAnswerLength(GetStateAnswerFields(), {}), 15);
+    EXPECT_EQ(RequiredAnswerLength(PanelInfoAnswerFields(), {}), 16);
+    EXPECT_EQ(TeskDecodeErrorLine("ReadMapPetrol", 40, 4, 40, 85, 2),
+              "[Tesk] Decode_ReadMapPetrol: Block = 2, [Answer] = 40, Offset = 4, Len = 40, Expected = 85");
+}
