@@ -274,6 +274,7 @@ private:
     void LockIf(bool manual);
     void UnlockIf(bool manual);
     bool ReadInto(uint8_t* target, uint32_t length, uint32_t& readNum);
+    void LogRead(std::span<const uint8_t> bytes, uint32_t readNum);
     void ApplyStrategyFlags(TComMultiPortLockingStrategy strategy);
     std::string OpenErrorText(const std::string& path, int error) const;
 

@@ -84,7 +84,7 @@ private:
     TTimerThreadNotifyEvent FOnWorkStepPerformed;
 
     // The three auto-reset events of the worker, as flags under one mutex.
-    std::mutex FEventLock;
+    mutable std::mutex FEventLock;
     std::condition_variable FEventSignal;
     bool FSleepEvent = false;
     bool FSuspendEvent = false;
