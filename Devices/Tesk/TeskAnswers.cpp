@@ -12,6 +12,35 @@ std::vector<TeskAnswerField> Build(std::initializer_list<TeskAnswerField> fields
 
 } // namespace
 
+const std::vector<TeskAnswerField>& IdentityRecordFields() {
+    static const auto fields = Build({
+        {3, 1, "AppProductFamilyName"},
+        {4, 1, "AppCompatBootVersion"},
+        {5, 1, "AppMainVersion"},
+        {6, 1, "AppReleaseVersion"},
+        {7, 1, "AppRevisionVersion"},
+        {8, 8, "AppTimeCompilation"},
+        {16, 11, "AppDateCompilation"},
+        {27, 1, "BootProductFamilyName"},
+        {28, 1, "BootCompatAppFamily"},
+        {29, 1, "BootMainVersion"},
+        {30, 1, "BootReleaseVersion"},
+        {31, 1, "BootRevisionVersion"},
+        {32, 8, "BootTimeCompilation"},
+        {40, 11, "BootDateCompilation"},
+        {51, 1, "TesterProductName"},
+        {52, 1, "TesterKitType"},
+        {53, 1, "TesterApplicationType"},
+        {54, 1, "TesterHardwareCylinders"},
+        {55, 1, "TesterEmulatorType"},
+        {56, 4, "TesterSerialNumber"},
+        {60, 1, "TesterProductionYear"},
+        {61, 1, "TesterProductionMonth"},
+        {62, 1, "TesterProductionDay"},
+    });
+    return fields;
+}
+
 const std::vector<TeskAnswerField>& TestAnswerFields() {
     static const auto fields = Build({
         {3, 1, "TestAppMainVersion"},

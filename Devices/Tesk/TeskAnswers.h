@@ -26,6 +26,9 @@ struct TeskAnswerField {
     char minRelease = 'A';
 };
 
+// The identity record of the information answers (bytes 3..62), by the identity object's
+// field names.
+const std::vector<TeskAnswerField>& IdentityRecordFields();
 // The test answer (code 1): bytes 3..5 always, 6..14 from release "B".
 const std::vector<TeskAnswerField>& TestAnswerFields();
 // The information answer's fields after the identity record (bytes 63..72).
