@@ -143,6 +143,12 @@ bool TTeskCommandSet::ReadSections(uint8_t code, const TeskSections& sections) {
     return true;
 }
 
+bool TTeskCommandSet::ReadBlock(uint8_t code, int block, const std::string& section) {
+    if (!HostModuleCompatible() || !Command(code, block)) return false;
+    HostCopyToUI(section);
+    return true;
+}
+
 bool TTeskCommandSet::WriteSections(uint8_t code, const TeskSections& sections, int block) {
     CopyToDevice(sections);
     if (!HostModuleCompatible()) return false;
@@ -376,20 +382,12 @@ bool TTeskCommandSet::WriteCalibrationParams(const TeskSections& s) { return Wri
 bool TTeskCommandSet::ReadModel() { return ReadSections(cmdTeskReadModel, {"AppModel"}); }
 bool TTeskCommandSet::WriteModel() { return WriteSections(cmdTeskWriteModel, {"AppModel"}); }
 
-bool TTeskCommandSet::ReadMapPetrolBlock(TMapBlockTesk b) {
-    if (!HostModuleCompatible() || !Command(cmdTeskReadMapPetrolBlock, b)) return false;
-    HostCopyToUI("AppMapPetrol");
-    return true;
-}
+bool TTeskCommandSet::ReadMapPetrolBlock(TMapBlockTesk b) { return ReadBlock(cmdTeskReadMapPetrolBlock, b, "AppMapPetrol"); }
 bool TTeskCommandSet::WriteMapPetrolBlock(TMapBlockTesk b) { return WriteSections(cmdTeskWriteMapPetrolBlock, {"AppMapPetrol"}, b); }
 bool TTeskCommandSet::WriteMapPetrol() {
     return Sequence(kMapBlockCount, [this](int b) { return WriteMapPetrolBlock(static_cast<TMapBlockTesk>(b)); });
 }
-bool TTeskCommandSet::GetMapGasBlock(TMapBlockTesk b) {
-    if (!HostModuleCompatible() || !Command(cmdTeskGetMapGasBlock, b)) return false;
-    HostCopyToUI("AppMapGas");
-    return true;
-}
+bool TTeskCommandSet::GetMapGasBlock(TMapBlockTesk b) { return ReadBlock(cmdTeskGetMapGasBlock, b, "AppMapGas"); }
 bool TTeskCommandSet::TestWriteMapGasBlock(TMapBlockTesk b) { return WriteSections(cmdTeskTestWriteMapGasBlock, {"AppMapGas"}, b); }
 bool TTeskCommandSet::TestWriteMapGas() {
     return Sequence(kMapBlockCount, [this](int b) { return TestWriteMapGasBlock(static_cast<TMapBlockTesk>(b)); });
@@ -402,11 +400,7 @@ std::string TTeskCommandSet::CorrectionSection(TCorrectionBlockTesk block) {
 std::string TTeskCommandSet::RpmMapPetrolSection(TRpmMapBlockTesk block) { return "AppMapPetrol" + std::to_string(2000 + 1000 * block); }
 std::string TTeskCommandSet::RpmMapGasSection(TRpmMapBlockTesk block) { return "AppMapGas" + std::to_string(2000 + 1000 * block); }
 
-bool TTeskCommandSet::ReadCorrectionBlock(TCorrectionBlockTesk b) {
-    if (!HostModuleCompatible() || !Command(cmdTeskReadCorrectionBlock, b)) return false;
-    HostCopyToUI(CorrectionSection(b));
-    return true;
-}
+bool TTeskCommandSet::ReadCorrectionBlock(TCorrectionBlockTesk b) { return ReadBlock(cmdTeskReadCorrectionBlock, b, CorrectionSection(b)); }
 bool TTeskCommandSet::WriteCorrectionBlock(TCorrectionBlockTesk b) {
     return WriteSections(cmdTeskWriteCorrectionBlock, {CorrectionSection(b)}, b);
 }
@@ -422,16 +416,8 @@ bool TTeskCommandSet::WriteCorrections() {
 bool TTeskCommandSet::ReadMapCorrsRanges() { return ReadSections(cmdTeskReadMapCorrsRanges, {"AppMapCorrsRanges"}); }
 bool TTeskCommandSet::WriteMapCorrsRanges() { return WriteSections(cmdTeskWriteMapCorrsRanges, {"AppMapCorrsRanges"}); }
 
-bool TTeskCommandSet::ReadMapCorrsValuesB1Block(TCorrsMapBlockTesk b) {
-    if (!HostModuleCompatible() || !Command(cmdTeskReadMapCorrsValuesB1Block, b)) return false;
-    HostCopyToUI("AppMapCorrsValuesB1");
-    return true;
-}
-bool TTeskCommandSet::ReadMapCorrsValuesB2Block(TCorrsMapBlockTesk b) {
-    if (!HostModuleCompatible() || !Command(cmdTeskReadMapCorrsValuesB2Block, b)) return false;
-    HostCopyToUI("AppMapCorrsValuesB2");
-    return true;
-}
+bool TTeskCommandSet::ReadMapCorrsValuesB1Block(TCorrsMapBlockTesk b) { return ReadBlock(cmdTeskReadMapCorrsValuesB1Block, b, "AppMapCorrsValuesB1"); }
+bool TTeskCommandSet::ReadMapCorrsValuesB2Block(TCorrsMapBlockTesk b) { return ReadBlock(cmdTeskReadMapCorrsValuesB2Block, b, "AppMapCorrsValuesB2"); }
 bool TTeskCommandSet::WriteMapCorrsValuesB1Block(TCorrsMapBlockTesk b) {
     return WriteSections(cmdTeskWriteMapCorrsValuesB1Block, {"AppMapCorrsValuesB1"}, b);
 }
@@ -457,11 +443,7 @@ bool TTeskCommandSet::ReadActualEepromErrors() { return ReadSections(cmdTeskRead
 bool TTeskCommandSet::WriteEepromErrors() { return WriteSections(cmdTeskWriteEepromErrors, {"AppErrors"}); }
 bool TTeskCommandSet::GetFreezeFrames() { return ReadSections(cmdTeskGetFreezeFrames, {"AppFreezeFrame"}); }
 
-bool TTeskCommandSet::ReadRpmMapPetrolBlock(TRpmMapBlockTesk b) {
-    if (!HostModuleCompatible() || !Command(cmdTeskReadRpmMapPetrolBlock, b)) return false;
-    HostCopyToUI(RpmMapPetrolSection(b));
-    return true;
-}
+bool TTeskCommandSet::ReadRpmMapPetrolBlock(TRpmMapBlockTesk b) { return ReadBlock(cmdTeskReadRpmMapPetrolBlock, b, RpmMapPetrolSection(b)); }
 bool TTeskCommandSet::ReadRpmMapPetrol() {
     return Sequence(kRpmMapBlockCount, [this](int b) { return ReadRpmMapPetrolBlock(static_cast<TRpmMapBlockTesk>(b)); });
 }
@@ -471,11 +453,7 @@ bool TTeskCommandSet::WriteRpmMapPetrolBlock(TRpmMapBlockTesk b) {
 bool TTeskCommandSet::WriteRpmMapPetrol() {
     return Sequence(kRpmMapBlockCount, [this](int b) { return WriteRpmMapPetrolBlock(static_cast<TRpmMapBlockTesk>(b)); });
 }
-bool TTeskCommandSet::GetRpmMapGasBlock(TRpmMapBlockTesk b) {
-    if (!HostModuleCompatible() || !Command(cmdTeskGetRpmMapGasBlock, b)) return false;
-    HostCopyToUI(RpmMapGasSection(b));
-    return true;
-}
+bool TTeskCommandSet::GetRpmMapGasBlock(TRpmMapBlockTesk b) { return ReadBlock(cmdTeskGetRpmMapGasBlock, b, RpmMapGasSection(b)); }
 bool TTeskCommandSet::GetRpmMapGas() {
     return Sequence(kRpmMapBlockCount, [this](int b) { return GetRpmMapGasBlock(static_cast<TRpmMapBlockTesk>(b)); });
 }

@@ -184,6 +184,7 @@ private:
     Exchange Run(uint8_t code, int block = -1, const std::function<bool(TCommandArray&)>& prepare = {});
     bool Command(uint8_t code, int block = -1);
     bool ReadSections(uint8_t code, const TeskSections& sections);
+    bool ReadBlock(uint8_t code, int block, const std::string& section);
     bool WriteSections(uint8_t code, const TeskSections& sections, int block = -1);
     void CopyToUI(const TeskSections& sections);
     void CopyToDevice(const TeskSections& sections);
