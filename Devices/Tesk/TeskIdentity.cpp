@@ -1,6 +1,9 @@
 #include "TeskIdentity.h"
 
+#include "DeviceIdentity.h"
 #include "Format.h"
+#include "TeskConversions.h"
+#include "Translation.h"
 
 #include <cctype>
 #include <charconv>
@@ -83,6 +86,36 @@ std::string FullSerialNumber(int64_t serial, int productName, int month, int yea
     std::string p = Format("%.2u", {static_cast<uint32_t>(productName)});
     std::string d = Format("%.2u%.2u", {static_cast<uint32_t>(month), static_cast<uint32_t>(year)});
     return separators ? s + "-" + p + "-" + d : s + p + d;
+}
+
+std::string FullVersionString(const TeskIdentityValues& v) {
+    const std::string kit = v.kitType != KT_TESK_STANDARD ? "-" + KitTypeString(v.kitType, true) : "";
+    const std::string emulator = v.emulatorType != EMU_TESK_100R ? EmulatorTypeString(v.emulatorType, true) : "";
+    return Format("%d%d%d %d%d%d%d %s %s [%d%s] %s",
+                  {v.applicationType, v.cylinders, v.emulatorType, v.hardwareOptions, v.hardwareVersion, v.softOptions,
+                   v.deviceType, FormatAppFirmwareVersion(v.mainVersion, v.release, v.revision, foMainRelease),
+                   DecodeSoftwareOptionsString(v.softOptions, true), v.productName, kit, emulator});
+}
+
+std::string FullInfoString(int infoType, const TeskIdentityValues& v) {
+    const std::string serial = _("Serial number:");
+    const std::string hardware = _("Hardware:");
+    if (infoType == fitUnknown) {
+        const std::string unknown = _("(unknown)");
+        return serial + " " + unknown + "  |  " + hardware + " " + unknown;
+    }
+    std::string text = Format(serial + " %s%.2d%.2d%.2d" + "  |  " + hardware + " %s %s %s %.2d/%.2d/%.2d",
+                              {Format("%.5d", {v.serialNumber}), v.productName, v.productionMonth, v.productionYear,
+                               Format("%d", {v.hardwareType}), EmulatorTypeString(v.emulatorType, true),
+                               HardwareCylindersString(v.cylinders, true), v.productionDay, v.productionMonth,
+                               v.productionYear});
+    if (infoType != fitApplication) return text;
+    std::string obd, aio;
+    if (ReleaseAtLeast(v.release, "C") && v.deviceType != DT_TESK_XS128) {
+        obd = Format("   %d.%dr%d", {v.obdVersion[0], v.obdVersion[1], v.obdVersion[2]});
+        aio = Format(" %d.%dr%d", {v.aioVersion[0], v.aioVersion[1], v.aioVersion[2]});
+    }
+    return text + obd + aio + Format("  |  %d %d %d", {v.deviceType, v.softOptions, v.hardwareOptions});
 }
 
 std::string MinimumSoftwareVersionText(const std::array<uint8_t, 4>& m) {

@@ -46,6 +46,25 @@ bool ApplicationTypeValid(int applicationType);
 // Serial number: last five digits of the number, product name, month and year.
 std::string FullSerialNumber(int64_t serial, int productName, int month, int year, bool separators);
 
+// What the one-line identity texts are made of: the identity object's values and the UI-side
+// information codes.
+struct TeskIdentityValues {
+    uint8_t applicationType = 0, cylinders = 0, emulatorType = 0, productName = 0, kitType = 0;
+    uint8_t hardwareOptions = 0, hardwareVersion = 0, softOptions = 0, deviceType = 0;
+    uint8_t mainVersion = 0, release = 0, revision = 0;
+    uint32_t serialNumber = 0;
+    uint8_t productionYear = 0, productionMonth = 0, productionDay = 0, hardwareType = 0;
+    // Versions of the controller's OBD and analog in/out functions (shown from release "C").
+    uint8_t obdVersion[3] = {0, 0, 0};
+    uint8_t aioVersion[3] = {0, 0, 0};
+};
+// "%d%d%d %d%d%d%d %s %s [%d%s] %s": codes, version, short software-options text, product
+// name, kit ("-" and its text unless standard) and emulator (unless 100R).
+std::string FullVersionString(const TeskIdentityValues& v);
+// The one-line identity texts; infoType as TFullInfoType (fitUnknown, fitApplication,
+// fitBootloader). The three labels are translated.
+std::string FullInfoString(int infoType, const TeskIdentityValues& v);
+
 // "%d.%d.%d.%d" of the four minimum-version bytes, as shown to the user.
 std::string MinimumSoftwareVersionText(const std::array<uint8_t, 4>& minimum);
 // True when the program's version (four numbers separated by points) is older than the

@@ -78,3 +78,24 @@ TEST(TeskIdentity, AnswerLengthsByRelease) {
     EXPECT_EQ(AtdAnswerLength('B'), 18);
     EXPECT_EQ(AtdAnswerLength('C'), 28);
 }
+
+#include "DeviceIdentity.h"
+
+TEST(TeskIdentity, OneLineTexts) {
+    TeskIdentityValues v;
+    v.applicationType = 3, v.cylinders = 1, v.emulatorType = 1;
+    v.hardwareOptions = v.hardwareVersion = v.softOptions = v.deviceType = 1;
+    v.mainVersion = 0x40, v.release = 'K', v.revision = 3, v.productName = 5, v.kitType = 1;
+    EXPECT_EQ(FullVersionString(v), "311 1111 40K Teskv1 [5] ");
+    v.kitType = 0, v.emulatorType = 5;
+    EXPECT_EQ(FullVersionString(v), "315 1111 40K Teskv1 [5-PROD] 62RL");
+
+    EXPECT_EQ(FullInfoString(fitUnknown, v), "Serial number: (unknown)  |  Hardware: (unknown)");
+    v.serialNumber = 1234, v.productionYear = 20, v.productionMonth = 3, v.productionDay = 15, v.hardwareType = 1;
+    v.obdVersion[0] = 1, v.obdVersion[1] = 2, v.obdVersion[2] = 3;
+    EXPECT_EQ(FullInfoString(fitBootloader, v), "Serial number: 01234050320  |  Hardware: 1 62RL 4 15/03/20");
+    EXPECT_EQ(FullInfoString(fitApplication, v),
+              "Serial number: 01234050320  |  Hardware: 1 62RL 4 15/03/20   1.2r3 0.0r0  |  1 1 1");
+    v.release = 'B';
+    EXPECT_EQ(FullInfoString(fitApplication, v), "Serial number: 01234050320  |  Hardware: 1 62RL 4 15/03/20  |  1 1 1");
+}
