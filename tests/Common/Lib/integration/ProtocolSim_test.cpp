@@ -124,10 +124,14 @@ TEST_F(ProtocolSimTest, LateAnswerAndClosedLineFailWithoutHanging)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(reports, std::vector<bool>{false});
 
-    // The late answer arrives as junk in front of the next one; the search skips it. The wait
-    // leaves a wide margin so that a loaded machine still delivers it before the next request.
+    // The late answer waits in front of the next one and is taken for it; the wait leaves a wide
+    // margin so that a loaded machine still delivers it before the next request.
     std::this_thread::sleep_for(1500ms);
     EXPECT_TRUE(Exchange(*controller, 0xC3, 1));
+    // The second request's own answer then trails behind: let it arrive and drop it, so the
+    // closed line below is not answered by a stale frame.
+    std::this_thread::sleep_for(300ms);
+    line.port.ClearBuffer(cbRxOnly);
 
     controller->SetRepeatCommandIfError(true);
     line.sim.InjectFault({FaultKind::CloseLine});
