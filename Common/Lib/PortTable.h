@@ -1,0 +1,112 @@
+#pragma once
+// The port table: the program speaks of serial ports by number ("COM3"); this is the one place
+// where numbers become device paths. It lists the serial devices present (USB, ACM, Bluetooth
+// RFCOMM and real on-board ports) plus device paths the user adds, and keeps each device's number
+// from run to run; a new device gets the lowest free number.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesk {
+
+// Where the numbers are remembered: device identity (its /dev/serial/by-id link when it has one,
+// else its path) by port number.
+class IPortNumberStore {
+public:
+    virtual ~IPortNumberStore() = default;
+    virtual std::map<int, std::string> Load() = 0;
+    virtual void Save(const std::map<int, std::string>& numbers) = 0;
+};
+
+// The numbers in an INI-style file, section "Ports", keys "COM<n>"; the program's INI file can
+// hold the same section. A missing or unreadable file is an empty store; saving replaces the file
+// through a temporary one.
+class TFilePortNumberStore : public IPortNumberStore {
+public:
+    explicit TFilePortNumberStore(std::string fileName);
+    std::map<int, std::string> Load() override;
+    void Save(const std::map<int, std::string>& numbers) override;
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    std::string FFileName;
+};
+
+// $XDG_CONFIG_HOME/teskkova/ports.ini (~/.config when unset).
+std::string DefaultPortStoreFileName();
+
+struct TSerialPortInfo {
+    int Number = 0;
+    std::string Name;         // "COM3"
+    std::string Path;         // "/dev/ttyUSB0"
+    std::string FriendlyName; // "FTDI FT232R USB UART", "Bluetooth serial port", may be empty
+    std::string Identity;     // what the number is remembered by
+    bool Extra = false;       // added by the user rather than found
+    // "COM3 - /dev/ttyUSB0 (FTDI FT232R USB UART)"; the parentheses only with a friendly name.
+    std::string DisplayText() const;
+};
+
+// Where the system is looked at; tests point these at a fake tree.
+struct TPortTableOptions {
+    std::string SysfsRoot = "/sys";
+    std::string DevRoot = "/dev";
+    std::string UdevDataDir = "/run/udev/data";
+};
+
+class TPortTable {
+public:
+    // Without a store the numbers last only as long as the table.
+    explicit TPortTable(std::shared_ptr<IPortNumberStore> store = nullptr,
+                        TPortTableOptions options = {});
+
+    void SetExtraPaths(std::vector<std::string> paths);
+    void AddExtraPath(const std::string& path);
+    std::vector<std::string> ExtraPaths() const;
+
+    // Looks at the system again, numbers new devices, remembers them and answers the ports
+    // present sorted by number. withNames = false skips the friendly names.
+    std::vector<TSerialPortInfo> Refresh(bool withNames = true);
+    // The listing of the last Refresh.
+    std::vector<TSerialPortInfo> Ports() const;
+
+    // The device path of a number: a present port's path, else the remembered identity of an
+    // absent device (so it opens again once it is back), else empty. Refreshes when the number is
+    // not among the listed ports.
+    std::string PathOf(int number);
+    // The number of a device path or identity; 0 when unknown.
+    int NumberOf(const std::string& path);
+
+private:
+    struct Found {
+        std::string Path;
+        std::string Identity;
+        std::string FriendlyName;
+        bool Extra = false;
+    };
+    std::vector<Found> Scan(bool withNames) const;
+    std::string ByIdLinkOf(const std::string& path) const;
+    std::string FriendlyNameOf(const std::string& ttyName) const;
+
+    mutable std::mutex FLock;
+    std::shared_ptr<IPortNumberStore> FStore;
+    TPortTableOptions FOptions;
+    std::vector<std::string> FExtraPaths;
+    std::map<int, std::string> FNumbers; // number -> identity
+    bool FLoaded = false;
+    std::vector<TSerialPortInfo> FPorts;
+};
+
+// The program's table, remembering numbers in DefaultPortStoreFileName().
+std::shared_ptr<TPortTable> DefaultPortTable();
+// Replaces the program's table (tests, or a table with the user's extra paths).
+void SetDefaultPortTable(std::shared_ptr<TPortTable> table);
+
+// The serial ports present, "COM<n>" only, sorted by number, through the program's table.
+std::vector<TSerialPortInfo> ListCommPorts(bool withNames = true);
+// Whether "COM<n>" (any case) names a listed port.
+bool CommPortNameExists(std::string_view portName);
+
+} // namespace tesk

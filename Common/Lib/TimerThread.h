@@ -1,0 +1,99 @@
+#pragma once
+// A timer whose handler runs on a background thread of its own. Disabling it from another thread
+// waits (at most 3000 ms) until the running step has ended, so a caller knows that no step talks
+// to the device while it does.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tesk {
+
+enum TTimerDelayType {
+    dtNormalSleep, // pause Interval after each step
+    dtLikeTimer    // steps start every Interval; the pause is what remains of the period
+};
+
+enum TTimerThreadStartType { stAutoEnable, stManualEnable };
+
+class TTimerThread;
+using TTimerThreadNotifyEvent = std::function<void(TTimerThread& sender)>;
+
+class TTimerThread {
+public:
+    // The thread is named ownerName + "_" + name ("Unnamed_" + name without owner).
+    explicit TTimerThread(std::string name = "", std::string ownerName = "");
+    // Ends the thread (also a suspended one) and waits for it.
+    ~TTimerThread();
+    TTimerThread(const TTimerThread&) = delete;
+    TTimerThread& operator=(const TTimerThread&) = delete;
+
+    // How long a disabling caller waits for the running step at most.
+    static constexpr std::chrono::milliseconds kSuspendWait{3000};
+
+    bool Enabled() const { return FEnabled.load(); }
+    void SetEnabled(bool value);
+    int32_t Interval() const { return FInterval.load(); }
+    // The pause already running is not shortened.
+    void SetInterval(int32_t value) { FInterval.store(value); }
+    TTimerDelayType DelayType() const { return FDelayType.load(); }
+    void SetDelayType(TTimerDelayType value) { FDelayType.store(value); }
+    TTimerThreadStartType StartType() const { return FStartType.load(); }
+    void SetStartType(TTimerThreadStartType value) { FStartType.store(value); }
+    bool Finishing() const { return FShouldFinish.load(); }
+    void SetOnWorkStep(TTimerThreadNotifyEvent handler);
+    void SetOnWorkStepPerformed(TTimerThreadNotifyEvent handler);
+
+    const std::string& Name() const { return FName; }
+    // The thread's name as debuggers see it.
+    std::string ThreadName() const;
+
+    // Creates and starts the thread; a second call raises "Background worker has been already
+    // started" (std::logic_error).
+    void Start();
+    // Asks the thread to end and wakes it from its pause; a suspended thread stays suspended.
+    void Finish();
+    // Wakes the thread from its pause so the next step starts at once.
+    void PerformStep();
+    // Asks the thread to end, resumes it when suspended and waits until it has ended.
+    void WaitFor();
+    // Whether the calling thread is this component's background thread.
+    bool InWorkerThread() const;
+
+private:
+    void Execute();
+    void ResumeWork();
+    void SuspendWork();
+    void WakeUp();
+    void RunStep();
+
+    std::string FName;
+    std::string FOwnerName;
+    std::atomic<TTimerDelayType> FDelayType{dtNormalSleep};
+    std::atomic<bool> FEnabled{false};
+    std::atomic<int32_t> FInterval{1000};
+    std::atomic<TTimerThreadStartType> FStartType{stAutoEnable};
+    std::atomic<bool> FShouldFinish{false};
+
+    mutable std::mutex FHandlersLock;
+    TTimerThreadNotifyEvent FOnWorkStep;
+    TTimerThreadNotifyEvent FOnWorkStepPerformed;
+
+    // The three auto-reset events of the worker, as flags under one mutex.
+    mutable std::mutex FEventLock;
+    std::condition_variable FEventSignal;
+    bool FSleepEvent = false;
+    bool FSuspendEvent = false;
+    bool FSuspendNotification = false;
+
+    std::mutex FThreadLock;
+    std::thread FBackgroundWorker;
+    std::atomic<bool> FStarted{false};
+    std::thread::id FWorkerId;
+};
+
+} // namespace tesk

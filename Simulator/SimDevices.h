@@ -1,0 +1,72 @@
+#pragma once
+// The stand-in devices: the controller and the OBD adapter (each an application and a
+// bootloader sharing one identity) and the first-generation adapter.
+#include "SimDevice.h"
+#include "SimIdentity.h"
+
+namespace tesk::sim {
+
+// Command codes the stand-ins answer so far.
+inline constexpr uint8_t kCmdGetTest = 1;
+inline constexpr uint8_t kCmdGetInfo = 2;
+inline constexpr uint8_t kCmdGoToBootloader = 3;  // bootloader: ResetECU
+inline constexpr uint8_t kAccepted = 0xA5;
+
+// A device with application firmware and a bootloader on one line. While the bootloader runs,
+// the application endpoint is silent and the bootloader endpoint answers.
+class SimProgrammable {
+public:
+    SimProgrammable(std::string name, Framing appFraming, SimIdentity identity);
+    virtual ~SimProgrammable() = default;
+    SimProgrammable(const SimProgrammable&) = delete;
+    SimProgrammable& operator=(const SimProgrammable&) = delete;
+
+    bool present = true;
+    bool inBootloader = false;
+    SimIdentity identity;
+
+    SimDevice& App() { return app_; }
+    SimDevice& Boot() { return boot_; }
+
+    // The information answers' payload after the command code, by release.
+    virtual Bytes TestPayload() const = 0;
+    virtual Bytes InfoPayload() const = 0;
+    Bytes BootTestPayload() const;
+    Bytes BootInfoPayload() const;
+
+private:
+    SimDevice app_;
+    SimDevice boot_;
+};
+
+// The gas injection controller: C3/D3. Test answer grows at "B", information answer at "D"
+// and "F".
+class SimController : public SimProgrammable {
+public:
+    SimController();
+    Bytes TestPayload() const override;
+    Bytes InfoPayload() const override;
+};
+
+// The OBD adapter: CRC-16 requests C4, answers D4. Information answer grows at "B" and "C".
+class SimAdapter : public SimProgrammable {
+public:
+    SimAdapter();
+    Bytes TestPayload() const override;
+    Bytes InfoPayload() const override;
+};
+
+// The first-generation adapter: one fixed answer to its probe C2 01 01 CRC.
+class SimAdapterV1 {
+public:
+    SimAdapterV1();
+    bool present = false;
+    uint8_t answer1 = 0x11;
+    uint8_t answer2 = 0x22;
+    SimDevice& Probe() { return probe_; }
+
+private:
+    SimDevice probe_;
+};
+
+} // namespace tesk::sim

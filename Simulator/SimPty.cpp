@@ -1,0 +1,231 @@
+#include "SimPty.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace tesk::sim {
+
+namespace {
+
+unsigned SpeedToBaud(speed_t speed)
+{
+    switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    case B230400: return 230400;
+    default: return 0;
+    }
+}
+
+// A pause this long in the input ends any frame a device was assembling.
+constexpr int kInterFrameGapMs = 100;
+
+} // namespace
+
+SimPty::SimPty(Simulator& simulator, std::string linkPath)
+    : sim_(simulator), linkPath_(std::move(linkPath))
+{
+}
+
+SimPty::~SimPty() { Stop(); }
+
+void SimPty::OpenPty()
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        throw std::runtime_error(std::string("posix_openpt failed: ") + std::strerror(errno));
+    char name[128] = {};
+    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+        const int err = errno;
+        ::close(master);
+        throw std::runtime_error(std::string("pseudo-terminal set-up failed: ") + std::strerror(err));
+    }
+    // Holding the slave open keeps the master readable between the program's opens.
+    const int slave = ::open(name, O_RDWR | O_NOCTTY);
+    if (slave >= 0) {
+        termios tio{};
+        if (tcgetattr(slave, &tio) == 0) {
+            cfmakeraw(&tio);
+            cfsetspeed(&tio, B9600);
+            tcsetattr(slave, TCSANOW, &tio);
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        slavePath_ = name;
+        slaveHold_ = slave;
+    }
+    master_ = master;
+    if (!linkPath_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(linkPath_, ec);
+        std::filesystem::create_symlink(name, linkPath_, ec);
+        if (ec)
+            throw std::runtime_error("cannot create link " + linkPath_ + ": " + ec.message());
+    }
+}
+
+void SimPty::ClosePty()
+{
+    const int master = master_.exchange(-1);
+    if (master >= 0)
+        ::close(master);
+    std::lock_guard lock(mutex_);
+    if (slaveHold_ >= 0) {
+        ::close(slaveHold_);
+        slaveHold_ = -1;
+    }
+}
+
+void SimPty::Start()
+{
+    if (thread_.joinable())
+        return;
+    OpenPty();
+    stop_ = false;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void SimPty::Stop()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    ClosePty();
+    if (!linkPath_.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_symlink(linkPath_, ec))
+            std::filesystem::remove(linkPath_, ec);
+    }
+}
+
+void SimPty::Reopen()
+{
+    ClosePty();
+    OpenPty();
+}
+
+std::string SimPty::SlavePath() const
+{
+    std::lock_guard lock(mutex_);
+    return slavePath_;
+}
+
+std::string SimPty::DevicePath() const { return linkPath_.empty() ? SlavePath() : linkPath_; }
+
+void SimPty::SetPacing(bool on, unsigned baud)
+{
+    pacingBaud_ = baud;
+    pacing_ = on;
+}
+
+unsigned SimPty::LineBaud() const
+{
+    const int master = master_.load();
+    termios tio{};
+    // On Linux the master reaches the slave's settings, which the program's port has set.
+    if (master < 0 || tcgetattr(master, &tio) != 0)
+        return 0;
+    return SpeedToBaud(cfgetospeed(&tio));
+}
+
+bool SimPty::SleepUnlessStopped(std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (!stop_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now,
+                                                                                  std::chrono::milliseconds(20)));
+    }
+    return false;
+}
+
+void SimPty::Send(const Bytes& bytes)
+{
+    const int master = master_.load();
+    if (master < 0 || bytes.empty())
+        return;
+    unsigned baud = 0;
+    if (pacing_) {
+        baud = pacingBaud_ ? pacingBaud_.load() : LineBaud();
+        if (baud == 0)
+            baud = 9600;
+    }
+    if (baud == 0) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return;
+    }
+    // One start, eight data and one stop bit per byte; sleep to absolute deadlines so that the
+    // overall rate stays right even when single sleeps overshoot.
+    const auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / baud);
+    auto next = std::chrono::steady_clock::now();
+    for (uint8_t b : bytes) {
+        next += byteTime;
+        std::this_thread::sleep_until(next);
+        if (stop_ || ::write(master, &b, 1) != 1)
+            return;
+    }
+}
+
+void SimPty::Run()
+{
+    uint8_t buffer[512];
+    while (!stop_) {
+        const int master = master_.load();
+        if (master < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        pollfd pfd{master, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, sim_.HasPartial() ? kInterFrameGapMs : 20);
+        if (ready == 0) {
+            if (sim_.HasPartial())
+                sim_.DiscardPartial();
+            continue;
+        }
+        if (ready < 0 || !(pfd.revents & POLLIN)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        for (const Transmission& t : sim_.Receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)))) {
+            if (t.delayMs > 0 && !SleepUnlessStopped(std::chrono::milliseconds(t.delayMs)))
+                return;
+            if (t.closeLine) {
+                ClosePty();
+                break;
+            }
+            Send(t.bytes);
+        }
+    }
+}
+
+} // namespace tesk::sim

@@ -1,0 +1,58 @@
+#pragma once
+// The simulator behind a pseudo-terminal: a thread reads the program's bytes from the master
+// side, lets the Simulator answer and writes the answers back, optionally one byte at a time at
+// the line speed in use (10 bit times per byte), so that timings match a real serial line.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Simulator.h"
+
+namespace tesk::sim {
+
+class SimPty {
+public:
+    // linkPath: when not empty, a symbolic link to the slave device is (re)created there.
+    explicit SimPty(Simulator& simulator, std::string linkPath = {});
+    ~SimPty();
+    SimPty(const SimPty&) = delete;
+    SimPty& operator=(const SimPty&) = delete;
+
+    // Opens the pseudo-terminal and starts the thread; throws std::runtime_error on failure.
+    void Start();
+    void Stop();
+
+    // The device path the program opens (the link when one was given).
+    std::string DevicePath() const;
+    std::string SlavePath() const;
+
+    // Pacing: baud 0 follows the speed the program set on the line.
+    void SetPacing(bool on, unsigned baud = 0);
+    // Opens a fresh pseudo-terminal after a closed line (the link follows).
+    void Reopen();
+    bool LineOpen() const { return master_.load() >= 0; }
+
+    // The speed the program configured on the line (bits per second, 0 when unknown).
+    unsigned LineBaud() const;
+
+private:
+    void OpenPty();
+    void ClosePty();
+    void Run();
+    void Send(const Bytes& bytes);
+    bool SleepUnlessStopped(std::chrono::milliseconds duration);
+
+    Simulator& sim_;
+    std::string linkPath_;
+    mutable std::mutex mutex_;
+    std::string slavePath_;
+    std::atomic<int> master_{-1};
+    int slaveHold_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> pacing_{false};
+    std::atomic<unsigned> pacingBaud_{0};
+};
+
+} // namespace tesk::sim

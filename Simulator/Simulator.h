@@ -1,0 +1,87 @@
+#pragma once
+// The simulated serial line: receives the program's bytes, finds the requests of every device
+// present, answers them and applies the faults a test asked for. Usable directly with bytes
+// (Receive) or behind a pseudo-terminal (SimPty). Thread-safe: every public operation takes the
+// simulator's lock; Locked() runs a block of changes under it.
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "SimDevices.h"
+
+namespace tesk::sim {
+
+enum class FaultKind {
+    Junk,          // param unrelated bytes before the answer
+    BadCheck,      // the answer's check byte is wrong
+    ErrorFrame,    // an error frame instead of the answer
+    OtherCommand,  // a well-formed answer carrying another command code
+    NoAnswer,      // the request is swallowed
+    LateAnswer,    // the answer comes param milliseconds late
+    CloseLine,     // the line is closed instead of answering
+};
+
+struct Fault {
+    FaultKind kind = FaultKind::NoAnswer;
+    int count = 1;          // answers affected; negative: until cleared
+    int param = 0;
+    int requestStart = -1;  // only requests with this start byte (-1: any)
+    int command = -1;       // only this command code (-1: any)
+};
+
+// What the line sends back for one request: after delayMs, the bytes; or it closes.
+struct Transmission {
+    Bytes bytes;
+    int delayMs = 0;
+    bool closeLine = false;
+};
+
+class Simulator {
+public:
+    Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    SimController& Controller() { return controller_; }
+    SimAdapter& Adapter() { return adapter_; }
+    SimAdapterV1& AdapterV1() { return adapterV1_; }
+
+    template <class F>
+    decltype(auto) Locked(F&& f)
+    {
+        std::lock_guard lock(mutex_);
+        return f(*this);
+    }
+
+    // Feeds received bytes; returns what the devices send back, in order.
+    std::vector<Transmission> Receive(std::span<const uint8_t> bytes);
+    // Receive followed by a pause on the line (a partial frame is dropped), with the answers
+    // concatenated and delays ignored (in-process use).
+    Bytes Exchange(std::span<const uint8_t> bytes);
+    // Drops a partly received frame: a real device forgets it after a pause on the line.
+    void DiscardPartial();
+    bool HasPartial();
+
+    void InjectFault(const Fault& fault);
+    void ClearFaults();
+
+    // Every well-formed request received, as it arrived.
+    std::vector<Bytes> Requests();
+    void ClearRequests();
+
+private:
+    std::vector<SimDevice*> Endpoints();
+    void Answer(SimDevice& device, const Request& request, std::vector<Transmission>& out);
+    bool TakeFault(const Framing& framing, uint8_t command, Fault& fault);
+
+    std::recursive_mutex mutex_;
+    SimController controller_;
+    SimAdapter adapter_;
+    SimAdapterV1 adapterV1_;
+    Bytes input_;
+    std::deque<Fault> faults_;
+    std::vector<Bytes> requests_;
+};
+
+} // namespace tesk::sim

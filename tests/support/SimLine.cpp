@@ -1,0 +1,42 @@
+#include "SimLine.h"
+
+#include <unistd.h>
+
+namespace tesk {
+
+SimLine::SimLine()
+{
+    // The table sees no system ports: only the simulator's line, added as an extra path.
+    FEmptyRoot = std::filesystem::temp_directory_path() / ("tesk-simline-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(FEmptyRoot);
+    pty.Start();
+    port.SetThreadSafe(true);
+    port.SetLockingStrategy(lsReadDataWithControl);
+    port.SetBaudRate(comBR9600);
+    OpenPort();
+}
+
+SimLine::~SimLine()
+{
+    port.Close();
+    pty.Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(FEmptyRoot, ec);
+}
+
+void SimLine::OpenPort()
+{
+    port.Close();
+    TPortTableOptions options;
+    options.SysfsRoot = FEmptyRoot.string();
+    options.DevRoot = FEmptyRoot.string();
+    options.UdevDataDir = FEmptyRoot.string();
+    auto table = std::make_shared<TPortTable>(nullptr, options);
+    table->AddExtraPath(pty.DevicePath());
+    table->Refresh(false);
+    port.SetPortTable(table);
+    port.SetComDevice(static_cast<uint8_t>(table->NumberOf(pty.DevicePath())));
+    port.Open();
+}
+
+} // namespace tesk
