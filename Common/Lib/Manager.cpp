@@ -372,6 +372,17 @@ void TManager::Reconnect()
     }
 }
 
+// A line that went away (an unplugged adapter, a closed pseudo-terminal) stays dead on the handle
+// opened before; closing after a failed attempt makes the next attempt open the device afresh.
+void TManager::ClosePortQuietly()
+{
+    try {
+        FComPort->Close();
+    } catch (const std::exception& e) {
+        LogFailure("Close", e);
+    }
+}
+
 bool TManager::PollModules()
 {
     std::lock_guard lock(FAtomicSection);
@@ -379,6 +390,7 @@ bool TManager::PollModules()
 
     if (!FDeviceCompatible && !FBootloaderMode) {
         Reconnect();
+        if (!FDeviceCompatible && !FBootloaderMode) ClosePortQuietly();
         if (FInitCommunicationErrorCount > 0) Sleep(kReconnectPause);
     }
     if (FBootloaderMode || !FDeviceCompatible) return false;

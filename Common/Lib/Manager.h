@@ -227,6 +227,7 @@ private:
     // Steps 1-7 of the worker step; false when the step ended early (no flush then).
     bool PollModules();
     void Reconnect();
+    void ClosePortQuietly();
     void FlushPendingSettingsWrites();
     void ClearPendingSettingsWrites();
     TGlobalUIState* UIState() const;

@@ -260,9 +260,11 @@ TEST_F(ManagerStep, offLineStepDoesNothing)
 TEST_F(ManagerStep, reconnectsAndPausesAfterFailures)
 {
     controller.answers = false;
+    manager.ComPort().Open();
     manager.TimerThreadWorkStep();
     EXPECT_EQ(logic.CountOf("InitPort(1)"), 1);
     EXPECT_THAT(time.sleeps, ElementsAre(500ms));
+    EXPECT_FALSE(manager.ComPort().IsOpen()) << "the next attempt opens the line afresh";
     EXPECT_THAT(journal.Entries(), ElementsAre("Tesk.Init"));
 
     // The device comes back: the same step polls it, without the pause.
