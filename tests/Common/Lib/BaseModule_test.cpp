@@ -76,6 +76,7 @@ TEST_F(ModuleFixture, protocolBindsToOneModuleOnly)
     FakeModule first(manager, "Tesk", nullptr, &protocol);
     first.SetProtocol(&protocol); // again to its own module: accepted
     EXPECT_EQ(first.Protocol(), &protocol);
+    EXPECT_EQ(protocol.SessionErrors(), &manager) << "errors go to the connection's list";
     try {
         FakeModule second(manager, "Adapter", nullptr, &protocol);
         FAIL() << "a protocol bound to another module was accepted";

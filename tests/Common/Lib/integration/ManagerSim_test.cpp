@@ -97,9 +97,6 @@ struct ManagerSimTest : ::testing::Test {
         pty = std::make_unique<sim::SimPty>(simulator, (root / "line").string());
         pty->Start();
         controllerProtocol.SetPreambleDetectExtraBytes(50);
-        for (TBaseProtocol* p : {static_cast<TBaseProtocol*>(&controllerProtocol),
-                                 static_cast<TBaseProtocol*>(&adapterProtocol)})
-            p->SetSessionErrors(&manager);
 
         // The port table knows only the simulator's line.
         TPortTableOptions options;
