@@ -154,6 +154,9 @@ void TGlobalUIState::CopyVariableFromDevState(TVariable* variable) {
     auto managerLock = LockIfSet(FManagerLock);
     if (!FDevState) throw std::runtime_error("Unknown copy source, DevState is not set");
     if (PreventCopyFromDevState()) return;
+    // A conversion handler that sets the value while decoding reports a value change: still
+    // the device's value, not the user's.
+    PreventScope prevent(this);
     TVariableList::CopyVariable(*FDevState, variable);
 }
 

@@ -176,8 +176,9 @@ bool TTeskCommandSet::GetTest(bool repeatCommandIfError) {
     if (ex.skipped) return false;
     const uint8_t release = ex.answer.size() > 4 ? ex.answer[4] : 0;
     DecodeFields("GetTest", TestAnswerFields(), ex.answer, release);
-    HostAnswered();
+    // The re-planning reads the identity from the UI side, so it must already be there.
     HostCopyToUI("AppTest");
+    HostAnswered();
     return ex.ok;
 }
 

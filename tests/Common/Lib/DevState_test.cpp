@@ -287,3 +287,20 @@ TEST(DevState, UserEditDuringADeviceCopyIsMarkedModified) {
     EXPECT_EQ(w.modified.back().Variable, w.uiB.Setting);
     EXPECT_EQ(w.uiA.Reading->IntValue(), 1234);
 }
+
+namespace {
+// A reading whose value a conversion handler sets: decoding it fires a value change.
+void HalfRawToValue(TVariable& sender, TBytes& data) { sender.SetIntValue(((data[0] << 8) | data[1]) / 2); }
+} // namespace
+
+TEST(DevState, SingleVariableCopyFromTheDeviceIsNoUserChange) {
+    World w;
+    w.devA.Reading->SetOnRawToValue(MakeHandler<&HalfRawToValue>());
+    w.uiA.Reading->SetOnRawToValue(MakeHandler<&HalfRawToValue>());
+    const uint8_t raw[2] = {0x03, 0xE8};
+    w.devA.Reading->SetRawData(raw, false);
+    w.globalUI.CopyVariableFromDevState(w.uiA.Reading);
+    EXPECT_EQ(w.uiA.Reading->IntValue(), 500);
+    EXPECT_FALSE(w.globalUI.Modified());
+    EXPECT_TRUE(w.modified.empty());
+}

@@ -25,6 +25,7 @@ public:
     std::vector<std::string> toUI, toDevice;
     int lockRefreshes = 0;
     int answered = 0;
+    std::vector<std::string> toUIWhenAnswered;
 
 protected:
     bool HostModuleCompatible() const override { return compatible; }
@@ -43,7 +44,10 @@ protected:
     }
     uint8_t HostTestRelease() const override { return Byte(vars, "TestAppReleaseVersion"); }
     uint8_t HostInfoRelease() const override { return Byte(info, "AppReleaseVersion"); }
-    void HostAnswered() override { ++answered; }
+    void HostAnswered() override {
+        ++answered;
+        toUIWhenAnswered = toUI;
+    }
     void HostRefreshHardwareLock() override { ++lockRefreshes; }
 
 private:
@@ -157,6 +161,8 @@ TEST_F(TeskCommandSetTest, IdentityAnswersByRelease) {
         EXPECT_EQ(m.vars["AppHardwareVersion"], Bytes{1});
         EXPECT_EQ(m.info["HardwareType"], Bytes{1});
         EXPECT_EQ(m.toUI, (std::vector<std::string>{"AppTest", "DevInfo", "AppInfo"}));
+        // The modules are re-planned from the identity on the UI side: copied before.
+        EXPECT_EQ(m.toUIWhenAnswered, std::vector<std::string>{"AppTest"}) << c.release;
     }
     EXPECT_TRUE(errors.errors.empty());
 }
