@@ -1,0 +1,23 @@
+#pragma once
+// The blocks of the controller: each has its own file with the creator of its device-side
+// variables (called by TDevStateTesk's constructor, in the order of the list there) and the
+// installer of its decoder and encoder on the module (called by TModuleTesk's constructor).
+// A new block adds one creator and, when it is exchanged, one installer.
+namespace tesk {
+
+class TDevStateTesk;
+class TModuleTesk;
+
+// TeskIdentityBlock.cpp: sections AppTest and AppInfo (the identity answers' own variables).
+void CreateTeskIdentityVariables(TDevStateTesk& state);
+
+// TeskReadingsBlock.cpp: section AppReadings, command 6.
+void CreateTeskReadingsVariables(TDevStateTesk& state);
+void InstallTeskReadingsCodec(TModuleTesk& module);
+
+// TeskConfigBlock.cpp: sections AppBasic, AppStrategies, AppPanel, AppNozzle, AppBank,
+// AppConfExtd, commands 7 and 8.
+void CreateTeskConfigVariables(TDevStateTesk& state);
+void InstallTeskConfigCodec(TModuleTesk& module);
+
+} // namespace tesk

@@ -1,0 +1,424 @@
+#include "TeskModule.h"
+
+#include <chrono>
+
+#include "DevState.h"
+#include "Format.h"
+#include "History.h"
+#include "LogicServices.h"
+#include "Manager.h"
+#include "TeskBlocks.h"
+#include "TeskIdentity.h"
+
+namespace tesk {
+
+namespace {
+
+const TVariableCopyOptions kBlockCopy{vcopyReadOnly, vcopyWriteOnly};
+
+TSectionName SectionOfWord(const std::string& word) {
+    for (size_t i = 0; i < kSectionNameCount; ++i)
+        if (SectionNameTexts[i] == word) return static_cast<TSectionName>(i);
+    return snUnknown;
+}
+
+uint32_t TickMs() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+TeskSections Words(std::initializer_list<TSectionName> sections) {
+    TeskSections words;
+    for (TSectionName s : sections) words.push_back(GetSectionName(s));
+    return words;
+}
+
+// The short identity texts the module shows its identity bytes by.
+void ProductNameText(TVariable& v, std::string& text) { text = ProductNameString(v.IntValue(), true); }
+void KitTypeText(TVariable& v, std::string& text) { text = KitTypeString(v.IntValue(), true); }
+void CylindersText(TVariable& v, std::string& text) { text = HardwareCylindersString(v.IntValue(), true); }
+void EmulatorText(TVariable& v, std::string& text) { text = EmulatorTypeString(v.IntValue(), true); }
+
+} // namespace
+
+const TeskSections& TeskConfigurationSections() {
+    static const TeskSections s = Words({snAppBasic, snAppStrategies, snAppPanel, snAppNozzle, snAppBank, snAppConfExtd});
+    return s;
+}
+const TeskSections& TeskCalibrationSections() {
+    static const TeskSections s = Words({snAppCalibrModel, snAppCalibrMap, snAppCalibrCorrsMap});
+    return s;
+}
+const TeskSections& TeskDiagnosticSections() {
+    static const TeskSections s = Words({snAppDiagnErrors, snAppDiagnInjsTest, snAppDiagnTests});
+    return s;
+}
+
+TModuleTesk::TModuleTesk(TManager& manager, TTeskProtocol& protocol, TGlobalDevState* parentDevState,
+                         TGlobalUIState* parentUIState)
+    : TBaseModule(manager, &protocol), TTeskCommandSet(protocol), FParentUIState(parentUIState) {
+    if (!protocol.SessionErrors()) protocol.SetSessionErrors(&manager);
+    FDevState = std::make_unique<TDevStateTesk>(parentDevState);
+    FUIState = std::make_unique<TUIStateTesk>(parentUIState, *FDevState);
+    FInternalUIStates = {FUIState.get()};
+    FDeviceInfo = std::make_unique<TDeviceInfo>(*this, *FUIState);
+
+    FDeviceInfo->AppMainVersion().SetOnValueToString(MakeHandler<&TDeviceInfo::FormatMainVersionAsString>());
+    FDeviceInfo->AppReleaseVersion().SetOnValueToString(MakeHandler<&TDeviceInfo::FormatReleaseVersionAsString>());
+    FDeviceInfo->TesterProductName().SetOnValueToString(MakeHandler<&ProductNameText>());
+    FDeviceInfo->TesterKitType().SetOnValueToString(MakeHandler<&KitTypeText>());
+    FDeviceInfo->TesterApplicationType().SetOnValueToString(BindHandler<&TModuleTesk::ApplicationTypeText>(this));
+    FDeviceInfo->TesterHardwareCylinders().SetOnValueToString(MakeHandler<&CylindersText>());
+    FDeviceInfo->TesterEmulatorType().SetOnValueToString(MakeHandler<&EmulatorText>());
+    for (TDevStateTesk* state : {FDevState.get(), static_cast<TDevStateTesk*>(FUIState.get())})
+        state->Var("TestAppReleaseVersion").SetOnValueToString(MakeHandler<&TDeviceInfo::FormatReleaseVersionAsString>());
+
+    GasInjsTestSelectedCylindersMask = 255;
+    SetRpmFromCamshaft = 0;
+
+    // Block codecs, in the order of the blocks.
+    InstallTeskReadingsCodec(*this);
+    InstallTeskConfigCodec(*this);
+}
+
+TModuleTesk::~TModuleTesk() { Manager().RemoveModule(this); }
+
+void TModuleTesk::ApplicationTypeText(TVariable& v, std::string& text) {
+    text = ApplicationTypeString(v.IntValue(), true, FDeviceInfo ? FDeviceInfo->TesterProductName().IntValue() : 0);
+}
+
+// ---- host of the command set
+
+void TModuleTesk::Copy(const std::string& section, bool toUI) {
+    const TSectionName sn = SectionOfWord(section);
+    if (ILogicServices* logic = Manager().Logic()) {
+        if (toUI) logic->CopyFromDevState(sn, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly, vcopyRefreshBindings});
+        else logic->CopyToDevState(sn, kBlockCopy);
+        return;
+    }
+    if (FParentUIState && FParentUIState->DevState()) {
+        if (toUI) FParentUIState->CopyFromDevState(section, kBlockCopy);
+        else FParentUIState->CopyToDevState(section, kBlockCopy);
+        return;
+    }
+    // Not merged into global states: the module's own pair.
+    if (toUI) {
+        FUIState->CopyValues(*FDevState, section, kBlockCopy);
+        FUIState->CopyExtraFromDevState();
+    } else {
+        FDevState->CopyValues(*FUIState, section, kBlockCopy);
+    }
+}
+
+void TModuleTesk::HostCopyToDevice(const std::string& section) { Copy(section, false); }
+void TModuleTesk::HostCopyToUI(const std::string& section) { Copy(section, true); }
+
+void TModuleTesk::HostSetRaw(TeskFieldTarget target, const std::string& name, std::span<const uint8_t> raw) {
+    TVariable* v = target == TeskFieldTarget::DeviceInfo ? FUIState->FindVariable(GetModuleName() + name)
+                                                         : FDevState->FindVariable(name);
+    // Fields of blocks whose variables are not built yet are dropped.
+    if (!v || v->DataLength() != raw.size()) return;
+    v->SetRawData(raw, true);
+}
+
+std::vector<uint8_t> TModuleTesk::HostGetRaw(const std::string& name) const {
+    const TVariable* v = FDevState->FindVariable(name);
+    return v ? v->RawData() : std::vector<uint8_t>{};
+}
+
+uint8_t TModuleTesk::HostTestRelease() const {
+    return static_cast<uint8_t>(FDevState->Var("TestAppReleaseVersion").IntValue());
+}
+uint8_t TModuleTesk::HostInfoRelease() const { return FDeviceInfo->AppReleaseVersion().ByteValue(); }
+
+void TModuleTesk::HostAnswered() {
+    SetPresentInSession(true);
+    Reconfigure();
+}
+
+void TModuleTesk::HostRefreshHardwareLock() { Manager().SetRefreshHardwareLockRequired(true); }
+
+void TModuleTesk::HostCheckDecodedLength(const std::string& decoder, const TAnswerArray& answer, int decodedCount) {
+    CheckDecodedLength(decoder, answer, "K", DeviceReleaseText(), decodedCount);
+}
+
+TeskReleaseTest TModuleTesk::ReleaseTest() const {
+    const std::string release = DeviceReleaseText();
+    return [release](char letter) { return ReleaseAtLeast(release, std::string(1, letter)); };
+}
+
+std::string TModuleTesk::DeviceReleaseText() const { return ReleaseText(HostInfoRelease()); }
+
+bool TModuleTesk::BlockBuilt(uint8_t readCode) const { return HasBlockDecoder(readCode); }
+
+// ---- identity
+
+std::string TModuleTesk::GetOfflineAppFirmwareVersion() { return Format("%d.%d%s r0", {4, 0, "K"}); }
+std::string TModuleTesk::GetAppFirmwareVersion(TVersionAppFormatOption option) {
+    return FDeviceInfo->GetAppFirmwareVersion(option);
+}
+std::string TModuleTesk::GetBootFirmwareVersion(TVersionBootFormatOption option) {
+    return FDeviceInfo->GetBootFirmwareVersion(option);
+}
+
+// ---- life cycle
+
+void TModuleTesk::InitCommunication() {
+    FTick1 = FTick2 = FTick3 = FTick4 = 0;
+    if (Manager().BootloaderMode()) {
+        SetModuleCompatible(false);
+        return;
+    }
+    GetTest(false);
+    if (ModuleCompatible()) ReadInitParameters();
+}
+
+void TModuleTesk::ReadInitParameters() {
+    for (const char* name : {"LocalLastPetrolMapPointIdx", "LocalLastGasMapPointIdx"})
+        if (TVariable* v = FUIState->FindVariable(name)) v->SetIntValue(0);
+    ReadAllPetrolMapBlocks = true;
+    ReadAllGasMapBlocks = true;
+
+    GetInfo();
+    if (BlockBuilt(cmdTeskGetSessionVariables)) GetSessionVariables();
+    if (!Manager().TesterSkipExecute()) {
+        // Blocks whose decoders are not installed yet are not read.
+        auto read = [this](uint8_t code, auto op) {
+            if (BlockBuilt(code)) op();
+        };
+        GetReadings();
+        read(cmdTeskReadConfiguration, [this] { ReadConfiguration(TeskConfigurationSections()); });
+        read(cmdTeskReadCalibrationParams, [this] { ReadCalibrationParams(TeskCalibrationSections()); });
+        read(cmdTeskReadModel, [this] { ReadModel(); });
+        read(cmdTeskReadMapPetrolBlock, [this] { ReadMapPetrol(); });
+        read(cmdTeskGetMapGasBlock, [this] { GetMapGas(); });
+        read(cmdTeskReadCorrectionBlock, [this] { ReadCorrections(); });
+        read(cmdTeskReadDiagnosticParams, [this] { ReadDiagnosticParams(TeskDiagnosticSections()); });
+        read(cmdTeskReadActualEepromErrors, [this] { ReadActualEepromErrors(); });
+        read(cmdTeskGetFreezeFrames, [this] { GetFreezeFrames(); });
+        read(cmdTeskReadRpmMapPetrolBlock, [this] { ReadRpmMapPetrol(); });
+        read(cmdTeskGetRpmMapGasBlock, [this] { GetRpmMapGas(); });
+        read(cmdTeskReadAdaptCorrsB1, [this] { ReadAdaptCorrsB1(); });
+        read(cmdTeskGetChangesList, [this] { GetChangesList(); });
+        if (CheckMinReleaseVersion("B")) {
+            GetGasInjEffTestReadings();
+            read(cmdTeskReadMapCorrsRanges, [this] { ReadMapCorrsRanges(); });
+            read(cmdTeskReadMapCorrsValuesB1Block, [this] { ReadMapCorrsValuesB1(); });
+            read(cmdTeskReadMapCorrsValuesB2Block, [this] { ReadMapCorrsValuesB2(); });
+        }
+        if (CheckMinReleaseVersion("C")) {
+            read(cmdTeskReadOBDAdaptTableB1, [this] { ReadOBDAdaptTableB1(); });
+            read(cmdTeskReadOBDAdaptTableB2, [this] { ReadOBDAdaptTableB2(); });
+        }
+    }
+    WriteSettingsPerformed = false;
+    TestModeInitResult = 0;
+    IsTestModeRequest = IsTestModeInit = IsTestModeInitCanErr = IsTestModeActive = IsNormalModeActive = false;
+    if (const TVariable* helper = FUIState->FindVariable("RealPanelRGBhelper1"); helper && (helper->IntValue() & 0x01))
+        ShowWrongPanelDialog = true;
+}
+
+void TModuleTesk::GetReadingsTimed() {
+    FTick4 = FTick1.load();
+    FTick1 = TickMs();
+    GetReadings();
+    FTick2 = TickMs();
+    FTick3 = FTick2 - FTick1;
+}
+
+// The flags the controller raises in its readings, as they reached the UI side.
+bool TModuleTesk::Flag(const char* byteName, int mask) const {
+    const TVariable* v = FUIState->FindVariable(byteName);
+    return v && (v->IntValue() & mask) != 0;
+}
+
+void TModuleTesk::TimerThreadWorkStep() {
+    TManager& m = Manager();
+    if (m.BootloaderMode()) {
+        SetModuleCompatible(false);
+        return;
+    }
+    if (!ModuleCompatible()) return;
+    if (FUIState->Var("RealSystemWorkType").IntValue() == 3) {
+        GetGasInjEffTestReadings();
+        return;
+    }
+    const TThreadOptions options = m.ThreadOptions();
+    auto built = [this](uint8_t code) { return BlockBuilt(code); };
+
+    if (options.Contains(optRealVariables)) GetReadingsTimed();
+    if (options.Contains(optLinPanelInfo) && CheckMinReleaseVersion("J")) DoAction(doACT_APP_panelRGB_getInfo);
+    if (Flag("RealBitsInfoToSoft", 0x40) && built(cmdTeskReadConfiguration)) {
+        ReadConfiguration(TeskConfigurationSections());
+        m.SetForceRefreshUIRequired(true);
+    }
+    if (m.TimerThreadShortExit()) return;
+    if (Flag("RealBitsInfoToSoft", 0x04) && built(cmdTeskReadModel)) {
+        ReadModel();
+        m.SetForceRefreshUIRequired(true);
+    }
+    if (Flag("RealBitsInfoToSoft", 0x10)) {
+        ReadParametersAfterAutoVerify();
+        m.SetForceRefreshUIRequired(true);
+    }
+    if (options.Contains(optErrorsCodes) && Flag("RealBitsInfoToSoft", 0x20) && built(cmdTeskReadActualEepromErrors)) {
+        ReadActualEepromErrors();
+        if (built(cmdTeskGetFreezeFrames)) GetFreezeFrames();
+        m.SetUpdateUIRequired(true);
+    }
+    if (Flag("RealBitsInfoToSoft", 0x02) && built(cmdTeskReadMapPetrolBlock)) {
+        ReadAllPetrolMapBlocks = true;
+        ReadMapPetrol();
+        if (built(cmdTeskReadRpmMapPetrolBlock)) ReadRpmMapPetrol();
+        m.SetForceRefreshUIRequired(true);
+    }
+    if (Flag("RealBitsInfoToSoft", 0x01) && built(cmdTeskGetMapGasBlock)) {
+        ReadAllGasMapBlocks = true;
+        GetMapGas();
+        if (built(cmdTeskGetRpmMapGasBlock)) GetRpmMapGas();
+        m.SetForceRefreshUIRequired(true);
+    }
+    if (Flag("RealBitsInfoToSoft", 0x80) && built(cmdTeskReadCalibrationParams)) {
+        ReadCalibrationParams(TeskCalibrationSections());
+        if (built(cmdTeskReadAdaptCorrsB1)) ReadAdaptCorrsB1();
+        m.SetForceRefreshUIRequired(true);
+    }
+    if (CheckMinReleaseVersion("C") && Flag("RealBitsInfoToSoft2", 0x40) && built(cmdTeskReadCalibrationParams)) {
+        ReadCalibrationParams(TeskCalibrationSections());
+        ReadOBDAdaptTableB1();
+        ReadOBDAdaptTableB2();
+        m.SetForceRefreshUIRequired(true);
+    }
+    if (options.Contains(optMapPetrol) && built(cmdTeskReadMapPetrolBlock)) {
+        if (CheckMinReleaseVersion("F")) GetRotateMapPetrol();
+        else ReadMapPetrol();
+    }
+    if (options.Contains(optMapGas) && built(cmdTeskGetMapGasBlock)) {
+        if (CheckMinReleaseVersion("F")) GetRotateMapGas();
+        else GetMapGas();
+    }
+    if (built(cmdTeskReadRpmMapPetrolBlock))
+        for (int b = 0; b < kRpmMapBlockCount; ++b)
+            if (options.Contains(static_cast<TTimerThreadOption>(optMapPetrol2000 + b)))
+                ReadRpmMapPetrolBlock(static_cast<TRpmMapBlockTesk>(b));
+    if (built(cmdTeskGetRpmMapGasBlock))
+        for (int b = 0; b < kRpmMapBlockCount; ++b)
+            if (options.Contains(static_cast<TTimerThreadOption>(optMapGas2000 + b)))
+                GetRpmMapGasBlock(static_cast<TRpmMapBlockTesk>(b));
+    if (CheckMinReleaseVersion("C")) {
+        if (options.Contains(optOBDAdaptTableB1) && built(cmdTeskReadOBDAdaptTableB1)) ReadOBDAdaptTableB1();
+        if (options.Contains(optOBDAdaptTableB2) && built(cmdTeskReadOBDAdaptTableB2)) ReadOBDAdaptTableB2();
+    }
+    if (options.Contains(optMapAdaptCorrs) && built(cmdTeskReadAdaptCorrsB1)) ReadAdaptCorrsB1();
+    if (Flag("RealBitsInfoToSoft", 0x08) && built(cmdTeskReadCorrectionBlock)) ReadCorrectionBlock(CORRECTION_BLOCK_Psys);
+    if (options.Contains(optGetChangesList) && WriteSettingsPerformed && built(cmdTeskGetChangesList) &&
+        GetChangesList()) {
+        WriteSettingsPerformed = false;
+        m.SetUpdateUIRequired(true);
+    }
+    if (Flag("RealPanelRGBhelper1", 0x01)) ShowWrongPanelDialog = true;
+}
+
+void TModuleTesk::WriteAllParameters(TDataTransferOptions dataOptions) {
+    const bool all = dataOptions.Contains(dtoAllOptions);
+    if (all || dataOptions.Contains(dtoSettings)) {
+        WriteConfiguration(TeskConfigurationSections());
+        WriteCalibrationParams(TeskCalibrationSections());
+        WriteCorrections();
+        WriteDiagnosticParams(TeskDiagnosticSections());
+        WriteEepromErrors();
+        WriteAdaptCorrsB1();
+        if (CheckMinReleaseVersion("B")) {
+            WriteMapCorrsRanges();
+            WriteMapCorrsValuesB1();
+            WriteMapCorrsValuesB2();
+        }
+        if (CheckMinReleaseVersion("C")) {
+            WriteOBDAdaptTableB1();
+            WriteOBDAdaptTableB2();
+        }
+    }
+    if (all || dataOptions.Contains(dtoModel)) {
+        WriteModel();
+        WriteCalibrationParams({GetSectionName(snAppCalibrModel)});
+    }
+    if (all || dataOptions.Contains(dtoPetrolMaps)) {
+        WriteMapPetrol();
+        WriteRpmMapPetrol();
+    }
+    if (all) {
+        DoAction(doACT_APP_clearMapGas);
+        DoAction(doACT_APP_clearAllGasRpmMaps);
+    }
+}
+
+void TModuleTesk::SetFactorySettings() {
+    WriteAllParameters(TDataTransferOptions{dtoSettings, dtoModel});
+    for (int action : {doACT_APP_clearMapPetrol, doACT_APP_clearMapGas, doACT_APP_clearAllPetrolRpmMaps,
+                       doACT_APP_clearAllGasRpmMaps})
+        DoAction(action);
+}
+
+void TModuleTesk::PrepareFileSections(TSectionNames& sections) {
+    for (int s = snAppBasic; s <= snAppMapCorrsValuesB2; ++s) sections.Include(static_cast<TSectionName>(s));
+    sections.Include(snAppDiagnInjsTest);
+    sections.Include(snAppErrors);
+    for (int s = snAppMapPetrol2000; s <= snAppMapGas6000; ++s) sections.Include(static_cast<TSectionName>(s));
+    sections.Include(snAppAdaptCorrsB1);
+    sections.Include(snAppOBDAdaptTableB1);
+    sections.Include(snAppOBDAdaptTableB2);
+}
+
+void TModuleTesk::IsVariableRecordable(const TVariable& /*variable*/, bool& /*available*/) {}
+
+void TModuleTesk::AddRecorderVariables(TVariableRecList& list) {
+    TDevStateTesk& d = *FDevState;
+    auto add = [&](const std::string& name, double lo, double hi, TColor color, bool visible, bool permanent = false) {
+        list.Add(&d.Var(name), lo, hi, color, true, visible, permanent);
+    };
+    list.SetCategory("Readings");
+    add("RealSystemState", 0, 5, 0x606060, false, true);
+    add("RealSystemWorkType", 0, 4, 0xA0A0A0, false, true);
+    if (ILogicServices* logic = Manager().Logic(); logic && logic->AdapterStandalone()) return;
+    add("RealAvgTb", 0, 50, 0x4040DA, true);
+    add("RealAvgTg", 0, 50, 0x40DA40, true);
+    add("RealPsys", 0, 3, 0x808000, true);
+    add("RealPcol", 0, 3, 0x800080, true);
+    add("RealTgas", -30, 120, 0xFF00FF, true);
+    add("RealTred", -30, 120, 0xFF0000, true);
+    add("RealRPM", 0, 10000, 0x800000, true);
+    add("RealSupplyVoltage", 0, 20, 0x008800, true);
+    add("RealLoadTb", 0, 100, 0x000060, true);
+    add("RealLoadTg", 0, 100, 0x004000, true);
+    add("RealEngineLoad", 0, 100, 0x604000, true);
+    add("RealPred", 0, 3, 0xFF8080, false);
+    add("RealTempPCB", 0, 150, 0x8080FF, true);
+    add("RealRpmInt", 0, 400, 0x80FF80, true);
+    add("RealTankLevel", 0, 5, 0x0000FF, true);
+    add("RealTankLevelATD", 0, 5, 0x0000FF, true);
+    add("RealLightLevelSensor", 0, 255, 0x0000FF, true);
+    add("RealLightLevelATD", 0, 255, 0x0000FF, true);
+    add("RealCalcSwitchTemp", -30, 120, 0x008000, true);
+    add("RealPressureSensorInputValue", 0, 5, 0x00FFFF, true);
+    add("RealCylinderIsCarAccelTbRpm", 0, 255, 0x5050FF, false);
+    add("RealCylinderIsCarAccelTbInjs", 0, 255, 0x4040FF, false);
+    add("RealWasPetrolInLastTimes", 0, 255, 0x80FF80, false);
+    for (const char* n : {"RealCyl1AddingPetrolStartTime", "RealCyl1AddingPetrolModelCalcDelay",
+                          "RealCyl1AddPetrolTimeForModelCalculation"})
+        add(n, 0, 100, 0x80FF80, false);
+    list.SetCategory("Readings (petrol)");
+    for (int c = 1; c <= 8; ++c) add("RealTimePetrol_" + std::to_string(c), 0, 50, 0x0000FF, true);
+    list.SetCategory("Readings (gas)");
+    for (int c = 1; c <= 8; ++c) add("RealTimeLPG_" + std::to_string(c), 0, 50, 0x00FF00, true);
+    list.SetCategory("Actual corrections");
+    for (const char* n : {"RealActualPsysCorrVal", "RealActualTgasCorrVal", "RealActualRpmCorrVal", "RealActualPcolCorrVal",
+                          "RealActualMapAdaptCorrVal", "RealActualTredCorrVal", "RealActualMapCorrsBank1Val",
+                          "RealActualMapCorrsBank2Val", "RealActualOBDAdaptCorrValB1", "RealActualOBDAdaptCorrValB2"})
+        add(n, -128, 127, 0x80FF80, true);
+    list.SetCategory("debugCnts1");
+    for (int i = 1; i <= 8; ++i) add("RealDebugCounters1_" + std::to_string(i), 0, 255, 0xFF0000, false);
+    list.SetCategory("debugCnts2");
+    for (int i = 1; i <= 8; ++i) add("RealDebugCounters2_" + std::to_string(i), 0, 255, 0x00FFFF, false);
+}
+
+} // namespace tesk

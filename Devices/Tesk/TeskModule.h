@@ -1,0 +1,114 @@
+#pragma once
+// The gas injection controller's device module: its device-side and UI-side variable lists, its
+// identity, the initial read after each connection and the polling step the device manager runs
+// on the worker thread. The commands come from TTeskCommandSet; each block of the controller
+// installs its decoder and encoder here (TeskBlocks.h).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "BaseModule.h"
+#include "DeviceInfo.h"
+#include "TeskBlockLayout.h"
+#include "TeskCommandSet.h"
+#include "TeskDevState.h"
+#include "TeskUIState.h"
+
+namespace tesk {
+
+class TGlobalUIState;
+
+// Section sets of the controller's block operations.
+const TeskSections& TeskConfigurationSections();
+const TeskSections& TeskCalibrationSections();
+const TeskSections& TeskDiagnosticSections();
+
+class TModuleTesk : public TBaseModule, public TTeskCommandSet, public IDeviceMainModule {
+public:
+    // parentDevState: the manager's global device state; parentUIState: the logic's global UI
+    // state. Either may be null (tests): the module then copies between its own two lists.
+    TModuleTesk(TManager& manager, TTeskProtocol& protocol, TGlobalDevState* parentDevState,
+                TGlobalUIState* parentUIState);
+    ~TModuleTesk() override;
+
+    TDevStateTesk& DevState() const { return *FDevState; }
+    TUIStateTesk& UIState() const { return *FUIState; }
+    TDeviceInfo& Info() const { return *FDeviceInfo; }
+
+    // ---- for the block codecs
+    // The connected controller's release test (the information answer's release).
+    TeskReleaseTest ReleaseTest() const;
+    std::string DeviceReleaseText() const;
+    void ReportDecodeError(const std::string& line) { RegisterSessionCommandError(line); }
+    // A decoder is installed for the answers of that read code (the block is built).
+    bool BlockBuilt(uint8_t readCode) const;
+
+    // ---- TBaseModule
+    void AddRecorderVariables(TVariableRecList& recList) override;
+    void IsVariableRecordable(const TVariable& variable, bool& available) override;
+    std::string GetModuleName() const override { return kModuleNameTesk; }
+    void InitCommunication() override;
+    void PrepareFileSections(TSectionNames& sections) override;
+    void ReadInitParameters() override;
+    void SetFactorySettings() override;
+    void TimerThreadWorkStep() override;
+    void WriteAllParameters(TDataTransferOptions dataOptions) override;
+
+    // ---- IDeviceMainModule
+    std::string GetModuleName() override { return kModuleNameTesk; }
+    std::string GetOfflineAppFirmwareVersion() override;
+    std::string GetAppFirmwareVersion(TVersionAppFormatOption option) override;
+    std::string GetBootFirmwareVersion(TVersionBootFormatOption option) override;
+    bool GetTest(bool repeatCommandIfError) override { return TTeskCommandSet::GetTest(repeatCommandIfError); }
+    bool GetInfo() override { return TTeskCommandSet::GetInfo(); }
+    bool GoToBootloader() override { return TTeskCommandSet::GoToBootloader(); }
+
+    // ---- state the pages and the UI timer read
+    bool ReadAllPetrolMapBlocks = true;
+    bool ReadAllGasMapBlocks = true;
+    TMapBlockTesk RotatePetrolMapIdx = MAP_BLOCK_0;
+    TMapBlockTesk RotateGasMapIdx = MAP_BLOCK_0;
+    bool PanelRgbLocalVarsInitialized = false;
+    // Set by the worker, read and cleared by the UI timer.
+    std::atomic<bool> ShowWrongPanelDialog{false};
+    // Milliseconds of the steady clock: start of the last readings exchange, its end, its
+    // duration and the start of the one before.
+    std::atomic<uint32_t> FTick1{0}, FTick2{0}, FTick3{0}, FTick4{0};
+
+protected:
+    bool HostModuleCompatible() const override { return ModuleCompatible(); }
+    bool HostSkipBecauseOfError(bool& readResult, bool isErrorFrame) override {
+        return SkipBecauseOfError(readResult, isErrorFrame);
+    }
+    void HostCopyToDevice(const std::string& section) override;
+    void HostCopyToUI(const std::string& section) override;
+    void HostSetRaw(TeskFieldTarget target, const std::string& name, std::span<const uint8_t> raw) override;
+    std::vector<uint8_t> HostGetRaw(const std::string& name) const override;
+    uint8_t HostTestRelease() const override;
+    uint8_t HostInfoRelease() const override;
+    void HostAnswered() override;
+    void HostRefreshHardwareLock() override;
+    void HostCheckDecodedLength(const std::string& decoder, const TAnswerArray& answer, int decodedCount) override;
+
+    // ---- map reads and re-reads of the service operations (TeskServiceOperations.cpp)
+    bool ReadMapPetrol();
+    bool GetMapGas();
+    // One block per call, the next one each time (from release "F" on).
+    bool GetRotateMapPetrol();
+    bool GetRotateMapGas();
+    bool ReadParametersAfterAutoVerify();
+
+private:
+    void ApplicationTypeText(TVariable& variable, std::string& text);
+    void Copy(const std::string& section, bool toUI);
+    bool Flag(const char* byteName, int mask) const;
+    void GetReadingsTimed();
+
+    TGlobalUIState* FParentUIState;
+    std::unique_ptr<TDevStateTesk> FDevState;
+    std::unique_ptr<TUIStateTesk> FUIState;
+    std::unique_ptr<TDeviceInfo> FDeviceInfo;
+};
+
+} // namespace tesk

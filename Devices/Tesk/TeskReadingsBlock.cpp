@@ -1,0 +1,322 @@
+#include "TeskReadingsBlock.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Format.h"
+#include "TeskAnswers.h"
+#include "TeskBlocks.h"
+#include "TeskDevState.h"
+#include "TeskModule.h"
+
+namespace tesk {
+
+namespace {
+
+std::string Numbered(const char* prefix, int i) { return prefix + std::to_string(i); }
+
+void FormatMinSec(TVariable& v, std::string& text) { text = FormatLongTimeSecondsAsMinSec(v.IntValue()); }
+TValueToStringConversion MinSecText() { return MakeHandler<&FormatMinSec>(); }
+
+TeskBlockLayout BuildLayout() {
+    TeskBlockLayout l;
+    l.decoderName = "GetReadings";
+    l.minFrameLength = kTeskReadingsMinFrame;
+    l.newestRelease = 'K';
+    auto& f = l.fields;
+    auto add = [&](uint16_t off, uint8_t width, std::string name, char rel = 'A',
+                   TeskFieldKind kind = TeskFieldKind::Raw) { f.push_back({off, width, std::move(name), rel, kind}); };
+    for (int c = 1; c <= 8; ++c) add(static_cast<uint16_t>(2 * (c - 1)), 2, "RealTimePetrol_" + std::to_string(c));
+    for (int c = 1; c <= 8; ++c) add(static_cast<uint16_t>(16 + 2 * (c - 1)), 2, "RealTimeLPG_" + std::to_string(c));
+    uint16_t o = 32;
+    auto seq = [&](std::initializer_list<std::pair<const char*, uint8_t>> items, char rel = 'A',
+                   TeskFieldKind kind = TeskFieldKind::Raw) {
+        for (const auto& [name, width] : items) {
+            add(o, width, name, rel, kind);
+            o = static_cast<uint16_t>(o + width);
+        }
+    };
+    seq({{"RealRPM", 2}, {"RealAvgTb", 2}, {"RealAvgTg", 2}, {"RealPcol", 2}, {"RealPsys", 2}, {"RealPred", 2},
+         {"RealTred", 2}, {"RealTgas", 2}, {"RealLoadTb", 1}, {"RealLoadTg", 1}, {"RealSupplyVoltage", 2},
+         {"RealTankLevel", 1}, {"RealLightLevelSensor", 1}, {"RealPanelOutputs", 1}, {"RealSystemState", 1},
+         {"RealSystemWorkType", 1}, {"RealEmulatorLatch", 1}, {"RealEmulatorTransistorPort", 1},
+         {"RealEmulatorRelayPort", 1}, {"RealValvePin", 1}, {"RealWorkTimeOnPetrol", 4}, {"RealWorkTimeOnGas", 4},
+         {"RealActualErrorsCount", 1}, {"RealEepromErrorsCount", 1}, {"RealLastPetrolMapPointIdx", 1},
+         {"RealLastGasMapPointIdx", 1}, {"RealActualInjectionSystem", 1}, {"RealFoundInjectionSystem", 1},
+         {"RealCalibrationState", 1}, {"RealCalibrationStatus", 1}, {"RealCalibrationStep", 2},
+         {"RealAutoSetupState", 1}, {"RealAutoSetupStatus", 1}, {"RealAutoSetupStep", 1}, {"RealBitsInfoToSoft", 1}});
+    for (int r = 2000; r <= 6000; r += 1000) add(o++, 1, Numbered("RealPetrolMapPointsCount", r));
+    for (int r = 2000; r <= 6000; r += 1000) add(o++, 1, Numbered("RealGasMapPointsCount", r));
+    for (int i = 1; i <= 4; ++i) add(o++, 1, Numbered("RealSystemStateFlags", i));
+    seq({{"RealNumOfEmergencyStarts", 1}, {"RealNumOfResets", 1}, {"RealTempPCB", 2}, {"RealHighestTempPCB", 2}});
+    seq({{"RealActualPsysCorrVal", 1}, {"RealActualTgasCorrVal", 1}, {"RealActualRpmCorrVal", 1},
+         {"RealActualPcolCorrVal", 1}, {"RealActualMapAdaptCorrVal", 1}},
+        'A', TeskFieldKind::SignedByte);
+    seq({{"RealEmulatorsOnOffMask", 1}, {"RealEngineLoad", 1}, {"RealTransistorEmulatorOnOffMask", 1}});
+    seq({{"LeftInspectionDistance", 2}}, 'B');
+    seq({{"RealActualMapCorrsBank1Val", 1}, {"RealActualMapCorrsBank2Val", 1}}, 'B', TeskFieldKind::SignedByte);
+    seq({{"RealActualOBDAdaptCorrValB1", 1}, {"RealActualOBDAdaptCorrValB2", 1}, {"RealActualTredCorrVal", 1}}, 'C',
+        TeskFieldKind::SignedByte);
+    seq({{"RealBitsInfoToSoft2", 1}}, 'C');
+    seq({{"RealSystemStateHelper1", 1}}, 'E');
+    seq({{"RealAutoVerificationState", 1}, {"RealCylinderIsCarAccelTbRpm", 1}, {"RealRpmInt", 2},
+         {"RealLearnFromButtonCounter", 1}},
+        'F');
+    seq({{"RealCyl1AddingPetrolStartTime", 2}, {"RealCyl1AddingPetrolModelCalcDelay", 2},
+         {"RealCyl1AddPetrolTimeForModelCalculation", 2}},
+        'G');
+    seq({{"RealCylinderIsCarAccelTbInjs", 1}}, 'I');
+    for (int i = 1; i <= 8; ++i) add(o++, 1, "RealDebugCounters1_" + std::to_string(i), 'I');
+    for (int i = 1; i <= 8; ++i) add(o++, 1, "RealDebugCounters2_" + std::to_string(i), 'I');
+    seq({{"RealWasPetrolInLastTimes", 1}, {"RealCalcSwitchTemp", 2}}, 'I');
+    seq({{"RealPressureSensorInputValue", 2}, {"RealTankLevelATD", 1}, {"RealLightLevelATD", 1},
+         {"RealBitsInfoToSoft3", 1}, {"RealSystemStateFlags5", 1}, {"RealPanelRGBhelper1", 1},
+         {"RealPanelRGBhelper2", 1}, {"RealPanelRgbLedSwitchNotify", 1}, {"RealPanelRgbLedSwitchNotifyColor", 1}},
+        'J');
+    return l;
+}
+
+} // namespace
+
+// ---- variables
+
+void CreateTeskReadingsVariables(TDevStateTesk& state) {
+    TeskVarBuilder b(state, snAppReadings);
+    const auto ticks = [](TDoubleVariable& v) -> TDoubleVariable& {
+        v.SetOnRawToValue(TeskRawToValue<&RawWordTicksToDoubleTimeMillis>());
+        return v;
+    };
+    const auto div100 = [](TDoubleVariable& v) -> TDoubleVariable& {
+        v.SetOnRawToValue(TeskRawToValue<&RawWordDiv100ToDoubleValue>());
+        return v;
+    };
+    const auto volts255 = [](TDoubleVariable& v) -> TDoubleVariable& {
+        v.SetOnRawToValue(TeskRawToValue<&RawByteMul5Div255ToDoubleValue>());
+        v.SetDisplayFormat("%.2f");
+        return v;
+    };
+    for (int c = 1; c <= 8; ++c)
+        SetTexts(ticks(b.Double("RealTimePetrol_" + std::to_string(c), "ms", 2)), "P" + std::to_string(c),
+                 "Petrol injection time - cylinder " + std::to_string(c));
+    for (int c = 1; c <= 8; ++c)
+        SetTexts(ticks(b.Double("RealTimeLPG_" + std::to_string(c), "ms", 2)), "G" + std::to_string(c),
+                 "Gas injection time - cylinder " + std::to_string(c));
+    SetTexts(b.Word("RealRPM", "rpm"), " RPM", "Engine revolutions per minute");
+    SetTexts(ticks(b.Double("RealAvgTb", "ms", 2)), " P", "Average petrol injection time", " P / G",
+             "Average petrol injection time / Average gas injection time");
+    SetTexts(ticks(b.Double("RealAvgTg", "ms", 2)), " G", "Average gas injection time", " P / G",
+             "Average petrol injection time / Average gas injection time");
+    SetTexts(div100(b.Double("RealPcol", "bar", 2)), " MAP", "Intake manifold pressure", " MAP / Psys",
+             "Intake manifold pressure / Gas pressure");
+    SetTexts(div100(b.Double("RealPsys", "bar", 2)), " Psys", "Gas pressure", " MAP / Psys",
+             "Intake manifold pressure / Gas pressure");
+    SetTexts(div100(b.Double("RealPred", "bar", 2)), " Pred", "Vaporizer pressure");
+    auto& tred = div100(b.Double("RealTred", "C.deg", 2));
+    tred.SetDisplayFormat("%.1f");
+    SetTexts(tred, " Tred", "Vaporizer temperature", " Tred / Tgas", "Vaporizer temperature / Gas temperature");
+    auto& tgas = div100(b.Double("RealTgas", "C.deg", 2));
+    tgas.SetDisplayFormat("%.1f");
+    SetTexts(tgas, " Tgas", "Gas temperature", " Tred / Tgas", "Vaporizer temperature / Gas temperature");
+    SetTexts(b.Byte("RealLoadTb", "%"), " Load P", "Load of petrol injectors", " P/G",
+             "Load of petrol injectors / Load of gas injectors");
+    SetTexts(b.Byte("RealLoadTg", "%"), " Load G", "Load of gas injectors", " Load (P/G)",
+             "Load of petrol injectors / Load of gas injectors");
+    auto& supply = div100(b.Double("RealSupplyVoltage", "V", 2));
+    supply.SetDisplayFormat("%.1f");
+    SetTexts(supply, " Supp. volt.", "Supply voltage");
+    SetTexts(volts255(b.Double("RealTankLevel", "V", 1)), "Tank level AVG");
+    SetTexts(b.Byte("RealLightLevelSensor"), "Light level AVG");
+    auto& systemState = b.Byte("RealSystemState");
+    SetTexts(systemState, "", "System state");
+    systemState.SetOnAfterChange(BindHandler<&TDevStateTesk::RealSystemStateOnAfterChange>(&state));
+    for (const char* n : {"RealSystemWorkType", "RealEmulatorLatch", "RealEmulatorTransistorPort", "RealEmulatorRelayPort",
+                          "RealValvePin"})
+        b.Byte(n);
+    for (const char* n : {"RealWorkTimeOnPetrol", "RealWorkTimeOnGas", "LocalTotalWorkTime"})
+        b.Int(n).SetOnValueToString(MinSecText());
+    for (const char* n : {"RealActualErrorsCount", "RealEepromErrorsCount", "RealLastPetrolMapPointIdx",
+                          "RealLastGasMapPointIdx", "RealActualInjectionSystem", "RealFoundInjectionSystem",
+                          "RealCalibrationState", "RealCalibrationStatus"})
+        b.Byte(n);
+    b.Word("RealCalibrationStep");
+    for (const char* n : {"RealAutoSetupState", "RealAutoSetupStatus", "RealAutoSetupStep"}) b.Byte(n);
+    for (int r = 2000; r <= 6000; r += 1000) b.Byte(Numbered("RealPetrolMapPointsCount", r));
+    for (int r = 2000; r <= 6000; r += 1000) b.Byte(Numbered("RealGasMapPointsCount", r));
+    b.Byte("RealNumOfEmergencyStarts");
+    b.Byte("RealNumOfResets");
+    auto& pcb = div100(b.Double("RealTempPCB", "C.deg", 2));
+    pcb.SetDisplayFormat("%.1f");
+    SetTexts(pcb, " PCB temp.", "PCB temperature");
+    div100(b.Double("RealHighestTempPCB", "C.deg", 2));
+    SetTexts(b.SmallInt("RealActualPsysCorrVal", "%"), "Psys corr.");
+    SetTexts(b.SmallInt("RealActualTgasCorrVal", "%"), "Tgas corr.");
+    SetTexts(b.SmallInt("RealActualRpmCorrVal", "%"), "Rpm corr.");
+    SetTexts(b.SmallInt("RealActualPcolCorrVal", "%"), "MAP corr.");
+    SetTexts(b.SmallInt("RealActualMapAdaptCorrVal", "%"), "ZERA corr.");
+    SetTexts(b.Byte("RealEngineLoad", "%"), " Eng. load", "Calculated engine load", " Engine");
+    SetTexts(Since(b.SmallInt("RealActualMapCorrsBank1Val", "%"), 'B'), "Map B1 corr.");
+    SetTexts(Since(b.SmallInt("RealActualMapCorrsBank2Val", "%"), 'B'), "Map B2 corr.");
+    SetTexts(Since(b.SmallInt("RealActualOBDAdaptCorrValB1", "%"), 'C'), "Ezu B1 corr.");
+    SetTexts(Since(b.SmallInt("RealActualOBDAdaptCorrValB2", "%"), 'C'), "Ezu B2 corr.");
+    SetTexts(Since(b.SmallInt("RealActualTredCorrVal", "%"), 'C'), "Tred corr.");
+    Since(b.Byte("RealAutoVerificationState", "%"), 'F');
+    SetTexts(Since(ticks(b.Double("RealRpmInt", "ms", 2)), 'F'), "RPM period", "RPM period");
+    Since(b.Single("LocalDriveGasInjFromRPMonTb", "ms"), 'F');
+    Since(b.Single("LocalDriveGasInjFromRPMoffTb", "ms"), 'F');
+    Since(b.Byte("RealLearnFromButtonCounter", "%"), 'F');
+    for (const auto& [name, desc] : {std::pair{"RealCyl1AddingPetrolStartTime", "addingPetrolStartTime1"},
+                                     std::pair{"RealCyl1AddingPetrolModelCalcDelay", "addingPetrolModelCalcDelay1"},
+                                     std::pair{"RealCyl1AddPetrolTimeForModelCalculation",
+                                               "addPetrolTimeForModelCalculation1"}}) {
+        auto& v = Since(ticks(b.Double(name, "ms", 2)), 'G');
+        v.SetDisplayFormat("%.1f");
+        SetTexts(v, desc);
+    }
+    for (int i = 1; i <= 8; ++i)
+        SetTexts(Since(b.Byte("RealDebugCounters1_" + std::to_string(i)), 'I'), "debugCnts1_" + std::to_string(i));
+    for (int i = 1; i <= 8; ++i)
+        SetTexts(Since(b.Byte("RealDebugCounters2_" + std::to_string(i)), 'I'), "debugCnts2_" + std::to_string(i));
+    auto& switchTemp = Since(div100(b.Double("RealCalcSwitchTemp", "C.deg", 2)), 'I');
+    switchTemp.SetDisplayFormat("%.1f");
+    SetTexts(switchTemp, "Switch temp.");
+    auto& sensor = Since(b.Double("RealPressureSensorInputValue", "V", 2), 'J');
+    sensor.SetOnRawToValue(MakeHandler<&TBaseDevState::RealAnalogRawToValue>());
+    SetTexts(sensor, "Sensor input");
+    SetTexts(Since(volts255(b.Double("RealTankLevelATD", "V", 1)), 'J'), "Tank level");
+    SetTexts(Since(b.Byte("RealLightLevelATD"), 'J'), "Light level");
+    Since(b.Byte("dPanelRgbInfoValue"), 'J').SetDisplayFormat("0x%.2x");
+    for (const char* n : {"dPanelMainVersion", "dPanelReleaseVersion", "dPanelRevisionVersion"}) Since(b.Byte(n), 'J');
+    for (const char* n : {"dPanelFactoryTrimC3byte", "dPanelProgrammedTrimC3byte"})
+        Since(b.Byte(n), 'J').SetDisplayFormat("0x%.2x");
+    for (const char* n : {"dPanelCrcErrorsCounter", "dPanelRequestsCounter"}) Since(b.Byte(n), 'J');
+    Since(b.Word("dPanelTimeBreak"), 'J');
+    Since(b.Word("LeftInspectionDistance"), 'B');
+    for (const char* n : {"RealPanelOutputs", "RealBitsInfoToSoft", "RealSystemStateFlags1", "RealSystemStateFlags2",
+                          "RealSystemStateFlags3", "RealSystemStateFlags4", "RealEmulatorsOnOffMask",
+                          "RealTransistorEmulatorOnOffMask", "RealBitsInfoToSoft2"})
+        b.Bits(n);
+    Since(b.Bits("RealSystemStateHelper1"), 'E');
+    SetTexts(Since(b.Bits("RealCylinderIsCarAccelTbRpm"), 'F'), "accelTbRpm");
+    SetTexts(Since(b.Bits("RealCylinderIsCarAccelTbInjs"), 'I'), "accelTbInjs");
+    SetTexts(Since(b.Bits("RealWasPetrolInLastTimes"), 'I'), "wasPetrol");
+    Since(b.Bits("RealBitsInfoToSoft3"), 'J');
+    Since(b.Bits("RealSystemStateFlags5"), 'J');
+    for (const char* n : {"RealPanelRGBhelper1", "RealPanelRGBhelper2", "RealPanelRgbLedSwitchNotify"})
+        Since(b.Bits(n), 'J').SetDisplayFormat("0x%.2x");
+    Since(b.Byte("RealPanelRgbLedSwitchNotifyColor"), 'J');
+    Since(b.Bits("dPanelHelperResponse"), 'J').SetDisplayFormat("0x%.2x");
+}
+
+const TeskBlockLayout& TeskReadingsLayout() {
+    static const TeskBlockLayout layout = BuildLayout();
+    return layout;
+}
+
+int TeskReadingsFrameLength(const TeskReleaseTest& releaseHas) {
+    return 3 + TeskPayloadLength(TeskReadingsLayout(), releaseHas) + 1;
+}
+
+bool TeskGasDrivenByModel(const TeskModelDrive& d) {
+    return d.systemState == 3 && d.autoVerifyEnabled && d.idlePointIsReady > 0 && (d.panelOutputs & 0x1E) != 0 &&
+           (d.systemStateFlags3 & 0x10) == 0;
+}
+
+std::optional<uint16_t> TeskModelGasTicks(double tp, const std::array<TeskModelPoint, kTeskModelPoints>& model) {
+    const TeskModelPoint* point = nullptr;
+    for (const auto& p : model)
+        if (p.tb > tp) {
+            point = &p;
+            break;
+        }
+    if (!point) // above the whole model: the last point that can scale
+        for (auto it = model.rbegin(); it != model.rend() && !point; ++it)
+            if (it->tb > 0) point = &*it;
+    if (!point || point->tb <= 0) return std::nullopt;
+    const double tg = tp * (point->tg / point->tb) + model[0].tg;
+    const double ticks = RoundHalfEven(tg * kTicksPerMillisecond);
+    if (!std::isfinite(ticks)) return std::nullopt;
+    return static_cast<uint16_t>(std::clamp(ticks, 0.0, 65535.0));
+}
+
+
+// ---- decoder
+
+namespace {
+
+class ReadingsDecoder {
+public:
+    explicit ReadingsDecoder(TModuleTesk& module) : FModule(module) {
+        TDevStateTesk& d = module.DevState();
+        for (const auto& f : TeskReadingsLayout().fields) FTargets.push_back(&d.Var(f.name));
+        // The model lives in the calibration blocks; without them the gas times are never computed.
+        FModelBits = d.FindVariable("ModelBitOptions");
+        FIdleReady = d.FindVariable("IdlePointIsReady");
+        for (int i = 0; i < kTeskModelPoints; ++i) {
+            FModelTb[i] = d.FindVariable("ModelPoint_" + std::to_string(i) + "_Tb");
+            FModelTg[i] = d.FindVariable("ModelPoint_" + std::to_string(i) + "_Tg");
+        }
+    }
+
+    void operator()(const TAnswerArray& answer, int len, int offset, int /*block*/) {
+        const TeskBlockLayout& layout = TeskReadingsLayout();
+        const TeskReleaseTest releaseHas = FModule.ReleaseTest();
+        // The release's whole layout must be there: a shorter answer is a faulty one and leaves
+        // the previous readings in place.
+        const int expected = std::max(layout.minFrameLength, TeskReadingsFrameLength(releaseHas));
+        if (len < layout.minFrameLength || static_cast<int>(answer.size()) < expected) {
+            FModule.ReportDecodeError(TeskDecodeErrorLine(layout.decoderName, static_cast<int>(answer.size()), offset,
+                                                          len, len < layout.minFrameLength ? layout.minFrameLength : expected));
+            return;
+        }
+        std::array<std::array<uint8_t, 2>, 8> gas{};
+        size_t index = 0;
+        TeskFieldAccess access;
+        const auto& fields = layout.fields;
+        access.set = [&](const TeskBlockField& f, std::span<const uint8_t> image) {
+            index = static_cast<size_t>(&f - fields.data());
+            if (index >= 8 && index < 16) std::copy(image.begin(), image.end(), gas[index - 8].begin());
+            else FTargets[index]->SetRawData(image, true);
+        };
+        const int reached = DecodeTeskBlock(layout, answer, offset, releaseHas, access);
+        FModule.CheckDecodedLength("Decode_GetReadings", answer, "K", FModule.DeviceReleaseText(), reached);
+        ApplyGasTimes(gas);
+    }
+
+private:
+    void ApplyGasTimes(const std::array<std::array<uint8_t, 2>, 8>& received) {
+        TDevStateTesk& d = FModule.DevState();
+        TeskModelDrive drive;
+        drive.systemState = d.Var("RealSystemState").IntValue();
+        drive.autoVerifyEnabled = FModelBits && (FModelBits->IntValue() & 0x02);
+        drive.idlePointIsReady = FIdleReady ? FIdleReady->DoubleValue() : 0;
+        drive.panelOutputs = d.Var("RealPanelOutputs").IntValue();
+        drive.systemStateFlags3 = d.Var("RealSystemStateFlags3").IntValue();
+        const bool fromModel = TeskGasDrivenByModel(drive) && FModelTb[0] && FModelTg[0];
+        std::array<TeskModelPoint, kTeskModelPoints> model{};
+        if (fromModel)
+            for (int i = 0; i < kTeskModelPoints; ++i)
+                if (FModelTb[i] && FModelTg[i]) model[i] = {FModelTb[i]->DoubleValue(), FModelTg[i]->DoubleValue()};
+        for (int c = 1; c <= 8; ++c) {
+            std::array<uint8_t, 2> raw = received[c - 1];
+            if (fromModel)
+                if (auto ticks = TeskModelGasTicks(d.GetRealTimePetrol(c).DoubleValue(), model))
+                    raw = {static_cast<uint8_t>(*ticks >> 8), static_cast<uint8_t>(*ticks)};
+            d.GetRealTimeGas(c).SetRawData(raw, true);
+        }
+    }
+
+    TModuleTesk& FModule;
+    std::vector<TVariable*> FTargets;
+    TVariable* FModelBits = nullptr;
+    TVariable* FIdleReady = nullptr;
+    std::array<TVariable*, kTeskModelPoints> FModelTb{};
+    std::array<TVariable*, kTeskModelPoints> FModelTg{};
+};
+
+} // namespace
+
+void InstallTeskReadingsCodec(TModuleTesk& module) {
+    module.SetBlockDecoder(cmdTeskGetReadings, ReadingsDecoder(module));
+}
+
+} // namespace tesk

@@ -1,0 +1,43 @@
+#pragma once
+// The controller's live readings (command 6): the answer's layout by release and the gas times
+// the program computes while the controller drives gas from its model.
+#include <array>
+#include <optional>
+
+#include "TeskBlockLayout.h"
+
+namespace tesk {
+
+class TDevStateTesk;
+
+// Payload offsets; release groups B, C, E, F, G, I and J each append their fields.
+const TeskBlockLayout& TeskReadingsLayout();
+// The whole answer frame of a release, e.g. 115 for "A", 165 from "J" on.
+int TeskReadingsFrameLength(const TeskReleaseTest& releaseHas);
+inline constexpr int kTeskReadingsMinFrame = 115;
+inline constexpr int kTeskReadingsGasTimesOffset = 16; // 8 words, kept aside while decoding
+
+// One model point: petrol and gas time in milliseconds.
+struct TeskModelPoint {
+    double tb = 0;
+    double tg = 0;
+};
+inline constexpr int kTeskModelPoints = 15;
+
+// What decides whether the gas times come from the model.
+struct TeskModelDrive {
+    int systemState = 0;
+    bool autoVerifyEnabled = false; // ModelBitOptions & 0x02
+    double idlePointIsReady = 0;
+    int panelOutputs = 0;           // LED levels in mask 0x1E
+    int systemStateFlags3 = 0;      // malfunction in mask 0x10
+};
+bool TeskGasDrivenByModel(const TeskModelDrive& drive);
+
+// The gas time of a petrol time from the model: the first point whose Tb is above tp scales it,
+// plus the offset of point 0; when no point lies above, the last point with a positive Tb
+// serves. Nothing when the model has no usable point. Returns ticks (Round(ms x 187)), clamped
+// to the word.
+std::optional<uint16_t> TeskModelGasTicks(double tp, const std::array<TeskModelPoint, kTeskModelPoints>& model);
+
+} // namespace tesk
