@@ -1,5 +1,6 @@
 // The readings and configuration blocks: layouts by release, encoder and decoder edge cases,
 // the model-driven gas times, and the twins of the UI side.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "Format.h"
@@ -22,9 +23,10 @@ TeskReleaseTest Release(char r) {
 }
 
 Bytes Frame(uint8_t code, const Bytes& payload) {
-    Bytes a{0xD3, 0, code};
-    a.insert(a.end(), payload.begin(), payload.end());
-    a.push_back(0);
+    Bytes a(payload.size() + 4, 0);
+    a[0] = 0xD3;
+    a[2] = code;
+    std::copy(payload.begin(), payload.end(), a.begin() + 3);
     a[1] = static_cast<uint8_t>(a.size());
     uint8_t sum = 0;
     for (size_t i = 0; i + 1 < a.size(); ++i) sum = static_cast<uint8_t>(sum + a[i]);
