@@ -2,6 +2,7 @@
 
 #include "SimDevices.h"
 #include "Tesk/TeskCommands.h"
+#include "Tesk/TeskConfigBlock.h"
 
 namespace tesk::sim {
 
@@ -83,7 +84,8 @@ size_t SimTeskController::DefaultBlockLength(uint8_t readCode) const {
     case cmdTeskGetSessionVariables: return 14;
     case cmdTeskGetReadings:
         return ByRelease(id, {{'J', 161}, {'I', 151}, {'G', 131}, {'F', 125}, {'E', 120}, {'C', 119}, {'B', 115}, {'A', 111}});
-    case cmdTeskReadConfiguration: return 162;
+    case cmdTeskReadConfiguration:
+        return static_cast<size_t>(TeskConfigFrameLength([&id](char r) { return id.ReleaseAtLeast(r); }) - 4);
     case cmdTeskReadCalibrationParams: return ByRelease(id, {{'K', 16}, {'D', 15}, {'A', 14}});
     case cmdTeskReadModel: return 68;
     case cmdTeskReadMapPetrolBlock:
@@ -108,7 +110,14 @@ size_t SimTeskController::DefaultBlockLength(uint8_t readCode) const {
 
 Bytes SimTeskController::Block(uint8_t readCode, int block) const {
     auto it = blocks_.find(Key(readCode, block));
-    return it != blocks_.end() ? it->second : Bytes(DefaultBlockLength(readCode), 0);
+    if (it != blocks_.end()) return it->second;
+    // A controller fresh from the factory holds its default configuration.
+    if (readCode == cmdTeskReadConfiguration) {
+        Bytes config = DefaultTeskConfigBlock();
+        config.resize(DefaultBlockLength(readCode), 0);
+        return config;
+    }
+    return Bytes(DefaultBlockLength(readCode), 0);
 }
 
 void SimTeskController::SetBlock(uint8_t readCode, int block, Bytes data) { blocks_[Key(readCode, block)] = std::move(data); }
@@ -121,7 +130,12 @@ void SimTeskController::ClearBlocks(uint8_t readCode) {
 
 Reply SimTeskController::Read(const Request& r, uint8_t readCode) {
     const TeskCommandSpec* spec = FindTeskCommand(readCode);
-    if (spec->block == TeskBlockKind::None) return Reply::Answer(r.command, Block(readCode));
+    if (spec->block == TeskBlockKind::None) {
+        Bytes data = Block(readCode);
+        // The controller answers with the part of its configuration its release has.
+        if (readCode == cmdTeskReadConfiguration) data.resize(DefaultBlockLength(readCode), 0);
+        return Reply::Answer(r.command, data);
+    }
     if (r.payload.empty() || r.payload[0] >= BlockCount(spec->block)) return Reply::Error(r.command, 1);
     Bytes p{r.payload[0]};
     Bytes data = Block(readCode, r.payload[0]);
@@ -145,7 +159,11 @@ Reply SimTeskController::Readings(const Request& r) {
         lastComputerCode = Be32(r.payload, 0);
         lastDateTime = Be32(r.payload, 4);
     }
-    return Reply::Answer(r.command, Block(cmdTeskGetReadings));
+    if (!engine.running) return Reply::Answer(r.command, Block(cmdTeskGetReadings));
+    Bytes readings = engine.Readings(DefaultBlockLength(cmdTeskGetReadings), Block(cmdTeskReadConfiguration));
+    systemState = engine.systemState;
+    rpm = engine.rpm;
+    return Reply::Answer(r.command, readings);
 }
 
 Reply SimTeskController::Action(const Request& r) {
@@ -185,6 +203,18 @@ Reply SimTeskController::Action(const Request& r) {
     case doACT_APP_clearMapAdaptationB1: ClearBlocks(cmdTeskReadAdaptCorrsB1); break;
     case doACT_APP_clearOBDAdaptTableB1: ClearBlocks(cmdTeskReadOBDAdaptTableB1); break;
     case doACT_APP_clearOBDAdaptTableB2: ClearBlocks(cmdTeskReadOBDAdaptTableB2); break;
+    case doACT_APP_toPetrolImmediately:
+    case doACT_APP_toPetrolSequentially:
+        engine.forcePetrol = true;
+        engine.forceGas = false;
+        break;
+    case doACT_APP_toGasImmediately:
+        engine.forcePetrol = false;
+        engine.forceGas = true;
+        break;
+    case doACT_APP_toGasWithConditions:
+        engine.forcePetrol = engine.forceGas = false;
+        break;
     case doACT_APP_setGasEmulatorState: emulatorsMask = byteAt(1); break;
     case doACT_APP_setGasValveState: valvePin = byteAt(1); break;
     case doACT_APP_setGasTransistorEmulatorState: transistorEmulatorMask = byteAt(1); break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SimDevice.h"
+#include "SimTeskEngine.h"
 
 namespace tesk::sim {
 
@@ -46,6 +47,7 @@ public:
     uint32_t lastComputerCode = 0;     // what the last readings request carried
     uint32_t lastDateTime = 0;
     std::vector<int> actions;          // every action received, in order
+    SimTeskEngine engine;              // moves the readings while running
 
 private:
     Reply Read(const Request& r, uint8_t readCode);
