@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 
 namespace tesk {
@@ -84,6 +85,12 @@ public:
     // Ascending ordinal order.
     class const_iterator {
     public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = E;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const E*;
+        using reference = E;
+        constexpr const_iterator() = default;
         constexpr const_iterator(const TEnumSet* s, size_t i) : set_(s), i_(i) { Skip(); }
         constexpr E operator*() const { return static_cast<E>(i_); }
         constexpr const_iterator& operator++() {
@@ -91,14 +98,19 @@ public:
             Skip();
             return *this;
         }
+        constexpr const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
         friend constexpr bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
 
     private:
         constexpr void Skip() {
             while (i_ < N && !set_->Contains(static_cast<E>(i_))) ++i_;
         }
-        const TEnumSet* set_;
-        size_t i_;
+        const TEnumSet* set_ = nullptr;
+        size_t i_ = N;
     };
     constexpr const_iterator begin() const { return {this, 0}; }
     constexpr const_iterator end() const { return {this, N}; }

@@ -145,7 +145,10 @@ std::string TPortTable::ByIdLinkOf(const std::string& path) const {
     if (ec) return {};
     for (const auto& link : fs::directory_iterator(FOptions.DevRoot + "/serial/by-id", ec)) {
         std::error_code linkEc;
-        if (fs::weakly_canonical(link.path(), linkEc) == target && !linkEc) return link.path().string();
+        fs::path pointsTo = fs::read_symlink(link.path(), linkEc);
+        if (linkEc) continue;
+        if (pointsTo.is_relative()) pointsTo = link.path().parent_path() / pointsTo;
+        if (fs::weakly_canonical(pointsTo, linkEc) == target && !linkEc) return link.path().string();
     }
     return {};
 }
@@ -240,9 +243,14 @@ std::vector<TSerialPortInfo> TPortTable::Refresh(bool withNames) {
     std::vector<TSerialPortInfo> ports;
     std::set<int> taken;
     for (const auto& f : Scan(withNames)) {
+        // The identity first: a plain path may have been remembered for another device that had
+        // this name before.
         int number = 0;
         for (const auto& [n, identity] : FNumbers)
-            if (identity == f.Identity || identity == f.Path) number = n;
+            if (identity == f.Identity) number = n;
+        if (number == 0)
+            for (const auto& [n, identity] : FNumbers)
+                if (identity == f.Path && number == 0) number = n;
         if (number == 0 || taken.count(number)) {
             number = 0;
             for (int n = 1; n <= kHighestNumber && number == 0; ++n)

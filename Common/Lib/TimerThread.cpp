@@ -12,11 +12,11 @@ TTimerThread::TTimerThread(std::string name, std::string ownerName)
     : FName(std::move(name)), FOwnerName(std::move(ownerName)) {}
 
 TTimerThread::~TTimerThread() {
-    std::lock_guard guard(FThreadLock);
-    if (!FBackgroundWorker.joinable()) return;
     FShouldFinish = true;
     ResumeWork();
     WakeUp();
+    std::lock_guard guard(FThreadLock);
+    if (!FBackgroundWorker.joinable()) return;
     // A step that frees its own component cannot wait for itself.
     if (FBackgroundWorker.get_id() == std::this_thread::get_id())
         FBackgroundWorker.detach();
@@ -69,13 +69,13 @@ void TTimerThread::Finish() {
 void TTimerThread::PerformStep() { WakeUp(); }
 
 void TTimerThread::WaitFor() {
-    std::lock_guard guard(FThreadLock);
     FShouldFinish = true;
-    if (!FBackgroundWorker.joinable()) return;
     ResumeWork();
     WakeUp();
-    if (FBackgroundWorker.get_id() == std::this_thread::get_id()) return;
-    FBackgroundWorker.join();
+    // From a step: the thread ends after it; it cannot wait for itself.
+    if (InWorkerThread()) return;
+    std::lock_guard guard(FThreadLock);
+    if (FBackgroundWorker.joinable()) FBackgroundWorker.join();
 }
 
 bool TTimerThread::InWorkerThread() const {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "AdapterProtocol.h"
+#include "DeviceIdentity.h"
 #include "MemoryPort.h"
 
 namespace tesk {
@@ -14,6 +15,7 @@ void FuzzAnswerReaders(const uint8_t* data, size_t size)
     const uint8_t selector = data[0];
     const uint8_t parameter = data[1];
     const std::span<const uint8_t> answer(data + 2, size - 2);
+    ReadIdentityRecord(answer);
 
     auto memory = std::make_shared<MemoryPort>();
     TComMultiPort port(memory);

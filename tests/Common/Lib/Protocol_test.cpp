@@ -155,10 +155,11 @@ TEST_F(ProtocolTest, WrongCheckByteTwiceFailsOnceAfterOneRepeat)
     Bytes bad = kControllerTest;
     bad.back() ^= 0x01;
     answers = {bad, bad};
+    const int purges = memory->PurgeRxCount();
     EXPECT_FALSE(Exchange(*p));
     EXPECT_EQ(sink.crcErrors, 2);
     EXPECT_EQ(sink.repeats, 1);
-    EXPECT_EQ(memory->PurgeRxCount(), 1);
+    EXPECT_EQ(memory->PurgeRxCount(), purges + 1);
     EXPECT_EQ(memory->Written(), (Bytes{0xC3, 0x04, 0x01, 0xC8, 0xC3, 0x04, 0x01, 0xC8}));
     EXPECT_EQ(answer, Bytes(bad.size(), 0));
     EXPECT_EQ(reports, std::vector<bool>{false});
@@ -227,7 +228,7 @@ TEST_F(ProtocolTest, ClosedPortIsAFailureNotAnException)
     auto p = Make<TTeskProtocol>(0xC3, 0xD3);
     port.Close();
     EXPECT_FALSE(Exchange(*p));
-    EXPECT_EQ(reports, std::vector<bool>{false, false});
+    EXPECT_EQ(reports, (std::vector<bool>{false, false}));
 }
 
 TEST_F(ProtocolTest, CommandAndAnswerDelaysPause)
