@@ -1,5 +1,7 @@
 #include "SimDevices.h"
 
+#include "SimTesk.h"
+
 namespace tesk::sim {
 
 namespace {
@@ -73,7 +75,10 @@ Bytes SimProgrammable::BootInfoPayload() const
     return p;
 }
 
-SimController::SimController() : SimProgrammable("Tesk", ControllerFraming(), DefaultControllerIdentity()) {}
+SimController::SimController() : SimProgrammable("Tesk", ControllerFraming(), DefaultControllerIdentity())
+{
+    tesk = std::make_shared<SimTeskController>(*this);
+}
 
 Bytes SimController::TestPayload() const
 {

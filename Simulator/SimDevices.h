@@ -1,10 +1,14 @@
 #pragma once
 // The stand-in devices: the controller and the OBD adapter (each an application and a
 // bootloader sharing one identity) and the first-generation adapter.
+#include <memory>
+
 #include "SimDevice.h"
 #include "SimIdentity.h"
 
 namespace tesk::sim {
+
+class SimTeskController;
 
 // Command codes the stand-ins answer so far.
 inline constexpr uint8_t kCmdGetTest = 1;
@@ -46,6 +50,9 @@ public:
     SimController();
     Bytes TestPayload() const override;
     Bytes InfoPayload() const override;
+
+    // The command set beyond the identity (SimTesk.h).
+    std::shared_ptr<SimTeskController> tesk;
 };
 
 // The OBD adapter: CRC-16 requests C4, answers D4. Information answer grows at "B" and "C".

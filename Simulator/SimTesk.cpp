@@ -1,0 +1,218 @@
+#include "SimTesk.h"
+
+#include "SimDevices.h"
+#include "Tesk/TeskCommands.h"
+
+namespace tesk::sim {
+
+namespace {
+
+uint16_t Key(uint8_t readCode, int block) { return static_cast<uint16_t>(readCode << 8 | (block & 0xFF)); }
+
+uint32_t Be32(const Bytes& p, size_t at) {
+    return static_cast<uint32_t>(p[at]) << 24 | static_cast<uint32_t>(p[at + 1]) << 16 |
+           static_cast<uint32_t>(p[at + 2]) << 8 | p[at + 3];
+}
+
+// Length by release: the first entry whose letter the release reaches, from the newest down.
+struct Step {
+    char release;
+    size_t length;
+};
+size_t ByRelease(const SimIdentity& id, std::initializer_list<Step> steps) {
+    for (const Step& s : steps)
+        if (id.ReleaseAtLeast(s.release)) return s.length;
+    return steps.end()[-1].length;
+}
+
+} // namespace
+
+SimTeskController::SimTeskController(SimController& controller) : controller_(controller) {
+    SimDevice& app = controller.App();
+    for (const TeskCommandSpec& spec : kTeskCommands) {
+        const uint8_t code = spec.code;
+        if (code == cmdTeskGetTest || code == cmdTeskGetInfo || code == cmdTeskGoToBootloader) continue;
+        const char minRelease = spec.minRelease;
+        auto gated = [this, minRelease](auto handler) {
+            return [this, minRelease, handler](const Request& r) {
+                // A command the firmware does not have yet is an unknown command to it.
+                if (!controller_.identity.ReleaseAtLeast(minRelease)) return Reply::Error(r.command, 0);
+                return handler(r);
+            };
+        };
+        const bool hasBlock = spec.block != TeskBlockKind::None;
+        const uint8_t readCode = spec.decodesAs;
+        if (spec.isWrite) {
+            app.SetCommand(code, gated([this, readCode, hasBlock](const Request& r) { return Write(r, readCode, hasBlock); }));
+            continue;
+        }
+        switch (code) {
+        case cmdTeskDoAction: app.SetCommand(code, gated([this](const Request& r) { return Action(r); })); break;
+        case cmdTeskGetReadings: app.SetCommand(code, gated([this](const Request& r) { return Readings(r); })); break;
+        case cmdTeskGetATDreadings:
+            app.SetCommand(code, gated([this](const Request& r) {
+                Bytes p = atdValues;
+                p.resize(controller_.identity.ReleaseAtLeast('C') ? 24 : 14);
+                return Reply::Answer(r.command, p);
+            }));
+            break;
+        case cmdTeskGetGasInjEffTestReadings:
+            app.SetCommand(code, gated([this](const Request& r) {
+                Bytes p{workType, systemState, static_cast<uint8_t>(rpm >> 8), static_cast<uint8_t>(rpm)};
+                p.resize(10, 0); // Pcol, Psys, Tred
+                p.insert(p.end(), gasInjTestTail.begin(), gasInjTestTail.end());
+                return Reply::Answer(r.command, p);
+            }));
+            break;
+        case cmdTeskChangeBaudRate:
+            app.SetCommand(code, gated([this](const Request& r) {
+                const uint8_t rate = r.payload.empty() ? 0 : r.payload[0];
+                const bool ok = rate >= 1 && rate <= 5;
+                if (ok) acceptedBaudRate = rate;
+                return Reply::Answer(r.command, {static_cast<uint8_t>(ok ? 0xA5 : 0x00)});
+            }));
+            break;
+        default: app.SetCommand(code, gated([this, readCode](const Request& r) { return Read(r, readCode); })); break;
+        }
+    }
+}
+
+size_t SimTeskController::DefaultBlockLength(uint8_t readCode) const {
+    const SimIdentity& id = controller_.identity;
+    switch (readCode) {
+    case cmdTeskGetSessionVariables: return 14;
+    case cmdTeskGetReadings:
+        return ByRelease(id, {{'J', 161}, {'I', 151}, {'G', 131}, {'F', 125}, {'E', 120}, {'C', 119}, {'B', 115}, {'A', 111}});
+    case cmdTeskReadConfiguration: return 162;
+    case cmdTeskReadCalibrationParams: return ByRelease(id, {{'K', 16}, {'D', 15}, {'A', 14}});
+    case cmdTeskReadModel: return 68;
+    case cmdTeskReadMapPetrolBlock:
+    case cmdTeskGetMapGasBlock: return 80;
+    case cmdTeskReadCorrectionBlock: return 39;
+    case cmdTeskReadMapCorrsRanges: return 25;
+    case cmdTeskReadMapCorrsValuesB1Block:
+    case cmdTeskReadMapCorrsValuesB2Block: return 72;
+    case cmdTeskReadDiagnosticParams: return ByRelease(id, {{'J', 2}, {'A', 1}});
+    case cmdTeskReadActualEepromErrors: return ByRelease(id, {{'G', 77}, {'E', 68}, {'B', 66}, {'A', 62}});
+    case cmdTeskGetFreezeFrames: return ByRelease(id, {{'K', 84}, {'C', 80}, {'A', 56}});
+    case cmdTeskReadRpmMapPetrolBlock:
+    case cmdTeskGetRpmMapGasBlock: return 40;
+    case cmdTeskReadAdaptCorrsB1:
+    case cmdTeskReadOBDAdaptTableB1:
+    case cmdTeskReadOBDAdaptTableB2: return 25;
+    case cmdTeskGetChangesList: return ByRelease(id, {{'B', 52}, {'A', 48}});
+    case cmdTeskReadConfigRGBPanel: return 29;
+    default: return 0;
+    }
+}
+
+Bytes SimTeskController::Block(uint8_t readCode, int block) const {
+    auto it = blocks_.find(Key(readCode, block));
+    return it != blocks_.end() ? it->second : Bytes(DefaultBlockLength(readCode), 0);
+}
+
+void SimTeskController::SetBlock(uint8_t readCode, int block, Bytes data) { blocks_[Key(readCode, block)] = std::move(data); }
+
+void SimTeskController::ClearBlocks(uint8_t readCode) {
+    const TeskCommandSpec* spec = FindTeskCommand(readCode);
+    const int count = spec && spec->block != TeskBlockKind::None ? BlockCount(spec->block) : 1;
+    for (int b = 0; b < count; ++b) SetBlock(readCode, b, Bytes(Block(readCode, b).size(), 0));
+}
+
+Reply SimTeskController::Read(const Request& r, uint8_t readCode) {
+    const TeskCommandSpec* spec = FindTeskCommand(readCode);
+    if (spec->block == TeskBlockKind::None) return Reply::Answer(r.command, Block(readCode));
+    if (r.payload.empty() || r.payload[0] >= BlockCount(spec->block)) return Reply::Error(r.command, 1);
+    Bytes p{r.payload[0]};
+    Bytes data = Block(readCode, r.payload[0]);
+    p.insert(p.end(), data.begin(), data.end());
+    return Reply::Answer(r.command, p);
+}
+
+Reply SimTeskController::Write(const Request& r, uint8_t readCode, bool hasBlock) {
+    if (!hasBlock) {
+        SetBlock(readCode, 0, r.payload);
+        return Read(r, readCode);
+    }
+    const TeskCommandSpec* spec = FindTeskCommand(readCode);
+    if (r.payload.empty() || r.payload[0] >= BlockCount(spec->block)) return Reply::Error(r.command, 1);
+    SetBlock(readCode, r.payload[0], Bytes(r.payload.begin() + 1, r.payload.end()));
+    return Read(r, readCode);
+}
+
+Reply SimTeskController::Readings(const Request& r) {
+    if (r.payload.size() >= 8) {
+        lastComputerCode = Be32(r.payload, 0);
+        lastDateTime = Be32(r.payload, 4);
+    }
+    return Reply::Answer(r.command, Block(cmdTeskGetReadings));
+}
+
+Reply SimTeskController::Action(const Request& r) {
+    if (r.payload.empty()) return Reply::Error(r.command, 2);
+    const uint8_t action = r.payload[0];
+    actions.push_back(action);
+    const Bytes& p = r.payload;
+    auto byteAt = [&](size_t i) -> uint8_t { return i < p.size() ? p[i] : 0; };
+    auto wordAt = [&](size_t i) -> uint16_t { return static_cast<uint16_t>(byteAt(i) << 8 | byteAt(i + 1)); };
+    auto answer = [&](Bytes tail) {
+        Bytes out{action};
+        out.insert(out.end(), tail.begin(), tail.end());
+        return Reply::Answer(r.command, out);
+    };
+    const TeskActionSpec* spec = FindTeskAction(action);
+    if (!spec) return answer({});
+    switch (action) {
+    case doACT_APP_autoCalibration_START: workType = 1; return answer({acceptAnswer});
+    case doACT_APP_autoSetup_START: workType = 2; return answer({acceptAnswer});
+    case doACT_APP_autoSetupWithAutoCalibration_START: workType = 4; return answer({acceptAnswer});
+    case doACT_APP_gasInjectorsTest_START:
+        workType = 3;
+        injectorTestCylinders = byteAt(1);
+        return answer({acceptAnswer});
+    case doACT_APP_autoCalibration_STOP:
+    case doACT_APP_autoSetup_STOP:
+    case doACT_APP_gasInjectorsTest_STOP: workType = 0; return answer({acceptAnswer});
+    case doACT_APP_autoVerification_START:
+    case doACT_APP_autoVerification_STOP:
+    case doACT_APP_mapAdaptation_START:
+    case doACT_APP_mapAdaptation_STOP: return answer({acceptAnswer});
+    case doACT_APP_clearMapPetrol: ClearBlocks(cmdTeskReadMapPetrolBlock); break;
+    case doACT_APP_clearMapGas: ClearBlocks(cmdTeskGetMapGasBlock); break;
+    case doACT_APP_clearAllPetrolRpmMaps: ClearBlocks(cmdTeskReadRpmMapPetrolBlock); break;
+    case doACT_APP_clearAllGasRpmMaps: ClearBlocks(cmdTeskGetRpmMapGasBlock); break;
+    case doACT_APP_clearAllErrors: ClearBlocks(cmdTeskReadActualEepromErrors); break;
+    case doACT_APP_clearMapAdaptationB1: ClearBlocks(cmdTeskReadAdaptCorrsB1); break;
+    case doACT_APP_clearOBDAdaptTableB1: ClearBlocks(cmdTeskReadOBDAdaptTableB1); break;
+    case doACT_APP_clearOBDAdaptTableB2: ClearBlocks(cmdTeskReadOBDAdaptTableB2); break;
+    case doACT_APP_setGasEmulatorState: emulatorsMask = byteAt(1); break;
+    case doACT_APP_setGasValveState: valvePin = byteAt(1); break;
+    case doACT_APP_setGasTransistorEmulatorState: transistorEmulatorMask = byteAt(1); break;
+    case doACT_APP_setGasRelayEmulatorState: relayEmulatorMask = byteAt(1); break;
+    case doACT_APP_getGasRelayEmulatorState: return answer({relayEmulatorMask});
+    case doACT_APP_determineCamshaftRpmDivider: camshaftRpm = wordAt(1); break;
+    case doACT_APP_getRpmWithoutAverage: return answer({static_cast<uint8_t>(rpm >> 8), static_cast<uint8_t>(rpm)});
+    case doACT_APP_lockDevice:
+        locked = true;
+        lockCode = wordAt(1);
+        return answer({});
+    case doACT_APP_unLockDevice: {
+        const bool ok = !locked || wordAt(1) == lockCode;
+        if (ok) locked = false;
+        return answer({static_cast<uint8_t>(ok ? 0 : 1)});
+    }
+    case doACT_APP_writeSoftwareMarkers: softwareMarkers = byteAt(1); return answer({softwareMarkers});
+    case doACT_APP_readSoftwareMarkers: return answer({softwareMarkers});
+    case doACT_APP_GET_STATE: return answer(testModeState);
+    case doACT_APP_TEST_MODE_INIT_1:
+    case doACT_APP_TEST_MODE_INIT_2:
+    case doACT_APP_TEST_MODE_INIT_3:
+    case doACT_APP_TEST_MODE_REQUEST:
+    case doACT_APP_TEST_MODE_EXIT: return answer({testModeResult});
+    case doACT_APP_panelRGB_getInfo: return answer(panelInfo);
+    default: break;
+    }
+    return answer({});
+}
+
+} // namespace tesk::sim

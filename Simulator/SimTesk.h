@@ -1,0 +1,61 @@
+#pragma once
+// The controller's command set beyond its identity: settings blocks that writes store and reads
+// return, the readings and test answers, the actions with their effect on the simulated state,
+// and the baud-rate change. Installed into the controller's command table when it is created.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "SimDevice.h"
+
+namespace tesk::sim {
+
+class SimController;
+
+class SimTeskController {
+public:
+    explicit SimTeskController(SimController& controller);
+
+    // The stored data of a block (without the block number), by the read code that returns it.
+    // A block never written reads as zeros of the length the controller's release answers with.
+    Bytes Block(uint8_t readCode, int block = 0) const;
+    void SetBlock(uint8_t readCode, int block, Bytes data);
+    // Payload length the controller answers a read with, by release (block number excluded).
+    size_t DefaultBlockLength(uint8_t readCode) const;
+
+    // State the actions and test answers show; tests set and read it directly.
+    uint8_t workType = 0;              // RealSystemWorkType: 1 calibration, 2 auto-setup, 3 injector test, 4 both
+    uint8_t systemState = 5;
+    uint16_t rpm = 850;
+    bool locked = false;
+    uint16_t lockCode = 0;
+    uint8_t softwareMarkers = 0;
+    uint8_t relayEmulatorMask = 0;
+    uint8_t emulatorsMask = 0;
+    uint8_t valvePin = 0;
+    uint8_t transistorEmulatorMask = 0;
+    uint8_t injectorTestCylinders = 0;
+    uint16_t camshaftRpm = 0;
+    uint8_t testModeResult = 0;        // answer byte 4 of the test-mode actions
+    Bytes testModeState = Bytes(10, 0); // answer bytes 4..13 of GET_STATE (byte 7 = global result)
+    Bytes panelInfo = Bytes(11, 0);    // answer bytes 4..14 of the panel information
+    Bytes atdValues = Bytes(24, 0);    // answer bytes 3..26 of the analog raw values
+    Bytes gasInjTestTail = Bytes(53, 0); // answer bytes 13..65 of the injector test readings
+    uint8_t acceptAnswer = 0xA5;       // answer byte 4 of start/stop actions
+    uint8_t acceptedBaudRate = 0;      // the last baud-rate code accepted, 0 none
+    uint32_t lastComputerCode = 0;     // what the last readings request carried
+    uint32_t lastDateTime = 0;
+    std::vector<int> actions;          // every action received, in order
+
+private:
+    Reply Read(const Request& r, uint8_t readCode);
+    Reply Write(const Request& r, uint8_t readCode, bool hasBlock);
+    Reply Readings(const Request& r);
+    Reply Action(const Request& r);
+    void ClearBlocks(uint8_t readCode);
+
+    SimController& controller_;
+    std::map<uint16_t, Bytes> blocks_;
+};
+
+} // namespace tesk::sim

@@ -1,0 +1,76 @@
+#include "SimTesk.h"
+#include "Simulator.h"
+#include "Tesk/TeskCommands.h"
+
+#include <gtest/gtest.h>
+
+using namespace tesk;
+using namespace tesk::sim;
+
+namespace {
+
+struct SimTeskFixture : ::testing::Test {
+    Simulator sim;
+    SimTeskController& tesk() { return *sim.Controller().tesk; }
+    Bytes Ask(uint8_t code, Bytes payload = {}) { return sim.Exchange(BuildRequest(ControllerFraming(), code, payload)); }
+    // The answer's payload after the command code, or empty for anything but an answer to code.
+    Bytes Payload(const Bytes& answer, uint8_t code) {
+        if (answer.size() < 4 || answer[0] != 0xD3 || answer[2] != code || answer[1] != answer.size()) return {};
+        return Bytes(answer.begin() + 3, answer.end() - 1);
+    }
+};
+
+} // namespace
+
+TEST_F(SimTeskFixture, AWrittenBlockIsReadBack) {
+    Bytes block{2};
+    for (int i = 0; i < 81; ++i) block.push_back(static_cast<uint8_t>(i));
+    Bytes written = Payload(Ask(cmdTeskWriteMapPetrolBlock, block), cmdTeskWriteMapPetrolBlock);
+    ASSERT_EQ(written.size(), 82u);
+    EXPECT_EQ(written[0], 2);
+    EXPECT_EQ(Payload(Ask(cmdTeskReadMapPetrolBlock, {2}), cmdTeskReadMapPetrolBlock), written);
+    // Another block is untouched; a block outside the enumeration is refused.
+    EXPECT_EQ(Payload(Ask(cmdTeskReadMapPetrolBlock, {1}), cmdTeskReadMapPetrolBlock).size(), 81u);
+    EXPECT_EQ(Ask(cmdTeskReadMapPetrolBlock, {4})[2], 0xEE);
+
+    Bytes model(68, 7);
+    Ask(cmdTeskWriteModel, model);
+    EXPECT_EQ(Payload(Ask(cmdTeskReadModel), cmdTeskReadModel), model);
+}
+
+TEST_F(SimTeskFixture, CommandsOfNewerReleasesAreUnknownToOlderFirmware) {
+    sim.Controller().identity.release = 'E';
+    EXPECT_EQ(Ask(cmdTeskChangeBaudRate, {4})[2], 0xEE);
+    EXPECT_EQ(Ask(cmdTeskReadConfigRGBPanel)[2], 0xEE);
+    sim.Controller().identity.release = 'F';
+    EXPECT_EQ(Payload(Ask(cmdTeskChangeBaudRate, {4}), cmdTeskChangeBaudRate), Bytes{0xA5});
+    EXPECT_EQ(tesk().acceptedBaudRate, 4);
+    EXPECT_EQ(Payload(Ask(cmdTeskChangeBaudRate, {9}), cmdTeskChangeBaudRate), Bytes{0x00});
+}
+
+TEST_F(SimTeskFixture, ActionsChangeTheState) {
+    tesk().SetBlock(cmdTeskReadMapPetrolBlock, 1, Bytes(80, 9));
+    EXPECT_EQ(Payload(Ask(cmdTeskDoAction, {doACT_APP_clearMapPetrol}), cmdTeskDoAction), Bytes{doACT_APP_clearMapPetrol});
+    EXPECT_EQ(tesk().Block(cmdTeskReadMapPetrolBlock, 1), Bytes(80, 0));
+
+    EXPECT_EQ(Payload(Ask(cmdTeskDoAction, {doACT_APP_gasInjectorsTest_START, 0x0F}), cmdTeskDoAction),
+              (Bytes{doACT_APP_gasInjectorsTest_START, 0xA5}));
+    EXPECT_EQ(tesk().workType, 3);
+    EXPECT_EQ(Payload(Ask(cmdTeskGetGasInjEffTestReadings), cmdTeskGetGasInjEffTestReadings).size(), 63u);
+
+    Ask(cmdTeskDoAction, {doACT_APP_lockDevice, 0x04, 0xD2});
+    EXPECT_TRUE(tesk().locked);
+    EXPECT_EQ(Payload(Ask(cmdTeskDoAction, {doACT_APP_unLockDevice, 0, 1}), cmdTeskDoAction), (Bytes{doACT_APP_unLockDevice, 1}));
+    EXPECT_EQ(Payload(Ask(cmdTeskDoAction, {doACT_APP_unLockDevice, 0x04, 0xD2}), cmdTeskDoAction), (Bytes{doACT_APP_unLockDevice, 0}));
+    EXPECT_FALSE(tesk().locked);
+}
+
+TEST_F(SimTeskFixture, ReadingsRecordTheComputerCodeAndDateTime) {
+    Bytes answer = Payload(Ask(cmdTeskGetReadings, {0x12, 0x34, 0x56, 0x78, 0x7E, 0x4A, 0xD3, 0x9E}), cmdTeskGetReadings);
+    EXPECT_EQ(answer.size(), 161u);
+    EXPECT_EQ(tesk().lastComputerCode, 0x12345678u);
+    EXPECT_EQ(tesk().lastDateTime, 0x7E4AD39Eu);
+    sim.Controller().identity.release = 'A';
+    EXPECT_EQ(Payload(Ask(cmdTeskGetReadings, Bytes(8, 0)), cmdTeskGetReadings).size(), 111u);
+    EXPECT_EQ(Payload(Ask(cmdTeskGetATDreadings), cmdTeskGetATDreadings).size(), 14u);
+}
