@@ -15,7 +15,7 @@ Reply Status(uint8_t command, uint8_t status = 0) { return Reply::Answer(command
 SimBootloader::SimBootloader(SimProgrammable& device) : device_(device)
 {
     SimDevice& boot = device_.Boot();
-    boot.SetCommand(kCmdGoToBootloader, [this](const Request&) { return Reset(); });
+    boot.SetCommand(kCmdGoToBootloader, [this](const Request&) { return Reset(kCmdGoToBootloader); });
     boot.SetCommand(kBootDoAction, [this](const Request& r) { return Action(r); });
     boot.SetCommand(kBootRecord, [this](const Request& r) { return Record(r); });
     boot.SetCommand(kBootFlashMassErase, [this](const Request&) {
@@ -97,18 +97,18 @@ SimBootloader::SimBootloader(SimProgrammable& device) : device_(device)
     boot.SetCommand(kBootGoToAppService, [this](const Request&) {
         if (!FastCommandsAvailable())
             return Reply::Error(kBootGoToAppService, 0);
-        return Reset();
+        return Reset(kBootGoToAppService);
     });
 }
 
 bool SimBootloader::FastCommandsAvailable() const { return BootAtLeast(device_.identity, 4, 4, 2, 4); }
 
-Reply SimBootloader::Reset()
+Reply SimBootloader::Reset(uint8_t command)
 {
     // A bootloader in emergency mode has no application to start: it comes up again itself.
     if (!(device_.identity.bootInfoBits & kBootEmergencyActive))
         device_.inBootloader = false;
-    return Status(kCmdGoToBootloader, kAccepted);
+    return Status(command, kAccepted);
 }
 
 Reply SimBootloader::Action(const Request& r)

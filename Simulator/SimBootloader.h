@@ -57,7 +57,7 @@ public:
 private:
     Reply Action(const Request& r);
     Reply Record(const Request& r);
-    Reply Reset();
+    Reply Reset(uint8_t command);
 
     SimProgrammable& device_;
 };
