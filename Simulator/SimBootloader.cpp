@@ -120,8 +120,8 @@ Reply SimBootloader::Action(const Request& r)
     case 1:
         return Reply::Answer(kBootDoAction, {code, bits});
     case 2:
-        // Clearing succeeds once a program has been stored since the erase (or none was erased).
-        if (!emergencyStuck && (!erased || !image.empty()))
+        // Clearing succeeds once a whole program has been stored since the erase (or none was erased).
+        if (!emergencyStuck && (!erased || (!image.empty() && image.size() >= applicationSize)))
             bits = static_cast<uint8_t>(bits & ~(kBootEmergencyActive | kBootEmergencyUser | kBootEmergencyCrc));
         return Reply::Answer(kBootDoAction, {code, bits});
     case 3:

@@ -47,6 +47,9 @@ public:
     bool firstTimeFlag = false;
     // The emergency state stays set whatever the program asks (a damaged application).
     bool emergencyStuck = false;
+    // After an erase the application counts as whole once the image holds this many bytes
+    // (0: any record).
+    size_t applicationSize = 0;
     uint8_t acceptedBaudRate = 0;  // the last baud-rate code accepted, 0 none
     std::array<uint8_t, 16> specialArea{};
     std::vector<int> actions;      // every action code received, in order

@@ -124,6 +124,12 @@ public:
     void OpenLine();
     // Connects as the program does on start-up.
     bool Connect() { return manager.InitCommunication(false); }
+    // Connects to a device that sits in its bootloader.
+    bool ConnectInBootloader()
+    {
+        Sim().inBootloader = true;
+        return Connect() && manager.BootloaderMode();
+    }
 
     struct ProgramOptions {
         bool erase = true;                 // mass erase and first-time flag before the records

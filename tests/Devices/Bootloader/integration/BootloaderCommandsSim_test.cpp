@@ -20,12 +20,7 @@ bool Received(BootRig& rig, uint8_t command)
                        [&](const Bytes& r) { return r.size() > 2 && r[0] == 0xBE && r[2] == command; });
 }
 
-void EnterBootloader(BootRig& rig)
-{
-    rig.Sim().inBootloader = true;
-    ASSERT_TRUE(rig.Connect());
-    ASSERT_TRUE(rig.manager.BootloaderMode());
-}
+void EnterBootloader(BootRig& rig) { ASSERT_TRUE(rig.ConnectInBootloader()); }
 
 } // namespace
 
