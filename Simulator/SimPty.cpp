@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <stdexcept>
 #include <termios.h>
 #include <unistd.h>
@@ -198,6 +199,8 @@ void SimPty::Run()
 {
     uint8_t buffer[512];
     auto inputFree = std::chrono::steady_clock::now();
+    // Paced bytes leave on time: no timer slack on this thread's sleeps.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     while (!stop_) {
         const int master = master_.load();
         if (master < 0) {
