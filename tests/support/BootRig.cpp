@@ -4,32 +4,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "SectionNames.h"
 
 namespace tesk {
-
-// ---- TFakeLogicServices
-
-void TFakeLogicServices::CopyFromDevState(TSectionName section, TVariableCopyOptions options)
-{
-    copiedFromDevice.push_back(section);
-    FUIState.CopyFromDevState(GetSectionName(section), options);
-}
-
-void TFakeLogicServices::CopyToDevState(TSectionName section, TVariableCopyOptions options)
-{
-    FUIState.CopyToDevState(GetSectionName(section), options);
-}
-
-void TFakeLogicServices::CopySectionsFromDevState(const TSectionNames& sections, TVariableCopyOptions options)
-{
-    for (TSectionName section : sections) CopyFromDevState(section, options);
-}
-
-void TFakeLogicServices::CopySectionsToDevState(const TSectionNames& sections, TVariableCopyOptions options)
-{
-    for (TSectionName section : sections) CopyToDevState(section, options);
-}
 
 // ---- TFakeMainModule
 
@@ -141,13 +117,9 @@ BootRig::BootRig()
     FDir = std::filesystem::temp_directory_path() /
            ("tesk-bootrig-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     std::filesystem::create_directories(FDir);
-    bootProtocol.SetSessionErrors(&manager);
-    controllerProtocol.SetSessionErrors(&manager);
-    manager.SetLogic(&logic);
-    manager.ConnectUIState(uiState);
     manager.MergeVariables();
-    uiState.CreateLocalVariables();
-    uiState.SyncEvents(manager.InternalDevState());
+    logic.uiState.CreateLocalVariables();
+    logic.uiState.SyncEvents(manager.InternalDevState());
     boot.SetDevice(&controller.Info());
     line.port.Close();
     OpenLine();

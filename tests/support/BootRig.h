@@ -1,7 +1,6 @@
 #pragma once
 // The bootloader module on the simulator's line, with what surrounds it in the program: the
-// device manager, a stand-in application logic that copies between the two sides, and a stand-in
-// controller module that knows only the identity commands (enough to enter the bootloader and
+// device manager, the stand-in application logic, and a stand-in controller module that knows only the identity commands (enough to enter the bootloader and
 // to find the application again).
 #include <chrono>
 #include <cstdint>
@@ -12,7 +11,7 @@
 
 #include "DevState.h"
 #include "DeviceInfo.h"
-#include "LogicServices.h"
+#include "FakeLogicServices.h"
 #include "Manager.h"
 #include "Bootloader/ModuleBootloader.h"
 #include "Protocol.h"
@@ -20,34 +19,6 @@
 #include "SimLine.h"
 
 namespace tesk {
-
-class TFakeLogicServices : public ILogicServices {
-public:
-    explicit TFakeLogicServices(TGlobalUIState& uiState) : FUIState(uiState) {}
-
-    std::vector<std::string> reconfigured; // senders of ReconfigureModules, in order
-    std::vector<TSectionName> copiedFromDevice;
-
-    TGlobalUIState* UIState() override { return &FUIState; }
-    void MarkUIStateVariablesClean() override {}
-    void SetStandardSettings(const TSectionNames&) override {}
-    void CopyFromDevState(TSectionName section, TVariableCopyOptions options) override;
-    void CopyToDevState(TSectionName section, TVariableCopyOptions options) override;
-    void CopySectionsFromDevState(const TSectionNames& sections, TVariableCopyOptions options) override;
-    void CopySectionsToDevState(const TSectionNames& sections, TVariableCopyOptions options) override;
-    void ReconfigureModules(const std::string& sender, bool) override { reconfigured.push_back(sender); }
-    void InitPort(uint8_t, bool, bool) override {}
-    bool AdapterStandalone() const override { return false; }
-    void SetAdapterStandalone(bool) override {}
-    void SetSearchBootloaderModeWarning(bool value) override { searchBootloaderModeWarning = value; }
-    bool ProductionVersion() const override { return false; }
-    void ShowStatusLabels() override {}
-
-    bool searchBootloaderModeWarning = false;
-
-private:
-    TGlobalUIState& FUIState;
-};
 
 // The controller application's identity commands (1, 2, 3) in its own framing.
 class TFakeMainModule : public TBaseModule, public IDeviceMainModule {
@@ -107,12 +78,11 @@ public:
 
     SimLine line;
     TManager manager;
-    TGlobalUIState uiState;
-    TFakeLogicServices logic{uiState};
+    test::FakeLogicServices logic{manager};
     TTeskProtocol controllerProtocol{manager.ComPort(), 0xC3, 0xD3, 0xEE, 6};
     TTeskProtocol bootProtocol{manager.ComPort(), 0xBE, 0xBF, 0xEE, 6};
     TFakeMainModule controller{manager, controllerProtocol};
-    TModuleBootloader boot{manager, &bootProtocol, &uiState};
+    TModuleBootloader boot{manager, &bootProtocol, &logic.uiState};
 
     sim::SimController& Sim() { return line.sim.Controller(); }
     sim::SimBootloader& SimBoot() { return *line.sim.Controller().bootloader; }

@@ -43,8 +43,7 @@ TEST(BootloaderSim, EntersTheBootloaderFromTheApplicationAndLeavesIt)
     EXPECT_EQ(rig.boot.UIState().TestBootMainVersion().IntValue(), 7);
     EXPECT_EQ(rig.boot.UIState().TestBootReleaseVersion().IntValue(), 6);
     EXPECT_EQ(rig.boot.UIState().TestCompatibleApplicationFamily().IntValue(), 99);
-    EXPECT_NE(std::find(rig.logic.reconfigured.begin(), rig.logic.reconfigured.end(), "Bootloader"),
-              rig.logic.reconfigured.end());
+    EXPECT_GT(rig.logic.CountOf("ReconfigureModules(Bootloader,"), 0);
 
     ASSERT_TRUE(rig.boot.PrepareApplication(error));
     EXPECT_EQ(error, "");
