@@ -1,5 +1,6 @@
 #include "SimDevices.h"
 
+#include "SimBootloader.h"
 #include "SimTesk.h"
 
 namespace tesk::sim {
@@ -20,6 +21,8 @@ void AppendServiceTail(Bytes& p, const SimIdentity& id)
     p.insert(p.end(), id.minSoftVersion.begin(), id.minSoftVersion.end());
 }
 
+} // namespace
+
 bool BootAtLeast(const SimIdentity& id, uint8_t r5, uint8_t r7, uint8_t r8, uint8_t r9)
 {
     const uint8_t rel = id.bootReleaseVersion;
@@ -31,8 +34,6 @@ bool BootAtLeast(const SimIdentity& id, uint8_t r5, uint8_t r7, uint8_t r8, uint
     default: return false;
     }
 }
-
-} // namespace
 
 SimProgrammable::SimProgrammable(std::string name, Framing appFraming, SimIdentity id)
     : identity(std::move(id)), app_(name, appFraming), boot_(name + " bootloader", BootloaderFraming())
@@ -53,6 +54,7 @@ SimProgrammable::SimProgrammable(std::string name, Framing appFraming, SimIdenti
         inBootloader = false;
         return Reply::Answer(kCmdGoToBootloader, {kAccepted});
     });
+    bootloader = std::make_shared<SimBootloader>(*this);
 }
 
 Bytes SimProgrammable::BootTestPayload() const

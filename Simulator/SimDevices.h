@@ -8,6 +8,7 @@
 
 namespace tesk::sim {
 
+class SimBootloader;
 class SimTeskController;
 
 // Command codes the stand-ins answer so far.
@@ -15,6 +16,10 @@ inline constexpr uint8_t kCmdGetTest = 1;
 inline constexpr uint8_t kCmdGetInfo = 2;
 inline constexpr uint8_t kCmdGoToBootloader = 3;  // bootloader: ResetECU
 inline constexpr uint8_t kAccepted = 0xA5;
+
+// True when the bootloader's main version is 5, 7, 8 or 9 and its release reaches the one given
+// for that main version.
+bool BootAtLeast(const SimIdentity& id, uint8_t r5, uint8_t r7, uint8_t r8, uint8_t r9);
 
 // A device with application firmware and a bootloader on one line. While the bootloader runs,
 // the application endpoint is silent and the bootloader endpoint answers.
@@ -37,6 +42,9 @@ public:
     virtual Bytes InfoPayload() const = 0;
     Bytes BootTestPayload() const;
     Bytes BootInfoPayload() const;
+
+    // The bootloader's commands beyond its identity (SimBootloader.h).
+    std::shared_ptr<SimBootloader> bootloader;
 
 private:
     SimDevice app_;

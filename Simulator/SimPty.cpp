@@ -1,9 +1,11 @@
 #include "SimPty.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <stdexcept>
 #include <termios.h>
 #include <unistd.h>
@@ -132,6 +134,14 @@ void SimPty::SetPacing(bool on, unsigned baud)
     pacing_ = on;
 }
 
+std::chrono::nanoseconds SimPty::ByteTime() const
+{
+    unsigned baud = pacingBaud_ ? pacingBaud_.load() : LineBaud();
+    if (baud == 0)
+        baud = 9600;
+    return std::chrono::nanoseconds(10'000'000'000LL / baud);
+}
+
 unsigned SimPty::LineBaud() const
 {
     const int master = master_.load();
@@ -160,13 +170,7 @@ void SimPty::Send(const Bytes& bytes)
     const int master = master_.load();
     if (master < 0 || bytes.empty())
         return;
-    unsigned baud = 0;
-    if (pacing_) {
-        baud = pacingBaud_ ? pacingBaud_.load() : LineBaud();
-        if (baud == 0)
-            baud = 9600;
-    }
-    if (baud == 0) {
+    if (!pacing_) {
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
@@ -181,7 +185,7 @@ void SimPty::Send(const Bytes& bytes)
     }
     // One start, eight data and one stop bit per byte; sleep to absolute deadlines so that the
     // overall rate stays right even when single sleeps overshoot.
-    const auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / baud);
+    const auto byteTime = ByteTime();
     auto next = std::chrono::steady_clock::now();
     for (uint8_t b : bytes) {
         next += byteTime;
@@ -194,6 +198,9 @@ void SimPty::Send(const Bytes& bytes)
 void SimPty::Run()
 {
     uint8_t buffer[512];
+    auto inputFree = std::chrono::steady_clock::now();
+    // Paced bytes leave on time: no timer slack on this thread's sleeps.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     while (!stop_) {
         const int master = master_.load();
         if (master < 0) {
@@ -216,11 +223,10 @@ void SimPty::Run()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        // A paced line delivers the request's bytes at the line speed too: its last byte arrives
-        // only after all of them have crossed the wire.
+        // A paced line delivers the program's bytes no faster than it sends answers.
         if (pacing_) {
-            const unsigned baud = pacingBaud_ ? pacingBaud_.load() : (LineBaud() ? LineBaud() : 9600);
-            std::this_thread::sleep_for(std::chrono::nanoseconds(10'000'000'000LL / baud * n));
+            inputFree = std::max(inputFree, std::chrono::steady_clock::now()) + n * ByteTime();
+            std::this_thread::sleep_until(inputFree);
         }
         for (const Transmission& t : sim_.Receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)))) {
             if (t.delayMs > 0 && !SleepUnlessStopped(std::chrono::milliseconds(t.delayMs)))

@@ -41,6 +41,8 @@ private:
     void ClosePty();
     void Run();
     void Send(const Bytes& bytes);
+    // One byte on the paced line: start, eight data and stop bit.
+    std::chrono::nanoseconds ByteTime() const;
     bool SleepUnlessStopped(std::chrono::milliseconds duration);
 
     Simulator& sim_;

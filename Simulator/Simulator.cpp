@@ -97,6 +97,10 @@ bool Simulator::TakeFault(const Framing& framing, uint8_t command, Fault& fault)
             continue;
         if (it->command >= 0 && it->command != command)
             continue;
+        if (it->after > 0) {
+            --it->after;
+            continue;
+        }
         fault = *it;
         if (it->count > 0 && --it->count == 0)
             faults_.erase(it);

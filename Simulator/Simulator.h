@@ -28,6 +28,7 @@ struct Fault {
     int param = 0;
     int requestStart = -1;  // only requests with this start byte (-1: any)
     int command = -1;       // only this command code (-1: any)
+    int after = 0;          // matching requests answered normally before the fault applies
 };
 
 // What the line sends back for one request: after delayMs, the bytes; or it closes.

@@ -158,6 +158,10 @@ public:
     }
 
 protected:
+    // Stores the module's own flag without the manager's side effects (for modules whose
+    // compatibility drives another manager mode).
+    void StoreModuleCompatible(bool value) { FModuleCompatible = value; }
+
     TBaseDevStateArray FInternalUIStates;
 
 private:

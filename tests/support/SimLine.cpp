@@ -24,9 +24,9 @@ SimLine::~SimLine()
     std::filesystem::remove_all(FEmptyRoot, ec);
 }
 
-void SimLine::OpenPort()
+void SimLine::OpenPortOn(TComMultiPort& target)
 {
-    port.Close();
+    target.Close();
     TPortTableOptions options;
     options.SysfsRoot = FEmptyRoot.string();
     options.DevRoot = FEmptyRoot.string();
@@ -34,9 +34,9 @@ void SimLine::OpenPort()
     auto table = std::make_shared<TPortTable>(nullptr, options);
     table->AddExtraPath(pty.DevicePath());
     table->Refresh(false);
-    port.SetPortTable(table);
-    port.SetComDevice(static_cast<uint8_t>(table->NumberOf(pty.DevicePath())));
-    port.Open();
+    target.SetPortTable(table);
+    target.SetComDevice(static_cast<uint8_t>(table->NumberOf(pty.DevicePath())));
+    target.Open();
 }
 
 } // namespace tesk

@@ -21,7 +21,9 @@ public:
     TComMultiPort port;
 
     // Opens the port on the simulator's line (again after a reopened pseudo-terminal).
-    void OpenPort();
+    void OpenPort() { OpenPortOn(port); }
+    // The same for another port (a device manager's); close this line's own port first.
+    void OpenPortOn(TComMultiPort& target);
 
 private:
     std::filesystem::path FEmptyRoot;

@@ -1,0 +1,199 @@
+// Programming update files through the simulated bootloader: a whole update with its progress,
+// refused records and their resends, cancelling, the line lost mid-update, the fast baud rate,
+// and the ends of an image that do not fill a record.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "BootRig.h"
+
+using namespace tesk;
+using namespace tesk::sim;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What the bootloader must hold after an image of imageSize bytes: every record whole, so the
+// last one carries trailer bytes.
+std::vector<uint8_t> ProgrammedImage(const std::vector<uint8_t>& file, size_t imageSize)
+{
+    const size_t records = (imageSize + kUpdateRecordSize - 1) / kUpdateRecordSize;
+    return {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(records * kUpdateRecordSize)};
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(BootloaderUpdateSim, WholeUpdateWithProgressThenTheApplicationStarts)
+{
+    BootRig rig;
+    ASSERT_TRUE(rig.Connect());
+    const size_t imageSize = 50 * kUpdateRecordSize + 20;
+    const auto bytes = MakeUpdateFile(imageSize);
+    TUpdateFile file(rig.WriteUpdateFile("fw.uqa", bytes));
+    std::string error;
+    rig.controller.Info().BootMainVersion().SetIntValue(7);
+    ASSERT_TRUE(rig.boot.CheckUpdateFile(file, error, true));
+    // A paced line, so that the progress is seen step by step.
+    rig.line.pty.SetPacing(true, 115200);
+
+    EXPECT_EQ(rig.Program(file), "");
+    EXPECT_EQ(rig.boot.UpdateMax(), 50);
+    EXPECT_EQ(rig.boot.UpdateStep(), 50);
+    EXPECT_FALSE(rig.boot.UpdateInProgress());
+    // The step counts the partial last record too until the end sets it to UpdateMax.
+    ASSERT_GT(rig.progress.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(rig.progress.begin(), rig.progress.end() - 1));
+    EXPECT_LE(rig.progress[rig.progress.size() - 2], 51);
+    EXPECT_EQ(rig.progress.back(), 50);
+    EXPECT_EQ(rig.SimBoot().image, ProgrammedImage(bytes, imageSize));
+    EXPECT_EQ(rig.boot.UpdateSumErrRepeatCnt(), 0);
+
+    ASSERT_TRUE(rig.boot.PrepareApplication(error)) << error;
+    EXPECT_FALSE(rig.Sim().inBootloader);
+    EXPECT_TRUE(rig.manager.DeviceCompatible());
+}
+
+TEST(BootloaderUpdateSim, RefusedRecordsAreResentFourTimesAtMost)
+{
+    BootRig rig;
+    ASSERT_TRUE(rig.ConnectInBootloader());
+    const auto bytes = MakeUpdateFile(3 * kUpdateRecordSize);
+    TUpdateFile file(rig.WriteUpdateFile("fw.uqa", bytes));
+
+    // Four refusals in a row, then accepted: five sends of that record.
+    rig.SimBoot().refuseRecords = 4;
+    EXPECT_EQ(rig.Program(file, {.erase = false}), "");
+    EXPECT_EQ(rig.SimBoot().recordsReceived, 3 + 4);
+    EXPECT_EQ(rig.SimBoot().image, ProgrammedImage(bytes, bytes.size() - kUpdateTrailerSize));
+    EXPECT_EQ(rig.boot.UpdateSumErrRepeatCnt(), 4);
+    EXPECT_EQ(rig.boot.UpdateActErrRepeatCnt(), 0);
+    EXPECT_EQ(rig.boot.UpdatePrevErrRepeatCnt(), 4);
+    EXPECT_EQ(rig.boot.UpdateStep(), 3);
+
+    // The fifth refusal in a row ends the update with the device's status bytes and the counters.
+    rig.SimBoot().recordsReceived = 0;
+    rig.SimBoot().refuseRecords = 5;
+    EXPECT_EQ(rig.Program(file, {.erase = false}), "Error while sending new program to ECU (A4:2, A5:17) [a:5/p:5/s:5]");
+    EXPECT_EQ(rig.SimBoot().recordsReceived, 5);
+
+    // An answer too short to carry the status counts as a refusal.
+    rig.Sim().Boot().SetCommand(kBootRecord, [](const Request&) { return Reply::Answer(kBootRecord, {0}); });
+    EXPECT_EQ(rig.Program(file, {.erase = false}),
+              "Error while sending new program to ECU (A4:255, A5:255) [a:5/p:5/s:5]");
+}
+
+TEST(BootloaderUpdateSim, CancelStopsTheRecords)
+{
+    BootRig rig;
+    ASSERT_TRUE(rig.ConnectInBootloader());
+    rig.line.pty.SetPacing(true);
+    TUpdateFile file(rig.WriteUpdateFile("fw.uqa", MakeUpdateFile(200 * kUpdateRecordSize)));
+    rig.boot.StartUpdate(file);
+    ASSERT_TRUE(WaitFor([&] { return rig.boot.UpdateStep() >= 3; }, 10s));
+    rig.boot.CancelUpdate();
+    EXPECT_TRUE(rig.boot.UpdateFinished());
+    EXPECT_FALSE(rig.boot.UpdateInProgress());
+    EXPECT_EQ(rig.boot.UpdateError(), "Update cancelled");
+    const int received = rig.SimBoot().recordsReceived;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(rig.SimBoot().recordsReceived, received);
+    EXPECT_LT(received, 200);
+    // Cancelling when nothing runs changes nothing.
+    rig.boot.CancelUpdate();
+    EXPECT_EQ(rig.boot.UpdateError(), "Update cancelled");
+}
+
+TEST(BootloaderUpdateSim, LineLostMidUpdateThenASecondUpdateCompletesFromTheBootloader)
+{
+    BootRig rig;
+    ASSERT_TRUE(rig.Connect());
+    const size_t imageSize = 40 * kUpdateRecordSize;
+    const auto bytes = MakeUpdateFile(imageSize);
+    TUpdateFile file(rig.WriteUpdateFile("fw.uqa", bytes));
+    rig.SimBoot().applicationSize = imageSize;
+    rig.line.sim.InjectFault(
+        {.kind = FaultKind::CloseLine, .requestStart = 0xBE, .command = kBootRecord, .after = 10});
+    EXPECT_EQ(rig.Program(file), "Error while sending new program to ECU");
+    EXPECT_FALSE(rig.manager.BootloaderMode());
+    EXPECT_EQ(rig.SimBoot().image.size(), 11 * kUpdateRecordSize);
+
+    // The line comes back with the device in its bootloader and without an application.
+    rig.line.pty.Reopen();
+    rig.OpenLine();
+    ASSERT_TRUE(rig.Connect());
+    ASSERT_TRUE(rig.manager.BootloaderMode());
+    std::string error;
+    EXPECT_FALSE(rig.boot.PrepareApplication(error));
+    EXPECT_EQ(error, "Problem with restarting ECU.");
+    EXPECT_TRUE(rig.boot.UIState().EmergencyActive().Enabled());
+
+    EXPECT_EQ(rig.Program(file), "");
+    EXPECT_EQ(rig.SimBoot().image, ProgrammedImage(bytes, imageSize));
+    ASSERT_TRUE(rig.boot.PrepareApplication(error)) << error;
+    EXPECT_FALSE(rig.Sim().inBootloader);
+}
+
+TEST(BootloaderUpdateSim, FastBaudRateForTheRecordsWhenTheBootloaderAllowsIt)
+{
+    BootRig rig;
+    ASSERT_TRUE(rig.ConnectInBootloader());
+    const auto bytes = MakeUpdateFile(20 * kUpdateRecordSize);
+    TUpdateFile file(rig.WriteUpdateFile("fw.uqa", bytes));
+    rig.line.pty.SetPacing(true);
+    unsigned recordBaud = 0;
+    rig.Sim().Boot().SetCommand(kBootRecord, [&](const Request& r) {
+        recordBaud = rig.line.pty.LineBaud();
+        rig.SimBoot().image.insert(rig.SimBoot().image.end(), r.payload.begin(), r.payload.end());
+        return Reply::Answer(kBootRecord, {0, 0, 0});
+    });
+    EXPECT_EQ(rig.Program(file, {.erase = false, .fast = BR_38400}), "");
+    EXPECT_EQ(recordBaud, 38400u);
+    EXPECT_EQ(rig.SimBoot().image, ProgrammedImage(bytes, bytes.size() - kUpdateTrailerSize));
+    // Back to the safe rate on both sides.
+    EXPECT_EQ(rig.SimBoot().acceptedBaudRate, BR_9600);
+    EXPECT_EQ(rig.manager.ComPort().BaudRate(), comBR9600);
+
+    // An older bootloader keeps the safe rate.
+    rig.Sim().identity.bootReleaseVersion = 3;
+    ASSERT_TRUE(rig.boot.GetInfo());
+    EXPECT_EQ(rig.Program(file, {.erase = false, .fast = BR_38400}), "");
+    EXPECT_EQ(recordBaud, 9600u);
+}
+
+// StartUpdate keeps the record rule for files the check would refuse: a record running into the
+// trailer is sent whole; a tail of 1 to 4 bytes cannot be read whole; an empty image ends at once.
+TEST(BootloaderUpdateSim, ImageEndsThatDoNotFillARecord)
+{
+    BootRig rig;
+    ASSERT_TRUE(rig.ConnectInBootloader());
+    struct Case {
+        size_t imageSize;
+        int max;
+        int records;
+        const char* error;
+    };
+    const std::string finished = "Update finished successfully.!";
+    for (const Case& c : {Case{72, 2, 2, ""}, Case{41, 1, 2, ""}, Case{40, 1, 1, "Error while reading update file."},
+                          Case{0, 0, 0, finished.c_str()}}) {
+        SCOPED_TRACE(c.imageSize);
+        const auto bytes = MakeUpdateFile(c.imageSize);
+        TUpdateFile file(rig.WriteUpdateFile("tail.uqa", bytes));
+        rig.SimBoot().image.clear();
+        rig.boot.StartUpdate(file);
+        EXPECT_EQ(rig.boot.UpdateMax(), c.max);
+        ASSERT_TRUE(rig.WaitUpdateFinished(10s));
+        EXPECT_EQ(rig.boot.UpdateError(), c.error);
+        EXPECT_EQ(rig.SimBoot().image.size(), c.records * kUpdateRecordSize);
+        EXPECT_TRUE(std::equal(rig.SimBoot().image.begin(), rig.SimBoot().image.end(), bytes.begin()));
+    }
+}
