@@ -283,8 +283,10 @@ void TComMultiPort::SetDebug(bool value) {
     FDebugLevel = value ? DBG_COMM : DBG_NONE;
     if (value && !FLoggerInitialized) {
         std::string stamp = NowTimeStamp(); // "yyyy-mm-dd hh:nn:ss.zzz"
-        std::string suffix = "_" + stamp.substr(0, 10) + "_" + stamp.substr(11, 2) + "." +
-                             stamp.substr(14, 2) + "." + stamp.substr(17, 2);
+        // Appended piece by piece: chained operator+ on substrings trips g++ 12's -Wrestrict at -O2.
+        std::string suffix = "_";
+        suffix.append(stamp, 0, 10).append("_").append(stamp, 11, 2).append(".");
+        suffix.append(stamp, 14, 2).append(".").append(stamp, 17, 2);
         TComPortLogger::Open(suffix);
         FLoggerInitialized = true;
     }
@@ -426,7 +428,8 @@ bool TComMultiPort::ReadInto(uint8_t* target, uint32_t length, uint32_t& readNum
         uint32_t chunk = FReadOneByte ? 1 : remaining;
         TComIoResult result = FDevice->Read(
             std::span<uint8_t>(target + (length - remaining), chunk), FActiveTimeouts.ReadIntervalTimeout,
-            TotalTimeout(FActiveTimeouts.ReadTotalTimeoutMultiplier, chunk, FActiveTimeouts.ReadTotalTimeoutConstant));
+            TotalTimeout(FActiveTimeouts.ReadTotalTimeoutMultiplier, chunk, FActiveTimeouts.ReadTotalTimeoutConstant),
+            remaining);
         if (!result.Ok) {
             remaining -= static_cast<uint32_t>(std::min<size_t>(result.Count, remaining));
             ok = false;
