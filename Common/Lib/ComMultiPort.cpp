@@ -292,8 +292,12 @@ void TComMultiPort::SetDebug(bool value) {
     }
 }
 
+bool TComMultiPort::Logging() const {
+    return FDebugLevel > DBG_NONE && FLoggerInitialized && TComPortLogger::IsOpen();
+}
+
 void TComMultiPort::Log(TComPortDebugLevel level, const std::string& text) const {
-    if (FDebugLevel >= level && FLoggerInitialized && TComPortLogger::IsOpen())
+    if (FDebugLevel >= level && Logging())
         TComPortLogger::Write(text);
 }
 
@@ -403,7 +407,9 @@ bool TComMultiPort::WriteData(std::span<const uint8_t> data, uint32_t count, uin
             written = static_cast<uint32_t>(result.Count);
             ok = result.Ok;
         }
-        if (FDebugLevel >= DBG_COMM)
+        if (!Logging()) {
+            // Nothing is written: skip formatting the line, which costs more than the write itself.
+        } else if (FDebugLevel >= DBG_COMM)
             Log(DBG_COMM, Format("  WriteData (Req:%d Wrote:%d) << %s", {count, written, HexDump(data.first(count))}));
         else if (count >= 2)
             Log(DBG_INFO, Format("  WriteData (Req:%d Wrote:%d) << $%.02X", {count, written, data[1]}));
@@ -443,6 +449,7 @@ bool TComMultiPort::ReadInto(uint8_t* target, uint32_t length, uint32_t& readNum
 }
 
 void TComMultiPort::LogRead(std::span<const uint8_t> bytes, uint32_t readNum) {
+    if (!Logging()) return;
     uint32_t length = static_cast<uint32_t>(bytes.size());
     if (FDebugLevel >= DBG_COMM) {
         if (length == 1)

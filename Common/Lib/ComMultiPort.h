@@ -274,6 +274,8 @@ public:
 
 private:
     void Log(TComPortDebugLevel level, const std::string& text) const;
+    // Whether any log line can be written at all.
+    bool Logging() const;
     std::string DebugName() const;
     void LockIf(bool manual);
     void UnlockIf(bool manual);
