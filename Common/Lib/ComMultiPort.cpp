@@ -283,15 +283,21 @@ void TComMultiPort::SetDebug(bool value) {
     FDebugLevel = value ? DBG_COMM : DBG_NONE;
     if (value && !FLoggerInitialized) {
         std::string stamp = NowTimeStamp(); // "yyyy-mm-dd hh:nn:ss.zzz"
-        std::string suffix = "_" + stamp.substr(0, 10) + "_" + stamp.substr(11, 2) + "." +
-                             stamp.substr(14, 2) + "." + stamp.substr(17, 2);
+        // Appended piece by piece: chained operator+ on substrings trips g++ 12's -Wrestrict at -O2.
+        std::string suffix = "_";
+        suffix.append(stamp, 0, 10).append("_").append(stamp, 11, 2).append(".");
+        suffix.append(stamp, 14, 2).append(".").append(stamp, 17, 2);
         TComPortLogger::Open(suffix);
         FLoggerInitialized = true;
     }
 }
 
+bool TComMultiPort::Logging() const {
+    return FDebugLevel > DBG_NONE && FLoggerInitialized && TComPortLogger::IsOpen();
+}
+
 void TComMultiPort::Log(TComPortDebugLevel level, const std::string& text) const {
-    if (FDebugLevel >= level && FLoggerInitialized && TComPortLogger::IsOpen())
+    if (FDebugLevel >= level && Logging())
         TComPortLogger::Write(text);
 }
 
@@ -401,7 +407,9 @@ bool TComMultiPort::WriteData(std::span<const uint8_t> data, uint32_t count, uin
             written = static_cast<uint32_t>(result.Count);
             ok = result.Ok;
         }
-        if (FDebugLevel >= DBG_COMM)
+        if (!Logging()) {
+            // Nothing is written: skip formatting the line, which costs more than the write itself.
+        } else if (FDebugLevel >= DBG_COMM)
             Log(DBG_COMM, Format("  WriteData (Req:%d Wrote:%d) << %s", {count, written, HexDump(data.first(count))}));
         else if (count >= 2)
             Log(DBG_INFO, Format("  WriteData (Req:%d Wrote:%d) << $%.02X", {count, written, data[1]}));
@@ -426,7 +434,8 @@ bool TComMultiPort::ReadInto(uint8_t* target, uint32_t length, uint32_t& readNum
         uint32_t chunk = FReadOneByte ? 1 : remaining;
         TComIoResult result = FDevice->Read(
             std::span<uint8_t>(target + (length - remaining), chunk), FActiveTimeouts.ReadIntervalTimeout,
-            TotalTimeout(FActiveTimeouts.ReadTotalTimeoutMultiplier, chunk, FActiveTimeouts.ReadTotalTimeoutConstant));
+            TotalTimeout(FActiveTimeouts.ReadTotalTimeoutMultiplier, chunk, FActiveTimeouts.ReadTotalTimeoutConstant),
+            remaining);
         if (!result.Ok) {
             remaining -= static_cast<uint32_t>(std::min<size_t>(result.Count, remaining));
             ok = false;
@@ -440,6 +449,7 @@ bool TComMultiPort::ReadInto(uint8_t* target, uint32_t length, uint32_t& readNum
 }
 
 void TComMultiPort::LogRead(std::span<const uint8_t> bytes, uint32_t readNum) {
+    if (!Logging()) return;
     uint32_t length = static_cast<uint32_t>(bytes.size());
     if (FDebugLevel >= DBG_COMM) {
         if (length == 1)

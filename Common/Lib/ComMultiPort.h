@@ -166,13 +166,17 @@ public:
     // Raw binary line, no flow control, DTR and RTS not driven.
     virtual int Configure(const TComLineSettings& settings) = 0;
     virtual int ReadSettings(TComLineSettings& settings) = 0;
-    // Discards unread input (rx) and unsent output (tx).
+    // Discards unread input (rx), including anything read ahead, and unsent output (tx).
     virtual int Purge(bool rx, bool tx) = 0;
     // Reads up to data.size() bytes. Waits at most totalMs for all of them (0 = no total limit)
     // and, once a byte has arrived, at most intervalMs for the next (0 = no interval limit).
     // intervalMs = UINT32_MAX with totalMs = 0 returns at once with what is there.
     // A time-out is Ok with the count read so far; a vanished device is a failure.
-    virtual TComIoResult Read(std::span<uint8_t> data, uint32_t intervalMs, uint32_t totalMs) = 0;
+    // expected: the bytes the caller still wants in this read, data.size() included. A device
+    // may take up to that many from the line within the call's time-outs and hand the surplus
+    // out on the next calls, so a byte-by-byte read need not wake for every byte.
+    virtual TComIoResult Read(std::span<uint8_t> data, uint32_t intervalMs, uint32_t totalMs,
+                              size_t expected) = 0;
     // Writes the bytes, waiting at most totalMs (0 = no limit); a time-out is Ok with a short
     // count.
     virtual TComIoResult Write(std::span<const uint8_t> data, uint32_t totalMs) = 0;
@@ -270,6 +274,8 @@ public:
 
 private:
     void Log(TComPortDebugLevel level, const std::string& text) const;
+    // Whether any log line can be written at all.
+    bool Logging() const;
     std::string DebugName() const;
     void LockIf(bool manual);
     void UnlockIf(bool manual);

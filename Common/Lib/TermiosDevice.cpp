@@ -3,6 +3,7 @@
 #include "ComMultiPort.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tesk {
@@ -75,6 +77,8 @@ public:
     }
 
     void Close() override {
+        DropAhead();
+        FNsPerByte = 0;
         if (FFd < 0) return;
         ::ioctl(FFd, TIOCNXCL);
         ::close(FFd);
@@ -122,6 +126,7 @@ public:
         ::cfsetispeed(&t, *speed);
         ::cfsetospeed(&t, *speed);
         if (::tcsetattr(FFd, TCSANOW, &t) != 0) return errno;
+        NoteLineSpeed(settings);
         // DTR and RTS are not driven. A pseudo-terminal has no modem lines: its refusal is fine.
         int lines = TIOCM_DTR | TIOCM_RTS;
         ::ioctl(FFd, TIOCMBIC, &lines);
@@ -146,36 +151,40 @@ public:
         else
             settings.Parity = (t.c_cflag & PARODD) ? comOddParity : comEvenParity;
         settings.StopBits = (t.c_cflag & CSTOPB) ? comTwoStopBits : comOneStopBit;
+        NoteLineSpeed(settings);
         return 0;
     }
 
     int Purge(bool rx, bool tx) override {
         if (FFd < 0) return EBADF;
         if (!rx && !tx) return 0;
+        if (rx) DropAhead();
         int queue = rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH);
         return ::tcflush(FFd, queue) == 0 ? 0 : errno;
     }
 
-    TComIoResult Read(std::span<uint8_t> data, uint32_t intervalMs, uint32_t totalMs) override {
+    TComIoResult Read(std::span<uint8_t> data, uint32_t intervalMs, uint32_t totalMs,
+                      size_t expected) override {
         if (FFd < 0) return {false, 0, EBADF};
+        size_t got = TakeAhead(data);
         const bool immediate = intervalMs == UINT32_MAX && totalMs == 0;
         const bool useInterval = intervalMs != 0 && intervalMs != UINT32_MAX;
         const auto start = Clock::now();
         std::optional<Clock::time_point> totalDeadline;
         if (totalMs != 0) totalDeadline = start + std::chrono::milliseconds(totalMs);
         std::optional<Clock::time_point> intervalDeadline;
-        size_t got = 0;
+        auto nearestDeadline = [&] {
+            auto deadline = totalDeadline;
+            if (intervalDeadline && (!deadline || *intervalDeadline < *deadline)) deadline = intervalDeadline;
+            return deadline;
+        };
         while (got < data.size()) {
             int waitMs = -1;
             if (immediate) {
                 waitMs = 0;
-            } else {
-                auto deadline = totalDeadline;
-                if (intervalDeadline && (!deadline || *intervalDeadline < *deadline)) deadline = intervalDeadline;
-                if (deadline) {
-                    if (Clock::now() >= *deadline) break;
-                    waitMs = std::max(1, RemainingMs(*deadline));
-                }
+            } else if (auto deadline = nearestDeadline()) {
+                if (Clock::now() >= *deadline) break;
+                waitMs = std::max(1, RemainingMs(*deadline));
             }
             pollfd p{FFd, POLLIN, 0};
             int ready = ::poll(&p, 1, waitMs);
@@ -188,9 +197,12 @@ public:
                 continue;
             }
             if (p.revents & POLLIN) {
-                ssize_t n = ::read(FFd, data.data() + got, data.size() - got);
+                const size_t want = std::min(std::max(expected, data.size()) - got, kAheadCapacity);
+                if (!immediate) AwaitLineTime(want, nearestDeadline());
+                ssize_t n = ::read(FFd, FAhead.data(), want);
                 if (n > 0) {
-                    got += static_cast<size_t>(n);
+                    FAheadEnd = static_cast<size_t>(n);
+                    got += TakeAhead(data.subspan(got));
                     if (useInterval) intervalDeadline = Clock::now() + std::chrono::milliseconds(intervalMs);
                     continue;
                 }
@@ -232,7 +244,44 @@ public:
     }
 
 private:
+    // The longest answer a caller reads in one go fits; longer reads just take more rounds.
+    static constexpr size_t kAheadCapacity = 512;
+
+    // Hands out bytes read ahead by an earlier call.
+    size_t TakeAhead(std::span<uint8_t> data) {
+        const size_t n = std::min(data.size(), FAheadEnd - FAheadPos);
+        std::copy_n(FAhead.begin() + static_cast<std::ptrdiff_t>(FAheadPos), n, data.begin());
+        FAheadPos += n;
+        if (FAheadPos == FAheadEnd) FAheadPos = FAheadEnd = 0;
+        return n;
+    }
+
+    void DropAhead() { FAheadPos = FAheadEnd = 0; }
+
+    void NoteLineSpeed(const TComLineSettings& settings) {
+        const unsigned bits = 1u + settings.ByteSize + (settings.Parity != comNoParity ? 1u : 0u) +
+                              (settings.StopBits == comOneStopBit ? 1u : 2u);
+        FNsPerByte = settings.BaudRate == 0 ? 0 : 1'000'000'000ull * bits / settings.BaudRate;
+    }
+
+    // With some bytes in and more on their way, sleeps about as long as the line needs for the
+    // missing ones (never past the deadline), so that one wake-up collects them all instead of
+    // one wake-up per byte.
+    void AwaitLineTime(size_t want, std::optional<Clock::time_point> deadline) const {
+        if (FNsPerByte == 0) return;
+        int queued = 0;
+        if (::ioctl(FFd, FIONREAD, &queued) != 0 || queued < 0 || static_cast<size_t>(queued) >= want) return;
+        auto until = Clock::now() + std::chrono::nanoseconds(FNsPerByte * (want - static_cast<size_t>(queued)));
+        if (deadline && *deadline < until) until = *deadline;
+        std::this_thread::sleep_until(until);
+    }
+
     int FFd = -1;
+    // Time one byte takes on the line (start, data, parity and stop bits); 0 = not configured.
+    uint64_t FNsPerByte = 0;
+    std::array<uint8_t, kAheadCapacity> FAhead{};
+    size_t FAheadPos = 0;
+    size_t FAheadEnd = 0;
 };
 
 } // namespace

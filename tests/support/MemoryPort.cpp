@@ -124,6 +124,11 @@ uint32_t MemoryPort::LastReadTotal() const {
     return FLastReadTotal;
 }
 
+size_t MemoryPort::LastReadExpected() const {
+    std::lock_guard guard(FLock);
+    return FLastReadExpected;
+}
+
 uint32_t MemoryPort::LastWriteTotal() const {
     std::lock_guard guard(FLock);
     return FLastWriteTotal;
@@ -182,11 +187,13 @@ int MemoryPort::Purge(bool rx, bool tx) {
     return 0;
 }
 
-TComIoResult MemoryPort::Read(std::span<uint8_t> data, uint32_t intervalMs, uint32_t totalMs) {
+TComIoResult MemoryPort::Read(std::span<uint8_t> data, uint32_t intervalMs, uint32_t totalMs,
+                              size_t expected) {
     std::unique_lock guard(FLock);
     ++FReadCalls;
     FLastReadInterval = intervalMs;
     FLastReadTotal = totalMs;
+    FLastReadExpected = expected;
     if (!FOpen) return {false, 0, EBADF};
     if (FUnplugged) return {false, 0, EIO};
     if (FReadFailures > 0) {

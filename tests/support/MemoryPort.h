@@ -58,6 +58,8 @@ public:
     // The time-outs of the last read and write call.
     uint32_t LastReadInterval() const;
     uint32_t LastReadTotal() const;
+    // The bytes the caller said it still expected on the last read call.
+    size_t LastReadExpected() const;
     uint32_t LastWriteTotal() const;
 
     // ---- IComPortDevice
@@ -67,7 +69,8 @@ public:
     int Configure(const TComLineSettings& settings) override;
     int ReadSettings(TComLineSettings& settings) override;
     int Purge(bool rx, bool tx) override;
-    TComIoResult Read(std::span<uint8_t> data, uint32_t intervalMs, uint32_t totalMs) override;
+    TComIoResult Read(std::span<uint8_t> data, uint32_t intervalMs, uint32_t totalMs,
+                      size_t expected) override;
     TComIoResult Write(std::span<const uint8_t> data, uint32_t totalMs) override;
 
 private:
@@ -95,6 +98,7 @@ private:
     TComLineSettings FSettings;
     uint32_t FLastReadInterval = 0;
     uint32_t FLastReadTotal = 0;
+    size_t FLastReadExpected = 0;
     uint32_t FLastWriteTotal = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 
@@ -109,17 +110,72 @@ TEST(TermiosDevice, intervalTimeout_endsAReadWhenTheLineFallsSilent) {
     pty.Write({1, 2});
     std::vector<uint8_t> buffer(6);
     auto start = Clock::now();
-    TComIoResult result = device->Read(buffer, 50, 5000);
+    TComIoResult result = device->Read(buffer, 50, 5000, buffer.size());
     EXPECT_LT(MsSince(start), 3000);
     EXPECT_TRUE(result.Ok);
     EXPECT_EQ(result.Count, 2u);
 
     // Maximal interval without total time-outs: what is there, at once.
     start = Clock::now();
-    result = device->Read(buffer, UINT32_MAX, 0);
+    result = device->Read(buffer, UINT32_MAX, 0, buffer.size());
     EXPECT_TRUE(result.Ok);
     EXPECT_EQ(result.Count, 0u);
     EXPECT_LT(MsSince(start), 1000);
+}
+
+// A one-byte read told that more bytes are due takes what is waiting into the device's read-ahead
+// buffer; later calls are served from it in order, a purge drops it, and the line time of the
+// missing bytes never stretches a call past its own time-out.
+TEST(TermiosDevice, readAhead_keepsOrderHonoursPurgeAndTimeouts) {
+    PtyPair pty;
+    auto device = CreateSystemComPortDevice();
+    ASSERT_EQ(device->Open(pty.SlavePath()), 0);
+    // 300 baud: the 196 bytes still missing below would take six and a half seconds.
+    ASSERT_EQ(device->Configure(TComLineSettings{300, 8, comNoParity, comOneStopBit}), 0);
+    auto queued = [&] {
+        int n = -1;
+        ::ioctl(device->Handle(), FIONREAD, &n);
+        return n;
+    };
+    pty.Write({1, 2, 3, 4});
+    for (int i = 0; i < 100 && queued() < 4; ++i) std::this_thread::sleep_for(milliseconds(5));
+    ASSERT_EQ(queued(), 4);
+
+    uint8_t byte = 0;
+    auto start = Clock::now();
+    TComIoResult result = device->Read({&byte, 1}, 100, 250, 200);
+    EXPECT_LT(MsSince(start), 2000); // about the 250 ms time-out, measured loosely
+    EXPECT_TRUE(result.Ok);
+    ASSERT_EQ(result.Count, 1u);
+    EXPECT_EQ(byte, 1);
+    EXPECT_EQ(queued(), 0); // the rest sits in the read-ahead buffer
+    result = device->Read({&byte, 1}, 100, 250, 199);
+    ASSERT_EQ(result.Count, 1u);
+    EXPECT_EQ(byte, 2);
+
+    ASSERT_EQ(device->Purge(true, false), 0);
+    start = Clock::now();
+    result = device->Read({&byte, 1}, 100, 250, 198);
+    auto elapsed = MsSince(start);
+    EXPECT_TRUE(result.Ok);
+    EXPECT_EQ(result.Count, 0u); // 3 and 4 went with the purge
+    EXPECT_GE(elapsed, 150);     // a real wait for its time-out, not an instant miss
+    EXPECT_LT(elapsed, 2000);
+
+    pty.Write({9});
+    result = device->Read({&byte, 1}, 100, 250, 1);
+    ASSERT_EQ(result.Count, 1u);
+    EXPECT_EQ(byte, 9);
+
+    // Several bytes in one call hand the surplus to the next call as well.
+    pty.Write({5, 6, 7});
+    for (int i = 0; i < 100 && queued() < 3; ++i) std::this_thread::sleep_for(milliseconds(5));
+    std::vector<uint8_t> two(2);
+    result = device->Read(two, 100, 250, 3);
+    EXPECT_EQ(two, (std::vector<uint8_t>{5, 6}));
+    result = device->Read({&byte, 1}, 100, 250, 1);
+    ASSERT_EQ(result.Count, 1u);
+    EXPECT_EQ(byte, 7);
 }
 
 TEST_F(PtyFixture, clearBuffer_dropsWaitingInput) {

@@ -169,6 +169,7 @@ TEST_F(MemoryPortFixture, shortRead_answersFalseWithCountAndZeroedRest) {
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0, 0}));
     EXPECT_EQ(memory->ReadCalls(), 4); // one byte per call, the fourth call timed out
     EXPECT_EQ(memory->LastReadTotal(), 250u);
+    EXPECT_EQ(memory->LastReadExpected(), 2u); // the device learns what is still due
 }
 
 TEST_F(MemoryPortFixture, readWholeChunk_usesTotalTimeoutForTheLength) {
