@@ -96,10 +96,10 @@ void CreateTeskReadingsVariables(TDevStateTesk& state) {
         return v;
     };
     for (int c = 1; c <= 8; ++c)
-        SetTexts(ticks(b.Double("RealTimePetrol_" + std::to_string(c), "ms", 2)), "P" + std::to_string(c),
+        SetTexts(ticks(b.Double("RealTimePetrol_" + std::to_string(c), "ms", 2)), Format("P%d", {c}),
                  "Petrol injection time - cylinder " + std::to_string(c));
     for (int c = 1; c <= 8; ++c)
-        SetTexts(ticks(b.Double("RealTimeLPG_" + std::to_string(c), "ms", 2)), "G" + std::to_string(c),
+        SetTexts(ticks(b.Double("RealTimeLPG_" + std::to_string(c), "ms", 2)), Format("G%d", {c}),
                  "Gas injection time - cylinder " + std::to_string(c));
     SetTexts(b.Word("RealRPM", "rpm"), " RPM", "Engine revolutions per minute");
     SetTexts(ticks(b.Double("RealAvgTb", "ms", 2)), " P", "Average petrol injection time", " P / G",
