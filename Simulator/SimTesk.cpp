@@ -1,7 +1,11 @@
 #include "SimTesk.h"
 
 #include "SimDevices.h"
+
+#include <algorithm>
+#include "Tesk/TeskBlockLayout.h"
 #include "Tesk/TeskCommands.h"
+#include "Tesk/TeskReadingsBlock.h"
 
 namespace tesk::sim {
 
@@ -130,14 +134,80 @@ Reply SimTeskController::Read(const Request& r, uint8_t readCode) {
 }
 
 Reply SimTeskController::Write(const Request& r, uint8_t readCode, bool hasBlock) {
+    ++writes[r.command];
+    // The controller stores what its read answers carry (the count byte of map writes is not).
+    const size_t stored = DefaultBlockLength(readCode);
+    auto keep = [stored](Bytes data) {
+        if (stored != 0 && data.size() > stored) data.resize(stored);
+        return data;
+    };
     if (!hasBlock) {
-        SetBlock(readCode, 0, r.payload);
+        SetBlock(readCode, 0, keep(r.payload));
         return Read(r, readCode);
     }
     const TeskCommandSpec* spec = FindTeskCommand(readCode);
     if (r.payload.empty() || r.payload[0] >= BlockCount(spec->block)) return Reply::Error(r.command, 1);
-    SetBlock(readCode, r.payload[0], Bytes(r.payload.begin() + 1, r.payload.end()));
+    Bytes data = keep(Bytes(r.payload.begin() + 1, r.payload.end()));
+    SetBlock(readCode, r.payload[0], std::move(data));
     return Read(r, readCode);
+}
+
+// ---- the driving car
+
+uint32_t SimTeskController::Reading(const std::string& name) const {
+    const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
+    const Bytes data = Block(cmdTeskGetReadings);
+    if (!f || f->offset + f->width > data.size()) return 0;
+    uint32_t v = 0;
+    for (int i = 0; i < f->width; ++i) v = v << 8 | data[f->offset + static_cast<size_t>(i)];
+    return v;
+}
+
+void SimTeskController::SetReading(const std::string& name, uint32_t value) {
+    const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
+    Bytes data = Block(cmdTeskGetReadings);
+    if (!f || f->offset + f->width > data.size()) return;
+    for (int i = f->width - 1; i >= 0; --i, value >>= 8) data[f->offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value);
+    SetBlock(cmdTeskGetReadings, 0, std::move(data));
+}
+
+Bytes SimTeskController::MapRecord(bool gas, int point) {
+    // Petrol times grow with load; gas times run a little longer than petrol.
+    const int ticks = 374 + 47 * point + (gas ? 90 : 0);
+    return {static_cast<uint8_t>(ticks >> 8), static_cast<uint8_t>(ticks), static_cast<uint8_t>(point % 16),
+            static_cast<uint8_t>(point / 4)};
+}
+
+bool SimTeskController::DriveStep() {
+    const bool gas = systemState == 5;
+    const uint8_t readCode = gas ? cmdTeskGetMapGasBlock : cmdTeskReadMapPetrolBlock;
+    const std::string lastName = gas ? "RealLastGasMapPointIdx" : "RealLastPetrolMapPointIdx";
+    const uint32_t last = Reading(lastName);
+    bool learned = false;
+    if (last < 80) {
+        const int block = static_cast<int>(last) / 20;
+        Bytes data = Block(readCode, block);
+        const Bytes record = MapRecord(gas, static_cast<int>(last));
+        std::copy(record.begin(), record.end(), data.begin() + 4 * (last % 20));
+        SetBlock(readCode, block, std::move(data));
+        SetReading(lastName, last + 1);
+        learned = true;
+    }
+    // The RPM map of the engine speed the car runs at.
+    const int rpmBlock = std::clamp((rpm + 500) / 1000 - 2, 0, 4);
+    const std::string countName = std::string(gas ? "RealGasMapPointsCount" : "RealPetrolMapPointsCount") +
+                                  std::to_string(2000 + 1000 * rpmBlock);
+    const uint8_t rpmCode = gas ? cmdTeskGetRpmMapGasBlock : cmdTeskReadRpmMapPetrolBlock;
+    const uint32_t count = Reading(countName);
+    if (count < 10) {
+        Bytes data = Block(rpmCode, rpmBlock);
+        const Bytes record = MapRecord(gas, static_cast<int>(count));
+        std::copy(record.begin(), record.end(), data.begin() + 4 * count);
+        SetBlock(rpmCode, rpmBlock, std::move(data));
+        SetReading(countName, count + 1);
+        learned = true;
+    }
+    return learned;
 }
 
 Reply SimTeskController::Readings(const Request& r) {
@@ -145,6 +215,7 @@ Reply SimTeskController::Readings(const Request& r) {
         lastComputerCode = Be32(r.payload, 0);
         lastDateTime = Be32(r.payload, 4);
     }
+    if (driving) DriveStep();
     return Reply::Answer(r.command, Block(cmdTeskGetReadings));
 }
 
@@ -177,10 +248,22 @@ Reply SimTeskController::Action(const Request& r) {
     case doACT_APP_autoVerification_STOP:
     case doACT_APP_mapAdaptation_START:
     case doACT_APP_mapAdaptation_STOP: return answer({acceptAnswer});
-    case doACT_APP_clearMapPetrol: ClearBlocks(cmdTeskReadMapPetrolBlock); break;
-    case doACT_APP_clearMapGas: ClearBlocks(cmdTeskGetMapGasBlock); break;
-    case doACT_APP_clearAllPetrolRpmMaps: ClearBlocks(cmdTeskReadRpmMapPetrolBlock); break;
-    case doACT_APP_clearAllGasRpmMaps: ClearBlocks(cmdTeskGetRpmMapGasBlock); break;
+    case doACT_APP_clearMapPetrol:
+        ClearBlocks(cmdTeskReadMapPetrolBlock);
+        SetReading("RealLastPetrolMapPointIdx", 0);
+        break;
+    case doACT_APP_clearMapGas:
+        ClearBlocks(cmdTeskGetMapGasBlock);
+        SetReading("RealLastGasMapPointIdx", 0);
+        break;
+    case doACT_APP_clearAllPetrolRpmMaps:
+        ClearBlocks(cmdTeskReadRpmMapPetrolBlock);
+        for (int r = 2000; r <= 6000; r += 1000) SetReading("RealPetrolMapPointsCount" + std::to_string(r), 0);
+        break;
+    case doACT_APP_clearAllGasRpmMaps:
+        ClearBlocks(cmdTeskGetRpmMapGasBlock);
+        for (int r = 2000; r <= 6000; r += 1000) SetReading("RealGasMapPointsCount" + std::to_string(r), 0);
+        break;
     case doACT_APP_clearAllErrors: ClearBlocks(cmdTeskReadActualEepromErrors); break;
     case doACT_APP_clearMapAdaptationB1: ClearBlocks(cmdTeskReadAdaptCorrsB1); break;
     case doACT_APP_clearOBDAdaptTableB1: ClearBlocks(cmdTeskReadOBDAdaptTableB1); break;

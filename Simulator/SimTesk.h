@@ -4,6 +4,7 @@
 // and the baud-rate change. Installed into the controller's command table when it is created.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "SimDevice.h"
@@ -46,6 +47,21 @@ public:
     uint32_t lastComputerCode = 0;     // what the last readings request carried
     uint32_t lastDateTime = 0;
     std::vector<int> actions;          // every action received, in order
+    // Every write request received, by write code (tests count how often a block was written).
+    std::map<uint8_t, int> writes;
+
+    // ---- a driving car: the controller learns map points as the engine runs
+    // Each readings request learns one more point while set.
+    bool driving = false;
+    // Learns one point of the petrol map (in state 3) or the gas map (in state 5), and one point
+    // of the RPM map of the current engine speed, as the controller does; the readings report
+    // the new last points and counts. Returns false when the maps are full.
+    bool DriveStep();
+    // A map point record as the controller learns it (Tb ticks, rpm class, pcol class).
+    static Bytes MapRecord(bool gas, int point);
+    // A readings field by name (the readings layout), big-endian.
+    uint32_t Reading(const std::string& name) const;
+    void SetReading(const std::string& name, uint32_t value);
 
 private:
     Reply Read(const Request& r, uint8_t readCode);

@@ -11,6 +11,9 @@ TDevStateTesk::TDevStateTesk(TGlobalDevState* parent) : TBaseDevState(parent) {
     CreateTeskIdentityVariables(*this);
     CreateTeskReadingsVariables(*this);
     CreateTeskConfigVariables(*this);
+    CreateTeskMapVariables(*this);
+    CreateTeskCorrectionVariables(*this);
+    CreateTeskOBDAdaptVariables(*this);
 }
 
 TVariable& TDevStateTesk::Var(std::string_view name) const {

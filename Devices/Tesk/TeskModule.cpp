@@ -79,6 +79,10 @@ TModuleTesk::TModuleTesk(TManager& manager, TTeskProtocol& protocol, TGlobalDevS
     // Block codecs, in the order of the blocks.
     InstallTeskReadingsCodec(*this);
     InstallTeskConfigCodec(*this);
+    InstallTeskMapCodecs(*this);
+    InstallTeskCorrectionCodecs(*this);
+    InstallTeskOBDAdaptCodecs(*this);
+    InstallTeskStandardValues(*this);
 }
 
 TModuleTesk::~TModuleTesk() { Manager().RemoveModule(this); }
