@@ -216,6 +216,12 @@ void SimPty::Run()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
+        // A paced line delivers the request's bytes at the line speed too: its last byte arrives
+        // only after all of them have crossed the wire.
+        if (pacing_) {
+            const unsigned baud = pacingBaud_ ? pacingBaud_.load() : (LineBaud() ? LineBaud() : 9600);
+            std::this_thread::sleep_for(std::chrono::nanoseconds(10'000'000'000LL / baud * n));
+        }
         for (const Transmission& t : sim_.Receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)))) {
             if (t.delayMs > 0 && !SleepUnlessStopped(std::chrono::milliseconds(t.delayMs)))
                 return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include "Tesk/TeskBlockLayout.h"
 #include "Tesk/TeskCommands.h"
+#include "Tesk/TeskConfigBlock.h"
 #include "Tesk/TeskReadingsBlock.h"
 
 namespace tesk::sim {
@@ -87,7 +88,8 @@ size_t SimTeskController::DefaultBlockLength(uint8_t readCode) const {
     case cmdTeskGetSessionVariables: return 14;
     case cmdTeskGetReadings:
         return ByRelease(id, {{'J', 161}, {'I', 151}, {'G', 131}, {'F', 125}, {'E', 120}, {'C', 119}, {'B', 115}, {'A', 111}});
-    case cmdTeskReadConfiguration: return 162;
+    case cmdTeskReadConfiguration:
+        return static_cast<size_t>(TeskConfigFrameLength([&id](char r) { return id.ReleaseAtLeast(r); }) - 4);
     case cmdTeskReadCalibrationParams: return ByRelease(id, {{'K', 16}, {'D', 15}, {'A', 14}});
     case cmdTeskReadModel: return 68;
     case cmdTeskReadMapPetrolBlock:
@@ -112,7 +114,14 @@ size_t SimTeskController::DefaultBlockLength(uint8_t readCode) const {
 
 Bytes SimTeskController::Block(uint8_t readCode, int block) const {
     auto it = blocks_.find(Key(readCode, block));
-    return it != blocks_.end() ? it->second : Bytes(DefaultBlockLength(readCode), 0);
+    if (it != blocks_.end()) return it->second;
+    // A controller fresh from the factory holds its default configuration.
+    if (readCode == cmdTeskReadConfiguration) {
+        Bytes config = DefaultTeskConfigBlock();
+        config.resize(DefaultBlockLength(readCode), 0);
+        return config;
+    }
+    return Bytes(DefaultBlockLength(readCode), 0);
 }
 
 void SimTeskController::SetBlock(uint8_t readCode, int block, Bytes data) { blocks_[Key(readCode, block)] = std::move(data); }
@@ -125,7 +134,12 @@ void SimTeskController::ClearBlocks(uint8_t readCode) {
 
 Reply SimTeskController::Read(const Request& r, uint8_t readCode) {
     const TeskCommandSpec* spec = FindTeskCommand(readCode);
-    if (spec->block == TeskBlockKind::None) return Reply::Answer(r.command, Block(readCode));
+    if (spec->block == TeskBlockKind::None) {
+        Bytes data = Block(readCode);
+        // The controller answers with the part of its configuration its release has.
+        if (readCode == cmdTeskReadConfiguration) data.resize(DefaultBlockLength(readCode), 0);
+        return Reply::Answer(r.command, data);
+    }
     if (r.payload.empty() || r.payload[0] >= BlockCount(spec->block)) return Reply::Error(r.command, 1);
     Bytes p{r.payload[0]};
     Bytes data = Block(readCode, r.payload[0]);
@@ -154,21 +168,17 @@ Reply SimTeskController::Write(const Request& r, uint8_t readCode, bool hasBlock
 
 // ---- the driving car
 
-uint32_t SimTeskController::Reading(const std::string& name) const {
-    const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
-    const Bytes data = Block(cmdTeskGetReadings);
-    if (!f || f->offset + f->width > data.size()) return 0;
-    uint32_t v = 0;
-    for (int i = 0; i < f->width; ++i) v = v << 8 | data[f->offset + static_cast<size_t>(i)];
-    return v;
-}
-
-void SimTeskController::SetReading(const std::string& name, uint32_t value) {
-    const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
-    Bytes data = Block(cmdTeskGetReadings);
-    if (!f || f->offset + f->width > data.size()) return;
-    for (int i = f->width - 1; i >= 0; --i, value >>= 8) data[f->offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value);
-    SetBlock(cmdTeskGetReadings, 0, std::move(data));
+void SimTeskController::PutMapCounts(Bytes& readings) const {
+    auto put = [&readings](const std::string& name, int value) {
+        const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
+        if (f && f->width == 1 && f->offset < readings.size()) readings[f->offset] = static_cast<uint8_t>(value);
+    };
+    put("RealLastPetrolMapPointIdx", mapPoints[0]);
+    put("RealLastGasMapPointIdx", mapPoints[1]);
+    for (int b = 0; b < 5; ++b) {
+        put("RealPetrolMapPointsCount" + std::to_string(2000 + 1000 * b), rpmMapPoints[0][b]);
+        put("RealGasMapPointsCount" + std::to_string(2000 + 1000 * b), rpmMapPoints[1][b]);
+    }
 }
 
 Bytes SimTeskController::MapRecord(bool gas, int point) {
@@ -179,33 +189,31 @@ Bytes SimTeskController::MapRecord(bool gas, int point) {
 }
 
 bool SimTeskController::DriveStep() {
-    const bool gas = systemState == 5;
-    const uint8_t readCode = gas ? cmdTeskGetMapGasBlock : cmdTeskReadMapPetrolBlock;
-    const std::string lastName = gas ? "RealLastGasMapPointIdx" : "RealLastPetrolMapPointIdx";
-    const uint32_t last = Reading(lastName);
     bool learned = false;
-    if (last < 80) {
-        const int block = static_cast<int>(last) / 20;
-        Bytes data = Block(readCode, block);
-        const Bytes record = MapRecord(gas, static_cast<int>(last));
-        std::copy(record.begin(), record.end(), data.begin() + 4 * (last % 20));
-        SetBlock(readCode, block, std::move(data));
-        SetReading(lastName, last + 1);
-        learned = true;
-    }
-    // The RPM map of the engine speed the car runs at.
     const int rpmBlock = std::clamp((rpm + 500) / 1000 - 2, 0, 4);
-    const std::string countName = std::string(gas ? "RealGasMapPointsCount" : "RealPetrolMapPointsCount") +
-                                  std::to_string(2000 + 1000 * rpmBlock);
-    const uint8_t rpmCode = gas ? cmdTeskGetRpmMapGasBlock : cmdTeskReadRpmMapPetrolBlock;
-    const uint32_t count = Reading(countName);
-    if (count < 10) {
-        Bytes data = Block(rpmCode, rpmBlock);
-        const Bytes record = MapRecord(gas, static_cast<int>(count));
-        std::copy(record.begin(), record.end(), data.begin() + 4 * count);
-        SetBlock(rpmCode, rpmBlock, std::move(data));
-        SetReading(countName, count + 1);
-        learned = true;
+    for (int fuel = 0; fuel < 2; ++fuel) {
+        const bool gas = fuel == 1;
+        int& last = mapPoints[fuel];
+        if (last >= 0 && last < 80) {
+            const uint8_t code = gas ? cmdTeskGetMapGasBlock : cmdTeskReadMapPetrolBlock;
+            Bytes data = Block(code, last / 20);
+            const Bytes record = MapRecord(gas, last);
+            std::copy(record.begin(), record.end(), data.begin() + 4 * (last % 20));
+            SetBlock(code, last / 20, std::move(data));
+            ++last;
+            learned = true;
+        }
+        // The RPM map of the engine speed the car runs at.
+        int& count = rpmMapPoints[fuel][rpmBlock];
+        if (count >= 0 && count < 10) {
+            const uint8_t code = gas ? cmdTeskGetRpmMapGasBlock : cmdTeskReadRpmMapPetrolBlock;
+            Bytes data = Block(code, rpmBlock);
+            const Bytes record = MapRecord(gas, count);
+            std::copy(record.begin(), record.end(), data.begin() + 4 * count);
+            SetBlock(code, rpmBlock, std::move(data));
+            ++count;
+            learned = true;
+        }
     }
     return learned;
 }
@@ -216,7 +224,15 @@ Reply SimTeskController::Readings(const Request& r) {
         lastDateTime = Be32(r.payload, 4);
     }
     if (driving) DriveStep();
-    return Reply::Answer(r.command, Block(cmdTeskGetReadings));
+    Bytes readings = Block(cmdTeskGetReadings);
+    if (engine.running) {
+        readings = engine.Readings(DefaultBlockLength(cmdTeskGetReadings), Block(cmdTeskReadConfiguration));
+        systemState = engine.systemState;
+        rpm = engine.rpm;
+    }
+    // A stopped engine answers the stored readings as they are, unless the car is learning maps.
+    if (engine.running || driving) PutMapCounts(readings);
+    return Reply::Answer(r.command, readings);
 }
 
 Reply SimTeskController::Action(const Request& r) {
@@ -250,24 +266,36 @@ Reply SimTeskController::Action(const Request& r) {
     case doACT_APP_mapAdaptation_STOP: return answer({acceptAnswer});
     case doACT_APP_clearMapPetrol:
         ClearBlocks(cmdTeskReadMapPetrolBlock);
-        SetReading("RealLastPetrolMapPointIdx", 0);
+        mapPoints[0] = 0;
         break;
     case doACT_APP_clearMapGas:
         ClearBlocks(cmdTeskGetMapGasBlock);
-        SetReading("RealLastGasMapPointIdx", 0);
+        mapPoints[1] = 0;
         break;
     case doACT_APP_clearAllPetrolRpmMaps:
         ClearBlocks(cmdTeskReadRpmMapPetrolBlock);
-        for (int r = 2000; r <= 6000; r += 1000) SetReading("RealPetrolMapPointsCount" + std::to_string(r), 0);
+        std::fill(std::begin(rpmMapPoints[0]), std::end(rpmMapPoints[0]), 0);
         break;
     case doACT_APP_clearAllGasRpmMaps:
         ClearBlocks(cmdTeskGetRpmMapGasBlock);
-        for (int r = 2000; r <= 6000; r += 1000) SetReading("RealGasMapPointsCount" + std::to_string(r), 0);
+        std::fill(std::begin(rpmMapPoints[1]), std::end(rpmMapPoints[1]), 0);
         break;
     case doACT_APP_clearAllErrors: ClearBlocks(cmdTeskReadActualEepromErrors); break;
     case doACT_APP_clearMapAdaptationB1: ClearBlocks(cmdTeskReadAdaptCorrsB1); break;
     case doACT_APP_clearOBDAdaptTableB1: ClearBlocks(cmdTeskReadOBDAdaptTableB1); break;
     case doACT_APP_clearOBDAdaptTableB2: ClearBlocks(cmdTeskReadOBDAdaptTableB2); break;
+    case doACT_APP_toPetrolImmediately:
+    case doACT_APP_toPetrolSequentially:
+        engine.forcePetrol = true;
+        engine.forceGas = false;
+        break;
+    case doACT_APP_toGasImmediately:
+        engine.forcePetrol = false;
+        engine.forceGas = true;
+        break;
+    case doACT_APP_toGasWithConditions:
+        engine.forcePetrol = engine.forceGas = false;
+        break;
     case doACT_APP_setGasEmulatorState: emulatorsMask = byteAt(1); break;
     case doACT_APP_setGasValveState: valvePin = byteAt(1); break;
     case doACT_APP_setGasTransistorEmulatorState: transistorEmulatorMask = byteAt(1); break;

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string>
 #include <vector>
 
 #include "SimDevice.h"
+#include "SimTeskEngine.h"
 
 namespace tesk::sim {
 
@@ -47,21 +49,23 @@ public:
     uint32_t lastComputerCode = 0;     // what the last readings request carried
     uint32_t lastDateTime = 0;
     std::vector<int> actions;          // every action received, in order
+    SimTeskEngine engine;              // moves the readings while running
     // Every write request received, by write code (tests count how often a block was written).
     std::map<uint8_t, int> writes;
 
-    // ---- a driving car: the controller learns map points as the engine runs
+    // ---- the maps a driving car fills: the controller learns points as the engine runs
+    // Points learned so far of the petrol (0) and gas (1) base maps; the readings report them as
+    // the last map points.
+    int mapPoints[2] = {0, 0};
+    // Points learned of the RPM maps 2000 .. 6000 rpm, petrol (0) and gas (1).
+    int rpmMapPoints[2][5] = {};
     // Each readings request learns one more point while set.
     bool driving = false;
-    // Learns one point of the petrol map (in state 3) or the gas map (in state 5), and one point
-    // of the RPM map of the current engine speed, as the controller does; the readings report
-    // the new last points and counts. Returns false when the maps are full.
+    // Learns the next point of both base maps and of both RPM maps of the engine speed; false
+    // when those maps are full.
     bool DriveStep();
     // A map point record as the controller learns it (Tb ticks, rpm class, pcol class).
     static Bytes MapRecord(bool gas, int point);
-    // A readings field by name (the readings layout), big-endian.
-    uint32_t Reading(const std::string& name) const;
-    void SetReading(const std::string& name, uint32_t value);
 
 private:
     Reply Read(const Request& r, uint8_t readCode);
@@ -69,6 +73,8 @@ private:
     Reply Readings(const Request& r);
     Reply Action(const Request& r);
     void ClearBlocks(uint8_t readCode);
+    // The learned maps' last points and counts into a readings payload.
+    void PutMapCounts(Bytes& readings) const;
 
     SimController& controller_;
     std::map<uint16_t, Bytes> blocks_;

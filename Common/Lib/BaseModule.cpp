@@ -97,6 +97,8 @@ void TBaseModule::SetProtocol(TBaseProtocol* value)
         throw std::runtime_error(
             "Unable to use a protocol with initialized SetDeviceCompatible (protocol used in another module)");
     FProtocol = value;
+    // Its error lines and counters belong to the manager's list of the current connection.
+    if (value->SessionErrors() == nullptr) value->SetSessionErrors(&FManager);
     // Virtual dispatch: the most derived SetModuleCompatible receives every outcome.
     value->SetSetDeviceCompatible([this](bool compatible) { SetModuleCompatible(compatible); }, this);
 }

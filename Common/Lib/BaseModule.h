@@ -100,7 +100,8 @@ public:
     void SetParent(TBaseModule* value) { FParent = value; }
 
     TBaseProtocol* Protocol() const { return FProtocol; }
-    // Binds the protocol's SetDeviceCompatible to this module's SetModuleCompatible. Null changes
+    // Binds the protocol's SetDeviceCompatible to this module's SetModuleCompatible and, unless it
+    // has one, its session errors to the manager. Null changes
     // nothing; a protocol already bound to another module raises std::runtime_error "Unable to use
     // a protocol with initialized SetDeviceCompatible (protocol used in another module)".
     void SetProtocol(TBaseProtocol* value);

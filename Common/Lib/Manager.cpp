@@ -225,9 +225,21 @@ void TManager::UpdateMainThreadStatus()
     if (std::this_thread::get_id() == FMainThreadId && FLogic != nullptr) FLogic->ShowStatusLabels();
 }
 
+std::string TManager::DefaultModuleName() const
+{
+    std::lock_guard lock(FTextLock);
+    return FDefaultModuleName;
+}
+
+void TManager::SetDefaultModuleName(std::string value)
+{
+    std::lock_guard lock(FTextLock);
+    FDefaultModuleName = std::move(value);
+}
+
 std::string TManager::LastChangePortError() const
 {
-    std::lock_guard lock(FLastErrorLock);
+    std::lock_guard lock(FTextLock);
     return FLastChangePortError;
 }
 
@@ -240,7 +252,7 @@ void TManager::ChangePort(uint8_t num, bool autoOpen, bool clearValues)
         if (open) {
             FComPort->Open();
             {
-                std::lock_guard errorLock(FLastErrorLock);
+                std::lock_guard errorLock(FTextLock);
                 FLastChangePortError.clear();
             }
             InitCommunication(clearValues);
@@ -250,7 +262,7 @@ void TManager::ChangePort(uint8_t num, bool autoOpen, bool clearValues)
         FDeviceCompatible = false;
         FBootloaderMode = false;
         {
-            std::lock_guard errorLock(FLastErrorLock);
+            std::lock_guard errorLock(FTextLock);
             FLastChangePortError = e.what();
         }
         LogFailure("ChangePort", e);
@@ -328,11 +340,10 @@ bool TManager::InitCommunication(bool clearValues)
         if (uiState != nullptr) uiState->SetModified(false);
         if (FDeviceCompatible) {
             for (TBaseModule* module : modules) module->SetModuleWasCompatibleAfterConnect(module->ModuleCompatible());
-            if (FLogic != nullptr)
-                FLogic->ReconfigureModules(FDefaultModuleName.empty() ? std::string("default") : FDefaultModuleName,
-                                           true);
+            const std::string moduleName = DefaultModuleName();
+            if (FLogic != nullptr) FLogic->ReconfigureModules(moduleName.empty() ? "default" : moduleName, true);
         }
-        if (FLogic == nullptr || !FLogic->AdapterStandalone()) FDefaultModuleName.clear();
+        if (FLogic == nullptr || !FLogic->AdapterStandalone()) SetDefaultModuleName("");
     } else if (FLogic == nullptr || !FLogic->ProductionVersion()) {
         ++FInitCommunicationErrorCount;
     }
@@ -362,6 +373,9 @@ void TManager::TimerThreadWorkStep()
 void TManager::Reconnect()
 {
     try {
+        // A line that went away (an unplugged adapter, a closed pseudo-terminal) leaves a dead
+        // descriptor behind: the reconnect opens the port afresh.
+        FComPort->Close();
         if (FLogic != nullptr)
             FLogic->InitPort(FComPort->ComDevice(), true, false);
         else
@@ -372,6 +386,17 @@ void TManager::Reconnect()
     }
 }
 
+// A line that went away (an unplugged adapter, a closed pseudo-terminal) stays dead on the handle
+// opened before; closing after a failed attempt makes the next attempt open the device afresh.
+void TManager::ClosePortQuietly()
+{
+    try {
+        FComPort->Close();
+    } catch (const std::exception& e) {
+        LogFailure("Close", e);
+    }
+}
+
 bool TManager::PollModules()
 {
     std::lock_guard lock(FAtomicSection);
@@ -379,6 +404,7 @@ bool TManager::PollModules()
 
     if (!FDeviceCompatible && !FBootloaderMode) {
         Reconnect();
+        if (!FDeviceCompatible && !FBootloaderMode) ClosePortQuietly();
         if (FInitCommunicationErrorCount > 0) Sleep(kReconnectPause);
     }
     if (FBootloaderMode || !FDeviceCompatible) return false;

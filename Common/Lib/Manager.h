@@ -84,7 +84,8 @@ public:
 
     // ---- Modules (creation order)
     void AddModule(TBaseModule* module);
-    // A module that is destroyed leaves the list (modules normally live as long as the program).
+    // A module that is destroyed leaves the list (modules normally live as long as the program;
+    // they must go before the manager does).
     void RemoveModule(TBaseModule* module);
     std::vector<TBaseModule*> Modules() const;
     void EnableModules(bool enable);
@@ -166,8 +167,9 @@ public:
 
     TThreadOptions ThreadOptions() const { return FThreadOptions.load(); }
     void SetThreadOptions(TThreadOptions value) { FThreadOptions = value; }
-    const std::string& DefaultModuleName() const { return FDefaultModuleName; }
-    void SetDefaultModuleName(std::string value) { FDefaultModuleName = std::move(value); }
+    // The module passed to the re-planning after a connection; empty means "default".
+    std::string DefaultModuleName() const;
+    void SetDefaultModuleName(std::string value);
     TComBaudRate BaudRateSafeDefault() const { return FBaudRateSafeDefault; }
     TComBaudRate BaudRateFastDefault() const { return FBaudRateFastDefault; }
     uint8_t DevicePortNumber() const { return FComPort->ComDevice(); }
@@ -227,6 +229,7 @@ private:
     // Steps 1-7 of the worker step; false when the step ended early (no flush then).
     bool PollModules();
     void Reconnect();
+    void ClosePortQuietly();
     void FlushPendingSettingsWrites();
     void ClearPendingSettingsWrites();
     TGlobalUIState* UIState() const;
@@ -246,7 +249,7 @@ private:
 
     std::atomic<TThreadOptions> FThreadOptions{TThreadOptions{optRealVariables, optOBDRealVariables, optAIORealVariables}};
     std::recursive_mutex FAtomicSection;
-    std::string FDefaultModuleName;
+    std::string FDefaultModuleName; // guarded by FTextLock
     const TComBaudRate FBaudRateSafeDefault = comBR9600;
     const TComBaudRate FBaudRateFastDefault = comBR38400;
     std::atomic<bool> FBootloaderMode{false};
@@ -291,7 +294,8 @@ private:
     std::thread::id FMainThreadId;
     std::function<TClock::time_point()> FNow;
     std::function<void(std::chrono::milliseconds)> FSleep;
-    mutable std::mutex FLastErrorLock;
+    // A leaf lock for the two texts that both threads read and write.
+    mutable std::mutex FTextLock;
     std::string FLastChangePortError;
 };
 

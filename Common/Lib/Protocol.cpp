@@ -226,9 +226,7 @@ bool TTeskProtocol::SendAndReceive(TCommandArray& command, uint32_t dataLength, 
         // A port that cannot purge fails the second attempt by itself.
     }
     command = request;
-    const bool second = attempt();
-    FCommandRepeated = false;
-    return second;
+    return attempt();
 }
 
 // ---- TKestaProtocol

@@ -118,6 +118,7 @@ class TTeskProtocol : public TDataProtocol {
 public:
     using TDataProtocol::TDataProtocol;
 
+    // True from the start of the repeat until the next exchange (cleared when the repeat failed).
     bool CommandRepeated() const { return FCommandRepeated; }
 
     bool WriteData(TCommandArray& command, uint32_t dataLength, uint32_t& writtenNum) override;

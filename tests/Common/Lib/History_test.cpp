@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <thread>
 
 using namespace tesk;
@@ -32,8 +32,17 @@ TEST(History, LineFormats) {
     auto lines = HistoryLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "{BaseAppLogic (" + std::to_string(CurrentThreadId()) + ")} started");
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\{\[UpdateBoundControl\] \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \(\d+\)\} done)")))
-        << lines[1];
+    // "{[UpdateBoundControl] yyyy-mm-dd hh:nn:ss.zzz (id)} done"
+    const std::string head = "{[UpdateBoundControl] ";
+    const std::string tail = " (" + std::to_string(CurrentThreadId()) + ")} done";
+    const std::string shape = "0000-00-00 00:00:00.000";
+    ASSERT_EQ(lines[1].size(), head.size() + shape.size() + tail.size()) << lines[1];
+    EXPECT_EQ(lines[1].substr(0, head.size()), head);
+    EXPECT_EQ(lines[1].substr(head.size() + shape.size()), tail);
+    for (size_t k = 0; k < shape.size(); ++k) {
+        char c = lines[1][head.size() + k];
+        EXPECT_TRUE(shape[k] == '0' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : c == shape[k]) << lines[1];
+    }
 }
 
 TEST(History, ThreadsLogTheirOwnIds) {

@@ -47,8 +47,10 @@ protected:
 
 TEST_F(ProtocolSimTest, IdentityOfEveryDevice)
 {
-    line.sim.Adapter().present = true;
-    line.sim.AdapterV1().present = true;
+    line.sim.Locked([](Simulator& s) {
+        s.Adapter().present = true;
+        s.AdapterV1().present = true;
+    });
     auto controller = Controller();
     ASSERT_TRUE(Exchange(*controller, 0xC3, 2));
     ASSERT_EQ(answer.size(), 74u);

@@ -1,0 +1,113 @@
+// The period of the controller's readings poll on a paced line, against the bound the line
+// allows: (request + answer bytes) x 10 / baud + the worker's 10 ms pause; and the process's CPU
+// use while polling. The simulated controller (release "K") answers over a pseudo-terminal that
+// paces every byte at the given speed in both directions. It runs in a child process, so the
+// CPU figure is the program's own.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "Manager.h"
+#include "PortTable.h"
+#include "Protocol.h"
+#include "SimPty.h"
+#include "Simulator.h"
+#include "Tesk/TeskModule.h"
+#include "Tesk/TeskReadingsBlock.h"
+#include "TimerThread.h"
+
+using namespace tesk;
+
+namespace {
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+// The simulated controller on a paced pseudo-terminal linked at linkPath, in a child process.
+pid_t StartSimulator(const std::filesystem::path& linkPath, unsigned baud) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    sim::Simulator sim;
+    sim::SimPty pty(sim, linkPath.string());
+    pty.Start();
+    pty.SetPacing(true, baud);
+    for (;;) pause();
+}
+
+void ReadingsPoll(benchmark::State& state) {
+    const unsigned baud = static_cast<unsigned>(state.range(0));
+    const auto root = std::filesystem::temp_directory_path() / ("tesk-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    const auto linkPath = root / "ttySIM";
+    const pid_t child = StartSimulator(linkPath, baud);
+    auto stopSimulator = [&] {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    };
+    for (int i = 0; i < 300 && !std::filesystem::exists(linkPath); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    TManager manager;
+    TTeskProtocol protocol(manager.ComPort(), 0xC3, 0xD3, 0xEE, 6);
+    TModuleTesk module(manager, protocol, &manager.InternalDevState(), nullptr);
+    manager.SetClearFastBaudRateBlockers([] {});
+    TPortTableOptions options;
+    options.SysfsRoot = options.DevRoot = options.UdevDataDir = root.string();
+    auto table = std::make_shared<TPortTable>(nullptr, options);
+    table->AddExtraPath(linkPath.string());
+    table->Refresh(false);
+    manager.ComPort().SetPortTable(table);
+    // The line's speed, as the baud-rate change would set it (a pseudo-terminal carries it along).
+    manager.ComPort().SetBaudRate(baud == 9600 ? comBR9600 : comBR38400);
+    manager.ChangePort(static_cast<uint8_t>(table->NumberOf(linkPath.string())), true, true);
+    if (!manager.DeviceCompatible()) {
+        stopSimulator();
+        state.SkipWithError("the simulated controller did not answer");
+        return;
+    }
+    const int answerBytes = TeskReadingsFrameLength([](char r) { return r <= 'K'; });
+    const double boundMs = (12.0 + answerBytes) * 10.0 * 1000.0 / baud + 10.0;
+
+    // Every worker step makes one readings exchange (the default polling options).
+    std::atomic<size_t> steps{0};
+    manager.TimerThread().SetOnWorkStepPerformed([&steps](TTimerThread&) { ++steps; });
+    manager.TimerThread().Start();
+    manager.TimerThread().SetEnabled(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // settle
+    for (auto _ : state) {
+        const size_t first = steps.load();
+        const double cpu0 = CpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double cpu = CpuSeconds() - cpu0;
+        const size_t polls = steps.load() - first;
+        state.SetIterationTime(wall);
+        const double periodMs = polls ? wall * 1000.0 / polls : 0;
+        state.counters["period_ms"] = periodMs;
+        state.counters["bound_ms"] = boundMs;
+        state.counters["over_bound_pct"] = (periodMs / boundMs - 1) * 100;
+        state.counters["cpu_pct_of_core"] = cpu / wall * 100;
+        state.counters["polls"] = static_cast<double>(polls);
+    }
+    manager.TimerThread().SetEnabled(false);
+    manager.TimerThread().Finish();
+    manager.ComPort().Close();
+    stopSimulator();
+}
+
+} // namespace
+
+BENCHMARK(ReadingsPoll)->Arg(9600)->Arg(38400)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,241 @@
+// The readings and configuration blocks: layouts by release, encoder and decoder edge cases,
+// the model-driven gas times, and the twins of the UI side.
+#include <gtest/gtest.h>
+
+#include "Format.h"
+#include "Manager.h"
+#include "MemoryPort.h"
+#include "SimTesk.h"
+#include "Simulator.h"
+#include "Tesk/TeskConfigBlock.h"
+#include "Tesk/TeskModule.h"
+#include "Tesk/TeskReadingsBlock.h"
+
+using namespace tesk;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TeskReleaseTest Release(char r) {
+    return [r](char letter) { return letter <= r; };
+}
+
+Bytes Frame(uint8_t code, const Bytes& payload) {
+    Bytes a{0xD3, 0, code};
+    a.insert(a.end(), payload.begin(), payload.end());
+    a.push_back(0);
+    a[1] = static_cast<uint8_t>(a.size());
+    uint8_t sum = 0;
+    for (size_t i = 0; i + 1 < a.size(); ++i) sum = static_cast<uint8_t>(sum + a[i]);
+    a.back() = sum;
+    return a;
+}
+
+// The module on an in-memory line to the simulator; scripted answers replace the simulator's.
+class TeskModuleFixture : public ::testing::Test {
+protected:
+    TeskModuleFixture() {
+        memory->SetOnWrite([this](MemoryPort& m, std::span<const uint8_t> bytes) {
+            Bytes request(bytes.begin(), bytes.end());
+            sent.push_back(request);
+            if (scripted.empty()) m.Feed(sim.Exchange(request));
+            else {
+                m.Feed(scripted.front());
+                scripted.erase(scripted.begin());
+            }
+        });
+        manager.ComPort().Open();
+        protocol.SetPreambleDetectExtraBytes(50);
+        sim.Controller().tesk->engine.running = false;
+    }
+    void Connect(char release) {
+        sim.Controller().identity.release = release;
+        ASSERT_TRUE(module.GetTest(false));
+        ASSERT_TRUE(module.GetInfo());
+        ASSERT_TRUE(module.ModuleCompatible());
+        sent.clear();
+    }
+    TVariable& Dev(const std::string& n) { return module.DevState().Var(n); }
+    Bytes LastWritePayload() {
+        for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+            if ((*it)[2] == cmdTeskWriteConfiguration) return *it;
+        return {};
+    }
+
+    sim::Simulator sim;
+    std::shared_ptr<MemoryPort> memory = std::make_shared<MemoryPort>();
+    TManager manager{memory};
+    TTeskProtocol protocol{manager.ComPort(), 0xC3, 0xD3, 0xEE, 6};
+    TModuleTesk module{manager, protocol, nullptr, nullptr};
+    std::vector<Bytes> sent;
+    std::vector<Bytes> scripted;
+};
+
+} // namespace
+
+TEST(TeskBlockLayouts, LengthsByRelease) {
+    const std::vector<std::pair<char, int>> readings = {{'A', 115}, {'B', 119}, {'C', 123}, {'D', 123}, {'E', 124},
+                                                        {'F', 129}, {'G', 135}, {'H', 135}, {'I', 155}, {'J', 165},
+                                                        {'K', 165}};
+    for (auto [r, frame] : readings) EXPECT_EQ(TeskReadingsFrameLength(Release(r)), frame) << r;
+    const std::vector<std::pair<char, int>> config = {{'A', 95}, {'B', 108}, {'C', 116}, {'D', 118}, {'E', 120},
+                                                      {'F', 128}, {'G', 128}, {'H', 128}, {'I', 140}, {'J', 156},
+                                                      {'K', 162}};
+    for (auto [r, payload] : config) EXPECT_EQ(TeskPayloadLength(TeskConfigLayout(), Release(r)), payload) << r;
+    // Fields follow each other without gaps or overlaps.
+    for (const TeskBlockLayout* l : {&TeskReadingsLayout(), &TeskConfigLayout()}) {
+        int end = 0;
+        for (const auto& f : l->fields) {
+            EXPECT_EQ(f.offset, end) << f.name;
+            end = f.offset + f.width;
+        }
+    }
+    // The simulator answers with the same lengths.
+    sim::Simulator s;
+    for (auto [r, frame] : readings) {
+        s.Controller().identity.release = r;
+        EXPECT_EQ(s.Controller().tesk->DefaultBlockLength(cmdTeskGetReadings) + 4, static_cast<size_t>(frame)) << r;
+    }
+}
+
+TEST(TeskBlockLayouts, ModelGasTimes) {
+    std::array<TeskModelPoint, kTeskModelPoints> model{};
+    model[0] = {0, 1.0};
+    for (int i = 1; i < kTeskModelPoints; ++i) model[i] = {2.0 * i, 2.5 * i};
+    // 1.5 x 2.5 / 2.0 + 1.0 = 2.875 ms, Round(537.625) = 538 ticks.
+    EXPECT_EQ(TeskModelGasTicks(1.5, model), 538);
+    // Above every point the last one scales.
+    EXPECT_EQ(TeskModelGasTicks(40, model), RoundHalfEven((40 * 35.0 / 28.0 + 1.0) * 187));
+    EXPECT_FALSE(TeskModelGasTicks(1.0, {}).has_value());
+    TeskModelDrive d{3, true, 1, 0x02, 0};
+    EXPECT_TRUE(TeskGasDrivenByModel(d));
+    d.systemStateFlags3 = 0x10;
+    EXPECT_FALSE(TeskGasDrivenByModel(d));
+    d = {3, true, 1, 0x01, 0};
+    EXPECT_FALSE(TeskGasDrivenByModel(d));
+}
+
+TEST_F(TeskModuleFixture, UIStateHoldsTwinsInTheSameOrder) {
+    const TDevStateTesk& dev = module.DevState();
+    const TUIStateTesk& ui = module.UIState();
+    ASSERT_GE(ui.VariableCount(), dev.VariableCount());
+    for (int i = 0; i < dev.VariableCount(); ++i) {
+        EXPECT_EQ(ui.GetVariable(i)->Name(), dev.GetVariable(i)->Name());
+        EXPECT_STREQ(ui.GetVariable(i)->ClassName(), dev.GetVariable(i)->ClassName());
+        EXPECT_EQ(ui.GetVariable(i)->RawData(), dev.GetVariable(i)->RawData()) << dev.GetVariable(i)->Name();
+    }
+    EXPECT_DOUBLE_EQ(dev.Var("ConfigGasInjFullOpenTime").DoubleValue(), 3.3);
+}
+
+TEST_F(TeskModuleFixture, ConfigurationWriteAlwaysHasTheNewestLength) {
+    Connect('A');
+    ASSERT_TRUE(module.WriteConfiguration({"AppBasic"}));
+    Bytes w = LastWritePayload();
+    ASSERT_EQ(w.size(), 166u);
+    EXPECT_EQ(w[1], 166);
+    for (size_t i = 3 + 95; i < 3 + 162; ++i) EXPECT_EQ(w[i], 0) << i;
+
+    Connect('H');
+    module.DevState().Var("TankLevelInputType").SetIntValue(7);
+    module.UIState().Var("TankLevelInputType").SetIntValue(7);
+    ASSERT_TRUE(module.WriteConfiguration({"AppPanel"}));
+    w = LastWritePayload();
+    EXPECT_EQ(w[3 + 120], 1); // always written as 1
+    for (size_t i = 3 + 128; i < 3 + 162; ++i) EXPECT_EQ(w[i], 0) << i;
+    EXPECT_EQ(Dev("TankLevelInputType").IntValue(), 1); // read back as the controller stored it
+}
+
+TEST_F(TeskModuleFixture, ConfigurationSpecialFields) {
+    Connect('H');
+    auto& ui = module.UIState();
+    ui.Var("ConfigInjectionSystemCorr").SetIntValue(-5);
+    ui.Var("ConfigInjectorCorrection3").SetIntValue(-5);
+    ui.Var("ConfigNozzleSize").SetDoubleValue(1.5);
+    ui.Var("ConfigMicroInjectionTime").SetDoubleValue(65535);
+    ui.Var("ConfigAutoRetPcolMin").SetDoubleValue(255);
+    ASSERT_TRUE(module.WriteConfiguration(TeskConfigurationSections()));
+    const Bytes w = LastWritePayload();
+    const auto at = [&](const char* name) { return 3u + FindTeskField(TeskConfigLayout(), name)->offset; };
+    EXPECT_EQ(w[at("ConfigInjectionSystemCorr")], 0xFB);
+    EXPECT_EQ(w[at("ConfigInjectorCorrection3")], 0xFB);
+    EXPECT_EQ(w[at("ConfigNozzleSize")], 150);
+    EXPECT_EQ(w[at("ConfigMicroInjectionTime")], 0xFF);
+    EXPECT_EQ(w[at("ConfigMicroInjectionTime") + 1], 0xFF);
+    EXPECT_EQ(w[at("ConfigAutoRetPcolMin")], 0xFF);
+    // Read back through the controller's answer.
+    EXPECT_EQ(ui.Var("ConfigInjectionSystemCorr").IntValue(), -5);
+    EXPECT_EQ(ui.Var("ConfigInjectorCorrection3").IntValue(), -5);
+    EXPECT_DOUBLE_EQ(ui.Var("ConfigNozzleSize").DoubleValue(), 1.5);
+
+    // Received 0x80 is -128, 255 as nozzle size is 2.55 mm.
+    Bytes payload = sim.Controller().tesk->Block(cmdTeskReadConfiguration);
+    payload[FindTeskField(TeskConfigLayout(), "ConfigInjectorCorrection8")->offset] = 0x80;
+    payload[FindTeskField(TeskConfigLayout(), "ConfigNozzleSize")->offset] = 255;
+    scripted = {Frame(cmdTeskReadConfiguration, payload)};
+    ASSERT_TRUE(module.ReadConfiguration(TeskConfigurationSections()));
+    EXPECT_EQ(Dev("ConfigInjectorCorrection8").IntValue(), -128);
+    EXPECT_DOUBLE_EQ(Dev("ConfigNozzleSize").DoubleValue(), 2.55);
+}
+
+TEST_F(TeskModuleFixture, ReleaseKWritesHotStartTemperatureLast) {
+    Connect('K');
+    // The RGB panel block follows from "J" on; its encoder is not here, so only check command 8.
+    module.WriteConfiguration({"AppBasic"});
+    const Bytes w = LastWritePayload();
+    ASSERT_EQ(w.size(), 166u);
+    EXPECT_EQ(w[3 + 160], 0x13);
+    EXPECT_EQ(w[3 + 161], 0x88);
+}
+
+TEST_F(TeskModuleFixture, ShortAnswersChangeNothing) {
+    struct Case {
+        char release;
+        uint8_t code;
+        size_t payload;
+        const char* line;
+    };
+    const Case cases[] = {
+        {'A', cmdTeskReadConfiguration, 94, "[Tesk] Decode_ReadConfiguration: [Answer] = 98, Offset = 3, Len = 98, Expected = 99"},
+        // Long enough for release A but not for the connected release: not read past its end.
+        {'K', cmdTeskReadConfiguration, 120, "[Tesk] Decode_ReadConfiguration: [Answer] = 124, Offset = 3, Len = 124, Expected = 166"},
+        {'A', cmdTeskGetReadings, 110, "[Tesk] Decode_GetReadings: [Answer] = 114, Offset = 3, Len = 114, Expected = 115"},
+        {'C', cmdTeskGetReadings, 111, "[Tesk] Decode_GetReadings: [Answer] = 115, Offset = 3, Len = 115, Expected = 123"},
+    };
+    for (const Case& c : cases) {
+        Connect(c.release);
+        manager.ClearSessionErrors();
+        const Bytes before = Dev("ConfigFuelType").RawData();
+        scripted = {Frame(c.code, Bytes(c.payload, 0x77))};
+        if (c.code == cmdTeskGetReadings) module.GetReadings();
+        else module.ReadConfiguration({"AppBasic"});
+        ASSERT_EQ(manager.SessionCommandErrors(), std::vector<std::string>{c.line});
+        EXPECT_EQ(Dev("ConfigFuelType").RawData(), before);
+        EXPECT_NE(Dev("RealRPM").IntValue(), 0x7777);
+    }
+}
+
+TEST_F(TeskModuleFixture, ReadingsDecodeByRelease) {
+    Connect('C');
+    Bytes p(119, 0);
+    const auto put = [&](const char* name, Bytes v) {
+        const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
+        std::copy(v.begin(), v.end(), p.begin() + f->offset);
+    };
+    put("RealRPM", {0x03, 0x52});
+    put("RealActualPsysCorrVal", {0xF6});
+    put("RealActualTredCorrVal", {0x0A});
+    put("RealTimeLPG_2", {0x02, 0x1A});
+    Dev("RealSystemStateHelper1").SetIntValue(0x5A);
+    // A "C" answer; a byte beyond it would be the next group's.
+    scripted = {Frame(cmdTeskGetReadings, p)};
+    ASSERT_TRUE(module.GetReadings());
+    EXPECT_EQ(module.UIState().Var("RealRPM").IntValue(), 850);
+    EXPECT_EQ(Dev("RealActualPsysCorrVal").IntValue(), -10);
+    EXPECT_EQ(Dev("RealActualTredCorrVal").IntValue(), 10);
+    EXPECT_EQ(Dev("RealTimeLPG_2").RawData(), (Bytes{0x02, 0x1A}));
+    EXPECT_EQ(Dev("RealSystemStateHelper1").IntValue(), 0x5A);
+    EXPECT_TRUE(manager.SessionCommandErrors().empty());
+    // The request carries the computer code and the device date-time.
+    ASSERT_EQ(sent.back().size(), 12u);
+}

@@ -1,0 +1,158 @@
+// The controller module end to end over a real pseudo-terminal against the simulated controller:
+// connection, identity, initial read, polling on the worker thread, queued configuration writes,
+// reconnection and faults.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "SimTesk.h"
+#include "Tesk/TeskConfigBlock.h"
+#include "TeskRig.h"
+
+using namespace tesk;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return pred();
+}
+
+size_t CountRequests(sim::Simulator& sim, uint8_t code) {
+    size_t n = 0;
+    for (const auto& r : sim.Requests())
+        if (r.size() > 2 && r[0] == 0xC3 && r[2] == code) ++n;
+    return n;
+}
+
+// A settings page: writes the configuration sections through the module.
+struct ConfigPage : IBaseSettings {
+    TModuleTesk* module = nullptr;
+    void WriteSettings() override { module->WriteConfiguration(TeskConfigurationSections()); }
+};
+
+} // namespace
+
+TEST(TeskModulePty, ConnectsIdentifiesReadsAndKeepsPolling) {
+    TeskPtyRig rig('K');
+    rig.Connect();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    EXPECT_TRUE(rig.module->ModuleCompatible());
+    EXPECT_TRUE(rig.module->PresentInSession());
+    EXPECT_EQ(rig.module->Info().AppReleaseVersion().Formatted(), "K");
+    EXPECT_EQ(rig.UI("TestAppReleaseVersion").Formatted(), "K");
+    // Initial read: identity, readings and the configuration (factory defaults of the simulator).
+    EXPECT_EQ(CountRequests(rig.sim, cmdTeskGetReadings), 1u);
+    EXPECT_EQ(CountRequests(rig.sim, cmdTeskReadConfiguration), 1u);
+    EXPECT_DOUBLE_EQ(rig.UI("ConfigSwitchingTemp").DoubleValue(), 35);
+    EXPECT_EQ(rig.UI("PanelLinBitOptions").IntValue(), 85);
+    EXPECT_GT(rig.UI("RealRPM").IntValue(), 500);
+    EXPECT_TRUE(rig.manager.SessionCommandErrors().empty());
+
+    rig.StartPolling();
+    // Readings keep arriving and move.
+    const size_t before = CountRequests(rig.sim, cmdTeskGetReadings);
+    ASSERT_TRUE(WaitFor([&] { return CountRequests(rig.sim, cmdTeskGetReadings) >= before + 10; }));
+    const double tred1 = rig.UI("RealTred").DoubleValue();
+    ASSERT_TRUE(WaitFor([&] { return rig.UI("RealTred").DoubleValue() > tred1; }));
+    EXPECT_GT(rig.module->FTick2.load(), 0u);
+    rig.StopPolling();
+    EXPECT_TRUE(rig.manager.SessionCommandErrors().empty());
+}
+
+TEST(TeskModulePty, QueuedConfigurationWriteReachesTheControllerOnceAndReadsBack) {
+    for (char release : {'A', 'H'}) {
+        TeskPtyRig rig(release);
+        rig.Connect();
+        ASSERT_TRUE(rig.manager.DeviceCompatible()) << release;
+        ConfigPage page;
+        page.module = rig.module.get();
+        rig.sim.ClearRequests();
+        rig.StartPolling();
+        // Three edits 100 ms apart: one write 500 ms after the last.
+        for (int rpm : {1100, 1200, 1300}) {
+            {
+                TVariablesLockGuard lock(VariablesLock());
+                rig.UI("ConfigSwitchingRpm").SetIntValue(rpm);
+                rig.manager.AddPendingSettingsWrite(&page, 1);
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_EQ(CountRequests(rig.sim, cmdTeskWriteConfiguration), 0u) << release;
+        ASSERT_TRUE(WaitFor([&] { return rig.manager.WritingSettingsFinished(); })) << release;
+        rig.StopPolling();
+        EXPECT_EQ(CountRequests(rig.sim, cmdTeskWriteConfiguration), 1u) << release;
+        // Stored by the controller, at the release's length.
+        const sim::Bytes stored = rig.sim.Locked([](sim::Simulator& s) { return s.Controller().tesk->Block(cmdTeskReadConfiguration); });
+        const TeskBlockField* f = FindTeskField(TeskConfigLayout(), "ConfigSwitchingRpm");
+        ASSERT_GT(stored.size(), f->offset + 1u);
+        EXPECT_EQ(stored[f->offset] << 8 | stored[f->offset + 1], 1300) << release;
+        // Read back into both sides.
+        ASSERT_TRUE(rig.module->ReadConfiguration(TeskConfigurationSections()));
+        EXPECT_EQ(rig.UI("ConfigSwitchingRpm").IntValue(), 1300) << release;
+        EXPECT_EQ(rig.module->DevState().Var("ConfigSwitchingRpm").IntValue(), 1300) << release;
+        EXPECT_TRUE(rig.manager.SessionCommandErrors().empty()) << release;
+    }
+}
+
+TEST(TeskModulePty, ReleaseADeviceIsReadWithoutLaterBlocks) {
+    TeskPtyRig rig('A');
+    rig.Connect();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    EXPECT_EQ(CountRequests(rig.sim, cmdTeskGetGasInjEffTestReadings), 0u);
+    EXPECT_EQ(CountRequests(rig.sim, cmdTeskReadOBDAdaptTableB1), 0u);
+    EXPECT_GT(rig.UI("RealRPM").IntValue(), 0);
+    // Release-A readings carry no release-B fields.
+    EXPECT_EQ(rig.UI("LeftInspectionDistance").IntValue(), 0);
+    EXPECT_TRUE(rig.manager.SessionCommandErrors().empty());
+}
+
+TEST(TeskModulePty, ClosedLineReconnectsAndReadsAgain) {
+    TeskPtyRig rig('K');
+    rig.Connect();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    rig.StartPolling();
+    rig.sim.InjectFault({sim::FaultKind::CloseLine});
+    ASSERT_TRUE(WaitFor([&] { return !rig.manager.DeviceCompatible(); }));
+    rig.pty.Reopen();
+    rig.sim.ClearRequests();
+    ASSERT_TRUE(WaitFor([&] { return rig.manager.DeviceCompatible(); }, 10000ms));
+    ASSERT_TRUE(WaitFor([&] { return CountRequests(rig.sim, cmdTeskGetReadings) >= 3; }));
+    EXPECT_GE(CountRequests(rig.sim, cmdTeskGetInfo), 1u);
+    EXPECT_GE(CountRequests(rig.sim, cmdTeskReadConfiguration), 1u);
+    rig.StopPolling();
+}
+
+TEST(TeskModulePty, FaultsGiveTheirErrorLinesAndPollingRecovers) {
+    TeskPtyRig rig('K');
+    rig.Connect();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    rig.manager.ClearSessionErrors();
+    // Junk before an answer is skipped; a bad check byte is only counted; an error frame adds
+    // its line. Each hits one readings answer.
+    rig.sim.InjectFault({sim::FaultKind::Junk, 1, 5, -1, cmdTeskGetReadings});
+    EXPECT_TRUE(rig.module->GetReadings());
+    rig.sim.InjectFault({sim::FaultKind::BadCheck, 1, 0, -1, cmdTeskGetReadings});
+    rig.module->GetReadings();
+    EXPECT_GE(rig.manager.SessionCommandCrcErrorCount(), 1);
+    rig.sim.InjectFault({sim::FaultKind::ErrorFrame, 1, 0, -1, cmdTeskGetReadings});
+    EXPECT_FALSE(rig.module->GetReadings());
+    const auto errors = rig.manager.SessionCommandErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("ErrorFrame"), std::string::npos) << errors.back();
+    // The line is good again: polling goes on.
+    rig.manager.ClearSessionErrors();
+    rig.StartPolling();
+    const size_t before = CountRequests(rig.sim, cmdTeskGetReadings);
+    ASSERT_TRUE(WaitFor([&] { return CountRequests(rig.sim, cmdTeskGetReadings) >= before + 5; }));
+    rig.StopPolling();
+    EXPECT_TRUE(rig.manager.DeviceCompatible());
+    for (const auto& e : rig.manager.SessionCommandErrors()) ADD_FAILURE() << e;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The controller module wired as the application wires it: the device manager with its port on
+// the simulator's pseudo-terminal, the module's lists merged into the global states, and a small
+// stand-in for the application logic. For integration tests and the benchmark.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "DevState.h"
+#include "LogicServices.h"
+#include "Manager.h"
+#include "Protocol.h"
+#include "SimPty.h"
+#include "Simulator.h"
+#include "Tesk/TeskModule.h"
+
+namespace tesk {
+
+// What the module and the manager ask of the application logic.
+class TeskTestLogic : public ILogicServices {
+public:
+    TeskTestLogic(TManager& manager, TGlobalUIState& ui) : FManager(manager), FUI(ui) {}
+
+    std::atomic<int> reconfigures{0};
+
+    TGlobalUIState* UIState() override { return &FUI; }
+    void MarkUIStateVariablesClean() override { FUI.MarkAllVariablesClean(); }
+    void SetStandardSettings(const TSectionNames&) override {}
+    void CopyFromDevState(TSectionName s, TVariableCopyOptions o) override { FUI.CopyFromDevState(GetSectionName(s), o); }
+    void CopyToDevState(TSectionName s, TVariableCopyOptions o) override { FUI.CopyToDevState(GetSectionName(s), o); }
+    void CopySectionsFromDevState(const TSectionNames& sections, TVariableCopyOptions o) override;
+    void CopySectionsToDevState(const TSectionNames& sections, TVariableCopyOptions o) override;
+    void ReconfigureModules(const std::string&, bool) override { ++reconfigures; }
+    void InitPort(uint8_t num, bool autoOpen, bool clearValues) override { FManager.ChangePort(num, autoOpen, clearValues); }
+    bool AdapterStandalone() const override { return false; }
+    void SetAdapterStandalone(bool) override {}
+    void SetSearchBootloaderModeWarning(bool) override {}
+    bool ProductionVersion() const override { return false; }
+    void ShowStatusLabels() override {}
+
+private:
+    TManager& FManager;
+    TGlobalUIState& FUI;
+};
+
+class TeskPtyRig {
+public:
+    explicit TeskPtyRig(char release = 'K');
+    ~TeskPtyRig();
+
+private:
+    std::filesystem::path FEmptyRoot; // first: the line's link lives in it
+
+public:
+    sim::Simulator sim;
+    // A link that keeps its path when the line is reopened.
+    sim::SimPty pty{sim, (FEmptyRoot / "ttySIM").string()};
+    TManager manager;
+    TTeskProtocol protocol{manager.ComPort(), 0xC3, 0xD3, 0xEE, 6};
+    TGlobalUIState ui;
+    TeskTestLogic logic{manager, ui};
+    std::unique_ptr<TModuleTesk> module;
+    uint8_t portNumber = 0;
+
+    // Points the port table at the simulator's line and sets up the connection (on this thread).
+    void Connect();
+    // Starts and stops the polling thread.
+    void StartPolling();
+    void StopPolling();
+    // A UI-side variable of the controller.
+    TVariable& UI(const std::string& name) const { return module->UIState().Var(name); }
+};
+
+} // namespace tesk
