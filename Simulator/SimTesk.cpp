@@ -107,7 +107,7 @@ size_t SimTeskController::DefaultBlockLength(uint8_t readCode) const {
     case cmdTeskReadOBDAdaptTableB1:
     case cmdTeskReadOBDAdaptTableB2: return 25;
     case cmdTeskGetChangesList: return ByRelease(id, {{'B', 52}, {'A', 48}});
-    case cmdTeskReadConfigRGBPanel: return 29;
+    case cmdTeskReadConfigRGBPanel: return ByRelease(id, {{'K', 30}, {'A', 29}});
     default: return 0;
     }
 }
@@ -115,6 +115,7 @@ size_t SimTeskController::DefaultBlockLength(uint8_t readCode) const {
 Bytes SimTeskController::Block(uint8_t readCode, int block) const {
     auto it = blocks_.find(Key(readCode, block));
     if (it != blocks_.end()) return it->second;
+    if (Bytes factory = FactoryBlock(readCode); !factory.empty()) return factory;
     // A controller fresh from the factory holds its default configuration.
     if (readCode == cmdTeskReadConfiguration) {
         Bytes config = DefaultTeskConfigBlock();
@@ -138,7 +139,7 @@ Reply SimTeskController::Read(const Request& r, uint8_t readCode) {
         Bytes data = Block(readCode);
         // The controller answers with the part of its configuration its release has.
         if (readCode == cmdTeskReadConfiguration) data.resize(DefaultBlockLength(readCode), 0);
-        return Reply::Answer(r.command, data);
+        return Reply::Answer(r.command, ReleaseAnswer(readCode, std::move(data)));
     }
     if (r.payload.empty() || r.payload[0] >= BlockCount(spec->block)) return Reply::Error(r.command, 1);
     Bytes p{r.payload[0]};
@@ -156,7 +157,7 @@ Reply SimTeskController::Write(const Request& r, uint8_t readCode, bool hasBlock
         return data;
     };
     if (!hasBlock) {
-        SetBlock(readCode, 0, keep(r.payload));
+        SetBlock(readCode, 0, StoreWritten(readCode, r.payload));
         return Read(r, readCode);
     }
     const TeskCommandSpec* spec = FindTeskCommand(readCode);
@@ -280,7 +281,7 @@ Reply SimTeskController::Action(const Request& r) {
         ClearBlocks(cmdTeskGetRpmMapGasBlock);
         std::fill(std::begin(rpmMapPoints[1]), std::end(rpmMapPoints[1]), 0);
         break;
-    case doACT_APP_clearAllErrors: ClearBlocks(cmdTeskReadActualEepromErrors); break;
+    case doACT_APP_clearAllErrors: ClearErrors(); break;
     case doACT_APP_clearMapAdaptationB1: ClearBlocks(cmdTeskReadAdaptCorrsB1); break;
     case doACT_APP_clearOBDAdaptTableB1: ClearBlocks(cmdTeskReadOBDAdaptTableB1); break;
     case doACT_APP_clearOBDAdaptTableB2: ClearBlocks(cmdTeskReadOBDAdaptTableB2); break;

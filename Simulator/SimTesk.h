@@ -50,6 +50,7 @@ public:
     uint32_t lastDateTime = 0;
     std::vector<int> actions;          // every action received, in order
     SimTeskEngine engine;              // moves the readings while running
+    bool recordChanges = true;         // settings writes enter the list of changes
     // Every write request received, by write code (tests count how often a block was written).
     std::map<uint8_t, int> writes;
 
@@ -73,6 +74,13 @@ private:
     Reply Readings(const Request& r);
     Reply Action(const Request& r);
     void ClearBlocks(uint8_t readCode);
+    // Calibration, model, diagnostics, session and RGB-panel blocks (SimTeskSettings.cpp): the
+    // factory content (empty for other blocks), the answer of the release, what a write stores.
+    Bytes FactoryBlock(uint8_t readCode) const;
+    Bytes ReleaseAnswer(uint8_t readCode, Bytes stored) const;
+    Bytes StoreWritten(uint8_t readCode, const Bytes& payload);
+    void ClearErrors();   // occurrences and actual errors; the error settings stay
+    void NoteChange();
     // The learned maps' last points and counts into a readings payload.
     void PutMapCounts(Bytes& readings) const;
 

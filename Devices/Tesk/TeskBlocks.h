@@ -20,6 +20,21 @@ void InstallTeskReadingsCodec(TModuleTesk& module);
 void CreateTeskConfigVariables(TDevStateTesk& state);
 void InstallTeskConfigCodec(TModuleTesk& module);
 
+// TeskSessionBlock.cpp: sections AppSession, SoftMarkers, TestMode and the RGB panel's AppPanel
+// variables, commands 5, 47 and 48.
+void CreateTeskSessionVariables(TDevStateTesk& state);
+void InstallTeskSessionCodec(TModuleTesk& module);
+
+// TeskCalibrationBlock.cpp: sections AppCalibrModel, AppCalibrMap, AppCalibrCorrsMap, AppModel,
+// commands 9 to 12.
+void CreateTeskCalibrationVariables(TDevStateTesk& state);
+void InstallTeskCalibrationCodec(TModuleTesk& module);
+
+// TeskDiagnosticsBlock.cpp: sections AppDiagnInjsTest, AppDiagnTests, AppErrors, AppFreezeFrame,
+// AppChanges, AppATDvalues, AppGasInjTest, commands 24 to 28 and 37.
+void CreateTeskDiagnosticsVariables(TDevStateTesk& state);
+void InstallTeskDiagnosticsCodec(TModuleTesk& module);
+
 // TeskMaps.cpp: sections AppMapPetrol, AppMapGas and their RPM maps, commands 13-15, 29-31, 38, 39.
 void CreateTeskMapVariables(TDevStateTesk& state);
 void InstallTeskMapCodecs(TModuleTesk& module);

@@ -11,6 +11,9 @@ TDevStateTesk::TDevStateTesk(TGlobalDevState* parent) : TBaseDevState(parent) {
     CreateTeskIdentityVariables(*this);
     CreateTeskReadingsVariables(*this);
     CreateTeskConfigVariables(*this);
+    CreateTeskSessionVariables(*this);
+    CreateTeskCalibrationVariables(*this);
+    CreateTeskDiagnosticsVariables(*this);
     CreateTeskMapVariables(*this);
     CreateTeskCorrectionVariables(*this);
     CreateTeskOBDAdaptVariables(*this);

@@ -79,6 +79,9 @@ TModuleTesk::TModuleTesk(TManager& manager, TTeskProtocol& protocol, TGlobalDevS
     // Block codecs, in the order of the blocks.
     InstallTeskReadingsCodec(*this);
     InstallTeskConfigCodec(*this);
+    InstallTeskSessionCodec(*this);
+    InstallTeskCalibrationCodec(*this);
+    InstallTeskDiagnosticsCodec(*this);
     InstallTeskMapCodecs(*this);
     InstallTeskCorrectionCodecs(*this);
     InstallTeskOBDAdaptCodecs(*this);
