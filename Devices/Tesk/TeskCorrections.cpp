@@ -425,8 +425,7 @@ void InstallCurves(TModuleTesk& module) {
         Hook(module, "Decode_ReadCorrection", answer, offset + payload);
     });
     module.SetBlockEncoder(cmdTeskWriteCorrectionBlock, [&module](TCommandArray& request, int block) {
-        request.assign(kTeskCorrectionWriteFrame, 0);
-        request[1] = kTeskCorrectionWriteFrame;
+        NewTeskWriteRequest(request, kTeskCorrectionWriteFrame);
         if (block < 0 || block >= kCorrectionBlockCount) return;
         request[3] = static_cast<uint8_t>(block);
         const auto curve = static_cast<TCorrectionBlockTesk>(block);
@@ -457,8 +456,7 @@ void InstallMapCorrsRanges(TModuleTesk& module) {
         Hook(module, "Decode_ReadMapCorrsRanges", answer, offset + payload);
     });
     module.SetBlockEncoder(cmdTeskWriteMapCorrsRanges, [&module](TCommandArray& request, int) {
-        request.assign(kTeskMapCorrsRangesFrame, 0);
-        request[1] = kTeskMapCorrsRangesFrame;
+        NewTeskWriteRequest(request, kTeskMapCorrsRangesFrame);
         const TMapCorrs b1 = ConfigMapCorrsBank1(module.DevState());
         b1.UpdateRawValues();
         ConfigMapCorrsBank2(module.DevState()).UpdateRawValues();
@@ -489,8 +487,7 @@ void InstallMapCorrsValues(TModuleTesk& module, bool bank2) {
         Hook(module, (std::string("Decode_") + decoder).c_str(), answer, offset + payload);
     });
     module.SetBlockEncoder(writeCode, [bank](TCommandArray& request, int block) {
-        request.assign(kTeskMapCorrsValuesFrame, 0);
-        request[1] = kTeskMapCorrsValuesFrame;
+        NewTeskWriteRequest(request, kTeskMapCorrsValuesFrame);
         if (block < 0 || block >= kCorrsMapBlockCount) return;
         request[3] = static_cast<uint8_t>(block);
         const TMapCorrs map = bank();
@@ -516,8 +513,7 @@ void InstallTeskSignedTableCodec(TModuleTesk& module, uint8_t readCode, uint8_t 
         Hook(module, (std::string("Decode_") + decoder).c_str(), answer, offset + payload);
     });
     module.SetBlockEncoder(writeCode, [cell](TCommandArray& request, int) {
-        request.assign(kTeskAdaptFrame, 0);
-        request[1] = kTeskAdaptFrame;
+        NewTeskWriteRequest(request, kTeskAdaptFrame);
         size_t at = 3;
         for (int row = 0; row < kTeskAdaptSize; ++row)
             for (int col = 0; col < kTeskAdaptSize; ++col) request[at++] = SignedByteCellOnWire(cell(row, col));

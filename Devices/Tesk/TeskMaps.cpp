@@ -76,8 +76,7 @@ void InstallBaseMap(TModuleTesk& module, bool gas) {
         Hook(module, "Decode_" + decoder, answer, offset + payload);
     });
     module.SetBlockEncoder(writeCode, [&module, gas](TCommandArray& request, int block) {
-        request.assign(kTeskMapWriteFrame, 0);
-        request[1] = kTeskMapWriteFrame;
+        NewTeskWriteRequest(request, kTeskMapWriteFrame);
         if (block < 0 || block >= kMapBlockCount) return; // the count 0 stands at offset 4
         request[3] = static_cast<uint8_t>(block);
         int count = 0;
@@ -117,8 +116,7 @@ void InstallRpmMap(TModuleTesk& module, bool gas) {
         Hook(module, "Decode_" + decoder + "_RPM_MAP_BLOCK_" + kRpmMapSuffix[b], answer, offset + payload);
     });
     module.SetBlockEncoder(writeCode, [&module, gas](TCommandArray& request, int block) {
-        request.assign(kTeskRpmMapWriteFrame, 0);
-        request[1] = kTeskRpmMapWriteFrame;
+        NewTeskWriteRequest(request, kTeskRpmMapWriteFrame);
         if (block < 0 || block >= kRpmMapBlockCount) return;
         request[3] = static_cast<uint8_t>(block);
         int count = 0;

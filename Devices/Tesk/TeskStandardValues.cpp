@@ -91,46 +91,6 @@ bool Active(const TVariableList& list, const char* name) {
     return v && !v->RawDataContainsOnly(0xFF) && !v->RawDataContainsOnly(0x00);
 }
 
-// UI-only variables the handlers keep; created here when the UI state has not created them.
-void EnsureLocals(TVariableList& ui) {
-    auto localInt = [&ui](const char* section, const char* name, const char* unit = "") {
-        if (!ui.FindVariable(name)) ui.NewVariable<TIntVariable>(kLocal, std::string(section) + ":" + name, unit);
-    };
-    auto localSingle = [&ui](const char* name, const char* unit) {
-        if (!ui.FindVariable(name)) ui.NewVariable<TSingleVariable>(kLocal, std::string("Local:") + name, unit);
-    };
-    auto flag = [&ui](const char* name, bool local) {
-        if (ui.FindVariable(name)) return;
-        if (local) ui.NewVariable<TBoolByteVariable>(kLocal, std::string("Local:") + name);
-        else ui.NewVariable<TBoolByteVariable>(std::string("Local:") + name);
-    };
-    auto localByte = [&ui](const char* section, const char* name) {
-        if (!ui.FindVariable(name)) ui.NewVariable<TByteVariable>(kLocal, std::string(section) + ":" + name);
-    };
-    localInt("Local", "LocalBaudRate");
-    for (const char* kind : {"Border", "Display"})
-        for (const char* led : {"State", "LevelR", "LevelG0", "LevelG1", "LevelG2", "LevelG3", "LevelG4"}) {
-            const std::string name = std::string(kind) + "PanelRgbLed" + led;
-            localInt("AppPanel", name.c_str());
-        }
-    for (const char* name : {"LocalAccelerationCorrActive", "LocalAddingPetrolActive", "LocalCutOffMechanismsActive",
-                             "LocalInjSystemCorrActive"})
-        flag(name, false);
-    localByte("AppMapPetrol", "LocalLastPetrolMapPointIdx");
-    localByte("AppMapGas", "LocalLastGasMapPointIdx");
-    flag("LocalInjectorsCorrActive", false);
-    localSingle("LocalMapPcolCorrectMin", "bar");
-    localSingle("LocalMapPcolCorrectMax", "bar");
-    localSingle("LocalMapPcolRange", "bar");
-    localInt("Local", "LocalMapPcolCorrectCount");
-    localSingle("LocalAutoVerifyPcolMin", "bar");
-    localSingle("LocalAutoVerifyPcolMax", "bar");
-    localInt("Local", "LocalMapRpmCorrectMin", "r/min");
-    localInt("Local", "LocalMapRpmCorrectMax", "r/min");
-    localInt("Local", "LocalMapRpmCorrectCount");
-    flag("LocalIgnitionSequenceChanged", true);
-}
-
 // ---- the after-change handlers
 
 class StandardValues {
@@ -425,7 +385,10 @@ void TModuleTesk::SetStandardSettings(const TSectionNames& sections) {
 
 void InstallTeskStandardValues(TModuleTesk& module) {
     TUIStateTesk& ui = module.UIState();
-    EnsureLocals(ui);
+    ui.UpdateMapCorrsLocalValues = [&ui] {
+        ConfigMapCorrsBank1(ui).UpdateLocalValues();
+        ConfigMapCorrsBank2(ui).UpdateLocalValues();
+    };
     if (TVariable* rate = ui.FindVariable("LocalBaudRate")) {
         rate->SetOnValueToString([&module](TVariable& v, std::string& text) {
             text = FormatComBaudRateAsString(static_cast<TComBaudRate>(v.IntValue()), true,
