@@ -373,9 +373,6 @@ void TManager::TimerThreadWorkStep()
 void TManager::Reconnect()
 {
     try {
-        // A line that went away (an unplugged adapter, a closed pseudo-terminal) leaves a dead
-        // descriptor behind: the reconnect opens the port afresh.
-        FComPort->Close();
         if (FLogic != nullptr)
             FLogic->InitPort(FComPort->ComDevice(), true, false);
         else
