@@ -2,6 +2,8 @@
 // readings against the simulated controller, by release.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Tesk/TeskDiagnosticsBlock.h"
 #include "TeskMemoryRig.h"
 
@@ -278,4 +280,33 @@ TEST(TeskDiagnosticsBlock, IndexedAccessIsChecked) {
     EXPECT_EQ(GetEepromErrors(d, 5).TimeOfLastOccur->Name(), "EepromError_5_TimeOfLastOccur");
     EXPECT_EQ(GetEepromErrors(d, 31).Action->MinimumVersion(), "E");
     EXPECT_EQ(GetFreezeFrames(d, 2).TankLevel->Name(), "FreezeFrame_2_TankLevel");
+}
+
+// Answers of every length with arbitrary bytes: each is decoded whole or refused with its line,
+// never read past its end (run under the sanitizers too).
+TEST(TeskDiagnosticsBlock, HostileAnswersOfEveryLength) {
+    TeskMemoryRig rig;
+    rig.Connect('K');
+    TModuleTesk& m = *rig.module;
+    const std::pair<uint8_t, std::function<void()>> reads[] = {
+        {cmdTeskGetSessionVariables, [&] { m.GetSessionVariables(); }},
+        {cmdTeskReadCalibrationParams, [&] { m.ReadCalibrationParams(TeskCalibrationSections()); }},
+        {cmdTeskReadModel, [&] { m.ReadModel(); }},
+        {cmdTeskReadDiagnosticParams, [&] { m.ReadDiagnosticParams(TeskDiagnosticSections()); }},
+        {cmdTeskReadActualEepromErrors, [&] { m.ReadActualEepromErrors(); }},
+        {cmdTeskGetFreezeFrames, [&] { m.GetFreezeFrames(); }},
+        {cmdTeskGetChangesList, [&] { m.GetChangesList(); }},
+        {cmdTeskReadConfigRGBPanel, [&] { m.ReadConfiguration(TeskConfigurationSections()); }},
+    };
+    uint32_t seed = 12345;
+    for (const auto& [code, read] : reads)
+        for (size_t length = 0; length <= 90; ++length) {
+            Bytes payload(length);
+            for (uint8_t& b : payload) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+            rig.Script(code, TeskMemoryRig::Answer(code, payload));
+            rig.manager.ClearSessionErrors();
+            ASSERT_NO_THROW(read()) << int(code) << " " << length;
+            const auto errors = rig.Errors();
+            for (const auto& e : errors) EXPECT_NE(e.find("Expected = "), std::string::npos) << e;
+        }
 }
