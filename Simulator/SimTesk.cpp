@@ -122,6 +122,15 @@ Bytes SimTeskController::Block(uint8_t readCode, int block) const {
         config.resize(DefaultBlockLength(readCode), 0);
         return config;
     }
+    // The standard corrections map: petrol time rows 0 .. 22 ms (steps of 0.1 ms from "J", 0.5
+    // ms before), engine speed columns 500 .. 6000 r/min.
+    if (readCode == cmdTeskReadMapCorrsRanges) {
+        const int rowStep = controller_.identity.ReleaseAtLeast('J') ? 20 : 4;
+        Bytes ranges{1};
+        for (int i = 0; i < 12; ++i) ranges.push_back(static_cast<uint8_t>(rowStep * i));
+        for (int i = 0; i < 12; ++i) ranges.push_back(static_cast<uint8_t>(5 * (i + 1)));
+        return ranges;
+    }
     return Bytes(DefaultBlockLength(readCode), 0);
 }
 
