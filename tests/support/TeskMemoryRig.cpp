@@ -1,5 +1,7 @@
 #include "TeskMemoryRig.h"
 
+#include "SimFraming.h"
+
 namespace tesk {
 
 TeskMemoryRig::TeskMemoryRig() {
@@ -31,14 +33,13 @@ void TeskMemoryRig::Connect(char release) {
 }
 
 TeskMemoryRig::Bytes TeskMemoryRig::Answer(uint8_t code, const Bytes& payload) {
-    Bytes a{0xD3, 0, code};
-    a.insert(a.end(), payload.begin(), payload.end());
-    a.push_back(0);
-    a[1] = static_cast<uint8_t>(a.size());
-    uint8_t sum = 0;
-    for (size_t i = 0; i + 1 < a.size(); ++i) sum = static_cast<uint8_t>(sum + a[i]);
-    a.back() = sum;
-    return a;
+    return sim::BuildAnswer(sim::ControllerFraming(), code, payload);
+}
+
+std::vector<std::string> TeskMemoryRig::ShortAnswerLine(const std::string& decoder, size_t answerSize, int expected) {
+    const std::string size = std::to_string(answerSize);
+    return {"[Tesk] Decode_" + decoder + ": [Answer] = " + size + ", Offset = 3, Len = " + size +
+            ", Expected = " + std::to_string(expected)};
 }
 
 std::vector<TeskMemoryRig::Bytes> TeskMemoryRig::Sent(uint8_t code) const {

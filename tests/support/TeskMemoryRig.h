@@ -32,6 +32,8 @@ public:
     void Script(uint8_t code, Bytes answer) { scripted[code].push_back(std::move(answer)); }
     // A whole answer frame of the controller (start byte, length, code, payload, check byte).
     static Bytes Answer(uint8_t code, const Bytes& payload);
+    // The error list after one short answer of a plain block command.
+    static std::vector<std::string> ShortAnswerLine(const std::string& decoder, size_t answerSize, int expected);
 
     sim::SimTeskController& Sim() { return *sim.Controller().tesk; }
     TVariable& Dev(const std::string& name) const { return module->DevState().Var(name); }

@@ -1,6 +1,7 @@
 // Calibration parameters and the injection model against the simulated controller, by release.
 #include <gtest/gtest.h>
 
+#include "SimFraming.h"
 #include "Tesk/TeskCalibrationBlock.h"
 #include "TeskMemoryRig.h"
 
@@ -28,7 +29,7 @@ TEST(TeskCalibrationBlock, ReadByRelease) {
         rig.Connect(c.release);
         rig.Sim().SetBlock(cmdTeskReadCalibrationParams, 0, kCalibration);
         ASSERT_TRUE(rig.module->ReadCalibrationParams(TeskCalibrationSections())) << c.release;
-        EXPECT_EQ(rig.sim.Exchange(Bytes{0xC3, 4, 9, 0xD0}).size(), static_cast<size_t>(c.frame));
+        EXPECT_EQ(rig.sim.Exchange(sim::BuildRequest(sim::ControllerFraming(), cmdTeskReadCalibrationParams)).size(), static_cast<size_t>(c.frame));
         EXPECT_EQ(rig.UI("MinRpmForMap").IntValue(), 1500) << c.release;
         EXPECT_EQ(rig.UI("MaxRpmForMap").IntValue(), 3500);
         EXPECT_EQ(rig.UI("MapCollectingPointsDelay").IntValue(), 20);
@@ -80,10 +81,7 @@ TEST(TeskCalibrationBlock, ShortAnswersChangeNothing) {
         rig.module->ReadCalibrationParams(TeskCalibrationSections());
         EXPECT_EQ(rig.Dev("MinRpmForMap").IntValue(), 1200) << c.release;
         EXPECT_EQ(rig.Dev("MapBitOptions").IntValue(), 16);
-        const std::string size = std::to_string(c.payload + 4);
-        EXPECT_EQ(rig.Errors(), std::vector<std::string>{"[Tesk] Decode_ReadCalibrationParams: [Answer] = " + size +
-                                                         ", Offset = 3, Len = " + size +
-                                                         ", Expected = " + std::to_string(c.expected)});
+        EXPECT_EQ(rig.Errors(), TeskMemoryRig::ShortAnswerLine("ReadCalibrationParams", c.payload + 4, c.expected));
     }
 }
 
@@ -128,8 +126,7 @@ TEST(TeskCalibrationBlock, ShortModelAnswerChangesNothingNotEvenTheManualMark) {
     rig.module->ReadModel();
     EXPECT_EQ(rig.UI("LocalModelManualChange").IntValue(), 1);
     EXPECT_DOUBLE_EQ(GetModelPoints(rig.module->DevState(), 0).Tb->DoubleValue(), 65535);
-    EXPECT_EQ(rig.Errors(), std::vector<std::string>{
-                                "[Tesk] Decode_ReadModel: [Answer] = 71, Offset = 3, Len = 71, Expected = 72"});
+    EXPECT_EQ(rig.Errors(), TeskMemoryRig::ShortAnswerLine("ReadModel", 71, 72));
 }
 
 TEST(TeskCalibrationBlock, PointIndexesAreChecked) {

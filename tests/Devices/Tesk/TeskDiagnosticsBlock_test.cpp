@@ -131,10 +131,7 @@ TEST(TeskDiagnosticsBlock, ShortErrorAnswers) {
         rig.module->ReadActualEepromErrors();
         EXPECT_EQ(GetActualErrorsByte(rig.module->DevState(), 0).IntValue(), 0) << c.release;
         EXPECT_EQ(GetEepromErrors(rig.module->DevState(), 0).Action->IntValue(), 0) << c.release;
-        const std::string size = std::to_string(c.payload + 4);
-        EXPECT_EQ(rig.Errors(), std::vector<std::string>{"[Tesk] Decode_ReadActualEepromErrors: [Answer] = " + size +
-                                                         ", Offset = 3, Len = " + size +
-                                                         ", Expected = " + std::to_string(c.expected)});
+        EXPECT_EQ(rig.Errors(), TeskMemoryRig::ShortAnswerLine("ReadActualEepromErrors", c.payload + 4, c.expected));
     }
 }
 

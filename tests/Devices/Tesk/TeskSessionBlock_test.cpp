@@ -43,8 +43,7 @@ TEST(TeskSessionBlock, ShortSessionAnswerChangesNothing) {
     rig.module->GetSessionVariables();
     EXPECT_EQ(rig.Dev("SessionInjectorsCountHW").IntValue(), 8);
     EXPECT_EQ(rig.Dev("SessionCalibrationMaxStep").IntValue(), steps);
-    EXPECT_EQ(rig.Errors(), std::vector<std::string>{
-                                "[Tesk] Decode_GetSessionVariables: [Answer] = 17, Offset = 3, Len = 17, Expected = 18"});
+    EXPECT_EQ(rig.Errors(), TeskMemoryRig::ShortAnswerLine("GetSessionVariables", 17, 18));
 }
 
 TEST(TeskSessionBlock, ColoursTravelLowByteFirst) {
@@ -114,11 +113,7 @@ TEST(TeskSessionBlock, ShortRgbPanelAnswers) {
         rig.Script(cmdTeskReadConfigRGBPanel, TeskMemoryRig::Answer(cmdTeskReadConfigRGBPanel, Bytes(c.payload, 9)));
         rig.module->ReadConfiguration(TeskConfigurationSections());
         EXPECT_EQ(rig.Dev("PanelRgbColorSchema").IntValue(), 3) << c.release;
-        const int size = static_cast<int>(c.payload) + 4;
-        EXPECT_EQ(rig.Errors(),
-                  std::vector<std::string>{"[Tesk] Decode_ReadConfigRGBPanel: [Answer] = " + std::to_string(size) +
-                                           ", Offset = 3, Len = " + std::to_string(size) +
-                                           ", Expected = " + std::to_string(c.expected)})
+        EXPECT_EQ(rig.Errors(), TeskMemoryRig::ShortAnswerLine("ReadConfigRGBPanel", c.payload + 4, c.expected))
             << c.release;
     }
 }
