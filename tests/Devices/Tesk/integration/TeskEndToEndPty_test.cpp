@@ -143,9 +143,10 @@ TEST(TeskEndToEndPty, EachSettingChangeIsWrittenOnceAndReadsBack) {
         ASSERT_TRUE(WaitFor([&] { return rig.manager.WritingSettingsFinished(); }));
         EXPECT_EQ(Writes(rig, c.writeCode) - writesBefore, 1);
         const Snapshot after = Blocks(rig);
-        for (const auto& [key, data] : after)
-            if (key != std::pair<uint8_t, int>{c.readCode, c.block})
-                EXPECT_EQ(data, before.at(key)) << "block " << int(key.first) << "/" << key.second;
+        for (const auto& [key, data] : after) {
+            if (key == std::pair<uint8_t, int>{c.readCode, c.block}) continue;
+            EXPECT_EQ(data, before.at(key)) << "block " << int(key.first) << "/" << key.second;
+        }
         EXPECT_NE(after.at({c.readCode, c.block}), before.at({c.readCode, c.block}));
 
         // Read back from the controller into both sides.
