@@ -1,8 +1,12 @@
 #include "SimTesk.h"
 
 #include "SimDevices.h"
+
+#include <algorithm>
+#include "Tesk/TeskBlockLayout.h"
 #include "Tesk/TeskCommands.h"
 #include "Tesk/TeskConfigBlock.h"
+#include "Tesk/TeskReadingsBlock.h"
 
 namespace tesk::sim {
 
@@ -118,6 +122,15 @@ Bytes SimTeskController::Block(uint8_t readCode, int block) const {
         config.resize(DefaultBlockLength(readCode), 0);
         return config;
     }
+    // The standard corrections map: petrol time rows 0 .. 22 ms (steps of 0.1 ms from "J", 0.5
+    // ms before), engine speed columns 500 .. 6000 r/min.
+    if (readCode == cmdTeskReadMapCorrsRanges) {
+        const int rowStep = controller_.identity.ReleaseAtLeast('J') ? 20 : 4;
+        Bytes ranges{1};
+        for (int i = 0; i < 12; ++i) ranges.push_back(static_cast<uint8_t>(rowStep * i));
+        for (int i = 0; i < 12; ++i) ranges.push_back(static_cast<uint8_t>(5 * (i + 1)));
+        return ranges;
+    }
     return Bytes(DefaultBlockLength(readCode), 0);
 }
 
@@ -145,14 +158,74 @@ Reply SimTeskController::Read(const Request& r, uint8_t readCode) {
 }
 
 Reply SimTeskController::Write(const Request& r, uint8_t readCode, bool hasBlock) {
+    ++writes[r.command];
+    // The controller stores what its read answers carry (the count byte of map writes is not).
+    const size_t stored = DefaultBlockLength(readCode);
+    auto keep = [stored](Bytes data) {
+        if (stored != 0 && data.size() > stored) data.resize(stored);
+        return data;
+    };
     if (!hasBlock) {
         SetBlock(readCode, 0, StoreWritten(readCode, r.payload));
         return Read(r, readCode);
     }
     const TeskCommandSpec* spec = FindTeskCommand(readCode);
     if (r.payload.empty() || r.payload[0] >= BlockCount(spec->block)) return Reply::Error(r.command, 1);
-    SetBlock(readCode, r.payload[0], Bytes(r.payload.begin() + 1, r.payload.end()));
+    Bytes data = keep(Bytes(r.payload.begin() + 1, r.payload.end()));
+    SetBlock(readCode, r.payload[0], std::move(data));
     return Read(r, readCode);
+}
+
+// ---- the driving car
+
+void SimTeskController::PutMapCounts(Bytes& readings) const {
+    auto put = [&readings](const std::string& name, int value) {
+        const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
+        if (f && f->width == 1 && f->offset < readings.size()) readings[f->offset] = static_cast<uint8_t>(value);
+    };
+    put("RealLastPetrolMapPointIdx", mapPoints[0]);
+    put("RealLastGasMapPointIdx", mapPoints[1]);
+    for (int b = 0; b < 5; ++b) {
+        put("RealPetrolMapPointsCount" + std::to_string(2000 + 1000 * b), rpmMapPoints[0][b]);
+        put("RealGasMapPointsCount" + std::to_string(2000 + 1000 * b), rpmMapPoints[1][b]);
+    }
+}
+
+Bytes SimTeskController::MapRecord(bool gas, int point) {
+    // Petrol times grow with load; gas times run a little longer than petrol.
+    const int ticks = 374 + 47 * point + (gas ? 90 : 0);
+    return {static_cast<uint8_t>(ticks >> 8), static_cast<uint8_t>(ticks), static_cast<uint8_t>(point % 16),
+            static_cast<uint8_t>(point / 4)};
+}
+
+bool SimTeskController::DriveStep() {
+    bool learned = false;
+    const int rpmBlock = std::clamp((rpm + 500) / 1000 - 2, 0, 4);
+    for (int fuel = 0; fuel < 2; ++fuel) {
+        const bool gas = fuel == 1;
+        int& last = mapPoints[fuel];
+        if (last >= 0 && last < 80) {
+            const uint8_t code = gas ? cmdTeskGetMapGasBlock : cmdTeskReadMapPetrolBlock;
+            Bytes data = Block(code, last / 20);
+            const Bytes record = MapRecord(gas, last);
+            std::copy(record.begin(), record.end(), data.begin() + 4 * (last % 20));
+            SetBlock(code, last / 20, std::move(data));
+            ++last;
+            learned = true;
+        }
+        // The RPM map of the engine speed the car runs at.
+        int& count = rpmMapPoints[fuel][rpmBlock];
+        if (count >= 0 && count < 10) {
+            const uint8_t code = gas ? cmdTeskGetRpmMapGasBlock : cmdTeskReadRpmMapPetrolBlock;
+            Bytes data = Block(code, rpmBlock);
+            const Bytes record = MapRecord(gas, count);
+            std::copy(record.begin(), record.end(), data.begin() + 4 * count);
+            SetBlock(code, rpmBlock, std::move(data));
+            ++count;
+            learned = true;
+        }
+    }
+    return learned;
 }
 
 Reply SimTeskController::Readings(const Request& r) {
@@ -160,10 +233,15 @@ Reply SimTeskController::Readings(const Request& r) {
         lastComputerCode = Be32(r.payload, 0);
         lastDateTime = Be32(r.payload, 4);
     }
-    if (!engine.running) return Reply::Answer(r.command, Block(cmdTeskGetReadings));
-    Bytes readings = engine.Readings(DefaultBlockLength(cmdTeskGetReadings), Block(cmdTeskReadConfiguration));
-    systemState = engine.systemState;
-    rpm = engine.rpm;
+    if (driving) DriveStep();
+    Bytes readings = Block(cmdTeskGetReadings);
+    if (engine.running) {
+        readings = engine.Readings(DefaultBlockLength(cmdTeskGetReadings), Block(cmdTeskReadConfiguration));
+        systemState = engine.systemState;
+        rpm = engine.rpm;
+    }
+    // A stopped engine answers the stored readings as they are, unless the car is learning maps.
+    if (engine.running || driving) PutMapCounts(readings);
     return Reply::Answer(r.command, readings);
 }
 
@@ -196,10 +274,22 @@ Reply SimTeskController::Action(const Request& r) {
     case doACT_APP_autoVerification_STOP:
     case doACT_APP_mapAdaptation_START:
     case doACT_APP_mapAdaptation_STOP: return answer({acceptAnswer});
-    case doACT_APP_clearMapPetrol: ClearBlocks(cmdTeskReadMapPetrolBlock); break;
-    case doACT_APP_clearMapGas: ClearBlocks(cmdTeskGetMapGasBlock); break;
-    case doACT_APP_clearAllPetrolRpmMaps: ClearBlocks(cmdTeskReadRpmMapPetrolBlock); break;
-    case doACT_APP_clearAllGasRpmMaps: ClearBlocks(cmdTeskGetRpmMapGasBlock); break;
+    case doACT_APP_clearMapPetrol:
+        ClearBlocks(cmdTeskReadMapPetrolBlock);
+        mapPoints[0] = 0;
+        break;
+    case doACT_APP_clearMapGas:
+        ClearBlocks(cmdTeskGetMapGasBlock);
+        mapPoints[1] = 0;
+        break;
+    case doACT_APP_clearAllPetrolRpmMaps:
+        ClearBlocks(cmdTeskReadRpmMapPetrolBlock);
+        std::fill(std::begin(rpmMapPoints[0]), std::end(rpmMapPoints[0]), 0);
+        break;
+    case doACT_APP_clearAllGasRpmMaps:
+        ClearBlocks(cmdTeskGetRpmMapGasBlock);
+        std::fill(std::begin(rpmMapPoints[1]), std::end(rpmMapPoints[1]), 0);
+        break;
     case doACT_APP_clearAllErrors: ClearErrors(); break;
     case doACT_APP_clearMapAdaptationB1: ClearBlocks(cmdTeskReadAdaptCorrsB1); break;
     case doACT_APP_clearOBDAdaptTableB1: ClearBlocks(cmdTeskReadOBDAdaptTableB1); break;

@@ -4,6 +4,8 @@
 // and the baud-rate change. Installed into the controller's command table when it is created.
 #include <cstdint>
 #include <map>
+#include <string>
+#include <string>
 #include <vector>
 
 #include "SimDevice.h"
@@ -49,6 +51,22 @@ public:
     std::vector<int> actions;          // every action received, in order
     SimTeskEngine engine;              // moves the readings while running
     bool recordChanges = true;         // settings writes enter the list of changes
+    // Every write request received, by write code (tests count how often a block was written).
+    std::map<uint8_t, int> writes;
+
+    // ---- the maps a driving car fills: the controller learns points as the engine runs
+    // Points learned so far of the petrol (0) and gas (1) base maps; the readings report them as
+    // the last map points.
+    int mapPoints[2] = {0, 0};
+    // Points learned of the RPM maps 2000 .. 6000 rpm, petrol (0) and gas (1).
+    int rpmMapPoints[2][5] = {};
+    // Each readings request learns one more point while set.
+    bool driving = false;
+    // Learns the next point of both base maps and of both RPM maps of the engine speed; false
+    // when those maps are full.
+    bool DriveStep();
+    // A map point record as the controller learns it (Tb ticks, rpm class, pcol class).
+    static Bytes MapRecord(bool gas, int point);
 
 private:
     Reply Read(const Request& r, uint8_t readCode);
@@ -63,6 +81,8 @@ private:
     Bytes StoreWritten(uint8_t readCode, const Bytes& payload);
     void ClearErrors();   // occurrences and actual errors; the error settings stay
     void NoteChange();
+    // The learned maps' last points and counts into a readings payload.
+    void PutMapCounts(Bytes& readings) const;
 
     SimController& controller_;
     std::map<uint16_t, Bytes> blocks_;

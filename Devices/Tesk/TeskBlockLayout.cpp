@@ -64,4 +64,10 @@ void EncodeTeskBlock(const TeskBlockLayout& layout, std::span<uint8_t> request, 
     }
 }
 
+void NewTeskWriteRequest(std::vector<uint8_t>& request, int frameLength) {
+    request.resize(3, 0);
+    request.resize(static_cast<size_t>(frameLength), 0);
+    request[1] = static_cast<uint8_t>(frameLength);
+}
+
 } // namespace tesk

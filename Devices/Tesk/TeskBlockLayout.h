@@ -63,4 +63,7 @@ int DecodeTeskBlock(const TeskBlockLayout& layout, std::span<const uint8_t> answ
 void EncodeTeskBlock(const TeskBlockLayout& layout, std::span<uint8_t> request, int payloadOffset,
                      const TeskReleaseTest& releaseHas, const TeskFieldAccess& access);
 
+// Sizes a write request to its frame: start byte, length and code stay, the rest is zero.
+void NewTeskWriteRequest(std::vector<uint8_t>& request, int frameLength);
+
 } // namespace tesk

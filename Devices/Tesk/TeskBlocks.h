@@ -35,4 +35,20 @@ void InstallTeskCalibrationCodec(TModuleTesk& module);
 void CreateTeskDiagnosticsVariables(TDevStateTesk& state);
 void InstallTeskDiagnosticsCodec(TModuleTesk& module);
 
+// TeskMaps.cpp: sections AppMapPetrol, AppMapGas and their RPM maps, commands 13-15, 29-31, 38, 39.
+void CreateTeskMapVariables(TDevStateTesk& state);
+void InstallTeskMapCodecs(TModuleTesk& module);
+
+// TeskCorrections.cpp: sections AppCorrPsys .. AppCorrTred, AppMapCorrsRanges, AppMapCorrsValuesB1/B2,
+// AppAdaptCorrsB1, commands 16-23, 33, 35.
+void CreateTeskCorrectionVariables(TDevStateTesk& state);
+void InstallTeskCorrectionCodecs(TModuleTesk& module);
+
+// TeskOBDAdaptBlock.cpp: sections AppOBDAdaptTableB1/B2, commands 41-44.
+void CreateTeskOBDAdaptVariables(TDevStateTesk& state);
+void InstallTeskOBDAdaptCodecs(TModuleTesk& module);
+
+// TeskStandardValues.cpp: the standard values and the after-change handlers of the UI side.
+void InstallTeskStandardValues(TModuleTesk& module);
+
 } // namespace tesk

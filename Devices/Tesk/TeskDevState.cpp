@@ -14,6 +14,9 @@ TDevStateTesk::TDevStateTesk(TGlobalDevState* parent) : TBaseDevState(parent) {
     CreateTeskSessionVariables(*this);
     CreateTeskCalibrationVariables(*this);
     CreateTeskDiagnosticsVariables(*this);
+    CreateTeskMapVariables(*this);
+    CreateTeskCorrectionVariables(*this);
+    CreateTeskOBDAdaptVariables(*this);
 }
 
 TVariable& TDevStateTesk::Var(std::string_view name) const {

@@ -82,6 +82,10 @@ TModuleTesk::TModuleTesk(TManager& manager, TTeskProtocol& protocol, TGlobalDevS
     InstallTeskSessionCodec(*this);
     InstallTeskCalibrationCodec(*this);
     InstallTeskDiagnosticsCodec(*this);
+    InstallTeskMapCodecs(*this);
+    InstallTeskCorrectionCodecs(*this);
+    InstallTeskOBDAdaptCodecs(*this);
+    InstallTeskStandardValues(*this);
 }
 
 TModuleTesk::~TModuleTesk() { Manager().RemoveModule(this); }

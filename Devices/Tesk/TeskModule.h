@@ -5,6 +5,7 @@
 // installs its decoder and encoder here (TeskBlocks.h).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "DeviceInfo.h"
 #include "TeskBlockLayout.h"
 #include "TeskCommandSet.h"
+#include "TeskCorrections.h"
 #include "TeskDevState.h"
 #include "TeskUIState.h"
 
@@ -64,6 +66,38 @@ public:
     bool GetInfo() override { return TTeskCommandSet::GetInfo(); }
     bool GoToBootloader() override { return TTeskCommandSet::GoToBootloader(); }
 
+    // ---- service operations (TeskServiceOperations.cpp)
+    // The maps, read from the block of the program's last point up to the device's last point;
+    // the points beyond are cleared.
+    bool ReadMapPetrol();
+    bool GetMapGas();
+    // One block per call, the next one each time (from release "F" on), in system state 3 (petrol)
+    // resp. 5 (gas) only.
+    bool GetRotateMapPetrol();
+    bool GetRotateMapGas();
+    void CalculateAutoVerifyPcolRange();
+    std::string PrepareAutoVerifyMessage();
+    void ReadParametersAfterAutoSetup();
+    bool ReadParametersAfterAutoVerify();
+    // UI thread: the maximum adaptation correction and the adaptation table clamped to it.
+    void UpdateZeraMaxCorr(int newValue);
+    // The Psys correction curve of a working pressure in bar (UI side).
+    void CalculateStandardPsysInt(double workPressure);
+    std::string GetIgnitionSequenceString(bool& error);
+    std::string GetIgnitionSequenceString(bool& error, bool& notDetectedYet);
+    bool CanDetectIgnitionSequence();
+    bool HasAllTbReadings();
+    std::string GetBankInjectorsString(int bankNum);
+    TMapCorrsVariant DetectMapCorrsVariant() const;
+    virtual bool IsActiveCylinder(int number);
+    virtual int ConvertActiveCylinder(int number) { return number; }
+    // The application's permission for device actions; allowed unless set.
+    std::function<bool()> AuthorizedAction;
+
+    // ---- standard values (TeskStandardValues.cpp)
+    void SetStandardSettings(const TSectionNames& sections) override;
+    virtual void SetStandardModel();
+
     // ---- state the pages and the UI timer read
     bool ReadAllPetrolMapBlocks = true;
     bool ReadAllGasMapBlocks = true;
@@ -90,14 +124,6 @@ protected:
     void HostAnswered() override;
     void HostRefreshHardwareLock() override;
     void HostCheckDecodedLength(const std::string& decoder, const TAnswerArray& answer, int decodedCount) override;
-
-    // ---- map reads and re-reads of the service operations (TeskServiceOperations.cpp)
-    bool ReadMapPetrol();
-    bool GetMapGas();
-    // One block per call, the next one each time (from release "F" on).
-    bool GetRotateMapPetrol();
-    bool GetRotateMapGas();
-    bool ReadParametersAfterAutoVerify();
 
 private:
     void ApplicationTypeText(TVariable& variable, std::string& text);

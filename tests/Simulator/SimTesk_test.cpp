@@ -26,7 +26,8 @@ TEST_F(SimTeskFixture, AWrittenBlockIsReadBack) {
     Bytes block{2};
     for (int i = 0; i < 81; ++i) block.push_back(static_cast<uint8_t>(i));
     Bytes written = Payload(Ask(cmdTeskWriteMapPetrolBlock, block), cmdTeskWriteMapPetrolBlock);
-    ASSERT_EQ(written.size(), 82u);
+    // The answer carries the block and its 20 records; the request's count byte is not stored.
+    ASSERT_EQ(written.size(), 81u);
     EXPECT_EQ(written[0], 2);
     EXPECT_EQ(Payload(Ask(cmdTeskReadMapPetrolBlock, {2}), cmdTeskReadMapPetrolBlock), written);
     // Another block is untouched; a block outside the enumeration is refused.

@@ -3,9 +3,11 @@
 // the simulator's pseudo-terminal, the module's lists merged into the global states, and a small
 // stand-in for the application logic. For integration tests and the benchmark.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "DevState.h"
 #include "LogicServices.h"
@@ -71,5 +73,16 @@ public:
     // A UI-side variable of the controller.
     TVariable& UI(const std::string& name) const { return module->UIState().Var(name); }
 };
+
+// Polls the condition every 10 ms until it holds or the limit has passed; its last answer.
+template <class Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+}
 
 } // namespace tesk

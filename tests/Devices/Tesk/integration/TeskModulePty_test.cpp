@@ -15,16 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return pred();
-}
-
 size_t CountRequests(sim::Simulator& sim, uint8_t code) {
     size_t n = 0;
     for (const auto& r : sim.Requests())

@@ -1,0 +1,161 @@
+// End to end over a pseudo-terminal: connect to the simulated controller, read everything, then
+// change one setting of each block through the UI-side state with auto-save on. Each change must
+// reach the controller in exactly one write, read back, and leave every other block as it was.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "SimTesk.h"
+#include "Tesk/TeskCorrections.h"
+#include "TeskRig.h"
+
+using namespace tesk;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A settings page: what the flush of a pending write calls.
+struct Page : IBaseSettings {
+    std::function<void()> write;
+    void WriteSettings() override { write(); }
+};
+
+// One setting to change: its block's write, the block the controller stores it in, and the read
+// that brings it back.
+struct Change {
+    const char* variable;
+    double value;
+    uint8_t writeCode;
+    uint8_t readCode;
+    int block;
+    std::function<bool(TModuleTesk&)> write;
+    std::function<bool(TModuleTesk&)> read;
+};
+
+using Snapshot = std::map<std::pair<uint8_t, int>, sim::Bytes>;
+
+// Every settings block the controller stores (readings, identity and the list of changes move
+// on their own).
+Snapshot Blocks(TeskPtyRig& rig) {
+    return rig.sim.Locked([](sim::Simulator& s) {
+        Snapshot out;
+        for (const TeskCommandSpec& spec : kTeskCommands) {
+            if (spec.isWrite || spec.code != spec.decodesAs) continue;
+            switch (spec.code) {
+            case cmdTeskGetTest: case cmdTeskGetInfo: case cmdTeskGoToBootloader: case cmdTeskDoAction:
+            case cmdTeskGetReadings: case cmdTeskGetATDreadings: case cmdTeskGetChangesList:
+            case cmdTeskGetGasInjEffTestReadings: case cmdTeskChangeBaudRate: continue;
+            default: break;
+            }
+            const int count = spec.block == TeskBlockKind::None ? 1 : BlockCount(spec.block);
+            for (int b = 0; b < count; ++b) out[{spec.code, b}] = s.Controller().tesk->Block(spec.code, b);
+        }
+        return out;
+    });
+}
+
+int Writes(TeskPtyRig& rig, uint8_t code) {
+    return rig.sim.Locked([code](sim::Simulator& s) { return s.Controller().tesk->writes[code]; });
+}
+
+} // namespace
+
+TEST(TeskEndToEndPty, EachSettingChangeIsWrittenOnceAndReadsBack) {
+    TeskPtyRig rig('K');
+    rig.sim.Locked([](sim::Simulator& s) {
+        // The car has driven a while: 40 points of each map, the 3000 rpm maps full.
+        auto& t = *s.Controller().tesk;
+        t.rpm = 3000;
+        for (int i = 0; i < 40; ++i) t.DriveStep();
+        return 0;
+    });
+    rig.Connect();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    EXPECT_TRUE(rig.manager.SessionCommandErrors().empty());
+    // Everything was read: a learned map point, the standard corrections-map variant of "K".
+    EXPECT_GT(rig.UI("MapPetrolPoint_39_Tb").DoubleValue(), 0);
+    EXPECT_EQ(rig.UI("ConfigMapCorrsBank1MapCorrsVariant").IntValue(), 3);
+    EXPECT_NEAR(rig.UI("ConfigMapCorrsBank2LocalRangeX_11").DoubleValue(), 22, 1e-9);
+
+    using M = TModuleTesk;
+    const std::vector<Change> changes = {
+        {"ConfigSwitchingRpm", 1300, cmdTeskWriteConfiguration, cmdTeskReadConfiguration, 0,
+         [](M& m) { return m.WriteConfiguration(TeskConfigurationSections()); },
+         [](M& m) { return m.ReadConfiguration(TeskConfigurationSections()); }},
+        {"MinRpmForMap", 1600, cmdTeskWriteCalibrationParams, cmdTeskReadCalibrationParams, 0,
+         [](M& m) { return m.WriteCalibrationParams(TeskCalibrationSections()); },
+         [](M& m) { return m.ReadCalibrationParams(TeskCalibrationSections()); }},
+        {"ModelPoint_3_Tg", 9.5, cmdTeskWriteModel, cmdTeskReadModel, 0, [](M& m) { return m.WriteModel(); },
+         [](M& m) { return m.ReadModel(); }},
+        {"MapPetrolPoint_2_RpmClass", 7, cmdTeskWriteMapPetrolBlock, cmdTeskReadMapPetrolBlock, 0,
+         [](M& m) { return m.WriteMapPetrolBlock(MAP_BLOCK_0); }, [](M& m) { return m.ReadMapPetrolBlock(MAP_BLOCK_0); }},
+        {"MapGasPoint_22_PcolClass", 9, cmdTeskTestWriteMapGasBlock, cmdTeskGetMapGasBlock, 1,
+         [](M& m) { return m.TestWriteMapGasBlock(MAP_BLOCK_1); }, [](M& m) { return m.GetMapGasBlock(MAP_BLOCK_1); }},
+        {"MapPetrolPoint3000_1_RpmClass", 3, cmdTeskWriteRpmMapPetrolBlock, cmdTeskReadRpmMapPetrolBlock, 1,
+         [](M& m) { return m.WriteRpmMapPetrolBlock(RPM_MAP_BLOCK_3000); },
+         [](M& m) { return m.ReadRpmMapPetrolBlock(RPM_MAP_BLOCK_3000); }},
+        {"CorrTgas_4_Value", -7, cmdTeskWriteCorrectionBlock, cmdTeskReadCorrectionBlock, CORRECTION_BLOCK_Tgas,
+         [](M& m) { return m.WriteCorrectionBlock(CORRECTION_BLOCK_Tgas); },
+         [](M& m) { return m.ReadCorrectionBlock(CORRECTION_BLOCK_Tgas); }},
+        {"ConfigMapCorrsBank1LocalRangeY_11", 6500, cmdTeskWriteMapCorrsRanges, cmdTeskReadMapCorrsRanges, 0,
+         [](M& m) { return m.WriteMapCorrsRanges(); }, [](M& m) { return m.ReadMapCorrsRanges(); }},
+        {"ConfigMapCorrsBank2MapCorrValue_8_1", 4, cmdTeskWriteMapCorrsValuesB2Block, cmdTeskReadMapCorrsValuesB2Block, 1,
+         [](M& m) { return m.WriteMapCorrsValuesB2Block(CORRS_MAP_BLOCK_1); },
+         [](M& m) { return m.ReadMapCorrsValuesB2Block(CORRS_MAP_BLOCK_1); }},
+        {"AdaptCorrsB1_22", -3, cmdTeskWriteAdaptCorrsB1, cmdTeskReadAdaptCorrsB1, 0,
+         [](M& m) { return m.WriteAdaptCorrsB1(); }, [](M& m) { return m.ReadAdaptCorrsB1(); }},
+        {"OBDAdaptTableB1_13", 6, cmdTeskWriteOBDAdaptTableB1, cmdTeskReadOBDAdaptTableB1, 0,
+         [](M& m) { return m.WriteOBDAdaptTableB1(); }, [](M& m) { return m.ReadOBDAdaptTableB1(); }},
+        {"OBDAdaptTableB2_40", -2, cmdTeskWriteOBDAdaptTableB2, cmdTeskReadOBDAdaptTableB2, 0,
+         [](M& m) { return m.WriteOBDAdaptTableB2(); }, [](M& m) { return m.ReadOBDAdaptTableB2(); }},
+        {"MaxEmergencyStarts", 40, cmdTeskWriteDiagnosticParams, cmdTeskReadDiagnosticParams, 0,
+         [](M& m) { return m.WriteDiagnosticParams(TeskDiagnosticSections()); },
+         [](M& m) { return m.ReadDiagnosticParams(TeskDiagnosticSections()); }},
+        {"EepromError_5_Action", 2, cmdTeskWriteEepromErrors, cmdTeskReadActualEepromErrors, 0,
+         [](M& m) { return m.WriteEepromErrors(); }, [](M& m) { return m.ReadActualEepromErrors(); }},
+    };
+
+    // Auto-save as the application does it: a change of the UI state queues the page of the
+    // changed setting, written 500 ms after the last change.
+    Page page;
+    const Change* current = nullptr;
+    page.write = [&] { current->write(*rig.module); };
+    rig.ui.SetMonitorChanges(true);
+    rig.ui.SetCheckNotifyVariableChange([](bool, TVariable*) { return true; });
+    rig.ui.SetOnModified([&](const TUIStateChange& change) {
+        if (change.Variable && current && change.Variable->Name() == current->variable)
+            rig.manager.AddPendingSettingsWrite(&page, 1);
+    });
+    rig.StartPolling();
+
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.variable);
+        const Snapshot before = Blocks(rig);
+        const int writesBefore = Writes(rig, c.writeCode);
+        {
+            TVariablesLockGuard lock(VariablesLock());
+            current = &c;
+            rig.UI(c.variable).SetDoubleValue(c.value);
+        }
+        ASSERT_TRUE(WaitFor([&] { return rig.manager.WritingSettingsFinished(); }));
+        EXPECT_EQ(Writes(rig, c.writeCode) - writesBefore, 1);
+        const Snapshot after = Blocks(rig);
+        for (const auto& [key, data] : after) {
+            if (key == std::pair<uint8_t, int>{c.readCode, c.block}) continue;
+            EXPECT_EQ(data, before.at(key)) << "block " << int(key.first) << "/" << key.second;
+        }
+        EXPECT_NE(after.at({c.readCode, c.block}), before.at({c.readCode, c.block}));
+
+        // Read back from the controller into both sides.
+        rig.StopPolling();
+        ASSERT_TRUE(c.read(*rig.module));
+        EXPECT_NEAR(rig.UI(c.variable).DoubleValue(), c.value, 1e-9);
+        EXPECT_NEAR(rig.module->DevState().Var(c.variable).DoubleValue(), c.value, 1e-9);
+        rig.manager.TimerThread().SetEnabled(true);
+    }
+    rig.StopPolling();
+    EXPECT_TRUE(rig.manager.SessionCommandErrors().empty());
+}
