@@ -34,10 +34,10 @@ size_t ByRelease(const SimIdentity& id, std::initializer_list<Step> steps) {
 
 SimTeskController::SimTeskController(SimController& controller) : controller_(controller) {
     SimDevice& app = controller.App();
-    for (const TeskCommandSpec& spec : kTeskCommands) {
-        const uint8_t code = spec.code;
+    for (const TeskCommandInfo& entry : kTeskCommands) {
+        const uint8_t code = entry.code;
         if (code == cmdTeskGetTest || code == cmdTeskGetInfo || code == cmdTeskGoToBootloader) continue;
-        const char minRelease = spec.minRelease;
+        const char minRelease = entry.minRelease;
         auto gated = [this, minRelease](auto handler) {
             return [this, minRelease, handler](const Request& r) {
                 // A command the firmware does not have yet is an unknown command to it.
@@ -45,9 +45,9 @@ SimTeskController::SimTeskController(SimController& controller) : controller_(co
                 return handler(r);
             };
         };
-        const bool hasBlock = spec.block != TeskBlockKind::None;
-        const uint8_t readCode = spec.decodesAs;
-        if (spec.isWrite) {
+        const bool hasBlock = entry.block != TeskBlockKind::None;
+        const uint8_t readCode = entry.decodesAs;
+        if (entry.isWrite) {
             app.SetCommand(code, gated([this, readCode, hasBlock](const Request& r) { return Write(r, readCode, hasBlock); }));
             continue;
         }
@@ -137,20 +137,20 @@ Bytes SimTeskController::Block(uint8_t readCode, int block) const {
 void SimTeskController::SetBlock(uint8_t readCode, int block, Bytes data) { blocks_[Key(readCode, block)] = std::move(data); }
 
 void SimTeskController::ClearBlocks(uint8_t readCode) {
-    const TeskCommandSpec* spec = FindTeskCommand(readCode);
-    const int count = spec && spec->block != TeskBlockKind::None ? BlockCount(spec->block) : 1;
+    const TeskCommandInfo* entry = FindTeskCommand(readCode);
+    const int count = entry && entry->block != TeskBlockKind::None ? BlockCount(entry->block) : 1;
     for (int b = 0; b < count; ++b) SetBlock(readCode, b, Bytes(Block(readCode, b).size(), 0));
 }
 
 Reply SimTeskController::Read(const Request& r, uint8_t readCode) {
-    const TeskCommandSpec* spec = FindTeskCommand(readCode);
-    if (spec->block == TeskBlockKind::None) {
+    const TeskCommandInfo* entry = FindTeskCommand(readCode);
+    if (entry->block == TeskBlockKind::None) {
         Bytes data = Block(readCode);
         // The controller answers with the part of its configuration its release has.
         if (readCode == cmdTeskReadConfiguration) data.resize(DefaultBlockLength(readCode), 0);
         return Reply::Answer(r.command, ReleaseAnswer(readCode, std::move(data)));
     }
-    if (r.payload.empty() || r.payload[0] >= BlockCount(spec->block)) return Reply::Error(r.command, 1);
+    if (r.payload.empty() || r.payload[0] >= BlockCount(entry->block)) return Reply::Error(r.command, 1);
     Bytes p{r.payload[0]};
     Bytes data = Block(readCode, r.payload[0]);
     p.insert(p.end(), data.begin(), data.end());
@@ -169,8 +169,8 @@ Reply SimTeskController::Write(const Request& r, uint8_t readCode, bool hasBlock
         SetBlock(readCode, 0, StoreWritten(readCode, r.payload));
         return Read(r, readCode);
     }
-    const TeskCommandSpec* spec = FindTeskCommand(readCode);
-    if (r.payload.empty() || r.payload[0] >= BlockCount(spec->block)) return Reply::Error(r.command, 1);
+    const TeskCommandInfo* entry = FindTeskCommand(readCode);
+    if (r.payload.empty() || r.payload[0] >= BlockCount(entry->block)) return Reply::Error(r.command, 1);
     Bytes data = keep(Bytes(r.payload.begin() + 1, r.payload.end()));
     SetBlock(readCode, r.payload[0], std::move(data));
     return Read(r, readCode);
@@ -257,8 +257,8 @@ Reply SimTeskController::Action(const Request& r) {
         out.insert(out.end(), tail.begin(), tail.end());
         return Reply::Answer(r.command, out);
     };
-    const TeskActionSpec* spec = FindTeskAction(action);
-    if (!spec) return answer({});
+    const TeskActionInfo* entry = FindTeskAction(action);
+    if (!entry) return answer({});
     switch (action) {
     case doACT_APP_autoCalibration_START: workType = 1; return answer({acceptAnswer});
     case doACT_APP_autoSetup_START: workType = 2; return answer({acceptAnswer});

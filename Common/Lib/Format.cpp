@@ -13,13 +13,13 @@ namespace {
     throw std::invalid_argument("Format '" + std::string(pattern) + "' invalid or incompatible with argument");
 }
 
-std::string Printf(const std::string& spec, auto value) {
+std::string Printf(const std::string& conversion, auto value) {
     char small[128];
-    int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    int n = std::snprintf(small, sizeof small, conversion.c_str(), value);
     if (n < 0) return {};
     if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
     std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), conversion.c_str(), value);
     big.resize(static_cast<size_t>(n));
     return big;
 }
@@ -64,7 +64,7 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
         if (arg == args.end()) Invalid(pattern);
         const auto& v = arg->value();
         ++arg;
-        std::string spec = "%" + flags + width + (hasPrecision ? "." + precision : std::string());
+        std::string conversion = "%" + flags + width + (hasPrecision ? "." + precision : std::string());
         switch (conv) {
         case 'd':
         case 'u': {
@@ -73,7 +73,7 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
             else if (auto q = std::get_if<uint64_t>(&v)) n = static_cast<long long>(*q);
             else Invalid(pattern);
             if (conv == 'u' && n < 0) n = static_cast<long long>(static_cast<uint32_t>(n));
-            out += Printf(spec + "lld", n);
+            out += Printf(conversion + "lld", n);
             break;
         }
         case 'x': {
@@ -82,7 +82,7 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
                 n = (*p < 0 && *p >= INT32_MIN) ? static_cast<uint32_t>(*p) : static_cast<unsigned long long>(*p);
             else if (auto q = std::get_if<uint64_t>(&v)) n = *q;
             else Invalid(pattern);
-            out += Printf(spec + "ll" + (rawConv == 'X' ? "X" : "x"), n);
+            out += Printf(conversion + "ll" + (rawConv == 'X' ? "X" : "x"), n);
             break;
         }
         case 'f':
@@ -94,8 +94,8 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
             else if (auto q = std::get_if<int64_t>(&v)) d = static_cast<double>(*q);
             else if (auto r = std::get_if<uint64_t>(&v)) d = static_cast<double>(*r);
             else Invalid(pattern);
-            if (!hasPrecision && conv != 'g') spec += ".2";
-            out += Printf(spec + (conv == 'n' ? 'f' : conv), d);
+            if (!hasPrecision && conv != 'g') conversion += ".2";
+            out += Printf(conversion + (conv == 'n' ? 'f' : conv), d);
             break;
         }
         case 's': {

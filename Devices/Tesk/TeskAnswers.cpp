@@ -175,17 +175,17 @@ TeskActionVerdict JudgeActionAnswer(int requested, AnswerBytes answer) {
     TeskActionVerdict v;
     const int size = static_cast<int>(answer.size());
     const int echoed = size > 3 ? answer[3] : -1;
-    v.spec = FindTeskAction(echoed);
-    if (!v.spec) {
+    v.entry = FindTeskAction(echoed);
+    if (!v.entry) {
         v.errorLine = TeskDecodeDoActionCaseLine(echoed);
         return v;
     }
-    if (size < v.spec->answerMinLength) {
-        v.errorLine = TeskDoActionErrorLine(v.spec->errorTag, echoed, size, v.spec->answerMinLength);
+    if (size < v.entry->answerMinLength) {
+        v.errorLine = TeskDoActionErrorLine(v.entry->errorTag, echoed, size, v.entry->answerMinLength);
         return v;
     }
     v.decoded = true;
-    switch (v.spec->answer) {
+    switch (v.entry->answer) {
     case TeskActionAnswer::Accepted: v.result = answer[4] == kTeskAccepted; break;
     case TeskActionAnswer::Lock: v.lockRefresh = true; v.result = true; break;
     case TeskActionAnswer::Unlock: v.lockRefresh = true; v.result = answer[4] == 0; break;
@@ -196,7 +196,7 @@ TeskActionVerdict JudgeActionAnswer(int requested, AnswerBytes answer) {
         v.decoded = false;
         v.result = false;
         v.lockRefresh = false;
-        v.errorLine = TeskDoActionErrorLine(v.spec->errorTag, echoed, size, v.spec->answerMinLength) +
+        v.errorLine = TeskDoActionErrorLine(v.entry->errorTag, echoed, size, v.entry->answerMinLength) +
                       Format(" (requested %d)", {requested});
     }
     return v;

@@ -61,7 +61,7 @@ struct TeskActionVerdict {
     bool result = false;        // DoAction's result
     bool lockRefresh = false;   // raise the manager's lock refresh
     std::string errorLine;      // registered when not empty
-    const TeskActionSpec* spec = nullptr;
+    const TeskActionInfo* entry = nullptr;
 };
 // requested: the action sent. An echo of another action is a failure with the decoder's line.
 TeskActionVerdict JudgeActionAnswer(int requested, AnswerBytes answer);

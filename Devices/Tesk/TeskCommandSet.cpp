@@ -11,10 +11,10 @@ namespace tesk {
 
 namespace {
 
-const TeskCommandSpec& Spec(uint8_t code) {
-    const TeskCommandSpec* spec = FindTeskCommand(code);
-    if (!spec) throw std::logic_error("Unknown controller command " + std::to_string(code));
-    return *spec;
+const TeskCommandInfo& Entry(uint8_t code) {
+    const TeskCommandInfo* entry = FindTeskCommand(code);
+    if (!entry) throw std::logic_error("Unknown controller command " + std::to_string(code));
+    return *entry;
 }
 
 // The decoder names of the answers, where they differ from the read command's name.
@@ -27,7 +27,7 @@ std::string DecoderName(uint8_t readCode) {
     case cmdTeskReadMapCorrsValuesB2Block: return "ReadMapCorrsValuesB2";
     case cmdTeskReadRpmMapPetrolBlock: return "ReadRpmMapPetrol";
     case cmdTeskGetRpmMapGasBlock: return "GetRpmMapGas";
-    default: return Spec(readCode).name;
+    default: return Entry(readCode).name;
     }
 }
 
@@ -81,15 +81,15 @@ bool TTeskCommandSet::CheckFastCommunicationAvailable() const {
 // ---- exchange
 
 TTeskCommandSet::Exchange TTeskCommandSet::Run(uint8_t code, int block, const std::function<bool(TCommandArray&)>& prepare) {
-    const TeskCommandSpec& spec = Spec(code);
+    const TeskCommandInfo& entry = Entry(code);
     Exchange ex;
-    TCommandArray request = NewTeskRequest(FProtocol.PreambPC(), spec, block);
-    if (spec.isWrite) {
+    TCommandArray request = NewTeskRequest(FProtocol.PreambPC(), entry, block);
+    if (entry.isWrite) {
         auto enc = FEncoders.find(code);
         // A block whose layout is not known cannot be written: sending a bare header would ask
         // the controller to store nothing meaningful.
         if (enc == FEncoders.end() || !enc->second) {
-            LogHistoryFrom("Tesk", std::string("Command_") + spec.name + ": no encoder, not sent");
+            LogHistoryFrom("Tesk", std::string("Command_") + entry.name + ": no encoder, not sent");
             return ex;
         }
         enc->second(request, block);
@@ -110,22 +110,22 @@ void TTeskCommandSet::Decode(uint8_t readCode, const TAnswerArray& answer, int b
 }
 
 bool TTeskCommandSet::Command(uint8_t code, int block) {
-    const TeskCommandSpec& spec = Spec(code);
+    const TeskCommandInfo& entry = Entry(code);
     Exchange ex = Run(code, block);
     if (ex.skipped) return false;
     const int len = static_cast<int>(ex.answer.size());
-    if (spec.block == TeskBlockKind::None) {
-        Decode(spec.decodesAs, ex.answer, -1);
+    if (entry.block == TeskBlockKind::None) {
+        Decode(entry.decodesAs, ex.answer, -1);
         return ex.ok;
     }
     // Block answers are stored by the block the device echoes, which must be one it has.
     const int echoed = len > 3 ? ex.answer[3] : -1;
-    if (echoed < 0 || echoed >= BlockCount(spec.block)) {
+    if (echoed < 0 || echoed >= BlockCount(entry.block)) {
         RegisterSessionCommandError(
-            TeskDecodeErrorLine(DecoderName(spec.decodesAs), len, 4, len, BlockCount(spec.block), echoed));
+            TeskDecodeErrorLine(DecoderName(entry.decodesAs), len, 4, len, BlockCount(entry.block), echoed));
         return false;
     }
-    Decode(spec.decodesAs, ex.answer, echoed);
+    Decode(entry.decodesAs, ex.answer, echoed);
     return ex.ok;
 }
 
@@ -265,7 +265,7 @@ bool TTeskCommandSet::DoAction(int action) {
 }
 
 bool TTeskCommandSet::PrepareDoAction(int action, TCommandArray& request) {
-    const TeskActionSpec& spec = *FindTeskAction(action);
+    const TeskActionInfo& entry = *FindTeskAction(action);
     request[3] = static_cast<uint8_t>(action);
     TeskActionInputs in;
     auto rawByte = [&](const char* section, const char* name) {
@@ -273,7 +273,7 @@ bool TTeskCommandSet::PrepareDoAction(int action, TCommandArray& request) {
         auto raw = HostGetRaw(name);
         return raw.empty() ? uint8_t{0} : raw[0];
     };
-    switch (spec.payload) {
+    switch (entry.payload) {
     case TeskActionPayload::None: break;
     case TeskActionPayload::AutoCalibration:
         in.initialOffsetMs = AutoCalibrationParams.InitialOffset;
@@ -300,9 +300,9 @@ bool TTeskCommandSet::PrepareDoAction(int action, TCommandArray& request) {
         break;
     }
     }
-    std::string refused = PrepareDoActionPayload(spec, in, request);
+    std::string refused = PrepareDoActionPayload(entry, in, request);
     if (!refused.empty()) {
-        RegisterSessionCommandError(std::string("[Tesk] Prepare_DoAction {") + spec.name + "}: " + refused);
+        RegisterSessionCommandError(std::string("[Tesk] Prepare_DoAction {") + entry.name + "}: " + refused);
         return false;
     }
     return true;
@@ -314,7 +314,7 @@ bool TTeskCommandSet::DecodeDoAction(int action, const TAnswerArray& answer) {
     if (v.lockRefresh) HostRefreshHardwareLock();
     if (!v.decoded) return false;
     const auto bytes = std::span<const uint8_t>(answer);
-    switch (v.spec->answer) {
+    switch (v.entry->answer) {
     case TeskActionAnswer::SoftwareMarkers:
         HostSetRaw(TeskFieldTarget::DeviceState, "SoftwareMarkers", bytes.subspan(4, 1));
         HostCopyToUI("SoftMarkers");

@@ -16,7 +16,7 @@ constexpr const char* kTagOther = "0B";
 // Answer lengths: the last data byte an answer check reads, plus the check byte. The engine
 // speed is two bytes (4-5), so its answer needs 7 bytes: with 6 the check byte would be read
 // as the low byte.
-constexpr std::array<TeskActionSpec, kTeskActionCount> kActions{{
+constexpr std::array<TeskActionInfo, kTeskActionCount> kActions{{
     {doACT_APP_autoCalibration_START, "doACT_APP_autoCalibration_START", 10, P::AutoCalibration, 6, A::Accepted, kTagStartStop},
     {doACT_APP_autoCalibration_STOP, "doACT_APP_autoCalibration_STOP", 5, P::None, 6, A::Accepted, kTagStartStop},
     {doACT_APP_autoSetup_START, "doACT_APP_autoSetup_START", 5, P::None, 6, A::Accepted, kTagStartStop},
@@ -97,29 +97,29 @@ void PutWord(std::vector<uint8_t>& r, size_t at, uint16_t v) {
 
 } // namespace
 
-const TeskCommandSpec* FindTeskCommand(uint8_t code) {
+const TeskCommandInfo* FindTeskCommand(uint8_t code) {
     for (const auto& c : kTeskCommands)
         if (c.code == code) return &c;
     return nullptr;
 }
 
-const TeskActionSpec* FindTeskAction(int action) {
+const TeskActionInfo* FindTeskAction(int action) {
     if (action < 1 || action > kTeskActionCount) return nullptr;
     return &kActions[static_cast<size_t>(action - 1)];
 }
 
-const std::array<TeskActionSpec, kTeskActionCount>& TeskActions() { return kActions; }
+const std::array<TeskActionInfo, kTeskActionCount>& TeskActions() { return kActions; }
 
-std::vector<uint8_t> NewTeskRequest(uint8_t startByte, const TeskCommandSpec& spec, int block) {
-    const bool hasBlock = spec.block != TeskBlockKind::None;
-    size_t length = spec.requestLength != 0 ? spec.requestLength : (hasBlock ? 5u : 4u);
+std::vector<uint8_t> NewTeskRequest(uint8_t startByte, const TeskCommandInfo& entry, int block) {
+    const bool hasBlock = entry.block != TeskBlockKind::None;
+    size_t length = entry.requestLength != 0 ? entry.requestLength : (hasBlock ? 5u : 4u);
     std::vector<uint8_t> r(length, 0);
     r[0] = startByte;
     r[1] = static_cast<uint8_t>(length);
-    r[2] = spec.code;
+    r[2] = entry.code;
     if (hasBlock) {
-        if (block < 0 || block >= BlockCount(spec.block))
-            throw std::logic_error("Block " + std::to_string(block) + " out of range for command " + spec.name);
+        if (block < 0 || block >= BlockCount(entry.block))
+            throw std::logic_error("Block " + std::to_string(block) + " out of range for command " + entry.name);
         r[3] = static_cast<uint8_t>(block);
     }
     return r;
@@ -132,18 +132,18 @@ std::optional<uint16_t> CalibrationTicks(double milliseconds) {
     return static_cast<uint16_t>(ticks);
 }
 
-std::string PrepareDoActionPayload(const TeskActionSpec& spec, const TeskActionInputs& in,
+std::string PrepareDoActionPayload(const TeskActionInfo& entry, const TeskActionInputs& in,
                                    std::vector<uint8_t>& request) {
     std::optional<uint16_t> offset, minTime;
-    if (spec.payload == P::AutoCalibration) {
+    if (entry.payload == P::AutoCalibration) {
         offset = CalibrationTicks(in.initialOffsetMs);
         minTime = CalibrationTicks(in.minInjTimeMs);
         if (!offset) return "InitialOffset out of range";
         if (!minTime) return "MinInjTime out of range";
     }
-    request.resize(spec.requestLength, 0);
-    request[1] = spec.requestLength;
-    switch (spec.payload) {
+    request.resize(entry.requestLength, 0);
+    request[1] = entry.requestLength;
+    switch (entry.payload) {
     case P::None: break;
     case P::AutoCalibration:
         PutWord(request, 4, *offset);

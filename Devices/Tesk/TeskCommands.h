@@ -98,7 +98,7 @@ constexpr int BlockCount(TeskBlockKind kind) {
 }
 
 // One row of the command table.
-struct TeskCommandSpec {
+struct TeskCommandInfo {
     uint8_t code;
     const char* name;        // the routine is "Command_" + name, its decoder "Decode_" + name
     uint8_t requestLength;   // 0: the block encoder decides the length
@@ -108,7 +108,7 @@ struct TeskCommandSpec {
     char minRelease;         // the command exists from this firmware release on
 };
 
-inline constexpr std::array<TeskCommandSpec, 45> kTeskCommands{{
+inline constexpr std::array<TeskCommandInfo, 45> kTeskCommands{{
     {1, "GetTest", 4, TeskBlockKind::None, false, 1, 'A'},
     {2, "GetInfo", 4, TeskBlockKind::None, false, 2, 'A'},
     {3, "GoToBootloader", 4, TeskBlockKind::None, false, 3, 'A'},
@@ -157,7 +157,7 @@ inline constexpr std::array<TeskCommandSpec, 45> kTeskCommands{{
 }};
 
 // The table row of a code, or nullptr for an unused code.
-const TeskCommandSpec* FindTeskCommand(uint8_t code);
+const TeskCommandInfo* FindTeskCommand(uint8_t code);
 
 // The answer byte by which the device accepts a bootloader jump or a baud-rate change.
 inline constexpr uint8_t kTeskAccepted = 0xA5;
@@ -255,7 +255,7 @@ enum class TeskActionPayload : uint8_t {
     CamshaftRpm,        // SetRpmFromCamshaft
 };
 
-struct TeskActionSpec {
+struct TeskActionInfo {
     TDoActionTesk action;
     const char* name;
     uint8_t requestLength;
@@ -266,13 +266,13 @@ struct TeskActionSpec {
 };
 
 // The row of an action; nullptr for doACT_UNKNOWN and codes above 57.
-const TeskActionSpec* FindTeskAction(int action);
-const std::array<TeskActionSpec, kTeskActionCount>& TeskActions();
+const TeskActionInfo* FindTeskAction(int action);
+const std::array<TeskActionInfo, kTeskActionCount>& TeskActions();
 
 // A new request of a command: start byte, length, code, block number for block commands, the
 // rest 0 (the payload is filled by the caller, the check byte by the protocol). Commands whose
 // length comes from their encoder start as the bare 4- or 5-byte header.
-std::vector<uint8_t> NewTeskRequest(uint8_t startByte, const TeskCommandSpec& spec, int block = -1);
+std::vector<uint8_t> NewTeskRequest(uint8_t startByte, const TeskCommandInfo& entry, int block = -1);
 
 // Values an action request may carry; the module fills what the action needs.
 struct TeskActionInputs {
@@ -289,7 +289,7 @@ struct TeskActionInputs {
 // Resizes the request to the action's length (byte 1 follows) and writes the payload from byte 4.
 // Returns an empty text on success; otherwise the reason the request must not be sent (a value
 // that does not fit its field), and the request is left as it was.
-std::string PrepareDoActionPayload(const TeskActionSpec& spec, const TeskActionInputs& in,
+std::string PrepareDoActionPayload(const TeskActionInfo& entry, const TeskActionInputs& in,
                                    std::vector<uint8_t>& request);
 
 // Ticks of 1/187 ms truncated, as the auto-calibration payload carries them; nullopt when the

@@ -32,7 +32,7 @@ std::string Bare(const std::string& full) {
 
 void FormatIntValue(TVariable& v, std::string& text) { text = Format(v.DisplayFormat(), {v.IntValue()}); }
 
-struct CurveSpec {
+struct CurveLayout {
     const char* section;
     const char* prefix;
     const char* rangeUnit;
@@ -40,12 +40,12 @@ struct CurveSpec {
     char release;
 };
 // By block number.
-const CurveSpec kCurves[kCorrectionBlockCount] = {
-    {"AppCorrPsys", "CorrPsys_", "bar", CurveSpec::Div100, 'A'},
-    {"AppCorrTgas", "CorrTgas_", "C.deg", CurveSpec::Signed, 'A'},
-    {"AppCorrRpm", "CorrRpm_", "r/min", CurveSpec::Mul100, 'A'},
-    {"AppCorrPcol", "CorrPcol_", "bar", CurveSpec::Div100, 'A'},
-    {"AppCorrTred", "CorrTred_", "C.deg", CurveSpec::Signed, 'C'},
+const CurveLayout kCurves[kCorrectionBlockCount] = {
+    {"AppCorrPsys", "CorrPsys_", "bar", CurveLayout::Div100, 'A'},
+    {"AppCorrTgas", "CorrTgas_", "C.deg", CurveLayout::Signed, 'A'},
+    {"AppCorrRpm", "CorrRpm_", "r/min", CurveLayout::Mul100, 'A'},
+    {"AppCorrPcol", "CorrPcol_", "bar", CurveLayout::Div100, 'A'},
+    {"AppCorrTred", "CorrTred_", "C.deg", CurveLayout::Signed, 'C'},
 };
 
 template <auto Decode, auto Encode>
@@ -56,21 +56,21 @@ void Convert(TVariable& v) {
 
 void IntText(TVariable& v) { v.SetCustomFormatting("%d", MakeHandler<&FormatIntValue>()); }
 
-void CreateCurve(TVariableList& list, const CurveSpec& c) {
+void CreateCurve(TVariableList& list, const CurveLayout& c) {
     for (int i = 0; i < kTeskCorrectionPoints; ++i) {
         const std::string name = std::string(c.section) + ":" + c.prefix + std::to_string(i) + "_";
         auto* range = list.NewVariable<TDoubleVariable>(kParam, name + "Range", 0, c.rangeUnit, 1);
         auto* value = list.NewVariable<TDoubleVariable>(kParam, name + "Value", 0, "%", 1);
         switch (c.range) {
-        case CurveSpec::Div100:
+        case CurveLayout::Div100:
             Convert<&RawByteDiv100ToDoubleValue, &ValueDoubleMul100ToRawByte>(*range);
             range->SetDisplayFormat("%.1f");
             break;
-        case CurveSpec::Signed:
+        case CurveLayout::Signed:
             Convert<&RawSignedByteToDoubleValue, &ValueDoubleToRawSignedByte>(*range);
             IntText(*range);
             break;
-        case CurveSpec::Mul100:
+        case CurveLayout::Mul100:
             Convert<&RawByteMul100ToDoubleValue, &ValueDoubleDiv100ToRawByte>(*range);
             IntText(*range);
             break;
@@ -387,7 +387,7 @@ TSmallIntVariable& GetAdaptCorrsB1(const TVariableList& list, int row, int colum
 // ---- block creator and codecs
 
 void CreateTeskCorrectionVariables(TDevStateTesk& state) {
-    for (const CurveSpec& c : kCurves) CreateCurve(state, c);
+    for (const CurveLayout& c : kCurves) CreateCurve(state, c);
     TMapCorrs::Create(state, "AppMapCorrsValuesB1:ConfigMapCorrsBank1", "AppMapCorrsRanges:ConfigMapCorrsBank1", "B");
     TMapCorrs::Create(state, "AppMapCorrsValuesB2:ConfigMapCorrsBank2", "AppMapCorrsRanges:ConfigMapCorrsBank2", "B");
     for (int row = 0; row < kTeskAdaptSize; ++row)

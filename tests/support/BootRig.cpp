@@ -64,11 +64,11 @@ void TFakeMainModule::InitCommunication()
 
 // ---- update files
 
-std::vector<uint8_t> MakeUpdateTrailer(size_t fileSize, const UpdateFileSpec& spec)
+std::vector<uint8_t> MakeUpdateTrailer(size_t fileSize, const UpdateFileLayout& entry)
 {
-    std::vector<uint8_t> t{'#', '#', '#', spec.device, spec.bootloader, spec.mainVersion,
-                           static_cast<uint8_t>(spec.release), spec.revision};
-    const std::string text = (spec.time + " " + spec.date + " ").substr(0, 21);
+    std::vector<uint8_t> t{'#', '#', '#', entry.device, entry.bootloader, entry.mainVersion,
+                           static_cast<uint8_t>(entry.release), entry.revision};
+    const std::string text = (entry.time + " " + entry.date + " ").substr(0, 21);
     t.insert(t.end(), text.begin(), text.end());
     t.resize(29, ' ');
     uint8_t sum = 0;
@@ -78,11 +78,11 @@ std::vector<uint8_t> MakeUpdateTrailer(size_t fileSize, const UpdateFileSpec& sp
     return t;
 }
 
-std::vector<uint8_t> MakeUpdateFile(size_t imageSize, const UpdateFileSpec& spec)
+std::vector<uint8_t> MakeUpdateFile(size_t imageSize, const UpdateFileLayout& entry)
 {
     std::vector<uint8_t> file(imageSize);
     for (size_t i = 0; i < imageSize; ++i) file[i] = static_cast<uint8_t>(i * 7 + i / 251);
-    const auto trailer = MakeUpdateTrailer(imageSize + kUpdateTrailerSize, spec);
+    const auto trailer = MakeUpdateTrailer(imageSize + kUpdateTrailerSize, entry);
     file.insert(file.end(), trailer.begin(), trailer.end());
     return file;
 }

@@ -53,7 +53,7 @@ private:
 };
 
 // What an update file's trailer says.
-struct UpdateFileSpec {
+struct UpdateFileLayout {
     uint8_t device = 99;
     uint8_t bootloader = 7;
     uint8_t mainVersion = 0x40;
@@ -64,9 +64,9 @@ struct UpdateFileSpec {
 };
 
 // The image bytes (a recognisable pattern) followed by a correct trailer.
-std::vector<uint8_t> MakeUpdateFile(size_t imageSize, const UpdateFileSpec& spec = {});
+std::vector<uint8_t> MakeUpdateFile(size_t imageSize, const UpdateFileLayout& entry = {});
 // The 31 trailer bytes with their check sum and the size byte of a file of that size.
-std::vector<uint8_t> MakeUpdateTrailer(size_t fileSize, const UpdateFileSpec& spec = {});
+std::vector<uint8_t> MakeUpdateTrailer(size_t fileSize, const UpdateFileLayout& entry = {});
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 class BootRig {

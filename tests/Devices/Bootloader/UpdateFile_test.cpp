@@ -85,7 +85,7 @@ TEST(UpdateFileCheck, ValidityRule)
     rig.boot.SetMinimumFirmwareVersions("4.0E r3", "2.0b r1");
     struct Case {
         const char* name;
-        UpdateFileSpec spec;
+        UpdateFileLayout entry;
         bool valid;
     };
     const std::vector<Case> cases = {
@@ -102,7 +102,7 @@ TEST(UpdateFileCheck, ValidityRule)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TUpdateFile file(rig.WriteUpdateFile("v.uqa", MakeUpdateFile(36, c.spec)));
+        TUpdateFile file(rig.WriteUpdateFile("v.uqa", MakeUpdateFile(36, c.entry)));
         std::string error = "unchanged";
         EXPECT_EQ(rig.boot.CheckUpdateFile(file, error, true), c.valid);
         EXPECT_EQ(error, "unchanged");

@@ -30,11 +30,11 @@ TEST(TeskCommands, CommandTableContract) {
         {47, "ReadConfigRGBPanel", 4, TeskBlockKind::None},
     };
     for (const auto& r : rows) {
-        const auto* spec = FindTeskCommand(r.code);
-        ASSERT_NE(spec, nullptr) << int(r.code);
-        EXPECT_STREQ(spec->name, r.name);
-        EXPECT_EQ(spec->requestLength, r.length) << r.name;
-        EXPECT_EQ(spec->block, r.block) << r.name;
+        const auto* entry = FindTeskCommand(r.code);
+        ASSERT_NE(entry, nullptr) << int(r.code);
+        EXPECT_STREQ(entry->name, r.name);
+        EXPECT_EQ(entry->requestLength, r.length) << r.name;
+        EXPECT_EQ(entry->block, r.block) << r.name;
     }
     for (uint8_t unused : {0, 34, 36, 45, 49, 255}) EXPECT_EQ(FindTeskCommand(unused), nullptr) << int(unused);
     EXPECT_EQ(kTeskCommands.size(), 45u);

@@ -42,16 +42,16 @@ using Snapshot = std::map<std::pair<uint8_t, int>, sim::Bytes>;
 Snapshot Blocks(TeskPtyRig& rig) {
     return rig.sim.Locked([](sim::Simulator& s) {
         Snapshot out;
-        for (const TeskCommandSpec& spec : kTeskCommands) {
-            if (spec.isWrite || spec.code != spec.decodesAs) continue;
-            switch (spec.code) {
+        for (const TeskCommandInfo& entry : kTeskCommands) {
+            if (entry.isWrite || entry.code != entry.decodesAs) continue;
+            switch (entry.code) {
             case cmdTeskGetTest: case cmdTeskGetInfo: case cmdTeskGoToBootloader: case cmdTeskDoAction:
             case cmdTeskGetReadings: case cmdTeskGetATDreadings: case cmdTeskGetChangesList:
             case cmdTeskGetGasInjEffTestReadings: case cmdTeskChangeBaudRate: continue;
             default: break;
             }
-            const int count = spec.block == TeskBlockKind::None ? 1 : BlockCount(spec.block);
-            for (int b = 0; b < count; ++b) out[{spec.code, b}] = s.Controller().tesk->Block(spec.code, b);
+            const int count = entry.block == TeskBlockKind::None ? 1 : BlockCount(entry.block);
+            for (int b = 0; b < count; ++b) out[{entry.code, b}] = s.Controller().tesk->Block(entry.code, b);
         }
         return out;
     });
