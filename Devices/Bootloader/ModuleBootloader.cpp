@@ -281,11 +281,11 @@ bool TModuleBootloader::DoAction(int action)
     const uint8_t code = static_cast<uint8_t>(action);
     const Exchange ex = Send(cmdBootDoAction, std::span<const uint8_t>(&code, 1));
     if (!ex.ok) return false;
-    DecodeDoAction(action, ex);
+    DecodeDoAction(ex);
     return true;
 }
 
-void TModuleBootloader::DecodeDoAction(int action, const Exchange& exchange)
+void TModuleBootloader::DecodeDoAction(const Exchange& exchange)
 {
     const size_t len = exchange.answer.size();
     const TAnswerReader in = DataOf(exchange);
@@ -310,7 +310,7 @@ void TModuleBootloader::DecodeDoAction(int action, const Exchange& exchange)
                 {echoed, len, 4, len, 5}));
         break;
     default:
-        RegisterSessionError(Format("[B] Decode_DoAction {case}: Param = %d", {action}));
+        RegisterSessionError(Format("[B] Decode_DoAction {case}: Param = %d", {echoed}));
         break;
     }
 }

@@ -159,7 +159,7 @@ private:
     bool StatusCommand(uint8_t code, std::span<const uint8_t> payload, uint32_t commandDelay, uint8_t expected);
     bool ErrorStatusCommand(uint8_t code, bool& error, uint8_t& status);
     void DecodeGetInfo(const Exchange& exchange);
-    void DecodeDoAction(int action, const Exchange& exchange);
+    void DecodeDoAction(const Exchange& exchange);
     void CopySection(TSectionName section);
     void RegisterSessionError(const std::string& text);
     void PurgeReceiveBuffer();

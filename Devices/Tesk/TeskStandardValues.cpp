@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Bootloader/ModuleBootloader.h"
 #include "Format.h"
 #include "Manager.h"
 #include "TeskBlocks.h"
@@ -65,6 +66,12 @@ int IntOf(const TVariableList& list, const char* name) {
     return v ? v->IntValue() : 0;
 }
 bool BitOf(const TVariableList& list, const char* byteName, int mask) { return (IntOf(list, byteName) & mask) != 0; }
+
+const TModuleBootloader* BootloaderOf(const TManager& manager) {
+    for (TBaseModule* m : manager.Modules())
+        if (const auto* boot = dynamic_cast<const TModuleBootloader*>(m)) return boot;
+    return nullptr;
+}
 
 // Another handler already there keeps running before the new one.
 void AddAfterChange(TVariable& v, TVariableEvent handler) {
@@ -395,12 +402,14 @@ void InstallTeskStandardValues(TModuleTesk& module) {
                                              module.Manager().BaudRateSafeDefault(), module.Manager().BaudRateFastDefault());
         });
         rate->SetOnValueToColor([&module](TVariable& v, TColor& color) {
-            // Coloured only where a faster line is possible; the bootloader's own test joins
-            // here when that module exists.
-            if (!module.CheckFastCommunicationAvailable()) return;
+            // Coloured only where a faster line is possible: with the controller, or with a
+            // bootloader that answers and takes the fast rate for updates.
+            const TModuleBootloader* boot = BootloaderOf(module.Manager());
+            const bool bootCompatible = boot != nullptr && boot->ModuleCompatible();
+            if (!module.CheckFastCommunicationAvailable() && !(bootCompatible && boot->CheckFastUpdateAvailable())) return;
             const auto r = static_cast<TComBaudRate>(v.IntValue());
             if (r == module.Manager().BaudRateSafeDefault()) color = 0xF8E0C8;
-            else if (r == module.Manager().BaudRateFastDefault()) color = 0x10ACFF;
+            else if (r == module.Manager().BaudRateFastDefault()) color = bootCompatible ? 0x0EC9FF : 0x10ACFF;
             else color = 0xFF00FF;
         });
     }

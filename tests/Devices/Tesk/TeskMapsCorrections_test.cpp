@@ -2,6 +2,7 @@
 // controller on an in-memory port.
 #include <gtest/gtest.h>
 
+#include "Bootloader/ModuleBootloader.h"
 #include "SimTesk.h"
 #include "TeskMemoryRig.h"
 #include "Tesk/TeskCorrections.h"
@@ -486,4 +487,38 @@ TEST_F(TeskMapsFixture, RgbReplicaFollowsTheFirstChangeAndFreezesItsDefaults) {
     EXPECT_EQ(UI("BorderPanelRgbLedLevelG3").IntValue(), 0x00FF00);
     EXPECT_TRUE(module.PanelRgbLocalVarsInitialized);
     EXPECT_EQ(UI("DisplayPanelRgbLedState").DefaultInt(), 0xFF0000);
+}
+
+// The line speed is coloured where a faster line is possible: with the controller from release
+// "F", or with an answering bootloader that takes the fast rate (then the fast rate has its own
+// shade).
+TEST_F(TeskMapsFixture, BaudRateColourFollowsControllerAndBootloader) {
+    TVariable& rate = UI("LocalBaudRate");
+    constexpr TColor kStd = 0x123456;
+    auto colourOf = [&rate](TComBaudRate r) {
+        rate.SetIntValue(r);
+        return rate.GetColor(kStd);
+    };
+    EXPECT_EQ(colourOf(comBR38400), kStd); // nothing connected
+
+    TModuleBootloader boot(manager, nullptr, nullptr);
+    boot.SetDevice(&module.Info());
+    auto setBoot = [this](uint8_t main, uint8_t release) {
+        module.Info().BootMainVersion().SetRawData(std::span(&main, 1), true);
+        module.Info().BootReleaseVersion().SetRawData(std::span(&release, 1), true);
+    };
+    setBoot(7, 3);
+    boot.SetModuleCompatible(true);
+    EXPECT_EQ(colourOf(comBR38400), kStd); // bootloader 7.3 has no fast update
+    setBoot(7, 4);
+    EXPECT_EQ(colourOf(comBR9600), 0xF8E0C8u);
+    EXPECT_EQ(colourOf(comBR38400), 0x0EC9FFu);
+    EXPECT_EQ(colourOf(comBR57600), 0xFF00FFu);
+
+    boot.SetModuleCompatible(false);
+    EXPECT_EQ(colourOf(comBR38400), kStd);
+    Connect('K');
+    EXPECT_EQ(colourOf(comBR9600), 0xF8E0C8u);
+    EXPECT_EQ(colourOf(comBR38400), 0x10ACFFu);
+    EXPECT_EQ(colourOf(comBR115200), 0xFF00FFu);
 }

@@ -161,6 +161,12 @@ TEST(BootloaderSim, EmergencyActions)
     EXPECT_EQ(error, "Problem with restarting ECU.");
     EXPECT_FALSE(Received(rig, kCmdGoToBootloader));
     EXPECT_TRUE(rig.Sim().inBootloader);
+
+    // The answer is decoded by the action it echoes: an unknown echo is named in the error.
+    rig.Sim().Boot().SetCommand(kBootDoAction, [](const Request&) { return Reply::Answer(kBootDoAction, {7, 0}); });
+    rig.manager.ClearSessionErrors();
+    EXPECT_TRUE(rig.boot.DoAction(doACT_BOOT_readEmergencyActive));
+    EXPECT_EQ(rig.manager.SessionCommandErrors(), (std::vector<std::string>{"[B] Decode_DoAction {case}: Param = 7"}));
 }
 
 TEST(BootloaderSim, EraseAnsweredByAnErrorFrameAndFirstTimeFlag)
