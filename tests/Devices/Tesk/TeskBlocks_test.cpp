@@ -289,3 +289,36 @@ TEST_F(TeskModuleFixture, ReadingsTextsFollowReleaseAndInputType) {
     ui.Var("ConfigPressureSensorInputType").SetIntValue(2);
     EXPECT_NE(sensor.Formatted(), "----");
 }
+
+TEST_F(TeskModuleFixture, FuelTypeTextAndLoadValidators) {
+    TUIStateTesk& ui = module.UIState();
+    TVariable& fuel = ui.Var("ConfigFuelType");
+    fuel.SetIntValue(1);
+    EXPECT_EQ(fuel.Formatted(), "?"); // no controller yet
+    Connect('C');
+    fuel.SetIntValue(2);
+    EXPECT_EQ(fuel.Formatted(), "CNG");
+    fuel.SetIntValue(3);
+    EXPECT_EQ(fuel.Formatted(), "? [3]");
+
+    // A release "C" controller knows neither the camshaft source nor the RGB panels.
+    struct Case {
+        const char* name;
+        int loaded;
+        bool replaced;
+        int kept;
+    };
+    for (const Case& c : {Case{"ConfigRpmSource", 4, true, 1}, Case{"ConfigRpmSource", 3, false, 3},
+                          Case{"DriverPanelType", 3, true, 1}, Case{"DriverPanelType", 2, false, 2}}) {
+        TVariable& v = ui.Var(c.name);
+        v.SetIntValue(c.loaded);
+        ASSERT_TRUE(v.OnValidateValue()) << c.name;
+        EXPECT_EQ(v.OnValidateValue()(v), c.replaced) << c.name << " " << c.loaded;
+        EXPECT_EQ(v.IntValue(), c.kept) << c.name;
+    }
+    Connect('J');
+    TVariable& source = ui.Var("ConfigRpmSource");
+    source.SetIntValue(4);
+    EXPECT_FALSE(source.OnValidateValue()(source));
+    EXPECT_EQ(source.IntValue(), 4);
+}
