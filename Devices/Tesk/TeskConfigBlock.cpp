@@ -135,7 +135,8 @@ TDoubleVariable& Real(TeskVarBuilder& b, std::string_view name, double def, std:
     return v;
 }
 
-void FuelTypeText(TVariable& v, std::string& text) { text = FormatConfigFuelTypeAsString(v.IntValue(), true); }
+// Without its module the list cannot know whether a controller answers.
+void FuelTypeText(TVariable& v, std::string& text) { text = FormatConfigFuelTypeAsString(v.IntValue(), false); }
 void GasLevelText(TVariable& v, std::string& text) { text = FormatGasLevelValueAsString(v.DisplayFormat(), v.IntValue()); }
 void SensorInputTypeText(TVariable& v, std::string& text) { text = FormatPressureSensorInputTypeAsString(v.IntValue()); }
 
@@ -278,9 +279,35 @@ void CreateTeskConfigVariables(TDevStateTesk& state) {
     Since(ext.BitsParam("ConfigParamsExtended3", 0), 'I');
 }
 
+// ---- handlers that ask the module
+
+namespace {
+
+// A value loaded from a file that the connected release does not know is replaced.
+TValueVersionValidation Validator(TModuleTesk& module, const char* release, int32_t (*rule)(int32_t, bool)) {
+    return [&module, release, rule](TVariable& v) {
+        const int32_t valid = rule(v.IntValue(), module.CheckMinReleaseVersion(release));
+        if (valid == v.IntValue()) return false;
+        v.SetIntValue(valid);
+        return true;
+    };
+}
+
+void InstallConfigHandlers(TModuleTesk& module, TDevStateTesk& list) {
+    list.Var("ConfigFuelType").SetOnValueToString([&module](TVariable& v, std::string& text) {
+        text = FormatConfigFuelTypeAsString(v.IntValue(), module.ModuleCompatible());
+    });
+    list.Var("ConfigRpmSource").SetOnValidateValue(Validator(module, "D", &ValidConfigRpmSource));
+    list.Var("DriverPanelType").SetOnValidateValue(Validator(module, "J", &ValidDriverPanelType));
+}
+
+} // namespace
+
 // ---- codec
 
 void InstallTeskConfigCodec(TModuleTesk& module) {
+    InstallConfigHandlers(module, module.DevState());
+    InstallConfigHandlers(module, module.UIState());
     auto access = [&module] {
         TeskFieldAccess a;
         TDevStateTesk& d = module.DevState();

@@ -254,7 +254,8 @@ void CreateTeskDiagnosticsVariables(TDevStateTesk& state) {
         real("Tgas", "C.deg", 2, div100, 'C', "%.1f");
         Since(frames.Byte(p + "LoadTb", "%"), 'C');
         Since(frames.Byte(p + "LoadTg", "%"), 'C');
-        real("TankLevel", "V", 1, TeskRawToValue<&RawByteMul5Div255ToDoubleValue>(), 'K');
+        // Every release has the variable; only "K" answers fill it.
+        real("TankLevel", "V", 1, TeskRawToValue<&RawByteMul5Div255ToDoubleValue>());
     }
 
     TeskVarBuilder changes(state, snAppChanges);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Bootloader/ModuleBootloader.h"
 #include "Format.h"
+#include "Manager.h"
 #include "TeskAnswers.h"
 #include "TeskBlocks.h"
 #include "TeskDevState.h"
@@ -315,8 +317,83 @@ private:
 
 } // namespace
 
+namespace {
+
+// Readings are coloured only while a compatible device answers, no firmware update runs and the
+// controller is not busy with its gas injector test: the values mean nothing then.
+bool CanColorValue(TModuleTesk& module) {
+    TManager& manager = module.Manager();
+    if (!manager.DeviceCompatible()) return false;
+    for (TBaseModule* m : manager.Modules())
+        if (const auto* boot = dynamic_cast<const TModuleBootloader*>(m); boot && boot->UpdateInProgress()) return false;
+    return !(module.ModuleCompatible() && module.UIState().Var("RealSystemWorkType").IntValue() == 3);
+}
+
+double Value(const TVariableList& list, const char* name) {
+    const TVariable* v = list.FindVariable(name);
+    return v ? v->DoubleValue() : 0;
+}
+
+int IntOf(const TVariableList& list, const char* name) {
+    const TVariable* v = list.FindVariable(name);
+    return v ? v->IntValue() : 0;
+}
+
+// The colour rules and the two formatters of the readings, bound to the list whose variables
+// they serve: the values a rule compares with come from that same list.
+void InstallReadingsDisplay(TModuleTesk& module, TVariableList& list) {
+    auto colour = [&](const char* name, auto rule) {
+        if (TVariable* v = list.FindVariable(name))
+            v->SetOnValueToColor([&module, &list, rule](TVariable& var, TColor& color) {
+                color = rule(CanColorValue(module), var, list, color);
+            });
+    };
+    colour("RealRPM", [](bool can, TVariable& v, TVariableList&, TColor c) { return ColorRpm(can, v.IntValue(), c); });
+    colour("RealTred", [&module](bool can, TVariable& v, TVariableList& l, TColor c) {
+        const double threshold = module.CheckMinReleaseVersion("J") ? Value(l, "RealCalcSwitchTemp")
+                                                                     : Value(l, "ConfigSwitchingTemp");
+        return ColorTred(can, v.DoubleValue(), threshold, c);
+    });
+    colour("RealTgas", [](bool can, TVariable& v, TVariableList&, TColor c) { return ColorTgas(can, v.DoubleValue(), c); });
+    colour("RealTempPCB",
+           [](bool can, TVariable& v, TVariableList&, TColor c) { return ColorTempPCB(can, v.DoubleValue(), c); });
+    colour("RealSupplyVoltage", [&module](bool can, TVariable& v, TVariableList&, TColor c) {
+        return ColorSupplyVoltage(can, v.DoubleValue(), module.CheckMinReleaseVersion("H"), c);
+    });
+    colour("RealPcol", [](bool can, TVariable& v, TVariableList&, TColor c) { return ColorPcol(can, v.DoubleValue(), c); });
+    colour("RealPsys", [](bool can, TVariable& v, TVariableList& l, TColor c) {
+        PsysColorInputs in;
+        in.psys = v.DoubleValue();
+        in.systemState = IntOf(l, "RealSystemState");
+        in.autoVerifyEnabled = (IntOf(l, "ModelBitOptions") & 0x02) != 0;
+        in.idlePointIsReady = Value(l, "IdlePointIsReady");
+        in.panelOutputs = IntOf(l, "RealPanelOutputs");
+        in.systemStateFlags3 = IntOf(l, "RealSystemStateFlags3");
+        in.minimalPressure = Value(l, "ConfigMinimalPressure");
+        return ColorPsys(can, in, c);
+    });
+    // The pressure-sensor input is coloured by its input type alone, off-line too.
+    if (TVariable* sensor = list.FindVariable("RealPressureSensorInputValue")) {
+        sensor->SetOnValueToColor([&list](TVariable& v, TColor& color) {
+            color = ColorPressureSensorInput(IntOf(list, "ConfigPressureSensorInputType"), v.DoubleValue(), color);
+        });
+        sensor->SetOnValueToString([&list](TVariable& v, std::string& text) {
+            text = FormatPressureSensorInputValueAsString(v.DisplayFormat(), v.DoubleValue(),
+                                                          IntOf(list, "ConfigPressureSensorInputType"));
+        });
+    }
+    if (TVariable* switchTemp = list.FindVariable("RealCalcSwitchTemp"))
+        switchTemp->SetOnValueToString([&module](TVariable& v, std::string& text) {
+            text = FormatRealCalcSwitchTempAsString(v.DisplayFormat(), v.DoubleValue(), module.CheckMinReleaseVersion("J"));
+        });
+}
+
+} // namespace
+
 void InstallTeskReadingsCodec(TModuleTesk& module) {
     module.SetBlockDecoder(cmdTeskGetReadings, ReadingsDecoder(module));
+    InstallReadingsDisplay(module, module.DevState());
+    InstallReadingsDisplay(module, module.UIState());
 }
 
 } // namespace tesk

@@ -241,3 +241,84 @@ TEST_F(TeskModuleFixture, ReadingsDecodeByRelease) {
     // The request carries the computer code and the device date-time.
     ASSERT_EQ(sent.back().size(), 12u);
 }
+
+TEST_F(TeskModuleFixture, ReadingsColoursNeedACompatibleController) {
+    const TColor standard = 0x123456;
+    TUIStateTesk& ui = module.UIState();
+    ui.Var("RealRPM").SetIntValue(0);
+    ui.Var("RealTgas").SetDoubleValue(95);
+    ui.Var("RealPressureSensorInputValue").SetDoubleValue(0.7);
+    ui.Var("ConfigPressureSensorInputType").SetIntValue(1);
+    // Off-line nothing is coloured but the pressure-sensor input.
+    EXPECT_EQ(ui.Var("RealRPM").GetColor(standard), standard);
+    EXPECT_EQ(ui.Var("RealTgas").GetColor(standard), standard);
+    EXPECT_EQ(ui.Var("RealPressureSensorInputValue").GetColor(standard), clRed);
+
+    Connect('G');
+    EXPECT_EQ(ui.Var("RealRPM").GetColor(standard), clRed);
+    EXPECT_EQ(Dev("RealRPM").GetColor(standard), clRed);
+    EXPECT_EQ(ui.Var("RealTgas").GetColor(standard), clRed);
+    ui.Var("RealSupplyVoltage").SetDoubleValue(11.2);
+    EXPECT_EQ(ui.Var("RealSupplyVoltage").GetColor(standard), clRed); // below 11.5 before "H"
+    // The thresholds come from the list of the coloured variable.
+    ui.Var("ConfigSwitchingTemp").SetDoubleValue(35);
+    ui.Var("RealTred").SetDoubleValue(40);
+    EXPECT_EQ(ui.Var("RealTred").GetColor(standard), clOlive);
+    ui.Var("RealSystemState").SetIntValue(1);
+    ui.Var("RealPsys").SetDoubleValue(1.2);
+    EXPECT_EQ(ui.Var("RealPsys").GetColor(standard), clRed);
+    // The gas injector test running: no colours.
+    ui.Var("RealSystemWorkType").SetIntValue(3);
+    EXPECT_EQ(ui.Var("RealRPM").GetColor(standard), standard);
+}
+
+TEST_F(TeskModuleFixture, ReadingsTextsFollowReleaseAndInputType) {
+    TUIStateTesk& ui = module.UIState();
+    TVariable& switchTemp = ui.Var("RealCalcSwitchTemp");
+    switchTemp.SetDoubleValue(35.25);
+    EXPECT_EQ(switchTemp.Formatted(), "----");
+    Connect('J');
+    switchTemp.SetDoubleValue(36.5);
+    EXPECT_EQ(switchTemp.Formatted(), "36.5");
+
+    TVariable& sensor = ui.Var("RealPressureSensorInputValue");
+    ui.Var("ConfigPressureSensorInputType").SetIntValue(255);
+    sensor.SetDoubleValue(1.5);
+    EXPECT_EQ(sensor.Formatted(), "----");
+    // The input type's change rebuilds the reading's text.
+    ui.Var("ConfigPressureSensorInputType").SetIntValue(2);
+    EXPECT_NE(sensor.Formatted(), "----");
+}
+
+TEST_F(TeskModuleFixture, FuelTypeTextAndLoadValidators) {
+    TUIStateTesk& ui = module.UIState();
+    TVariable& fuel = ui.Var("ConfigFuelType");
+    fuel.SetIntValue(1);
+    EXPECT_EQ(fuel.Formatted(), "?"); // no controller yet
+    Connect('C');
+    fuel.SetIntValue(2);
+    EXPECT_EQ(fuel.Formatted(), "CNG");
+    fuel.SetIntValue(3);
+    EXPECT_EQ(fuel.Formatted(), "? [3]");
+
+    // A release "C" controller knows neither the camshaft source nor the RGB panels.
+    struct Case {
+        const char* name;
+        int loaded;
+        bool replaced;
+        int kept;
+    };
+    for (const Case& c : {Case{"ConfigRpmSource", 4, true, 1}, Case{"ConfigRpmSource", 3, false, 3},
+                          Case{"DriverPanelType", 3, true, 1}, Case{"DriverPanelType", 2, false, 2}}) {
+        TVariable& v = ui.Var(c.name);
+        v.SetIntValue(c.loaded);
+        ASSERT_TRUE(v.OnValidateValue()) << c.name;
+        EXPECT_EQ(v.OnValidateValue()(v), c.replaced) << c.name << " " << c.loaded;
+        EXPECT_EQ(v.IntValue(), c.kept) << c.name;
+    }
+    Connect('J');
+    TVariable& source = ui.Var("ConfigRpmSource");
+    source.SetIntValue(4);
+    EXPECT_FALSE(source.OnValidateValue()(source));
+    EXPECT_EQ(source.IntValue(), 4);
+}

@@ -277,6 +277,9 @@ TEST(TeskDiagnosticsBlock, IndexedAccessIsChecked) {
     EXPECT_EQ(GetEepromErrors(d, 5).TimeOfLastOccur->Name(), "EepromError_5_TimeOfLastOccur");
     EXPECT_EQ(GetEepromErrors(d, 31).Action->MinimumVersion(), "E");
     EXPECT_EQ(GetFreezeFrames(d, 2).TankLevel->Name(), "FreezeFrame_2_TankLevel");
+    // The variables' releases, apart from the answer groups that fill them.
+    EXPECT_EQ(GetFreezeFrames(d, 2).Tred->MinimumVersion(), "C");
+    EXPECT_EQ(GetFreezeFrames(d, 2).TankLevel->MinimumVersion(), "A");
 }
 
 // Answers of every length with arbitrary bytes: each is decoded whole or refused with its line,
