@@ -84,8 +84,18 @@ public:
     TFakeMainModule controller{manager, controllerProtocol};
     TModuleBootloader boot{manager, &bootProtocol, &logic.uiState};
 
-    sim::SimController& Sim() { return line.sim.Controller(); }
-    sim::SimBootloader& SimBoot() { return *line.sim.Controller().bootloader; }
+    // Runs f on the simulated controller, or on its bootloader, under the simulator's lock: the
+    // line's thread reads and changes them while it answers. Results come back as copies.
+    template <class F>
+    auto OnSim(F&& f)
+    {
+        return line.sim.Locked([&](sim::Simulator& s) { return f(s.Controller()); });
+    }
+    template <class F>
+    auto OnSimBoot(F&& f)
+    {
+        return line.sim.Locked([&](sim::Simulator& s) { return f(*s.Controller().bootloader); });
+    }
     // A folder of its own for the test's files; removed with the rig.
     const std::filesystem::path& Dir() const { return FDir; }
     std::string WriteUpdateFile(const std::string& name, const std::vector<uint8_t>& bytes);
@@ -97,7 +107,7 @@ public:
     // Connects to a device that sits in its bootloader.
     bool ConnectInBootloader()
     {
-        Sim().inBootloader = true;
+        OnSim([](sim::SimController& c) { c.inBootloader = true; });
         return Connect() && manager.BootloaderMode();
     }
 

@@ -22,6 +22,18 @@ bool Received(BootRig& rig, uint8_t command)
 
 void EnterBootloader(BootRig& rig) { ASSERT_TRUE(rig.ConnectInBootloader()); }
 
+bool InBootloader(BootRig& rig)
+{
+    return rig.OnSim([](SimController& c) { return c.inBootloader; });
+}
+
+// Changes the simulated identity under the simulator's lock.
+template <class F>
+void EditIdentity(BootRig& rig, F&& edit)
+{
+    rig.OnSim([&](SimController& c) { edit(c.identity); });
+}
+
 } // namespace
 
 TEST(BootloaderSim, EntersTheBootloaderFromTheApplicationAndLeavesIt)
@@ -34,7 +46,7 @@ TEST(BootloaderSim, EntersTheBootloaderFromTheApplicationAndLeavesIt)
     std::string error = "old";
     ASSERT_TRUE(rig.boot.PrepareBootloader(error));
     EXPECT_EQ(error, "");
-    EXPECT_TRUE(rig.Sim().inBootloader);
+    EXPECT_TRUE(InBootloader(rig));
     EXPECT_TRUE(rig.manager.BootloaderMode());
     EXPECT_FALSE(rig.manager.DeviceCompatible());
     EXPECT_TRUE(rig.boot.ModuleCompatible());
@@ -47,7 +59,7 @@ TEST(BootloaderSim, EntersTheBootloaderFromTheApplicationAndLeavesIt)
 
     ASSERT_TRUE(rig.boot.PrepareApplication(error));
     EXPECT_EQ(error, "");
-    EXPECT_FALSE(rig.Sim().inBootloader);
+    EXPECT_FALSE(InBootloader(rig));
     EXPECT_FALSE(rig.manager.BootloaderMode());
     EXPECT_TRUE(rig.manager.DeviceCompatible());
     EXPECT_FALSE(rig.boot.PrepareApplicationInProgress());
@@ -66,7 +78,7 @@ TEST(BootloaderSim, ConnectingFindsABootloaderAndNoDeviceIsReported)
     EXPECT_TRUE(rig.logic.searchBootloaderModeWarning);
     EXPECT_EQ(rig.controller.Info().BootMainVersion().IntValue(), 7);
 
-    rig.Sim().present = false;
+    rig.OnSim([](SimController& c) { c.present = false; });
     std::string error;
     EXPECT_FALSE(rig.boot.PrepareBootloader(error));
     EXPECT_EQ(error, "Bootloader does not respond.");
@@ -86,11 +98,12 @@ TEST(BootloaderSim, IdentityAnswerFieldsFollowTheBootloaderVersion)
     for (const Case& c : {Case{3, 0, 0, 0}, Case{4, 3, 4, 0}, Case{6, 3, 4, 1}}) {
         SCOPED_TRACE(c.release);
         BootRig rig;
-        SimIdentity& id = rig.Sim().identity;
-        id.bootReleaseVersion = c.release;
-        id.hardwareVersion = 2;
-        id.serviceMode = 1;
-        id.noPetrolAdd = 1;
+        EditIdentity(rig, [&](SimIdentity& id) {
+            id.bootReleaseVersion = c.release;
+            id.hardwareVersion = 2;
+            id.serviceMode = 1;
+            id.noPetrolAdd = 1;
+        });
         EnterBootloader(rig);
         TDeviceInfo& info = rig.controller.Info();
         EXPECT_EQ(info.BootReleaseVersion().IntValue(), c.release);
@@ -107,12 +120,14 @@ TEST(BootloaderSim, ShortIdentityAnswersAreNotReadPastTheirEnd)
     EnterBootloader(rig);
     TDeviceInfo& info = rig.controller.Info();
     const int hardwareType = info.HardwareType().IntValue();
-    SimIdentity& id = rig.Sim().identity;
-    id.mainVersion = 0x51;
-    id.bootInfoBits = 0x41;
-    // 64 bytes: refused with a session error, nothing changes.
-    rig.Sim().Boot().SetCommand(kCmdGetInfo, [&](const Request&) {
-        return Reply::Answer(kCmdGetInfo, EncodeIdentityRecord(id));
+    // The handlers run on the line's thread under the simulator's lock.
+    rig.OnSim([](SimController& sim) {
+        sim.identity.mainVersion = 0x51;
+        sim.identity.bootInfoBits = 0x41;
+        // 64 bytes: refused with a session error, nothing changes.
+        sim.Boot().SetCommand(kCmdGetInfo, [&sim](const Request&) {
+            return Reply::Answer(kCmdGetInfo, EncodeIdentityRecord(sim.identity));
+        });
     });
     rig.manager.ClearSessionErrors();
     EXPECT_TRUE(rig.boot.GetInfo());
@@ -123,10 +138,12 @@ TEST(BootloaderSim, ShortIdentityAnswersAreNotReadPastTheirEnd)
     EXPECT_EQ(errors[0], "[B] Decode_GetInfo: [Answer] = 64, Offset = 3, Len = 64, Expected = 65");
 
     // 65 bytes: the record and the state byte; the check byte is not taken for the hardware type.
-    rig.Sim().Boot().SetCommand(kCmdGetInfo, [&](const Request&) {
-        Bytes p = EncodeIdentityRecord(id);
-        p.push_back(id.bootInfoBits);
-        return Reply::Answer(kCmdGetInfo, p);
+    rig.OnSim([](SimController& sim) {
+        sim.Boot().SetCommand(kCmdGetInfo, [&sim](const Request&) {
+            Bytes p = EncodeIdentityRecord(sim.identity);
+            p.push_back(sim.identity.bootInfoBits);
+            return Reply::Answer(kCmdGetInfo, p);
+        });
     });
     EXPECT_TRUE(rig.boot.GetInfo());
     EXPECT_EQ(info.AppMainVersion().IntValue(), 0x51);
@@ -138,13 +155,13 @@ TEST(BootloaderSim, ShortIdentityAnswersAreNotReadPastTheirEnd)
 TEST(BootloaderSim, EmergencyActions)
 {
     BootRig rig;
-    rig.Sim().identity.bootInfoBits = 0x81;
+    EditIdentity(rig, [](SimIdentity& id) { id.bootInfoBits = 0x81; });
     EnterBootloader(rig);
     EXPECT_TRUE(rig.boot.DoAction(doACT_BOOT_readEmergencyActive));
     EXPECT_TRUE(rig.boot.UIState().EmergencyActive().Enabled());
     EXPECT_EQ(rig.boot.GetEmergencyActiveStatus(), " [1/0/1]");
     EXPECT_TRUE(rig.boot.DoAction(doACT_BOOT_blockReturnUartTo9600));
-    EXPECT_EQ(rig.SimBoot().actions, (std::vector<int>{1, 3}));
+    EXPECT_EQ(rig.OnSimBoot([](SimBootloader& b) { return b.actions; }), (std::vector<int>{1, 3}));
 
     // An unknown action is reported and sent all the same; the bootloader refuses it.
     rig.manager.ClearSessionErrors();
@@ -154,16 +171,18 @@ TEST(BootloaderSim, EmergencyActions)
     EXPECT_EQ(errors[0], "[B] Prepare_DoAction {case}: Param = 9");
 
     // A damaged application keeps the emergency state: no reset is tried.
-    rig.SimBoot().emergencyStuck = true;
+    rig.OnSimBoot([](SimBootloader& b) { b.emergencyStuck = true; });
     rig.line.sim.ClearRequests();
     std::string error;
     EXPECT_FALSE(rig.boot.PrepareApplication(error));
     EXPECT_EQ(error, "Problem with restarting ECU.");
     EXPECT_FALSE(Received(rig, kCmdGoToBootloader));
-    EXPECT_TRUE(rig.Sim().inBootloader);
+    EXPECT_TRUE(InBootloader(rig));
 
     // The answer is decoded by the action it echoes: an unknown echo is named in the error.
-    rig.Sim().Boot().SetCommand(kBootDoAction, [](const Request&) { return Reply::Answer(kBootDoAction, {7, 0}); });
+    rig.OnSim([](SimController& c) {
+        c.Boot().SetCommand(kBootDoAction, [](const Request&) { return Reply::Answer(kBootDoAction, {7, 0}); });
+    });
     rig.manager.ClearSessionErrors();
     EXPECT_TRUE(rig.boot.DoAction(doACT_BOOT_readEmergencyActive));
     EXPECT_EQ(rig.manager.SessionCommandErrors(), (std::vector<std::string>{"[B] Decode_DoAction {case}: Param = 7"}));
@@ -188,17 +207,18 @@ TEST(BootloaderSim, EraseAnsweredByAnErrorFrameAndFirstTimeFlag)
     EXPECT_TRUE(rig.boot.EepromSetFirstTimeFlag(error, status));
     EXPECT_FALSE(error);
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(rig.SimBoot().firstTimeFlag);
+    EXPECT_TRUE(rig.OnSimBoot([](SimBootloader& b) { return b.firstTimeFlag; }));
 }
 
 TEST(BootloaderSim, FactoryDataAndSpecialArea)
 {
     BootRig rig;
-    SimIdentity& id = rig.Sim().identity;
-    id.productName = 6;
-    id.serialNumber = 0x01020304;
-    id.productionYear = 21;
-    id.noPetrolAdd = 1;
+    EditIdentity(rig, [](SimIdentity& id) {
+        id.productName = 6;
+        id.serialNumber = 0x01020304;
+        id.productionYear = 21;
+        id.noPetrolAdd = 1;
+    });
     EnterBootloader(rig);
     TDeviceInfo& info = rig.controller.Info();
     info.TesterNoPetrolAdd().SetIntValue(0);
@@ -213,11 +233,12 @@ TEST(BootloaderSim, FactoryDataAndSpecialArea)
     info.TesterKitType().SetIntValue(0);
     ASSERT_TRUE(rig.boot.FlashWriteCommon2());
     ASSERT_TRUE(rig.boot.FlashWriteCommon1(5));
-    EXPECT_EQ(id.serialNumber, 777u);
-    EXPECT_EQ(id.kitType, 0);
+    const SimIdentity written = rig.OnSim([](SimController& c) { return c.identity; });
+    EXPECT_EQ(written.serialNumber, 777u);
+    EXPECT_EQ(written.kitType, 0);
 
     ASSERT_TRUE(rig.boot.EepromWriteSpecialSector(1, {9, 8, 7, 6}));
-    EXPECT_EQ(rig.SimBoot().specialArea[4], 9);
+    EXPECT_EQ(rig.OnSimBoot([](SimBootloader& b) { return b.specialArea[4]; }), 9);
     EXPECT_TRUE(rig.boot.EepromReadSpecialArea());
 }
 
@@ -234,8 +255,10 @@ TEST(BootloaderSim, FastUpdateCommandsByBootloaderVersion)
                           Case{8, 2, "", true}, Case{6, 0, "", false}}) {
         SCOPED_TRACE(std::to_string(c.main) + "." + std::to_string(c.release));
         BootRig rig;
-        rig.Sim().identity.bootMainVersion = c.main;
-        rig.Sim().identity.bootReleaseVersion = c.release;
+        EditIdentity(rig, [&](SimIdentity& id) {
+            id.bootMainVersion = c.main;
+            id.bootReleaseVersion = c.release;
+        });
         EnterBootloader(rig);
         std::string required = "old";
         EXPECT_EQ(rig.boot.CheckFastUpdateAvailableMinVer(required), *c.required == 0);
@@ -245,9 +268,9 @@ TEST(BootloaderSim, FastUpdateCommandsByBootloaderVersion)
         // Main version 6 is let through but its bootloader does not know the command.
         EXPECT_EQ(accepted, *c.required == 0 && c.goToApp);
         EXPECT_EQ(Received(rig, kBootChangeBaudRate), *c.required == 0);
-        EXPECT_EQ(rig.SimBoot().acceptedBaudRate, accepted ? BR_38400 : 0);
+        EXPECT_EQ(rig.OnSimBoot([](SimBootloader& b) { return b.acceptedBaudRate; }), accepted ? BR_38400 : 0);
         EXPECT_EQ(rig.boot.GoToAppService(), c.goToApp);
         EXPECT_EQ(Received(rig, kBootGoToAppService), c.goToApp);
-        EXPECT_EQ(rig.Sim().inBootloader, !c.goToApp);
+        EXPECT_EQ(InBootloader(rig), !c.goToApp);
     }
 }

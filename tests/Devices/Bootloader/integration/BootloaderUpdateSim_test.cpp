@@ -3,6 +3,7 @@
 // and the ends of an image that do not fill a record.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "BootRig.h"
@@ -19,6 +20,21 @@ std::vector<uint8_t> ProgrammedImage(const std::vector<uint8_t>& file, size_t im
 {
     const size_t records = (imageSize + kUpdateRecordSize - 1) / kUpdateRecordSize;
     return {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(records * kUpdateRecordSize)};
+}
+
+std::vector<uint8_t> SimImage(BootRig& rig)
+{
+    return rig.OnSimBoot([](SimBootloader& b) { return b.image; });
+}
+
+int RecordsReceived(BootRig& rig)
+{
+    return rig.OnSimBoot([](SimBootloader& b) { return b.recordsReceived; });
+}
+
+bool InBootloader(BootRig& rig)
+{
+    return rig.OnSim([](SimController& c) { return c.inBootloader; });
 }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
@@ -55,11 +71,11 @@ TEST(BootloaderUpdateSim, WholeUpdateWithProgressThenTheApplicationStarts)
     EXPECT_TRUE(std::is_sorted(rig.progress.begin(), rig.progress.end() - 1));
     EXPECT_LE(rig.progress[rig.progress.size() - 2], 51);
     EXPECT_EQ(rig.progress.back(), 50);
-    EXPECT_EQ(rig.SimBoot().image, ProgrammedImage(bytes, imageSize));
+    EXPECT_EQ(SimImage(rig), ProgrammedImage(bytes, imageSize));
     EXPECT_EQ(rig.boot.UpdateSumErrRepeatCnt(), 0);
 
     ASSERT_TRUE(rig.boot.PrepareApplication(error)) << error;
-    EXPECT_FALSE(rig.Sim().inBootloader);
+    EXPECT_FALSE(InBootloader(rig));
     EXPECT_TRUE(rig.manager.DeviceCompatible());
 }
 
@@ -71,23 +87,27 @@ TEST(BootloaderUpdateSim, RefusedRecordsAreResentFourTimesAtMost)
     TUpdateFile file(rig.WriteUpdateFile("fw.uqa", bytes));
 
     // Four refusals in a row, then accepted: five sends of that record.
-    rig.SimBoot().refuseRecords = 4;
+    rig.OnSimBoot([](SimBootloader& b) { b.refuseRecords = 4; });
     EXPECT_EQ(rig.Program(file, {.erase = false}), "");
-    EXPECT_EQ(rig.SimBoot().recordsReceived, 3 + 4);
-    EXPECT_EQ(rig.SimBoot().image, ProgrammedImage(bytes, bytes.size() - kUpdateTrailerSize));
+    EXPECT_EQ(RecordsReceived(rig), 3 + 4);
+    EXPECT_EQ(SimImage(rig), ProgrammedImage(bytes, bytes.size() - kUpdateTrailerSize));
     EXPECT_EQ(rig.boot.UpdateSumErrRepeatCnt(), 4);
     EXPECT_EQ(rig.boot.UpdateActErrRepeatCnt(), 0);
     EXPECT_EQ(rig.boot.UpdatePrevErrRepeatCnt(), 4);
     EXPECT_EQ(rig.boot.UpdateStep(), 3);
 
     // The fifth refusal in a row ends the update with the device's status bytes and the counters.
-    rig.SimBoot().recordsReceived = 0;
-    rig.SimBoot().refuseRecords = 5;
+    rig.OnSimBoot([](SimBootloader& b) {
+        b.recordsReceived = 0;
+        b.refuseRecords = 5;
+    });
     EXPECT_EQ(rig.Program(file, {.erase = false}), "Error while sending new program to ECU (A4:2, A5:17) [a:5/p:5/s:5]");
-    EXPECT_EQ(rig.SimBoot().recordsReceived, 5);
+    EXPECT_EQ(RecordsReceived(rig), 5);
 
     // An answer too short to carry the status counts as a refusal.
-    rig.Sim().Boot().SetCommand(kBootRecord, [](const Request&) { return Reply::Answer(kBootRecord, {0}); });
+    rig.OnSim([](SimController& c) {
+        c.Boot().SetCommand(kBootRecord, [](const Request&) { return Reply::Answer(kBootRecord, {0}); });
+    });
     EXPECT_EQ(rig.Program(file, {.erase = false}),
               "Error while sending new program to ECU (A4:255, A5:255) [a:5/p:5/s:5]");
 }
@@ -104,9 +124,9 @@ TEST(BootloaderUpdateSim, CancelStopsTheRecords)
     EXPECT_TRUE(rig.boot.UpdateFinished());
     EXPECT_FALSE(rig.boot.UpdateInProgress());
     EXPECT_EQ(rig.boot.UpdateError(), "Update cancelled");
-    const int received = rig.SimBoot().recordsReceived;
+    const int received = RecordsReceived(rig);
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(rig.SimBoot().recordsReceived, received);
+    EXPECT_EQ(RecordsReceived(rig), received);
     EXPECT_LT(received, 200);
     // Cancelling when nothing runs changes nothing.
     rig.boot.CancelUpdate();
@@ -120,12 +140,12 @@ TEST(BootloaderUpdateSim, LineLostMidUpdateThenASecondUpdateCompletesFromTheBoot
     const size_t imageSize = 40 * kUpdateRecordSize;
     const auto bytes = MakeUpdateFile(imageSize);
     TUpdateFile file(rig.WriteUpdateFile("fw.uqa", bytes));
-    rig.SimBoot().applicationSize = imageSize;
+    rig.OnSimBoot([&](SimBootloader& b) { b.applicationSize = imageSize; });
     rig.line.sim.InjectFault(
         {.kind = FaultKind::CloseLine, .requestStart = 0xBE, .command = kBootRecord, .after = 10});
     EXPECT_EQ(rig.Program(file), "Error while sending new program to ECU");
     EXPECT_FALSE(rig.manager.BootloaderMode());
-    EXPECT_EQ(rig.SimBoot().image.size(), 11 * kUpdateRecordSize);
+    EXPECT_EQ(SimImage(rig).size(), 11 * kUpdateRecordSize);
 
     // The line comes back with the device in its bootloader and without an application.
     rig.line.pty.Reopen();
@@ -138,9 +158,9 @@ TEST(BootloaderUpdateSim, LineLostMidUpdateThenASecondUpdateCompletesFromTheBoot
     EXPECT_TRUE(rig.boot.UIState().EmergencyActive().Enabled());
 
     EXPECT_EQ(rig.Program(file), "");
-    EXPECT_EQ(rig.SimBoot().image, ProgrammedImage(bytes, imageSize));
+    EXPECT_EQ(SimImage(rig), ProgrammedImage(bytes, imageSize));
     ASSERT_TRUE(rig.boot.PrepareApplication(error)) << error;
-    EXPECT_FALSE(rig.Sim().inBootloader);
+    EXPECT_FALSE(InBootloader(rig));
 }
 
 TEST(BootloaderUpdateSim, FastBaudRateForTheRecordsWhenTheBootloaderAllowsIt)
@@ -150,21 +170,24 @@ TEST(BootloaderUpdateSim, FastBaudRateForTheRecordsWhenTheBootloaderAllowsIt)
     const auto bytes = MakeUpdateFile(20 * kUpdateRecordSize);
     TUpdateFile file(rig.WriteUpdateFile("fw.uqa", bytes));
     rig.line.pty.SetPacing(true);
-    unsigned recordBaud = 0;
-    rig.Sim().Boot().SetCommand(kBootRecord, [&](const Request& r) {
-        recordBaud = rig.line.pty.LineBaud();
-        rig.SimBoot().image.insert(rig.SimBoot().image.end(), r.payload.begin(), r.payload.end());
-        return Reply::Answer(kBootRecord, {0, 0, 0});
+    // Set on the line's thread.
+    std::atomic<unsigned> recordBaud{0};
+    rig.OnSim([&](SimController& c) {
+        c.Boot().SetCommand(kBootRecord, [&recordBaud, &rig, &c](const Request& r) {
+            recordBaud = rig.line.pty.LineBaud();
+            c.bootloader->image.insert(c.bootloader->image.end(), r.payload.begin(), r.payload.end());
+            return Reply::Answer(kBootRecord, {0, 0, 0});
+        });
     });
     EXPECT_EQ(rig.Program(file, {.erase = false, .fast = BR_38400}), "");
     EXPECT_EQ(recordBaud, 38400u);
-    EXPECT_EQ(rig.SimBoot().image, ProgrammedImage(bytes, bytes.size() - kUpdateTrailerSize));
+    EXPECT_EQ(SimImage(rig), ProgrammedImage(bytes, bytes.size() - kUpdateTrailerSize));
     // Back to the safe rate on both sides.
-    EXPECT_EQ(rig.SimBoot().acceptedBaudRate, BR_9600);
+    EXPECT_EQ(rig.OnSimBoot([](SimBootloader& b) { return b.acceptedBaudRate; }), BR_9600);
     EXPECT_EQ(rig.manager.ComPort().BaudRate(), comBR9600);
 
     // An older bootloader keeps the safe rate.
-    rig.Sim().identity.bootReleaseVersion = 3;
+    rig.OnSim([](SimController& c) { c.identity.bootReleaseVersion = 3; });
     ASSERT_TRUE(rig.boot.GetInfo());
     EXPECT_EQ(rig.Program(file, {.erase = false, .fast = BR_38400}), "");
     EXPECT_EQ(recordBaud, 9600u);
@@ -188,12 +211,13 @@ TEST(BootloaderUpdateSim, ImageEndsThatDoNotFillARecord)
         SCOPED_TRACE(c.imageSize);
         const auto bytes = MakeUpdateFile(c.imageSize);
         TUpdateFile file(rig.WriteUpdateFile("tail.uqa", bytes));
-        rig.SimBoot().image.clear();
+        rig.OnSimBoot([](SimBootloader& b) { b.image.clear(); });
         rig.boot.StartUpdate(file);
         EXPECT_EQ(rig.boot.UpdateMax(), c.max);
         ASSERT_TRUE(rig.WaitUpdateFinished(10s));
         EXPECT_EQ(rig.boot.UpdateError(), c.error);
-        EXPECT_EQ(rig.SimBoot().image.size(), c.records * kUpdateRecordSize);
-        EXPECT_TRUE(std::equal(rig.SimBoot().image.begin(), rig.SimBoot().image.end(), bytes.begin()));
+        const std::vector<uint8_t> image = SimImage(rig);
+        EXPECT_EQ(image.size(), c.records * kUpdateRecordSize);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), bytes.begin()));
     }
 }

@@ -50,8 +50,13 @@ TEST(TeskModulePty, ConnectsIdentifiesReadsAndKeepsPolling) {
     // Readings keep arriving and move.
     const size_t before = CountRequests(rig.sim, cmdTeskGetReadings);
     ASSERT_TRUE(WaitFor([&] { return CountRequests(rig.sim, cmdTeskGetReadings) >= before + 10; }));
-    const double tred1 = rig.UI("RealTred").DoubleValue();
-    ASSERT_TRUE(WaitFor([&] { return rig.UI("RealTred").DoubleValue() > tred1; }));
+    // The worker writes the readings meanwhile: read as the UI does, under the variables' lock.
+    auto tred = [&] {
+        TVariablesLockGuard lock(VariablesLock());
+        return rig.UI("RealTred").DoubleValue();
+    };
+    const double tred1 = tred();
+    ASSERT_TRUE(WaitFor([&] { return tred() > tred1; }));
     EXPECT_GT(rig.module->FTick2.load(), 0u);
     rig.StopPolling();
     EXPECT_TRUE(rig.manager.SessionCommandErrors().empty());

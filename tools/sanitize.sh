@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer + UBSan (build dir build-asan) and runs the whole test
+# suite; "tsan" as the first argument uses ThreadSanitizer instead (build dir build-tsan).
+# Further arguments go to ctest, e.g.:  tools/sanitize.sh tsan -L integration --repeat until-fail:3
+# BUILD_DIR overrides the build directory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=asan
+if [ $# -gt 0 ] && [[ "$1" != -* ]]; then
+  mode="$1"
+  shift
+fi
+case "$mode" in
+  asan) build="${BUILD_DIR:-build-asan}"; switches=(-DTESK_SANITIZE=ON -DTESK_TSAN=OFF) ;;
+  tsan) build="${BUILD_DIR:-build-tsan}"; switches=(-DTESK_SANITIZE=OFF -DTESK_TSAN=ON) ;;
+  *) echo "usage: $0 [asan|tsan] [ctest arguments...]" >&2; exit 2 ;;
+esac
+
+bash tools/deps.sh
+export LANG=C.UTF-8
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+# UBSan only prints unless told to stop; a finding must fail its test. TSan reports every race it
+# sees and then fails the test with exit code 66.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${switches[@]}"
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
