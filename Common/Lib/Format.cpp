@@ -121,12 +121,24 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
     return out;
 }
 
+namespace {
+
+// A double outside the 64-bit range (or NaN) has no integer: saturate instead of undefined behaviour.
+int64_t ToInt64(double whole) {
+    if (std::isnan(whole)) return 0;
+    if (whole >= 9223372036854775807.0) return INT64_MAX;
+    if (whole <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(whole);
+}
+
+} // namespace
+
 int64_t RoundHalfEven(double value) {
-    return static_cast<int64_t>(std::nearbyint(value));
+    return ToInt64(std::nearbyint(value));
 }
 
 int64_t Trunc(double value) {
-    return static_cast<int64_t>(std::trunc(value));
+    return ToInt64(std::trunc(value));
 }
 
 } // namespace tesk

@@ -46,5 +46,6 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
 int64_t RoundHalfEven(double value);
 // Truncation towards zero ("Trunc").
 int64_t Trunc(double value);
+// Both saturate at the 64-bit limits and give 0 for NaN.
 
 } // namespace tesk

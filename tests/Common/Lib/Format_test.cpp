@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 using tesk::Format;
@@ -37,4 +39,7 @@ TEST(Rounding, HalvesGoToEvenAndTruncCutsTowardsZero) {
         EXPECT_EQ(tesk::RoundHalfEven(c.in), c.round) << c.in;
         EXPECT_EQ(tesk::Trunc(c.in), c.trunc) << c.in;
     }
+    EXPECT_EQ(tesk::RoundHalfEven(1e300), INT64_MAX);
+    EXPECT_EQ(tesk::Trunc(-1e300), INT64_MIN);
+    EXPECT_EQ(tesk::RoundHalfEven(std::nan("")), 0);
 }
