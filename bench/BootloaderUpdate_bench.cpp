@@ -35,12 +35,12 @@ void BM_Update64KiB(benchmark::State& state)
         baud == 0 ? 0.0 : static_cast<double>(records * (kRequestBytes + kAnswerBytes) * 10) / baud;
 
     for (auto _ : state) {
-        rig.SimBoot().image.clear();
+        rig.OnSimBoot([](auto& b) { b.image.clear(); });
         const auto start = std::chrono::steady_clock::now();
         rig.boot.StartUpdate(file);
         const bool finished = rig.WaitUpdateFinished(std::chrono::seconds(static_cast<int>(bound * 2) + 60));
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        if (!finished || !rig.boot.UpdateError().empty() || rig.SimBoot().image.size() != records * kUpdateRecordSize) {
+        if (!finished || !rig.boot.UpdateError().empty() || rig.OnSimBoot([](auto& b) { return b.image.size(); }) != records * kUpdateRecordSize) {
             state.SkipWithError("update failed");
             return;
         }
