@@ -59,7 +59,6 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
         }
         if (i >= pattern.size()) Invalid(pattern);
         char conv = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[i])));
-        char rawConv = pattern[i];
         ++i;
         if (arg == args.end()) Invalid(pattern);
         const auto& v = arg->value();
@@ -82,7 +81,8 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
                 n = (*p < 0 && *p >= INT32_MIN) ? static_cast<uint32_t>(*p) : static_cast<unsigned long long>(*p);
             else if (auto q = std::get_if<uint64_t>(&v)) n = *q;
             else Invalid(pattern);
-            out += Printf(conversion + "ll" + (rawConv == 'X' ? "X" : "x"), n);
+            // Conversion letters are case-blind in these patterns: "%x" gives upper-case digits too.
+            out += Printf(conversion + "llX", n);
             break;
         }
         case 'f':

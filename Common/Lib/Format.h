@@ -37,7 +37,8 @@ private:
 };
 
 // Formats like Delphi's Format: %d %u %x %X %s %f %e %g %%, with "-" and "0" flags, width and
-// precision ("%.2d" = at least two digits, "%.4X" = four hex digits, "%f" = two decimals,
+// precision ("%.2d" = at least two digits, "%.4X" = four hex digits, upper case also for "%x",
+// "%f" = two decimals,
 // "%.3s" = at most three characters). A pattern that does not match its arguments throws
 // std::invalid_argument naming the pattern. Never uses or changes the process locale.
 std::string Format(std::string_view pattern, std::initializer_list<FormatArg> args = {});

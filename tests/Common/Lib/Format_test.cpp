@@ -20,7 +20,8 @@ TEST(Format, PatternsOfTheMessageTexts) {
     EXPECT_EQ(Format("%5s|%-5s|", {"ab", "cd"}), "   ab|cd   |");
     EXPECT_EQ(Format("%.3s", {"abcdef"}), "abc");
     EXPECT_EQ(Format("100%%"), "100%");
-    EXPECT_EQ(Format("%x", {-1}), "ffffffff");
+    EXPECT_EQ(Format("%x", {-1}), "FFFFFFFF");
+    EXPECT_EQ(Format("0x%.2x", {171}), "0xAB");
     EXPECT_EQ(Format("%u", {4000000000u}), "4000000000");
 }
 
