@@ -227,7 +227,9 @@ void TCommon::InitGnuGetText(const std::string& domain, const std::string& defau
     // The program's own code for Greek is "gr"; the system's is "el".
     if (detected == "el") detected = "gr";
     initialLanguage_ = detected == "en" || detected == "it" || detected == "gr" ? detected : defaultLanguage;
-    if (!defaultLanguage.empty()) SetLanguage(defaultLanguage);
+    // Put in force even when it equals the language the environment names, and without the
+    // change notice: nothing has been translated yet.
+    if (!defaultLanguage.empty()) SetTranslationLanguage(defaultLanguage);
 }
 
 void TCommon::SetLanguage(const std::string& language) {

@@ -85,7 +85,7 @@ public:
     // --- Language.
     // Makes the domain the default one, binds the catalogues when nobody has, decides the
     // initial language ("en", "it" or "gr" from the environment, else defaultLanguage) and
-    // switches to defaultLanguage when that is not empty.
+    // puts defaultLanguage in force when that is not empty (no OnLanguageChange).
     void InitGnuGetText(const std::string& domain, const std::string& defaultLanguage);
     // Switching to the language in use does nothing; otherwise OnLanguageChange runs after it.
     void SetLanguage(const std::string& language);
