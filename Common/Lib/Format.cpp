@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace tesk {
@@ -22,6 +24,59 @@ std::string Printf(const std::string& conversion, auto value) {
     std::snprintf(big.data(), big.size(), conversion.c_str(), value);
     big.resize(static_cast<size_t>(n));
     return big;
+}
+
+// Fixed-point text with ties rounded away from zero on the value's 18 significant digits, as the
+// program's texts have always shown them (35.25 with one decimal reads "35.3", not printf's "35.2").
+std::string FixedHalfAwayFromZero(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));
+    std::string digits;
+    for (const char* p = buf; *p && *p != 'e'; ++p)
+        if (std::isdigit(static_cast<unsigned char>(*p))) digits += *p;
+    int integerDigits = value == 0 ? 1 : std::atoi(std::strchr(buf, 'e') + 1) + 1;
+    const int keep = integerDigits + decimals;
+    if (keep < 0) {
+        digits.clear();
+    } else if (keep < static_cast<int>(digits.size())) {
+        const bool roundUp = digits[static_cast<size_t>(keep)] >= '5';
+        digits.resize(static_cast<size_t>(keep));
+        if (roundUp) {
+            int k = keep - 1;
+            while (k >= 0 && digits[static_cast<size_t>(k)] == '9') digits[static_cast<size_t>(k--)] = '0';
+            if (k >= 0) {
+                ++digits[static_cast<size_t>(k)];
+            } else {
+                digits.insert(digits.begin(), '1');
+                ++integerDigits;
+            }
+        }
+    }
+    auto digitAt = [&](int k) {
+        return k >= 0 && k < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(k)] : '0';
+    };
+    std::string text;
+    if (integerDigits <= 0) text += '0';
+    for (int k = 0; k < integerDigits; ++k) text += digitAt(k);
+    if (decimals > 0) {
+        text += '.';
+        for (int k = 0; k < decimals; ++k) text += digitAt(integerDigits + k);
+    }
+    // A value that rounds to zero shows no sign.
+    if (value < 0 && text.find_first_not_of("0.") != std::string::npos) text.insert(0, "-");
+    return text;
+}
+
+// Right-justifies in the width ("-" flag: left, "0" flag: zeros after the sign).
+std::string Pad(std::string text, const std::string& width, const std::string& flags) {
+    const size_t w = width.empty() ? 0 : static_cast<size_t>(std::stoul(width));
+    if (text.size() >= w) return text;
+    if (flags.find('-') != std::string::npos) return text.append(w - text.size(), ' ');
+    if (flags.find('0') != std::string::npos) {
+        const size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+        return text.insert(at, w - text.size(), '0');
+    }
+    return text.insert(0, w - text.size(), ' ');
 }
 
 } // namespace
@@ -94,6 +149,11 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
             else if (auto q = std::get_if<int64_t>(&v)) d = static_cast<double>(*q);
             else if (auto r = std::get_if<uint64_t>(&v)) d = static_cast<double>(*r);
             else Invalid(pattern);
+            if ((conv == 'f' || conv == 'n') && std::isfinite(d)) {
+                const int decimals = hasPrecision ? std::stoi(precision) : 2;
+                out += Pad(FixedHalfAwayFromZero(d, decimals), width, flags);
+                break;
+            }
             if (!hasPrecision && conv != 'g') conversion += ".2";
             out += Printf(conversion + (conv == 'n' ? 'f' : conv), d);
             break;

@@ -13,7 +13,12 @@ TEST(Format, PatternsOfTheMessageTexts) {
     EXPECT_EQ(Format("%.2d:%.2d", {5, 7}), "05:07");
     EXPECT_EQ(Format("%f", {1.005}), "1.00");
     EXPECT_EQ(Format("%f", {2.5}), "2.50");
-    EXPECT_EQ(Format("%.1f", {-0.25}), "-0.2");
+    EXPECT_EQ(Format("%.1f", {-0.25}), "-0.3");
+    EXPECT_EQ(Format("%.1f", {35.25}), "35.3");
+    EXPECT_EQ(Format("%.2f", {-0.001}), "0.00");
+    EXPECT_EQ(Format("%.0f", {9.5}), "10");
+    EXPECT_EQ(Format("%6.1f|%-6.1f|%06.1f", {-1.25, 1.25, -1.25}), "  -1.3|1.3   |-001.3");
+    EXPECT_EQ(Format("%.3f", {999.9996}), "1000.000");
     EXPECT_EQ(Format("$%.02X", {10}), "$0A");
     EXPECT_EQ(Format("(%d more...)", {12}), "(12 more...)");
     EXPECT_EQ(Format("%s=%s", {"a", std::string("b")}), "a=b");

@@ -159,7 +159,7 @@ TEST(TeskConversions, Formatters) {
     EXPECT_EQ(FormatConfigFuelTypeAsString(3, false), "?");
     EXPECT_EQ(FormatConfigFuelTypeAsString(1, true), "LPG");
     EXPECT_EQ(FormatConfigFuelTypeAsString(2, true), "CNG");
-    EXPECT_EQ(FormatRealCalcSwitchTempAsString("%.1f", 35.25, true), "35.2");
+    EXPECT_EQ(FormatRealCalcSwitchTempAsString("%.1f", 35.25, true), "35.3");
     EXPECT_EQ(FormatRealCalcSwitchTempAsString("%.1f", 35.25, false), "----");
     EXPECT_EQ(FormatPressureSensorInputValueAsString("%.2f", 1.5, 255), "----");
     EXPECT_EQ(FormatPressureSensorInputValueAsString("%.2f", 1.5, 2), "1.50");
