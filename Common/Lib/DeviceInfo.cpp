@@ -152,8 +152,9 @@ void TDeviceInfo::FormatProductFamilyAsString(TVariable& sender, std::string& fo
 
 void TDeviceInfo::FormatAppDateCompilationAsString(TVariable& sender, std::string& formatted)
 {
+    // The stored text ends at the first zero byte; the zero padding is not part of the date.
     const TBytes& raw = sender.RawData();
-    formatted = FormatCompilationDate(std::string(raw.begin(), raw.end()));
+    formatted = FormatCompilationDate(std::string(raw.begin(), std::find(raw.begin(), raw.end(), uint8_t{0})));
 }
 
 void TDeviceInfo::FormatMainVersionAsString(TVariable& sender, std::string& formatted)

@@ -220,7 +220,10 @@ void TTeskCommandSet::DecodeGetInfo(const TAnswerArray& answer) {
     const uint8_t release = len > 6 ? answer[6] : 0;
     const int expected = InfoAnswerLength(release);
     if (len < expected) {
-        RegisterSessionCommandError(TeskDecodeErrorLine("GetInfo", len, 3, len, expected));
+        // Too short for the oldest layout is reported against it; a release tail the answer lacks,
+        // against the release's own length.
+        const int reported = len < kInfoAnswerLengthA ? kInfoAnswerLengthA : expected;
+        RegisterSessionCommandError(TeskDecodeErrorLine("GetInfo", len, 3, len, reported));
         return;
     }
     ApplyFields(IdentityRecordFields(), answer, release, TeskFieldTarget::DeviceInfo);

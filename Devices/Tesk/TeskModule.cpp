@@ -161,11 +161,15 @@ bool TModuleTesk::BlockBuilt(uint8_t readCode) const { return HasBlockDecoder(re
 // ---- identity
 
 std::string TModuleTesk::GetOfflineAppFirmwareVersion() { return Format("%d.%d%s r0", {4, 0, "K"}); }
+// Composed here from the identity variables: the identity itself forwards these calls to its
+// module, so handing them back to it would never end.
 std::string TModuleTesk::GetAppFirmwareVersion(TVersionAppFormatOption option) {
-    return FDeviceInfo->GetAppFirmwareVersion(option);
+    return FormatAppFirmwareVersion(FDeviceInfo->AppMainVersion().ByteValue(), FDeviceInfo->AppReleaseVersion().ByteValue(),
+                                    FDeviceInfo->AppRevisionVersion().ByteValue(), option);
 }
 std::string TModuleTesk::GetBootFirmwareVersion(TVersionBootFormatOption option) {
-    return FDeviceInfo->GetBootFirmwareVersion(option);
+    return FormatBootFirmwareVersion(FDeviceInfo->BootMainVersion().ByteValue(), FDeviceInfo->BootReleaseVersion().ByteValue(),
+                                     FDeviceInfo->BootRevisionVersion().ByteValue(), option);
 }
 
 // ---- life cycle

@@ -15,14 +15,17 @@ TFakeMainModule::TFakeMainModule(TManager& manager, TTeskProtocol& protocol)
     FInfo = std::make_unique<TDeviceInfo>(*this, FInfoList);
 }
 
+// From the identity's variables: the identity forwards these calls back to its module.
 std::string TFakeMainModule::GetAppFirmwareVersion(TVersionAppFormatOption option)
 {
-    return FInfo->GetAppFirmwareVersion(option);
+    return FormatAppFirmwareVersion(FInfo->AppMainVersion().ByteValue(), FInfo->AppReleaseVersion().ByteValue(),
+                                    FInfo->AppRevisionVersion().ByteValue(), option);
 }
 
 std::string TFakeMainModule::GetBootFirmwareVersion(TVersionBootFormatOption option)
 {
-    return FInfo->GetBootFirmwareVersion(option);
+    return FormatBootFirmwareVersion(FInfo->BootMainVersion().ByteValue(), FInfo->BootReleaseVersion().ByteValue(),
+                                     FInfo->BootRevisionVersion().ByteValue(), option);
 }
 
 bool TFakeMainModule::Command(uint8_t code, TAnswerArray& answer)

@@ -81,6 +81,25 @@ TEST(DeviceInfo, IdentityRecordFillsTheVariablesAndTheirTexts)
     EXPECT_EQ(info.BootMainVersion().IntValue(), 7);
 }
 
+// The date is shown from the stored text, which ends at the first zero byte: a date the device
+// leaves empty or cuts short shows as nothing, not as zero bytes in a date.
+TEST(DeviceInfo, DateOfAnEmptyOrShortTextShowsEmpty)
+{
+    FakeModule module;
+    TVariableList list;
+    TDeviceInfo info(module, list);
+    sim::SimIdentity id = sim::DefaultControllerIdentity();
+    ASSERT_TRUE(info.ReadIdentityRecord(InfoAnswer(id)));
+    ASSERT_EQ(info.AppDateCompilation().Formatted(), "2020-10-26");
+
+    sim::Bytes answer = InfoAnswer(id);
+    std::fill(answer.begin() + 16, answer.begin() + 27, 0);                // application date empty
+    std::fill(answer.begin() + 40 + 6, answer.begin() + 51, 0);            // boot date cut after "Mar 15"
+    ASSERT_TRUE(info.ReadIdentityRecord(answer));
+    EXPECT_EQ(info.AppDateCompilation().Formatted(), "");
+    EXPECT_EQ(info.BootDateCompilation().Formatted(), "");
+}
+
 TEST(DeviceInfo, ShortAnswerChangesNothing)
 {
     FakeModule module;

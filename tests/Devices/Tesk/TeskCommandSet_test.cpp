@@ -184,6 +184,13 @@ TEST_F(TeskCommandSetTest, ShortIdentityAnswers) {
     EXPECT_TRUE(module.GetInfo());
     EXPECT_TRUE(module.info.empty());
     EXPECT_EQ(errors.errors.at(0), "[Tesk] Decode_GetInfo: [Answer] = 67, Offset = 3, Len = 67, Expected = 68");
+    // Shorter than the oldest layout: reported against that layout, whatever release it names.
+    payload[3] = 'F';
+    scripted = {Answer(2, payload)};
+    errors.errors.clear();
+    EXPECT_TRUE(module.GetInfo());
+    EXPECT_TRUE(module.info.empty());
+    EXPECT_EQ(errors.errors.at(0), "[Tesk] Decode_GetInfo: [Answer] = 67, Offset = 3, Len = 67, Expected = 68");
 
     // A release "D" answer of the release "C" length would have its check byte read as data.
     payload = Bytes(64, 0);
