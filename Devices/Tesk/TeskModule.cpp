@@ -90,9 +90,7 @@ TModuleTesk::TModuleTesk(TManager& manager, TTeskProtocol& protocol, TGlobalDevS
 
 TModuleTesk::~TModuleTesk() { Manager().RemoveModule(this); }
 
-void TModuleTesk::ApplicationTypeText(TVariable& v, std::string& text) {
-    text = ApplicationTypeString(v.IntValue(), true, FDeviceInfo ? FDeviceInfo->TesterProductName().IntValue() : 0);
-}
+void TModuleTesk::ApplicationTypeText(TVariable& v, std::string& text) { text = GetApplicationTypeString(v.IntValue(), true); }
 
 // ---- host of the command set
 

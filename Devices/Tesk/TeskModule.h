@@ -6,15 +6,18 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "BaseModule.h"
+#include "CustomProductVersion.h"
 #include "DeviceInfo.h"
 #include "TeskBlockLayout.h"
 #include "TeskCommandSet.h"
 #include "TeskCorrections.h"
 #include "TeskDevState.h"
+#include "TeskIdentity.h"
 #include "TeskUIState.h"
 
 namespace tesk {
@@ -65,6 +68,48 @@ public:
     bool GetTest(bool repeatCommandIfError) override { return TTeskCommandSet::GetTest(repeatCommandIfError); }
     bool GetInfo() override { return TTeskCommandSet::GetInfo(); }
     bool GoToBootloader() override { return TTeskCommandSet::GoToBootloader(); }
+
+    // ---- identity texts and predicates (TeskModuleIdentity.cpp); UI thread
+    virtual std::string GetProductNameString(int productName, bool shortText);
+    std::string GetKitTypeString(int kitType, bool shortText);
+    // The short texts of types 3 and 4 follow the connected controller's product name.
+    virtual std::string GetApplicationTypeString(int applicationType, bool shortText);
+    std::string GetHardwareCylindersString(int cylinders, bool shortText);
+    virtual std::string GetEmulatorTypeString(int emulatorType, bool shortText);
+    std::string GetDeviceTypeString(int code, bool shortText);
+    std::string GetSoftwareOptionsString(int code, bool shortText);
+    std::string GetHardwareOptionsString(int code, bool shortText);
+    std::string GetHardwareVersionString(int code, bool shortText);
+    // The one-line version code; the same text for both forms.
+    std::string GetFullVersionString(bool shortText);
+    std::string GetFullSN(bool useSeparators);
+    std::string GetFullInfo(TFullInfoType infoType);
+    // The connected controller's edition: its product name (codes beyond the known editions
+    // pass through unchanged, edition customisation leaves those alone).
+    TCustomProductVersion GetCustomProductVersion();
+    // A blank and the first version ("" after the blank when none is given): put after
+    // "Available from version:".
+    virtual std::string ChooseVersion(std::initializer_list<std::string> versions);
+    // supportedAT receives the supported types as the user is told them.
+    virtual bool CheckApplicationTypeValid(std::string& supportedAT);
+    // strF: the oldest program version the firmware accepts; strS: this program's file version.
+    // True when this program is older (compatible controllers of release "D" on only).
+    bool IncompatibleFirmwareSoftware(std::string& strF, std::string& strS);
+    // The same against a given program version (four numbers separated by points).
+    bool IncompatibleFirmwareSoftware(std::string& strF, std::string& strS, const std::string& programVersion);
+    bool ServiceModeActive();
+    bool NoPetrolAddActive();
+    bool AppTypeStandard();
+    bool AppTypePlus();
+    bool AppTypePro_G();
+    bool AppTypePro_XDG();
+    // One of the RL emulators, whether compatible or not.
+    bool EmulatorRL();
+    bool WorkTypeNormalActive();
+    bool WorkTypeCalibrationActive();
+    bool WorkTypeAutoSetupActive();
+    bool WorkTypeGasInjsEfficiencyTestActive();
+    bool WorkTypeAutoSetupWithCalibrationActive();
 
     // ---- service operations (TeskServiceOperations.cpp)
     // The maps, read from the block of the program's last point up to the device's last point;
@@ -129,6 +174,9 @@ private:
     void ApplicationTypeText(TVariable& variable, std::string& text);
     void Copy(const std::string& section, bool toUI);
     bool Flag(const char* byteName, int mask) const;
+    TeskIdentityValues IdentityValues() const;
+    bool CompatibleWith(const TVariable& variable, int value) const;
+    bool WorkTypeActive(int workType) const;
     void GetReadingsTimed();
 
     TGlobalUIState* FParentUIState;

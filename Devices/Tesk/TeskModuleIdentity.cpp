@@ -1,0 +1,129 @@
+// The controller module's identity texts and the predicates over its identity, read from the
+// identity object and the identity sections of its two variable lists.
+#include "Common.h"
+#include "TeskConversions.h"
+#include "TeskModule.h"
+
+namespace tesk {
+
+std::string TModuleTesk::GetProductNameString(int productName, bool shortText) {
+    return ProductNameString(productName, shortText);
+}
+std::string TModuleTesk::GetKitTypeString(int kitType, bool shortText) { return KitTypeString(kitType, shortText); }
+std::string TModuleTesk::GetApplicationTypeString(int applicationType, bool shortText) {
+    return ApplicationTypeString(applicationType, shortText, FDeviceInfo ? FDeviceInfo->TesterProductName().IntValue() : 0);
+}
+std::string TModuleTesk::GetHardwareCylindersString(int cylinders, bool shortText) {
+    return HardwareCylindersString(cylinders, shortText);
+}
+std::string TModuleTesk::GetEmulatorTypeString(int emulatorType, bool shortText) {
+    return EmulatorTypeString(emulatorType, shortText);
+}
+std::string TModuleTesk::GetDeviceTypeString(int code, bool shortText) { return DecodeDeviceTypeString(code, shortText); }
+std::string TModuleTesk::GetSoftwareOptionsString(int code, bool shortText) {
+    return DecodeSoftwareOptionsString(code, shortText);
+}
+std::string TModuleTesk::GetHardwareOptionsString(int code, bool shortText) {
+    return DecodeHardwareOptionsString(code, shortText);
+}
+std::string TModuleTesk::GetHardwareVersionString(int code, bool shortText) {
+    return DecodeHardwareVersionString(code, shortText);
+}
+
+TeskIdentityValues TModuleTesk::IdentityValues() const {
+    const TDeviceInfo& i = *FDeviceInfo;
+    const TUIStateTesk& ui = *FUIState;
+    auto byte = [](const TVariable& v) { return static_cast<uint8_t>(v.IntValue()); };
+    auto uiByte = [&](const char* name) { return byte(ui.Var(name)); };
+    TeskIdentityValues v;
+    v.applicationType = byte(i.TesterApplicationType());
+    v.cylinders = byte(i.TesterHardwareCylinders());
+    v.emulatorType = byte(i.TesterEmulatorType());
+    v.productName = byte(i.TesterProductName());
+    v.kitType = byte(i.TesterKitType());
+    v.hardwareOptions = uiByte("AppHardwareOptions");
+    v.hardwareVersion = uiByte("AppHardwareVersion");
+    v.softOptions = uiByte("AppSoftOptions");
+    v.deviceType = uiByte("AppDeviceType");
+    v.mainVersion = byte(i.AppMainVersion());
+    v.release = byte(i.AppReleaseVersion());
+    v.revision = byte(i.AppRevisionVersion());
+    v.serialNumber = static_cast<uint32_t>(i.TesterSerialNumber().IntValue());
+    v.productionYear = byte(i.TesterProductionYear());
+    v.productionMonth = byte(i.TesterProductionMonth());
+    v.productionDay = byte(i.TesterProductionDay());
+    v.hardwareType = byte(i.HardwareType());
+    const char* obd[3] = {"TestAppOBDMainVersion", "TestAppOBDReleaseVersion", "TestAppOBDRevisionVersion"};
+    const char* aio[3] = {"TestAppAIOMainVersion", "TestAppAIOReleaseVersion", "TestAppAIORevisionVersion"};
+    for (int k = 0; k < 3; ++k) {
+        v.obdVersion[k] = uiByte(obd[k]);
+        v.aioVersion[k] = uiByte(aio[k]);
+    }
+    return v;
+}
+
+std::string TModuleTesk::GetFullVersionString(bool /*shortText*/) { return FullVersionString(IdentityValues()); }
+
+std::string TModuleTesk::GetFullSN(bool useSeparators) {
+    const TDeviceInfo& i = *FDeviceInfo;
+    return FullSerialNumber(static_cast<uint32_t>(i.TesterSerialNumber().IntValue()), i.TesterProductName().IntValue(),
+                            i.TesterProductionMonth().IntValue(), i.TesterProductionYear().IntValue(), useSeparators);
+}
+
+std::string TModuleTesk::GetFullInfo(TFullInfoType infoType) { return FullInfoString(infoType, IdentityValues()); }
+
+TCustomProductVersion TModuleTesk::GetCustomProductVersion() {
+    return static_cast<TCustomProductVersion>(FDeviceInfo->TesterProductName().ByteValue());
+}
+
+std::string TModuleTesk::ChooseVersion(std::initializer_list<std::string> versions) {
+    return " " + TDeviceInfo::SelectMinimumVersion(versions);
+}
+
+bool TModuleTesk::CheckApplicationTypeValid(std::string& supportedAT) {
+    supportedAT = kSupportedApplicationTypes;
+    return ApplicationTypeValid(FDeviceInfo->TesterApplicationType().IntValue());
+}
+
+bool TModuleTesk::IncompatibleFirmwareSoftware(std::string& strF, std::string& strS) {
+    return IncompatibleFirmwareSoftware(strF, strS, ProgramVersionInfo().FileVersion);
+}
+
+bool TModuleTesk::IncompatibleFirmwareSoftware(std::string& strF, std::string& strS, const std::string& programVersion) {
+    const TDeviceInfo& i = *FDeviceInfo;
+    const std::array<uint8_t, 4> minimum{i.MinSoftVer_Major().ByteValue(), i.MinSoftVer_Minor().ByteValue(),
+                                         i.MinSoftVer_Release().ByteValue(), i.MinSoftVer_Build().ByteValue()};
+    strF = MinimumSoftwareVersionText(minimum);
+    strS = programVersion;
+    // Firmware before release "D" names no minimum.
+    if (!ModuleCompatible() || !CheckMinReleaseVersion("D")) return false;
+    return ProgramOlderThan(strS, minimum);
+}
+
+bool TModuleTesk::CompatibleWith(const TVariable& variable, int value) const {
+    return ModuleCompatible() && variable.IntValue() == value;
+}
+
+bool TModuleTesk::ServiceModeActive() { return CompatibleWith(FDeviceInfo->TesterServiceMode(), 1); }
+bool TModuleTesk::NoPetrolAddActive() { return CompatibleWith(FDeviceInfo->TesterNoPetrolAdd(), 1); }
+
+// The test answer's application type, as the worker read it.
+bool TModuleTesk::AppTypeStandard() { return CompatibleWith(FDevState->Var("TestAppApplicationType"), APP_TESK_STD); }
+bool TModuleTesk::AppTypePlus() { return CompatibleWith(FDevState->Var("TestAppApplicationType"), APP_TESK_PLUS); }
+bool TModuleTesk::AppTypePro_G() { return CompatibleWith(FDevState->Var("TestAppApplicationType"), APP_TESK_PRO_G); }
+bool TModuleTesk::AppTypePro_XDG() { return CompatibleWith(FDevState->Var("TestAppApplicationType"), APP_TESK_PRO_XDG); }
+
+bool TModuleTesk::EmulatorRL() {
+    const int emulator = FDeviceInfo->TesterEmulatorType().IntValue();
+    return emulator == EMU_TESK_62RL || emulator == EMU_TESK_59RL;
+}
+
+bool TModuleTesk::WorkTypeActive(int workType) const { return CompatibleWith(FUIState->Var("RealSystemWorkType"), workType); }
+
+bool TModuleTesk::WorkTypeNormalActive() { return WorkTypeActive(0); }
+bool TModuleTesk::WorkTypeCalibrationActive() { return WorkTypeActive(1); }
+bool TModuleTesk::WorkTypeAutoSetupActive() { return WorkTypeActive(2); }
+bool TModuleTesk::WorkTypeGasInjsEfficiencyTestActive() { return WorkTypeActive(3); }
+bool TModuleTesk::WorkTypeAutoSetupWithCalibrationActive() { return WorkTypeActive(4); }
+
+} // namespace tesk
