@@ -46,6 +46,15 @@ public:
     virtual bool ProductionVersion() const = 0;
     // The logic's OnShowStatusLabels; called on the UI thread only.
     virtual void ShowStatusLabels() = 0;
+
+    // Stops the polling thread and then the UI timer; the flags receive whether each was running.
+    // Sender names the caller in the execution history.
+    virtual void StopTimers(bool& mainTimer, bool& threadTimer, const std::string& sender) = 0;
+    // Restarts the UI timer and the polling thread as StopTimers recorded them.
+    virtual void RestoreTimers(bool mainTimer, bool threadTimer, const std::string& sender) = 0;
+    // While false, UI-state changes are not passed on as pending settings writes.
+    virtual bool SendUIStateChange() const = 0;
+    virtual void SetSendUIStateChange(bool value) = 0;
 };
 
 } // namespace tesk

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "Common.h"
 #include "Format.h"
+#include "LogicServices.h"
 #include "Manager.h"
 #include "TeskCorrections.h"
 #include "TeskMaps.h"
@@ -29,25 +32,43 @@ void SetIf(TVariableList& list, const char* name, double value) {
 }
 
 // Stops the polling thread and shows the wait cursor; both come back on leaving, also on exceptions.
+// Runs a device operation from the UI thread: the UI timer and the polling thread stopped, the
+// wait cursor shown and the UI-state change notification off; everything restored on every path.
 class DeviceOperationGuard {
 public:
-    DeviceOperationGuard(TManager& manager)
-        : FThread(manager.TimerThread()), FWasEnabled(FThread.Enabled()),
+    DeviceOperationGuard(TManager& manager, std::string sender)
+        : FManager(manager), FLogic(manager.Logic()), FSender(std::move(sender)),
           FCursor(manager.CommonServices().UserInterface()) {
-        if (FWasEnabled) {
-            manager.SetTimerThreadSkipExecute(true);
-            FThread.SetEnabled(false);
+        if (FLogic) {
+            FLogic->StopTimers(FMainTimer, FThreadTimer, FSender);
+            FSendUIStateChange = FLogic->SendUIStateChange();
+            FLogic->SetSendUIStateChange(false);
+        } else {
+            FThreadTimer = manager.TimerThread().Enabled();
+            if (FThreadTimer) {
+                manager.SetTimerThreadSkipExecute(true);
+                manager.TimerThread().SetEnabled(false);
+            }
         }
     }
     ~DeviceOperationGuard() {
-        if (FWasEnabled) FThread.SetEnabled(true);
+        if (FLogic) {
+            FLogic->SetSendUIStateChange(FSendUIStateChange);
+            FLogic->RestoreTimers(FMainTimer, FThreadTimer, FSender);
+        } else if (FThreadTimer) {
+            FManager.TimerThread().SetEnabled(true);
+        }
     }
     DeviceOperationGuard(const DeviceOperationGuard&) = delete;
     DeviceOperationGuard& operator=(const DeviceOperationGuard&) = delete;
 
 private:
-    TTimerThread& FThread;
-    bool FWasEnabled;
+    TManager& FManager;
+    ILogicServices* FLogic;
+    std::string FSender;
+    bool FMainTimer = false;
+    bool FThreadTimer = false;
+    bool FSendUIStateChange = true;
     WaitCursorGuard FCursor;
 };
 
@@ -206,7 +227,7 @@ void TModuleTesk::UpdateZeraMaxCorr(int newValue) {
         Manager().CommonServices().PlayBeep(TMsgDlgType::mtWarning);
         return;
     }
-    DeviceOperationGuard guard(Manager());
+    DeviceOperationGuard guard(Manager(), "UpdateZeraMaxCorr");
     if (maxCorr) maxCorr->SetIntValue(std::clamp(newValue, 0, 255));
     if (!Manager().DeviceCompatible()) return;
     bool changed = false;

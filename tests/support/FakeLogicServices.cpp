@@ -1,6 +1,7 @@
 #include "FakeLogicServices.h"
 
 #include "Manager.h"
+#include "TestTimers.h"
 
 #include <algorithm>
 
@@ -99,5 +100,16 @@ void FakeLogicServices::SetAdapterStandalone(bool value)
 }
 
 void FakeLogicServices::ShowStatusLabels() { Record("ShowStatusLabels()"); }
+
+void FakeLogicServices::StopTimers(bool& mainTimer, bool& threadTimer, const std::string& sender) {
+    Record("StopTimers(" + sender + ")");
+    StopPollingThread(FManager, mainTimer, threadTimer);
+}
+
+void FakeLogicServices::RestoreTimers(bool mainTimer, bool threadTimer, const std::string& sender) {
+    Record("RestoreTimers(" + sender + ")");
+    (void)mainTimer;
+    RestorePollingThread(FManager, threadTimer);
+}
 
 } // namespace tesk::test

@@ -53,6 +53,12 @@ public:
     void SetSearchBootloaderModeWarning(bool value) override { searchBootloaderModeWarning = value; }
     bool ProductionVersion() const override { return productionVersion; }
     void ShowStatusLabels() override;
+    // Timers: the polling thread is the manager's; there is no UI timer here.
+    void StopTimers(bool& mainTimer, bool& threadTimer, const std::string& sender) override;
+    void RestoreTimers(bool mainTimer, bool threadTimer, const std::string& sender) override;
+    bool SendUIStateChange() const override { return sendUIStateChange; }
+    void SetSendUIStateChange(bool value) override { sendUIStateChange = value; }
+    std::atomic<bool> sendUIStateChange{true};
 
 private:
     void Record(std::string call);

@@ -12,6 +12,7 @@
 #include "DevState.h"
 #include "LogicServices.h"
 #include "Manager.h"
+#include "TestTimers.h"
 #include "Protocol.h"
 #include "SimPty.h"
 #include "Simulator.h"
@@ -40,6 +41,18 @@ public:
     void SetSearchBootloaderModeWarning(bool) override {}
     bool ProductionVersion() const override { return false; }
     void ShowStatusLabels() override {}
+    void StopTimers(bool& mainTimer, bool& threadTimer, const std::string&) override {
+        ++timerStops;
+        test::StopPollingThread(FManager, mainTimer, threadTimer);
+    }
+    void RestoreTimers(bool, bool threadTimer, const std::string&) override {
+        test::RestorePollingThread(FManager, threadTimer);
+    }
+    bool SendUIStateChange() const override { return sendUIStateChange; }
+    void SetSendUIStateChange(bool value) override { sendUIStateChange = value; }
+
+    std::atomic<int> timerStops{0};
+    std::atomic<bool> sendUIStateChange{true};
 
 private:
     TManager& FManager;

@@ -159,6 +159,10 @@ TEST_F(ModuleFixture, reconfigureAsksLogicWithModuleName)
         void SetSearchBootloaderModeWarning(bool) override {}
         bool ProductionVersion() const override { return false; }
         void ShowStatusLabels() override {}
+        void StopTimers(bool&, bool&, const std::string&) override {}
+        void RestoreTimers(bool, bool, const std::string&) override {}
+        bool SendUIStateChange() const override { return true; }
+        void SetSendUIStateChange(bool) override {}
     } logic;
     FakeModule adapter(manager, kModuleNameAdapter);
     adapter.Reconfigure(); // without a logic: nothing

@@ -151,3 +151,20 @@ TEST(TeskModulePty, FaultsGiveTheirErrorLinesAndPollingRecovers) {
     EXPECT_TRUE(rig.manager.DeviceCompatible());
     for (const auto& e : rig.manager.SessionCommandErrors()) ADD_FAILURE() << e;
 }
+
+TEST(TeskModulePty, MaxCorrectionChangeStopsPollingAndRestoresItAndTheNotification) {
+    TeskPtyRig rig('K');
+    rig.Connect();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    rig.StartPolling();
+    rig.sim.ClearRequests();
+    rig.module->UpdateZeraMaxCorr(10);
+    EXPECT_EQ(rig.logic.timerStops.load(), 1);
+    EXPECT_TRUE(rig.logic.sendUIStateChange.load());
+    EXPECT_TRUE(rig.manager.TimerThread().Enabled());
+    EXPECT_EQ(CountRequests(rig.sim, cmdTeskWriteCalibrationParams), 1u);
+    // Polling goes on after the operation.
+    const size_t before = CountRequests(rig.sim, cmdTeskGetReadings);
+    EXPECT_TRUE(WaitFor([&] { return CountRequests(rig.sim, cmdTeskGetReadings) > before; }));
+    rig.StopPolling();
+}
