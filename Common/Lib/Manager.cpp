@@ -479,21 +479,22 @@ void TManager::ClearPendingSettingsWrites()
     FPendingState = TPendingState::Idle;
 }
 
-// Puts everything back that a flush changed, on every path out of it.
+// Puts everything back that a flush changed, on every path out of it. The head counts the entries
+// the flush still owns: a connection set-up inside a write empties the queue and the head with it.
 class TManager::FlushGuard {
 public:
-    FlushGuard(TManager& manager, TGlobalUIState* uiState, size_t count)
-        : FManager(manager), FUIState(uiState), FCount(count)
+    FlushGuard(TManager& manager, TGlobalUIState* uiState) : FManager(manager), FUIState(uiState)
     {
         if (FUIState != nullptr) FUIState->SetMonitorChanges(false);
         FManager.FPendingState = TPendingState::Flushing;
         FManager.FWritingSettingsToDevice = true;
-        FManager.FPendingSettingsWriteHead = count;
+        FManager.FPendingSettingsWriteHead = FManager.FPendingSettingsWriteList.size();
     }
     ~FlushGuard()
     {
         auto& list = FManager.FPendingSettingsWriteList;
-        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(FCount, list.size())));
+        const size_t owned = std::min(FManager.FPendingSettingsWriteHead, list.size());
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(owned));
         FManager.FPendingSettingsWriteHead = 0;
         FManager.FWritingSettingsToDevice = false;
         FManager.FPendingState = TPendingState::Idle;
@@ -507,13 +508,11 @@ public:
     FlushGuard(const FlushGuard&) = delete;
     FlushGuard& operator=(const FlushGuard&) = delete;
 
-    size_t Count() const { return FCount; }
     bool Succeeded = false;
 
 private:
     TManager& FManager;
     TGlobalUIState* FUIState;
-    size_t FCount;
 };
 
 void TManager::FlushPendingSettingsWrites()
@@ -523,10 +522,11 @@ void TManager::FlushPendingSettingsWrites()
     // The UI must have taken the previous flush's finished flag first.
     if (FPendingState != TPendingState::Due || Now() < FPendingSettingsWriteTime || FWritingSettingsFinished) return;
 
-    FlushGuard flush(*this, UIState(), FPendingSettingsWriteList.size());
+    FlushGuard flush(*this, UIState());
     bool allWritten = true;
-    for (size_t i = 0; i < flush.Count(); ++i) {
-        // Read afresh: a target may withdraw while an earlier one writes.
+    for (size_t i = 0; i < FPendingSettingsWriteHead; ++i) {
+        // Read afresh: a target may withdraw, or a new connection empty the queue, while an
+        // earlier one writes.
         IBaseSettings* target = FPendingSettingsWriteList[i].Target;
         if (target == nullptr) continue;
         try {

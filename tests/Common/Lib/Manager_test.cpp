@@ -485,6 +485,31 @@ TEST_F(ManagerQueue, withdrawnTargetIsNeverCalled)
     EXPECT_FALSE(manager.PendingSettingsWrite());
 }
 
+TEST_F(ManagerQueue, connectionSetUpInsideAWriteEndsTheFlushCleanly)
+{
+    // A write that ends in a new connection (a line-speed change) empties the queue: the entries
+    // after it are dropped, not read from the emptied queue, and a request made afterwards stays.
+    manager.AddPendingSettingsWrite(&page, 1);
+    manager.AddPendingSettingsWrite(&dialog, 1);
+    Target late;
+    page.onWrite = [&] {
+        manager.InitCommunication(false);
+        manager.AddPendingSettingsWrite(&late, 2);
+    };
+    StepAfter(500ms);
+    EXPECT_EQ(page.writes, 1);
+    EXPECT_EQ(dialog.writes, 0);
+    ASSERT_EQ(manager.PendingSettingsWrites().size(), 1u);
+    EXPECT_EQ(manager.PendingSettingsWrites()[0].Target, &late);
+    EXPECT_TRUE(logic.uiState.MonitorChanges());
+    EXPECT_FALSE(manager.WritingSettingsToDevice());
+
+    ASSERT_TRUE(manager.WritingSettingsFinished());
+    StepAfter(500ms);
+    EXPECT_EQ(late.writes, 1);
+    ExpectFlushOver();
+}
+
 TEST_F(ManagerQueue, noFlushWhileOffLineAndConnectionEmptiesTheQueue)
 {
     manager.AddPendingSettingsWrite(&page, 1);
