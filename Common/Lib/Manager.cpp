@@ -458,6 +458,11 @@ void TManager::RemovePendingSettingsWrite(IBaseSettings* target)
     if (FPendingSettingsWriteList.empty() && FPendingState == TPendingState::Due) FPendingState = TPendingState::Idle;
 }
 
+IBaseSettings::~IBaseSettings()
+{
+    if (TManager* manager = DeviceManager()) manager->RemovePendingSettingsWrite(this);
+}
+
 bool TManager::PendingSettingsWrite()
 {
     if (FPendingState == TPendingState::Flushing || FWritingSettingsToDevice) return true;

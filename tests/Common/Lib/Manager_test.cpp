@@ -435,6 +435,24 @@ TEST_F(ManagerQueue, changeDuringFlushIsANewEntryWrittenAfterTheFlush)
     EXPECT_EQ(page.writes, 2);
 }
 
+TEST_F(ManagerQueue, queueIsWrittenWhereA32BitTickCountWouldWrap)
+{
+    // Due times that a 32-bit millisecond count would turn into its "nothing due" (0) and
+    // "flush running" (1) values, and one past the wrap.
+    const std::chrono::milliseconds wrap{1ll << 32};
+    for (const auto start : {wrap - 500ms, wrap - 499ms, wrap + 100ms}) {
+        time.now = start;
+        const int before = page.writes;
+        manager.AddPendingSettingsWrite(&page, 1);
+        StepAfter(499ms);
+        EXPECT_EQ(page.writes, before) << start.count();
+        StepAfter(1ms);
+        EXPECT_EQ(page.writes, before + 1) << start.count();
+        EXPECT_TRUE(manager.WritingSettingsFinished());
+        ExpectFlushOver();
+    }
+}
+
 TEST_F(ManagerQueue, dueFlushWaitsUntilTheUiTookTheFinishedFlag)
 {
     manager.AddPendingSettingsWrite(&page, 1);
@@ -483,6 +501,18 @@ TEST_F(ManagerQueue, withdrawnTargetIsNeverCalled)
     manager.AddPendingSettingsWrite(&dialog, 1);
     manager.RemovePendingSettingsWrite(&dialog);
     EXPECT_FALSE(manager.PendingSettingsWrite());
+
+    // A target that is destroyed without withdrawing leaves the queue all the same.
+    {
+        Target closed;
+        manager.AddPendingSettingsWrite(&closed, 1);
+        manager.AddPendingSettingsWrite(&page, 1);
+    }
+    ASSERT_EQ(manager.PendingSettingsWrites().size(), 1u);
+    EXPECT_EQ(manager.PendingSettingsWrites()[0].Target, &page);
+    ASSERT_TRUE(manager.WritingSettingsFinished());
+    StepAfter(500ms);
+    EXPECT_EQ(page.writes, 2);
 }
 
 TEST_F(ManagerQueue, connectionSetUpInsideAWriteEndsTheFlushCleanly)
