@@ -187,6 +187,30 @@ TEST_F(ManagerInit, bootloaderAnswerStopsTheWalkAndWarns)
     EXPECT_EQ(logic.CountOf("ReconfigureModules"), 0);
 }
 
+TEST_F(ManagerInit, waitsAtMostASecondForARunningWriteOrSetUp)
+{
+    FakeModule controller(manager, "Tesk");
+    // A running write delays the set-up by at most a second, then it goes ahead.
+    manager.SetWritingSettingsToDevice(true);
+    EXPECT_TRUE(manager.InitCommunication(false));
+    EXPECT_THAT(time.sleeps, ElementsAre(200ms, 200ms, 200ms, 200ms, 200ms));
+    EXPECT_EQ(controller.initCount, 1);
+    manager.SetWritingSettingsToDevice(false);
+
+    // A set-up started from inside a running one waits as long and then does nothing.
+    time.sleeps.clear();
+    bool nested = true;
+    controller.onInit = [&](FakeModule& m) {
+        nested = manager.InitCommunication(false);
+        m.SetModuleCompatible(true);
+    };
+    EXPECT_TRUE(manager.InitCommunication(false));
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(time.sleeps.size(), 5u);
+    EXPECT_EQ(controller.initCount, 2) << "the nested set-up walked no module";
+    EXPECT_EQ(logic.CountOf("MarkUIStateVariablesClean"), 2);
+}
+
 TEST_F(ManagerInit, clearValuesAppliesStandardSettingsAndForgetsLastConnection)
 {
     FakeModule controller(manager, "Tesk");
@@ -571,6 +595,7 @@ TEST_F(ManagerErrors, questionShowsFiveLinesAndTheCountOfTheRest)
               "CANCEL - switch to OFF-LINE mode\r\n\r\n"
               "If the problem persists, please contact software distributor.");
     EXPECT_EQ(ui.boxes[0].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(ui.boxes[0].buttons, TMsgDlgButtons{mbYes | mbNo | mbCancel});
     EXPECT_EQ(ui.boxes[0].defaultButton, TMsgDefaultButton::mbDefButton1);
     EXPECT_EQ(manager.SessionCommandErrorsCount(), 0);
 
