@@ -226,6 +226,21 @@ TEST_F(ManagerInit, clearValuesAppliesStandardSettingsAndForgetsLastConnection)
     EXPECT_TRUE(controller.lastStandardSections.Empty());
 }
 
+TEST_F(ManagerInit, moduleThatThrowsLeavesNoSetUpRunning)
+{
+    FakeModule controller(manager, "Tesk");
+    controller.onInit = [](FakeModule&) { throw std::runtime_error("decoder fault"); };
+    EXPECT_NO_THROW(manager.ChangePort(1, true, false));
+    EXPECT_EQ(manager.InitCommunicationErrorCount(), 1);
+    EXPECT_FALSE(manager.InitCommunicationInProgress());
+    EXPECT_FALSE(logic.uiState.RefreshAllVariables());
+
+    // The next set-up runs at once instead of waiting for one that never ends.
+    controller.onInit = nullptr;
+    EXPECT_TRUE(manager.InitCommunication(false));
+    EXPECT_TRUE(time.sleeps.empty());
+}
+
 TEST_F(ManagerInit, adapterStandaloneIsReappliedAndKeepsDefaultModule)
 {
     FakeModule adapter(manager, "Adapter");
@@ -329,6 +344,12 @@ TEST_F(ManagerStep, moduleThatAnsweredEarlierIsInitialisedAgainOnlyUnderACompati
     journal.Clear();
     manager.TimerThreadWorkStep();
     EXPECT_THAT(journal.Entries(), ElementsAre("Tesk.Step", "Adapter.Init"));
+
+    // Nor is one that the logic has switched off meanwhile.
+    adapter.SetEnabled(false);
+    journal.Clear();
+    manager.TimerThreadWorkStep();
+    EXPECT_THAT(journal.Entries(), ElementsAre("Tesk.Step"));
 }
 
 TEST_F(ManagerStep, skipRequestStopsTheWalkOnce)
