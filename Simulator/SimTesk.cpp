@@ -198,12 +198,12 @@ Bytes SimTeskController::MapRecord(bool gas, int point) {
             static_cast<uint8_t>(point / 4)};
 }
 
-bool SimTeskController::DriveStep(bool petrol, bool gasToo) {
+bool SimTeskController::DriveStep(bool learnPetrol, bool learnGas) {
     bool learned = false;
     const int rpmBlock = std::clamp((rpm + 500) / 1000 - 2, 0, 4);
     for (int fuel = 0; fuel < 2; ++fuel) {
         const bool gas = fuel == 1;
-        if (!(gas ? gasToo : petrol)) continue;
+        if (!(gas ? learnGas : learnPetrol)) continue;
         int& last = mapPoints[fuel];
         if (last >= 0 && last < 80) {
             const uint8_t code = gas ? cmdTeskGetMapGasBlock : cmdTeskReadMapPetrolBlock;

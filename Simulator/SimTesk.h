@@ -68,7 +68,7 @@ public:
     // when those maps are full.
     bool DriveStep() { return DriveStep(true, true); }
     // The same for the petrol maps, the gas maps or both.
-    bool DriveStep(bool petrol, bool gas);
+    bool DriveStep(bool learnPetrol, bool learnGas);
     // A map point record as the controller learns it (Tb ticks, rpm class, pcol class).
     static Bytes MapRecord(bool gas, int point);
 
