@@ -198,11 +198,12 @@ Bytes SimTeskController::MapRecord(bool gas, int point) {
             static_cast<uint8_t>(point / 4)};
 }
 
-bool SimTeskController::DriveStep() {
+bool SimTeskController::DriveStep(bool learnPetrol, bool learnGas) {
     bool learned = false;
     const int rpmBlock = std::clamp((rpm + 500) / 1000 - 2, 0, 4);
     for (int fuel = 0; fuel < 2; ++fuel) {
         const bool gas = fuel == 1;
+        if (!(gas ? learnGas : learnPetrol)) continue;
         int& last = mapPoints[fuel];
         if (last >= 0 && last < 80) {
             const uint8_t code = gas ? cmdTeskGetMapGasBlock : cmdTeskReadMapPetrolBlock;
@@ -233,12 +234,25 @@ Reply SimTeskController::Readings(const Request& r) {
         lastComputerCode = Be32(r.payload, 0);
         lastDateTime = Be32(r.payload, 4);
     }
-    if (driving) DriveStep();
+    if (driving && !engine.running) DriveStep();
     Bytes readings = Block(cmdTeskGetReadings);
     if (engine.running) {
         readings = engine.Readings(DefaultBlockLength(cmdTeskGetReadings), Block(cmdTeskReadConfiguration));
         systemState = engine.systemState;
         rpm = engine.rpm;
+        // The controller learns the map of the fuel the engine runs on, a point a second; a
+        // clock that jumps far ahead learns at most one map's worth.
+        const double now = engine.clock();
+        if (!driving) {
+            learnedUntil_ = -1;
+        } else {
+            if (learnedUntil_ < 0 || now < learnedUntil_) learnedUntil_ = now;
+            for (int i = 0; i < 80 && now - learnedUntil_ >= 1.0; ++i) {
+                learnedUntil_ += 1.0;
+                DriveStep(!engine.onGas, engine.onGas);
+            }
+            if (now - learnedUntil_ >= 1.0) learnedUntil_ = now;
+        }
     }
     // A stopped engine answers the stored readings as they are, unless the car is learning maps.
     if (engine.running || driving) PutMapCounts(readings);

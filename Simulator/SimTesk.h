@@ -60,11 +60,15 @@ public:
     int mapPoints[2] = {0, 0};
     // Points learned of the RPM maps 2000 .. 6000 rpm, petrol (0) and gas (1).
     int rpmMapPoints[2][5] = {};
-    // Each readings request learns one more point while set.
+    // While set the car drives and the controller learns: with the engine running, one point a
+    // second of the map of the fuel in use; with the engine stopped, one point of every map per
+    // readings request.
     bool driving = false;
     // Learns the next point of both base maps and of both RPM maps of the engine speed; false
     // when those maps are full.
-    bool DriveStep();
+    bool DriveStep() { return DriveStep(true, true); }
+    // The same for the petrol maps, the gas maps or both.
+    bool DriveStep(bool learnPetrol, bool learnGas);
     // A map point record as the controller learns it (Tb ticks, rpm class, pcol class).
     static Bytes MapRecord(bool gas, int point);
 
@@ -86,6 +90,7 @@ private:
 
     SimController& controller_;
     std::map<uint16_t, Bytes> blocks_;
+    double learnedUntil_ = -1; // engine time up to which the running car has learned; -1 not driving
 };
 
 } // namespace tesk::sim

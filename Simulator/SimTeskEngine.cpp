@@ -69,9 +69,11 @@ Bytes SimTeskEngine::Readings(size_t length, const Bytes& config) {
     const int switchRpm = ConfigValue(config, "ConfigSwitchingRpm");
     const int switchDelay = ConfigValue(config, "ConfigSwitchingDelay");
     const int cylinders = std::clamp(ConfigValue(config, "ConfigCylindersCount"), 1, 8);
+    const bool ready = tred >= switchTemp && rpm >= switchRpm && t >= switchDelay;
     if (forcePetrol) onGas = false;
-    else if (forceGas || (tred >= switchTemp && rpm >= switchRpm && t >= switchDelay)) onGas = true;
-    systemState = onGas ? 3 : 1;
+    else if (forceGas || ready) onGas = true;
+    // 5 runs on gas, 3 on petrol with the conditions for gas met, 1 on petrol before them.
+    systemState = onGas ? 5 : (ready ? 3 : 1);
     (onGas ? gasSeconds_ : petrolSeconds_) += dt;
 
     const double tg = onGas ? tp * 1.25 + 0.6 : 0.0;

@@ -10,6 +10,7 @@
 
 #include "SimControl.h"
 #include "SimPty.h"
+#include "SimTesk.h"
 
 using namespace tesk::sim;
 
@@ -30,6 +31,8 @@ void OnSignal(int) { g_stop = 1; }
 int main(int argc, char** argv)
 {
     Simulator sim;
+    // The car drives: the controller learns its maps as the engine runs.
+    sim.Controller().tesk->driving = true;
     std::string link;
     bool pace = false;
     unsigned paceBaud = 0;

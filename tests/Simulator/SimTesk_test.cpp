@@ -1,6 +1,8 @@
 #include "SimTesk.h"
 #include "Simulator.h"
+#include "Tesk/TeskBlockLayout.h"
 #include "Tesk/TeskCommands.h"
+#include "Tesk/TeskReadingsBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +76,35 @@ TEST_F(SimTeskFixture, ReadingsRecordTheComputerCodeAndDateTime) {
     sim.Controller().identity.release = 'A';
     EXPECT_EQ(Payload(Ask(cmdTeskGetReadings, Bytes(8, 0)), cmdTeskGetReadings).size(), 111u);
     EXPECT_EQ(Payload(Ask(cmdTeskGetATDreadings), cmdTeskGetATDreadings).size(), 14u);
+}
+
+// The driving car: the controller learns the map of the fuel in use, a point a second, and
+// reports the points learned and its state (3 on petrol with the conditions for gas met, 5 on gas).
+TEST_F(SimTeskFixture, ADrivingCarLearnsTheMapOfItsFuel) {
+    double now = 60; // warm, the conditions for gas met
+    tesk().engine.clock = [&now] { return now; };
+    tesk().driving = true;
+    struct Reading {
+        int state, petrolPoints, gasPoints;
+        bool operator==(const Reading&) const = default;
+    };
+    auto readings = [this] {
+        const Bytes p = Payload(Ask(cmdTeskGetReadings, Bytes(8, 0)), cmdTeskGetReadings);
+        auto at = [&p](const char* name) {
+            const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
+            return f && f->offset < p.size() ? p[f->offset] : -1;
+        };
+        return Reading{at("RealSystemState"), at("RealLastPetrolMapPointIdx"), at("RealLastGasMapPointIdx")};
+    };
+    tesk().engine.forcePetrol = true;
+    EXPECT_EQ(readings(), (Reading{3, 0, 0})); // the first readings start the learning
+    now = 65.5;
+    EXPECT_EQ(readings(), (Reading{3, 5, 0}));
+    EXPECT_EQ(tesk().Block(cmdTeskReadMapPetrolBlock, 0)[4 * 4 + 2], SimTeskController::MapRecord(false, 4)[2]);
+
+    tesk().engine.forcePetrol = false;
+    now = 68;
+    EXPECT_EQ(readings(), (Reading{5, 5, 3}));
+    now = 10000; // a clock far ahead learns no more than the map holds
+    EXPECT_EQ(readings(), (Reading{5, 5, 80}));
 }

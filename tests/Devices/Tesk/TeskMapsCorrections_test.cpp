@@ -2,6 +2,8 @@
 // controller on an in-memory port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Bootloader/ModuleBootloader.h"
 #include "SimTesk.h"
 #include "TeskMemoryRig.h"
@@ -373,6 +375,62 @@ TEST_F(TeskMapsFixture, IgnitionBankAndVariantTexts) {
     }
     Connect('J');
     EXPECT_EQ(module.DetectMapCorrsVariant(), MapCorrs_VARIANT_40J_Pcol_2kPa_Tb_100us);
+}
+
+// The re-reads start the maps from block 0; the OBD tables only from release "C".
+TEST_F(TeskMapsFixture, ReReadsAfterAutoSetupAndAutoVerify) {
+    const std::vector<uint8_t> obdReads{cmdTeskReadOBDAdaptTableB1, cmdTeskReadOBDAdaptTableB2};
+    auto codes = [this] {
+        std::vector<uint8_t> out;
+        for (const Bytes& r : sent) out.push_back(r[2]);
+        return out;
+    };
+    auto has = [](const std::vector<uint8_t>& c, uint8_t code) { return std::find(c.begin(), c.end(), code) != c.end(); };
+    for (char release : {'B', 'K'}) {
+        SCOPED_TRACE(release);
+        Connect(release);
+        Learn(30);
+        UI("RealLastGasMapPointIdx").SetIntValue(30);
+        UI("LocalLastGasMapPointIdx").SetIntValue(30); // the program already holds them
+        sent.clear();
+        module.ReadParametersAfterAutoSetup();
+        const std::vector<uint8_t> c = codes();
+        EXPECT_EQ(Blocks(cmdTeskGetMapGasBlock), (std::vector<int>{0, 1}));
+        EXPECT_FALSE(module.ReadAllGasMapBlocks);
+        EXPECT_EQ(Blocks(cmdTeskReadMapPetrolBlock), std::vector<int>{});
+        for (uint8_t code : {cmdTeskReadConfiguration, cmdTeskReadCalibrationParams, cmdTeskReadModel,
+                             cmdTeskGetRpmMapGasBlock, cmdTeskReadAdaptCorrsB1, cmdTeskGetReadings})
+            EXPECT_TRUE(has(c, code)) << int(code);
+        for (uint8_t code : obdReads) EXPECT_EQ(has(c, code), release == 'K') << int(code);
+        EXPECT_EQ(c.back(), cmdTeskGetReadings);
+    }
+
+    for (const char* last : {"RealLastPetrolMapPointIdx", "LocalLastPetrolMapPointIdx", "RealLastGasMapPointIdx",
+                             "LocalLastGasMapPointIdx"})
+        UI(last).SetIntValue(30);
+    sent.clear();
+    EXPECT_TRUE(module.ReadParametersAfterAutoVerify());
+    EXPECT_EQ(Blocks(cmdTeskReadMapPetrolBlock), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Blocks(cmdTeskGetMapGasBlock), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Blocks(cmdTeskReadRpmMapPetrolBlock), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(has(codes(), cmdTeskReadConfiguration));
+    EXPECT_FALSE(has(codes(), cmdTeskReadOBDAdaptTableB1));
+}
+
+// Detecting the ignition order needs the engine on petrol with every cylinder injecting.
+TEST_F(TeskMapsFixture, IgnitionOrderDetectionNeedsEveryCylindersPetrolTime) {
+    UI("ConfigCylindersCount").SetIntValue(3);
+    UI("RealSystemState").SetIntValue(3);
+    for (int c = 1; c <= 3; ++c) module.UIState().GetRealTimePetrol(c).SetDoubleValue(2.5);
+    EXPECT_TRUE(module.CanDetectIgnitionSequence());
+    module.UIState().GetRealTimePetrol(2).SetDoubleValue(0.001);
+    EXPECT_FALSE(module.CanDetectIgnitionSequence());
+    module.UIState().GetRealTimePetrol(2).SetDoubleValue(2.5);
+    module.AuthorizedAction = [] { return false; };
+    EXPECT_FALSE(module.CanDetectIgnitionSequence());
+    module.AuthorizedAction = nullptr;
+    UI("RealSystemState").SetIntValue(5);
+    EXPECT_FALSE(module.CanDetectIgnitionSequence());
 }
 
 TEST_F(TeskMapsFixture, AutoVerifyMessageAndMaxCorrection) {
