@@ -128,8 +128,10 @@ void InstallTeskCalibrationCodec(TModuleTesk& module) {
                           TeskDeviceAccess(module.DevState()));
     });
     module.SetBlockDecoder(cmdTeskReadModel, [&module](const TAnswerArray& answer, int len, int offset, int) {
-        // The model shows what the controller holds again.
+        // The model shows what the controller holds again. The mark is on the UI side, which the
+        // polling thread writes only under the variables' lock.
         DecodeTeskAnswer(module, TeskModelLayout(), answer, len, offset, TeskDeviceAccess(module.DevState()), [&module] {
+            TVariablesLockGuard lock(VariablesLock());
             if (TVariable* manual = module.UIState().FindVariable("LocalModelManualChange")) manual->SetIntValue(0);
         });
     });

@@ -135,6 +135,38 @@ TEST(TeskDiagnosticsBlock, ShortErrorAnswers) {
     }
 }
 
+// Answers without the whole layout of the controller's release are refused: the line names the
+// length that was missing, and nothing is decoded (a refused list of changes with zero codes does
+// not mark the controller as never configured).
+TEST(TeskDiagnosticsBlock, ShortAnswersOfTheOtherBlocks) {
+    struct Case {
+        uint8_t code;
+        char release;
+        size_t payload;
+        const char* decoder;
+        int expected;
+        const char* kept; // set to 1 before, must stay
+    };
+    for (const Case& c : {Case{cmdTeskReadDiagnosticParams, 'J', 1, "ReadDiagnosticParams", 6, "DiagnosticBitOptions"},
+                          Case{cmdTeskGetFreezeFrames, 'A', 55, "GetFreezeFrames", 60, "FreezeFrame_0_ErrorCode"},
+                          Case{cmdTeskGetFreezeFrames, 'C', 79, "GetFreezeFrames", 84, "FreezeFrame_0_ErrorCode"},
+                          Case{cmdTeskGetFreezeFrames, 'K', 80, "GetFreezeFrames", 88, "FreezeFrame_3_Tgas"},
+                          Case{cmdTeskGetChangesList, 'A', 47, "GetChangesList", 52, "FirstPCcomputerCode"},
+                          Case{cmdTeskGetChangesList, 'B', 48, "GetChangesList", 56, "FirstPCcomputerCode"}}) {
+        TeskMemoryRig rig;
+        rig.Connect(c.release);
+        TModuleTesk& m = *rig.module;
+        rig.Dev(c.kept).SetIntValue(1);
+        rig.Script(c.code, TeskMemoryRig::Answer(c.code, Bytes(c.payload, 0)));
+        if (c.code == cmdTeskReadDiagnosticParams) m.ReadDiagnosticParams(TeskDiagnosticSections());
+        else if (c.code == cmdTeskGetFreezeFrames) m.GetFreezeFrames();
+        else m.GetChangesList();
+        EXPECT_EQ(rig.Dev(c.kept).IntValue(), 1) << c.decoder << c.release;
+        EXPECT_FALSE(rig.manager.EmptyDevice()) << c.decoder << c.release;
+        EXPECT_EQ(rig.Errors(), TeskMemoryRig::ShortAnswerLine(c.decoder, c.payload + 4, c.expected));
+    }
+}
+
 TEST(TeskDiagnosticsBlock, FreezeFramesByRelease) {
     Bytes block(84, 0);
     for (int f = 0; f < kTeskFreezeFrames; ++f) {

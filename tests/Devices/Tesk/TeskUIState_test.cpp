@@ -8,6 +8,7 @@
 #include "Manager.h"
 #include "Protocol.h"
 #include "Tesk/TeskCalibrationBlock.h"
+#include "Tesk/TeskCorrections.h"
 #include "Tesk/TeskModule.h"
 
 using namespace tesk;
@@ -232,6 +233,45 @@ TEST(TeskUIState, CorrectionsMapTypeSetsTheRangeFormats) {
         EXPECT_EQ(updates, c.calls) << c.type;
         EXPECT_EQ(refreshes, c.calls) << c.type;
     }
+}
+
+// As the module wires it: a type change recomputes both banks' local ranges from their raw
+// ranges and steps; a type outside 1..6 leaves them as they are.
+TEST(TeskUIState, CorrectionsMapTypeRecomputesBothBanks) {
+    TManager manager;
+    TTeskProtocol protocol{manager.ComPort(), 0xC3, 0xD3, 0xEE, 6};
+    TModuleTesk module(manager, protocol, &manager.InternalDevState(), nullptr);
+    TUIStateTesk& ui = module.UIState();
+    const TMapCorrs banks[2] = {ConfigMapCorrsBank1(ui), ConfigMapCorrsBank2(ui)};
+    for (const TMapCorrs& b : banks) {
+        b.CorrsVariant().SetIntValue(1);
+        b.CorrsType().SetIntValue(3); // vacuum rows of 0.01 bar, engine speed columns of 100 r/min
+        for (int i = 0; i < 12; ++i) {
+            const uint8_t x = static_cast<uint8_t>(10 * i);
+            const uint8_t y = static_cast<uint8_t>(5 * (i + 1));
+            b.GetRangeX(i).SetRawData(std::span<const uint8_t>(&x, 1), false);
+            b.GetRangeY(i).SetRawData(std::span<const uint8_t>(&y, 1), false);
+        }
+    }
+    int changes = 0;
+    banks[1].LocalRangeY(11).SetOnChange(
+        THandler<void(TVariable&, TVariableReasonChange)>([&](TVariable&, TVariableReasonChange) { ++changes; }));
+    ASSERT_DOUBLE_EQ(banks[1].LocalRangeX(2).DoubleValue(), 0); // not recomputed yet
+    ui.MapCorrsTypeChanged(banks[0].CorrsType());
+    for (const TMapCorrs& b : banks) {
+        EXPECT_NEAR(b.LocalRangeX(2).DoubleValue(), 0.2, 1e-9);
+        EXPECT_DOUBLE_EQ(b.LocalRangeY(11).DoubleValue(), 6000);
+        EXPECT_EQ(b.LocalRangeY(11).Formatted(), "6000");
+    }
+    EXPECT_GE(changes, 1); // refreshed with notification
+
+    banks[0].CorrsType().SetIntValue(7);
+    const uint8_t raw = 50;
+    banks[1].GetRangeX(2).SetRawData(std::span<const uint8_t>(&raw, 1), false);
+    changes = 0;
+    ui.MapCorrsTypeChanged(banks[0].CorrsType());
+    EXPECT_NEAR(banks[1].LocalRangeX(2).DoubleValue(), 0.2, 1e-9);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST(TeskUIState, PressureSensorInputTypeRefreshesTheReading) {
