@@ -114,6 +114,8 @@ protected:
 // The example frames of the command set, with their check bytes as the protocol completes them.
 TEST_F(TeskCommandSetTest, ExampleFrames) {
     Connect('F');
+    EXPECT_TRUE(module.GetTest(false));
+    EXPECT_TRUE(module.GetInfo());
     module.AutoCalibrationParams.InitialOffset = 2.5;
     module.AutoCalibrationParams.MinInjTime = 1.8;
     module.AutoCalibrationParams.OptionAllCylinders = true;
@@ -125,6 +127,8 @@ TEST_F(TeskCommandSetTest, ExampleFrames) {
     // 57600 is code 4 of the baud-rate table.
     EXPECT_TRUE(module.ChangeBaudRate(BR_57600));
     const std::vector<Bytes> expected = {
+        {0xC3, 0x04, 0x01, 0xC8},
+        {0xC3, 0x04, 0x02, 0xC9},
         {0xC3, 0x0A, 0x04, 0x01, 0x01, 0xD3, 0x01, 0x01, 0x50, 0xF8},
         {0xC3, 0x07, 0x04, 0x1C, 0x04, 0xD2, 0xC0},
         {0xC3, 0x05, 0x04, 0x0B, 0xD7},
