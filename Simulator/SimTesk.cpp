@@ -6,6 +6,7 @@
 #include "Tesk/TeskBlockLayout.h"
 #include "Tesk/TeskCommands.h"
 #include "Tesk/TeskConfigBlock.h"
+#include "Tesk/TeskDiagnosticsBlock.h"
 #include "Tesk/TeskReadingsBlock.h"
 
 namespace tesk::sim {
@@ -140,6 +141,15 @@ void SimTeskController::ClearBlocks(uint8_t readCode) {
     const TeskCommandInfo* entry = FindTeskCommand(readCode);
     const int count = entry && entry->block != TeskBlockKind::None ? BlockCount(entry->block) : 1;
     for (int b = 0; b < count; ++b) SetBlock(readCode, b, Bytes(Block(readCode, b).size(), 0));
+}
+
+void SimTeskController::PutField(uint8_t readCode, const TeskBlockLayout& layout, const std::string& name,
+                                 const Bytes& value) {
+    const TeskBlockField* f = FindTeskField(layout, name);
+    Bytes data = Block(readCode);
+    if (!f || f->offset + value.size() > data.size()) return;
+    std::copy(value.begin(), value.end(), data.begin() + f->offset);
+    SetBlock(readCode, 0, std::move(data));
 }
 
 Reply SimTeskController::Read(const Request& r, uint8_t readCode) {
@@ -319,6 +329,15 @@ Reply SimTeskController::Action(const Request& r) {
         break;
     case doACT_APP_toGasWithConditions:
         engine.forcePetrol = engine.forceGas = false;
+        break;
+    case doACT_APP_clearNumberOfEmergencyStarts: PutField(cmdTeskGetReadings, TeskReadingsLayout(), "RealNumOfEmergencyStarts", {0}); break;
+    case doACT_APP_clearNumberOfResets: PutField(cmdTeskGetReadings, TeskReadingsLayout(), "RealNumOfResets", {0}); break;
+    case doACT_APP_clearRealHighestTempPCBerature:
+        PutField(cmdTeskGetReadings, TeskReadingsLayout(), "RealHighestTempPCB", {0, 0});
+        break;
+    case doACT_APP_setNextInspection:
+        PutField(cmdTeskGetChangesList, TeskChangesListLayout(), "InspectionTimeDistRatio", {byteAt(1)});
+        PutField(cmdTeskGetChangesList, TeskChangesListLayout(), "NextInspectionDistance", {byteAt(2), byteAt(3)});
         break;
     case doACT_APP_setGasEmulatorState: emulatorsMask = byteAt(1); break;
     case doACT_APP_setGasValveState: valvePin = byteAt(1); break;

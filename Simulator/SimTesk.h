@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string>
 #include <vector>
 
 #include "SimDevice.h"
 #include "SimTeskEngine.h"
+#include "Tesk/TeskBlockLayout.h"
 
 namespace tesk::sim {
 
@@ -78,6 +78,8 @@ private:
     Reply Readings(const Request& r);
     Reply Action(const Request& r);
     void ClearBlocks(uint8_t readCode);
+    // Stores one field of a block by its layout; a field the release's block lacks is left out.
+    void PutField(uint8_t readCode, const TeskBlockLayout& layout, const std::string& name, const Bytes& value);
     // Calibration, model, diagnostics, session and RGB-panel blocks (SimTeskSettings.cpp): the
     // factory content (empty for other blocks), the answer of the release, what a write stores.
     Bytes FactoryBlock(uint8_t readCode) const;

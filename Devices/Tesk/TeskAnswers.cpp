@@ -174,7 +174,8 @@ std::string TeskDecodeDoActionCaseLine(int action) { return Format("[Tesk] Decod
 TeskActionVerdict JudgeActionAnswer(int requested, AnswerBytes answer) {
     TeskActionVerdict v;
     const int size = static_cast<int>(answer.size());
-    const int echoed = size > 3 ? answer[3] : -1;
+    // Without data the answer's byte 3 is its check byte, not an echo: judged as the action sent.
+    const int echoed = size > 4 ? answer[3] : requested;
     v.entry = FindTeskAction(echoed);
     if (!v.entry) {
         v.errorLine = TeskDecodeDoActionCaseLine(echoed);

@@ -35,6 +35,12 @@ void PutBe32(TCommandArray& r, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) r[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
+// The fields of the first layout are in every answer, also in one whose release byte is 0 (which
+// fails every release test).
+bool AnswerHasField(uint8_t release, char minRelease) {
+    return minRelease <= 'A' || ReleaseAtLeast(release, std::string(1, minRelease));
+}
+
 // Restores a protocol setting when the exchange ends, also on exceptions.
 class RepeatGuard {
 public:
@@ -174,7 +180,8 @@ bool TTeskCommandSet::GetTest(bool repeatCommandIfError) {
         ex = Run(cmdTeskGetTest);
     }
     if (ex.skipped) return false;
-    const uint8_t release = ex.answer.size() > 4 ? ex.answer[4] : 0;
+    // Byte 4 is the release only when the check byte comes after it.
+    const uint8_t release = ex.answer.size() > 5 ? ex.answer[4] : 0;
     DecodeFields("GetTest", TestAnswerFields(), ex.answer, release);
     // The re-planning reads the identity from the UI side, so it must already be there.
     HostCopyToUI("AppTest");
@@ -195,7 +202,7 @@ bool TTeskCommandSet::GetInfo() {
 bool TTeskCommandSet::DecodeFields(const std::string& decoder, const std::vector<TeskAnswerField>& fields,
                                    const TAnswerArray& answer, uint8_t release) {
     const int len = static_cast<int>(answer.size());
-    const int expected = RequiredAnswerLength(fields, [&](char r) { return ReleaseAtLeast(release, std::string(1, r)); });
+    const int expected = RequiredAnswerLength(fields, [&](char r) { return AnswerHasField(release, r); });
     if (len < expected) {
         RegisterSessionCommandError(TeskDecodeErrorLine(decoder, len, 3, len, expected));
         return false;
@@ -208,7 +215,7 @@ bool TTeskCommandSet::DecodeFields(const std::string& decoder, const std::vector
 void TTeskCommandSet::ApplyFields(const std::vector<TeskAnswerField>& fields, const TAnswerArray& answer,
                                   uint8_t release, TeskFieldTarget target) {
     for (const auto& f : fields) {
-        if (!ReleaseAtLeast(release, std::string(1, f.minRelease))) continue;
+        if (!AnswerHasField(release, f.minRelease)) continue;
         if (static_cast<size_t>(f.offset) + f.length >= answer.size()) continue; // never the check byte
         HostSetRaw(target, f.name, std::span<const uint8_t>(answer).subspan(f.offset, f.length));
     }

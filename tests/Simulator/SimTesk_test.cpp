@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tesk;
 using namespace tesk::sim;
 
@@ -66,6 +68,18 @@ TEST_F(SimTeskFixture, ActionsChangeTheState) {
     EXPECT_EQ(Payload(Ask(cmdTeskDoAction, {doACT_APP_unLockDevice, 0, 1}), cmdTeskDoAction), (Bytes{doACT_APP_unLockDevice, 1}));
     EXPECT_EQ(Payload(Ask(cmdTeskDoAction, {doACT_APP_unLockDevice, 0x04, 0xD2}), cmdTeskDoAction), (Bytes{doACT_APP_unLockDevice, 0}));
     EXPECT_FALSE(tesk().locked);
+
+    // The next inspection lands in the list of changes; the counters' clear lands in the readings.
+    Ask(cmdTeskDoAction, {doACT_APP_setNextInspection, 3, 0x27, 0x10});
+    const Bytes changes = Payload(Ask(cmdTeskGetChangesList), cmdTeskGetChangesList);
+    ASSERT_EQ(changes.size(), 52u);
+    EXPECT_EQ(Bytes(changes.begin() + 49, changes.end()), (Bytes{3, 0x27, 0x10}));
+    tesk().engine.running = false; // the stored readings, not the moving engine's
+    tesk().SetBlock(cmdTeskGetReadings, 0, Bytes(161, 9));
+    Ask(cmdTeskDoAction, {doACT_APP_clearNumberOfResets});
+    Ask(cmdTeskDoAction, {doACT_APP_clearRealHighestTempPCBerature});
+    const Bytes readings = Payload(Ask(cmdTeskGetReadings, Bytes(8, 0)), cmdTeskGetReadings);
+    EXPECT_EQ(std::count(readings.begin(), readings.end(), 0), 3);
 }
 
 TEST_F(SimTeskFixture, ReadingsRecordTheComputerCodeAndDateTime) {

@@ -242,6 +242,17 @@ TEST_F(TeskModuleFixture, ReadingsDecodeByRelease) {
     ASSERT_EQ(sent.back().size(), 12u);
 }
 
+// Release byte 0 fails every release test, yet the blocks keep the fields of the first layout:
+// a write never goes out emptied of them.
+TEST_F(TeskModuleFixture, ReleaseZeroKeepsTheFirstLayout) {
+    Connect('K');
+    module.Info().AppReleaseVersion().SetIntValue(0);
+    const TeskReleaseTest has = module.ReleaseTest();
+    EXPECT_TRUE(has('A'));
+    EXPECT_FALSE(has('B'));
+    EXPECT_EQ(TeskPayloadLength(TeskConfigLayout(), has), TeskPayloadLength(TeskConfigLayout(), Release('A')));
+}
+
 TEST_F(TeskModuleFixture, ReadingsColoursNeedACompatibleController) {
     const TColor standard = 0x123456;
     TUIStateTesk& ui = module.UIState();

@@ -114,6 +114,8 @@ protected:
 // The example frames of the command set, with their check bytes as the protocol completes them.
 TEST_F(TeskCommandSetTest, ExampleFrames) {
     Connect('F');
+    EXPECT_TRUE(module.GetTest(false));
+    EXPECT_TRUE(module.GetInfo());
     module.AutoCalibrationParams.InitialOffset = 2.5;
     module.AutoCalibrationParams.MinInjTime = 1.8;
     module.AutoCalibrationParams.OptionAllCylinders = true;
@@ -125,6 +127,8 @@ TEST_F(TeskCommandSetTest, ExampleFrames) {
     // 57600 is code 4 of the baud-rate table.
     EXPECT_TRUE(module.ChangeBaudRate(BR_57600));
     const std::vector<Bytes> expected = {
+        {0xC3, 0x04, 0x01, 0xC8},
+        {0xC3, 0x04, 0x02, 0xC9},
         {0xC3, 0x0A, 0x04, 0x01, 0x01, 0xD3, 0x01, 0x01, 0x50, 0xF8},
         {0xC3, 0x07, 0x04, 0x1C, 0x04, 0xD2, 0xC0},
         {0xC3, 0x05, 0x04, 0x0B, 0xD7},
@@ -175,6 +179,20 @@ TEST_F(TeskCommandSetTest, ShortIdentityAnswers) {
     EXPECT_TRUE(module.vars.empty());
     ASSERT_EQ(errors.errors.size(), 1u);
     EXPECT_EQ(errors.errors[0], "[Tesk] Decode_GetTest: [Answer] = 7, Offset = 3, Len = 7, Expected = 16");
+    // A 5-byte answer has no release byte: its check byte (here 'I') decides nothing.
+    scripted = {Answer(1, {0x70})};
+    errors.errors.clear();
+    EXPECT_TRUE(module.GetTest(false));
+    EXPECT_TRUE(module.vars.empty());
+    EXPECT_EQ(errors.errors.at(0), "[Tesk] Decode_GetTest: [Answer] = 5, Offset = 3, Len = 5, Expected = 7");
+    // Release byte 0 fails every release test, but the first layout's three bytes are still read.
+    scripted = {Answer(1, {0x40, 0, 7})};
+    errors.errors.clear();
+    EXPECT_TRUE(module.GetTest(false));
+    EXPECT_EQ(module.vars.size(), 3u);
+    EXPECT_EQ(module.vars["TestAppMainVersion"], Bytes{0x40});
+    EXPECT_TRUE(errors.errors.empty());
+    module.vars.clear();
 
     // Information answer of 67 bytes.
     Bytes payload(63, 0);
@@ -200,6 +218,16 @@ TEST_F(TeskCommandSetTest, ShortIdentityAnswers) {
     EXPECT_TRUE(module.GetInfo());
     EXPECT_TRUE(module.info.empty());
     EXPECT_EQ(errors.errors.at(0), "[Tesk] Decode_GetInfo: [Answer] = 68, Offset = 3, Len = 68, Expected = 73");
+
+    // Release byte 0: the identity record is read all the same, the release tails are not.
+    payload[3] = 0;
+    payload[55] = 0x04, payload[56] = 0xD2; // serial number 1234, answer bytes 56..59
+    scripted = {Answer(2, payload)};
+    errors.errors.clear();
+    EXPECT_TRUE(module.GetInfo());
+    EXPECT_EQ(module.info["TesterSerialNumber"], (Bytes{0, 0, 0x04, 0xD2}));
+    EXPECT_EQ(module.info["TesterServiceMode"], Bytes{0});
+    EXPECT_TRUE(errors.errors.empty());
 }
 
 TEST_F(TeskCommandSetTest, ReleaseGates) {
@@ -223,6 +251,12 @@ TEST_F(TeskCommandSetTest, ReleaseGates) {
     EXPECT_EQ(sent[4][3], CORRECTION_BLOCK_Tred);
     EXPECT_TRUE(module.GetATDreadings());
     EXPECT_EQ(module.vars.count("DetectGasInj8ATD"), 1u);
+    // A release "C" controller answering the older 18-byte layout: nothing is read.
+    scripted = {Answer(cmdTeskGetATDreadings, Bytes(14, 7))};
+    module.vars.clear();
+    EXPECT_TRUE(module.GetATDreadings());
+    EXPECT_TRUE(module.vars.empty());
+    EXPECT_EQ(errors.errors.at(0), "[Tesk] Decode_GetATDreadings: [Answer] = 18, Offset = 3, Len = 18, Expected = 28");
 }
 
 TEST_F(TeskCommandSetTest, ConfigurationReadsTheRgbPanelFromReleaseJ) {
@@ -330,6 +364,12 @@ TEST_F(TeskCommandSetTest, ActionAnswers) {
     EXPECT_FALSE(module.DoAction(doACT_UNKNOWN));
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(errors.errors.back(), "[Tesk] Prepare_DoAction {case}: Param = 0");
+
+    // A calibration time beyond 16 bits of ticks is refused, not sent wrapped.
+    module.AutoCalibrationParams.InitialOffset = 400.0;
+    EXPECT_FALSE(module.DoAction(doACT_APP_autoCalibration_START));
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(errors.errors.back(), "[Tesk] Prepare_DoAction {doACT_APP_autoCalibration_START}: InitialOffset out of range");
 
     // An answer echoing another action is a failure.
     scripted = {Answer(4, {doACT_APP_clearMapGas})};

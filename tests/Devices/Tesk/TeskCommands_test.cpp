@@ -156,6 +156,12 @@ TEST(TeskAnswers, ActionVerdicts) {
         {48, ActionAnswer({48, 0x03}), false, false,
          "[Tesk] Decode_DoAction {doACT_APP_getRpmWithoutAverage}: Param = 48, [Answer] = 6, Offset = 4, Len = 6, Expected = 7"},
         {11, ActionAnswer({11}), true, false, ""},
+        {39, ActionAnswer({39, 0, 0, 0, 0x8B, 0, 0, 0, 0, 0}), false, false,
+         "[Tesk] Decode_DoAction {doACT_APP_GET_STATE}: Param = 39, [Answer] = 14, Offset = 4, Len = 14, Expected = 15"},
+        {56, ActionAnswer({56, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), false, false,
+         "[Tesk] Decode_DoAction {doACT_APP_panelRGB_getInfo}: Param = 56, [Answer] = 15, Offset = 4, Len = 15, Expected = 16"},
+        {28, Bytes{0xD3, 0x04, 0x04, 0x0B}, false, false, // the check byte is not an echo of action 11
+         "[Tesk] Decode_DoAction {doACT_APP_LockDevice}: Param = 28, [Answer] = 4, Offset = 4, Len = 4, Expected = 5"},
         {0, ActionAnswer({0}), false, false, "[Tesk] Decode_DoAction {case}: Param = 0"},
         {11, ActionAnswer({12}), false, false,
          "[Tesk] Decode_DoAction {0B}: Param = 12, [Answer] = 5, Offset = 4, Len = 5, Expected = 5 (requested 11)"},
