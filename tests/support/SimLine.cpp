@@ -1,13 +1,23 @@
 #include "SimLine.h"
 
+#include <atomic>
+
 #include <unistd.h>
 
 namespace tesk {
 
-SimLine::SimLine()
+namespace {
+std::filesystem::path NewRoot()
+{
+    static std::atomic<int> counter{0};
+    return std::filesystem::temp_directory_path() /
+           ("tesk-simline-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+}
+} // namespace
+
+SimLine::SimLine() : FEmptyRoot(NewRoot())
 {
     // The table sees no system ports: only the simulator's line, added as an extra path.
-    FEmptyRoot = std::filesystem::temp_directory_path() / ("tesk-simline-" + std::to_string(::getpid()));
     std::filesystem::create_directories(FEmptyRoot);
     pty.Start();
     port.SetThreadSafe(true);

@@ -16,17 +16,20 @@ public:
     SimLine();
     ~SimLine();
 
+private:
+    std::filesystem::path FEmptyRoot; // first: the line's link lives in it
+
+public:
     sim::Simulator sim;
-    sim::SimPty pty{sim};
+    // Reached through a link, which goes away with the line: a closed line's terminal number
+    // may already belong to another test's pseudo-terminal.
+    sim::SimPty pty{sim, (FEmptyRoot / "ttySIM").string()};
     TComMultiPort port;
 
     // Opens the port on the simulator's line (again after a reopened pseudo-terminal).
     void OpenPort() { OpenPortOn(port); }
     // The same for another port (a device manager's); close this line's own port first.
     void OpenPortOn(TComMultiPort& target);
-
-private:
-    std::filesystem::path FEmptyRoot;
 };
 
 } // namespace tesk
