@@ -35,14 +35,15 @@ public:
 
     // The speed the program configured on the line (bits per second, 0 when unknown).
     unsigned LineBaud() const;
+    // One byte on the paced line: start, eight data and stop bit, at the pacing speed or else
+    // the line's (9600 when unknown).
+    std::chrono::nanoseconds ByteTime() const;
 
 private:
     void OpenPty();
     void ClosePty();
     void Run();
     void Send(const Bytes& bytes);
-    // One byte on the paced line: start, eight data and stop bit.
-    std::chrono::nanoseconds ByteTime() const;
     bool SleepUnlessStopped(std::chrono::milliseconds duration);
 
     Simulator& sim_;

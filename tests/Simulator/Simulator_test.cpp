@@ -302,12 +302,19 @@ TEST(SimPtyIntegration, AnswersOverThePseudoTerminal)
     EXPECT_EQ(port.Read(74, 2000).size(), 74u);
     EXPECT_EQ(pty.LineBaud(), 9600u);
 
-    // Paced at 9600 bit/s, 74 bytes take about 77 ms; only a loose lower bound is checked.
+    // Paced bytes take the time of the speed the program sets on the line, or of the one given.
     pty.SetPacing(true);
-    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(pty.ByteTime(), std::chrono::nanoseconds(10'000'000'000LL / 9600));
+    termios tio{};
+    ASSERT_EQ(tcgetattr(port.fd, &tio), 0);
+    cfsetspeed(&tio, B57600);
+    ASSERT_EQ(tcsetattr(port.fd, TCSANOW, &tio), 0);
+    EXPECT_EQ(pty.LineBaud(), 57600u);
+    EXPECT_EQ(pty.ByteTime(), std::chrono::nanoseconds(10'000'000'000LL / 57600));
     ASSERT_EQ(::write(port.fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
     EXPECT_EQ(port.Read(74, 2000).size(), 74u);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(35));
+    pty.SetPacing(true, 19200);
+    EXPECT_EQ(pty.ByteTime(), std::chrono::nanoseconds(10'000'000'000LL / 19200));
 }
 
 TEST(SimPtyIntegration, ClosedLineHangsUpAndReopens)
