@@ -29,7 +29,8 @@ public:
 
     // Pacing: baud 0 follows the speed the program set on the line.
     void SetPacing(bool on, unsigned baud = 0);
-    // Opens a fresh pseudo-terminal after a closed line (the link follows).
+    // Opens a fresh pseudo-terminal after a closed line. The link is removed while the line is
+    // closed and points at the fresh one afterwards.
     void Reopen();
     bool LineOpen() const { return master_.load() >= 0; }
 

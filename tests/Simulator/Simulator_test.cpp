@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -352,6 +353,20 @@ TEST(SimPtyIntegration, LinkPathFollowsThePseudoTerminal)
         const Bytes request = BuildRequest(ControllerFraming(), 1);
         ASSERT_EQ(::write(port.fd, request.data(), request.size()), 4);
         EXPECT_EQ(port.Read(16, 2000).size(), 16u);
+
+        // A closed line takes its link along, so that the stale pseudo-terminal number, which the
+        // system may give to another program, is not opened through it; the reopened line is.
+        sim.InjectFault({FaultKind::CloseLine});
+        ASSERT_EQ(::write(port.fd, request.data(), request.size()), 4);
+        bool hungUp = false;
+        port.Read(16, 2000, &hungUp);
+        ASSERT_TRUE(hungUp);
+        EXPECT_FALSE(std::filesystem::is_symlink(link));
+        pty.Reopen();
+        SlaveFd again(link);
+        ASSERT_GE(again.fd, 0);
+        ASSERT_EQ(::write(again.fd, request.data(), request.size()), 4);
+        EXPECT_EQ(again.Read(16, 2000).size(), 16u);
     }
     EXPECT_NE(::access(link.c_str(), F_OK), 0);
 }
