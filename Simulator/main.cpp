@@ -23,7 +23,8 @@ void Usage()
 {
     std::cout << "usage: tesk-sim [--link PATH] [--adapter] [--adapter-only] [--adapterv1]\n"
                  "                [--bootloader] [--release L] [--adapter-release L]\n"
-                 "                [--app-type N] [--pace [BAUD]]\n";
+                 "                [--app-type N] [--cylinders N] [--boot-version M.R]\n"
+                 "                [--pace [BAUD]]\n";
 }
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -38,24 +39,13 @@ void StopOn(int signal)
     sigaction(signal, &action, nullptr);
 }
 
-uint8_t ByteValue(const std::string& option, const std::string& text)
+// Sets an identity field from an option's value; a value that does not fit ends the program.
+void SetField(SimProgrammable& device, const std::string& field, const std::string& option,
+              const std::string& value)
 {
-    size_t used = 0;
-    int value = -1;
-    try {
-        value = std::stoi(text, &used);
-    } catch (const std::exception&) {
-    }
-    if (used != text.size() || value < 0 || value > 255)
-        throw std::invalid_argument(option + " needs a number from 0 to 255, not \"" + text + "\"");
-    return static_cast<uint8_t>(value);
-}
-
-char Letter(const std::string& option, const std::string& text)
-{
-    if (text.size() != 1)
-        throw std::invalid_argument(option + " needs one release letter, not \"" + text + "\"");
-    return text[0];
+    std::string reply;
+    if (!SetIdentityField(device.identity, field, value, reply))
+        throw std::invalid_argument(option + ": " + reply);
 }
 
 } // namespace
@@ -81,9 +71,11 @@ int main(int argc, char** argv)
             else if (arg == "--adapter-only") { sim.Adapter().present = true; sim.Controller().present = false; }
             else if (arg == "--adapterv1") sim.AdapterV1().present = true;
             else if (arg == "--bootloader") sim.Controller().inBootloader = true;
-            else if (arg == "--release") sim.Controller().identity.release = Letter(arg, next());
-            else if (arg == "--adapter-release") sim.Adapter().identity.release = Letter(arg, next());
-            else if (arg == "--app-type") sim.Controller().identity.applicationType = ByteValue(arg, next());
+            else if (arg == "--release") SetField(sim.Controller(), "release", arg, next());
+            else if (arg == "--adapter-release") SetField(sim.Adapter(), "release", arg, next());
+            else if (arg == "--app-type") SetField(sim.Controller(), "apptype", arg, next());
+            else if (arg == "--cylinders") SetField(sim.Controller(), "cylinders", arg, next());
+            else if (arg == "--boot-version") SetField(sim.Controller(), "boot", arg, next());
             else if (arg == "--pace") {
                 pace = true;
                 if (i + 1 < argc && std::isdigit(static_cast<unsigned char>(argv[i + 1][0])))

@@ -246,6 +246,44 @@ TEST(SimControl, LinesSteerTheSimulator)
     EXPECT_FALSE(ApplyControlLine(sim, nullptr, "release toaster B", reply));
 }
 
+TEST(SimControl, IdentityFieldsAreSetFromText)
+{
+    Simulator sim;
+    std::string reply;
+    for (const char* line : {"identity controller version 3.2", "identity controller apptype 4",
+                             "identity controller cylinders 6", "identity controller boot 8.4",
+                             "identity controller serial 4294967295", "identity adapter release C"})
+        EXPECT_TRUE(ApplyControlLine(sim, nullptr, line, reply)) << line << ": " << reply;
+    const SimIdentity& id = sim.Controller().identity;
+    EXPECT_EQ(id.mainVersion, 0x32);
+    EXPECT_EQ(id.applicationType, 4);
+    EXPECT_EQ(id.cylinders, 6);
+    EXPECT_EQ(id.bootMainVersion, 8);
+    EXPECT_EQ(id.bootReleaseVersion, 4);
+    EXPECT_EQ(id.serialNumber, 0xFFFFFFFFu);
+    EXPECT_EQ(sim.Adapter().identity.release, 'C');
+
+    // A value that does not fit its field changes nothing and says why.
+    struct Case {
+        const char* line;
+        const char* reply;
+    };
+    for (const Case& c : {Case{"identity controller version 16.0", "bad value for version: \"16.0\""},
+                          Case{"identity controller apptype 256", "bad value for apptype: \"256\""},
+                          Case{"identity controller cylinders -1", "bad value for cylinders: \"-1\""},
+                          Case{"identity controller boot 8", "bad value for boot: \"8\""},
+                          Case{"identity controller release KK", "bad value for release: \"KK\""},
+                          Case{"release controller", "missing value"},
+                          Case{"identity controller colour red", "unknown identity field: colour"},
+                          Case{"identity toaster release B", "unknown device: toaster"}}) {
+        EXPECT_FALSE(ApplyControlLine(sim, nullptr, c.line, reply)) << c.line;
+        EXPECT_EQ(reply, c.reply);
+    }
+    EXPECT_EQ(id.mainVersion, 0x32);
+    EXPECT_EQ(id.applicationType, 4);
+    EXPECT_EQ(id.release, 'K');
+}
+
 // ---- over a real pseudo-terminal
 
 namespace {
