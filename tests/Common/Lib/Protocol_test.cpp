@@ -310,6 +310,43 @@ TEST_F(ProtocolTest, CommandDelayFollowsAGoodWriteAndAnswerDelayAGoodAnswer)
     EXPECT_TRUE(k->pauses.empty());
 }
 
+// A caller may hold the port over several exchanges: each exchange gives back exactly the hold
+// its write took, on every path, so the caller's own hold survives.
+TEST_F(ProtocolTest, EachExchangeGivesBackExactlyTheHoldItTook)
+{
+    Bytes bad = kControllerTest;
+    bad.back() ^= 0x01;
+    struct Case {
+        const char* name;
+        std::deque<Bytes> replies;
+        int failedWrites;
+        bool skipRead;
+    };
+    for (const Case& c : {Case{"good", {kControllerTest}, 0, true}, Case{"bad twice", {bad, bad}, 0, true},
+                          Case{"silence", {}, 0, true}, Case{"write fails once", {kControllerTest}, 1, true},
+                          Case{"writes fail", {}, 2, true}, Case{"write fails, read anyway", {}, 2, false}}) {
+        auto p = Make<TTeskProtocol>(0xC3, 0xD3);
+        p->SetSkipReadOnWriteError(c.skipRead);
+        answers = c.replies;
+        if (c.failedWrites > 0)
+            memory->FailNextWrites(EIO, c.failedWrites);
+        port.AcquireLock();
+        Exchange(*p);
+        EXPECT_EQ(port.LockHeldByCaller(), 1) << c.name;
+        port.ReleaseLock();
+        port.ClearBuffer(cbRxOnly);
+    }
+    auto k = Make<TAdapterTesterProtocol>(0xC2, 0xD2, 4);
+    port.AcquireLock();
+    Bytes request{0xC2, 0x01, 0x01, 0x00};
+    Bytes buffer(4);
+    uint32_t written = 0;
+    if (k->WriteData(std::span<uint8_t>(request), 3, 4, written))
+        k->ReadDataWithControl(std::span<uint8_t>(buffer), 4, isErrorFrame);
+    EXPECT_EQ(port.LockHeldByCaller(), 1);
+    port.ReleaseLock();
+}
+
 TEST_F(ProtocolTest, PortLockIsReleasedWhenAnExchangeThrows)
 {
     // A module handler that throws (a programming error on its side) leaves through the read.
