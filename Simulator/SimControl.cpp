@@ -20,6 +20,28 @@ std::optional<FaultKind> FaultKindFromName(const std::string& name)
 
 namespace {
 
+// A whole decimal number within [0, max].
+std::optional<unsigned long> Number(const std::string& text, unsigned long max)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long value = std::stoul(text);
+    return value <= max ? std::optional(value) : std::nullopt;
+}
+
+// "M.R" with both parts within [0, max].
+std::optional<std::pair<uint8_t, uint8_t>> Pair(const std::string& text, unsigned long max)
+{
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos)
+        return std::nullopt;
+    const auto first = Number(text.substr(0, dot), max);
+    const auto second = Number(text.substr(dot + 1), max);
+    if (!first || !second)
+        return std::nullopt;
+    return std::pair{static_cast<uint8_t>(*first), static_cast<uint8_t>(*second)};
+}
+
 SimProgrammable* ProgrammableByName(Simulator& sim, const std::string& name)
 {
     if (name == "controller") return &sim.Controller();
@@ -28,6 +50,45 @@ SimProgrammable* ProgrammableByName(Simulator& sim, const std::string& name)
 }
 
 } // namespace
+
+bool SetIdentityField(SimIdentity& identity, const std::string& field, const std::string& value,
+                      std::string& reply)
+{
+    bool ok = true;
+    if (field == "release") {
+        ok = value.size() == 1;
+        if (ok)
+            identity.release = value[0];
+    } else if (field == "version") {
+        const auto v = Pair(value, 15);
+        ok = v.has_value();
+        if (ok)
+            identity.mainVersion = static_cast<uint8_t>(v->first << 4 | v->second);
+    } else if (field == "apptype" || field == "cylinders") {
+        const auto v = Number(value, 255);
+        ok = v.has_value();
+        if (ok)
+            (field == "apptype" ? identity.applicationType : identity.cylinders) = static_cast<uint8_t>(*v);
+    } else if (field == "boot") {
+        const auto v = Pair(value, 255);
+        ok = v.has_value();
+        if (ok) {
+            identity.bootMainVersion = v->first;
+            identity.bootReleaseVersion = v->second;
+        }
+    } else if (field == "serial") {
+        const auto v = Number(value, 0xFFFFFFFFul);
+        ok = v.has_value();
+        if (ok)
+            identity.serialNumber = static_cast<uint32_t>(*v);
+    } else {
+        reply = "unknown identity field: " + field;
+        return false;
+    }
+    if (!ok)
+        reply = "bad value for " + field + ": \"" + value + "\"";
+    return ok;
+}
 
 bool ApplyControlLine(Simulator& sim, SimPty* pty, const std::string& line, std::string& reply)
 {
@@ -58,6 +119,18 @@ bool ApplyControlLine(Simulator& sim, SimPty* pty, const std::string& line, std:
         sim.ClearFaults();
         return true;
     }
+    if (verb == "identity") {
+        std::string who, field, value;
+        in >> who >> field >> value;
+        return sim.Locked([&](Simulator& s) {
+            SimProgrammable* device = ProgrammableByName(s, who);
+            if (!device) {
+                reply = "unknown device: " + who;
+                return false;
+            }
+            return SetIdentityField(device->identity, field, value, reply);
+        });
+    }
     if (verb == "release" || verb == "bootloader" || verb == "present") {
         std::string who, value;
         in >> who >> value;
@@ -76,8 +149,8 @@ bool ApplyControlLine(Simulator& sim, SimPty* pty, const std::string& line, std:
                 return false;
             }
             if (verb == "release")
-                device->identity.release = value[0];
-            else if (verb == "bootloader")
+                return SetIdentityField(device->identity, "release", value, reply);
+            if (verb == "bootloader")
                 device->inBootloader = value != "0";
             else
                 device->present = value != "0";

@@ -3,6 +3,8 @@
 //   fault <junk|badcheck|error|other|none|late|close> [count] [param]
 //   clear                      drop all faults
 //   release <controller|adapter> <letter>
+//   identity <controller|adapter> <field> <value>
+//                              release L, version M.m, apptype N, cylinders N, boot M.R, serial N
 //   present <controller|adapter|adapterv1> <0|1>
 //   bootloader <controller|adapter> <0|1>
 //   pace <0|1> [baud]
@@ -17,6 +19,11 @@ namespace tesk::sim {
 class SimPty;
 
 std::optional<FaultKind> FaultKindFromName(const std::string& name);
+
+// Sets one identity field from its text (fields as in the "identity" line); false with the
+// reason in reply when the field is unknown or the value does not fit it.
+bool SetIdentityField(SimIdentity& identity, const std::string& field, const std::string& value,
+                      std::string& reply);
 
 // Applies one line; returns false with a message in reply when the line is not understood.
 bool ApplyControlLine(Simulator& sim, SimPty* pty, const std::string& line, std::string& reply);

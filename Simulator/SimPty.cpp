@@ -82,6 +82,14 @@ void SimPty::OpenPty()
 
 void SimPty::ClosePty()
 {
+    // The link goes with the line, as a serial adapter's link goes when it is unplugged: left
+    // behind it would name a pseudo-terminal number that the system hands to someone else. It
+    // goes first, so that whoever sees the hang-up finds it gone.
+    if (!linkPath_.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_symlink(linkPath_, ec))
+            std::filesystem::remove(linkPath_, ec);
+    }
     const int master = master_.exchange(-1);
     if (master >= 0)
         ::close(master);
@@ -107,11 +115,6 @@ void SimPty::Stop()
     if (thread_.joinable())
         thread_.join();
     ClosePty();
-    if (!linkPath_.empty()) {
-        std::error_code ec;
-        if (std::filesystem::is_symlink(linkPath_, ec))
-            std::filesystem::remove(linkPath_, ec);
-    }
 }
 
 void SimPty::Reopen()

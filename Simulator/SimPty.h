@@ -29,20 +29,22 @@ public:
 
     // Pacing: baud 0 follows the speed the program set on the line.
     void SetPacing(bool on, unsigned baud = 0);
-    // Opens a fresh pseudo-terminal after a closed line (the link follows).
+    // Opens a fresh pseudo-terminal after a closed line. The link is removed while the line is
+    // closed and points at the fresh one afterwards.
     void Reopen();
     bool LineOpen() const { return master_.load() >= 0; }
 
     // The speed the program configured on the line (bits per second, 0 when unknown).
     unsigned LineBaud() const;
+    // One byte on the paced line: start, eight data and stop bit, at the pacing speed or else
+    // the line's (9600 when unknown).
+    std::chrono::nanoseconds ByteTime() const;
 
 private:
     void OpenPty();
     void ClosePty();
     void Run();
     void Send(const Bytes& bytes);
-    // One byte on the paced line: start, eight data and stop bit.
-    std::chrono::nanoseconds ByteTime() const;
     bool SleepUnlessStopped(std::chrono::milliseconds duration);
 
     Simulator& sim_;

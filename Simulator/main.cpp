@@ -1,10 +1,14 @@
 // tesk-sim: stand-in devices on a pseudo-terminal. Prints the device path to open, then reads
-// control lines (see SimControl.h) from standard input until "quit" or end of input.
+// control lines (see SimControl.h) from standard input until "quit" or a signal; after the end of
+// its input it serves on until a signal.
 #include <cctype>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <signal.h>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -20,11 +24,30 @@ void Usage()
 {
     std::cout << "usage: tesk-sim [--link PATH] [--adapter] [--adapter-only] [--adapterv1]\n"
                  "                [--bootloader] [--release L] [--adapter-release L]\n"
-                 "                [--app-type N] [--pace [BAUD]]\n";
+                 "                [--app-type N] [--cylinders N] [--boot-version M.R]\n"
+                 "                [--pace [BAUD]]\n";
 }
 
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+
+// Without SA_RESTART, so that a signal also ends a wait for the next control line.
+void StopOn(int signal)
+{
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+// Sets an identity field from an option's value; a value that does not fit ends the program.
+void SetField(SimProgrammable& device, const std::string& field, const std::string& option,
+              const std::string& value)
+{
+    std::string reply;
+    if (!SetIdentityField(device.identity, field, value, reply))
+        throw std::invalid_argument(option + ": " + reply);
+}
 
 } // namespace
 
@@ -36,35 +59,42 @@ int main(int argc, char** argv)
     std::string link;
     bool pace = false;
     unsigned paceBaud = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            auto next = [&]() -> std::string {
+                if (i + 1 >= argc) {
+                    Usage();
+                    std::exit(2);
+                }
+                return argv[++i];
+            };
+            if (arg == "--link") link = next();
+            else if (arg == "--adapter") sim.Adapter().present = true;
+            else if (arg == "--adapter-only") { sim.Adapter().present = true; sim.Controller().present = false; }
+            else if (arg == "--adapterv1") sim.AdapterV1().present = true;
+            else if (arg == "--bootloader") sim.Controller().inBootloader = true;
+            else if (arg == "--release") SetField(sim.Controller(), "release", arg, next());
+            else if (arg == "--adapter-release") SetField(sim.Adapter(), "release", arg, next());
+            else if (arg == "--app-type") SetField(sim.Controller(), "apptype", arg, next());
+            else if (arg == "--cylinders") SetField(sim.Controller(), "cylinders", arg, next());
+            else if (arg == "--boot-version") SetField(sim.Controller(), "boot", arg, next());
+            else if (arg == "--pace") {
+                pace = true;
+                if (i + 1 < argc && std::isdigit(static_cast<unsigned char>(argv[i + 1][0])))
+                    paceBaud = static_cast<unsigned>(std::stoul(argv[++i]));
+            } else if (arg == "--help" || arg == "-h") {
                 Usage();
-                std::exit(2);
+                return 0;
+            } else {
+                std::cerr << "tesk-sim: unknown option " << arg << "\n";
+                Usage();
+                return 2;
             }
-            return argv[++i];
-        };
-        if (arg == "--link") link = next();
-        else if (arg == "--adapter") sim.Adapter().present = true;
-        else if (arg == "--adapter-only") { sim.Adapter().present = true; sim.Controller().present = false; }
-        else if (arg == "--adapterv1") sim.AdapterV1().present = true;
-        else if (arg == "--bootloader") sim.Controller().inBootloader = true;
-        else if (arg == "--release") sim.Controller().identity.release = next()[0];
-        else if (arg == "--adapter-release") sim.Adapter().identity.release = next()[0];
-        else if (arg == "--app-type") sim.Controller().identity.applicationType = static_cast<uint8_t>(std::stoi(next()));
-        else if (arg == "--pace") {
-            pace = true;
-            if (i + 1 < argc && std::isdigit(static_cast<unsigned char>(argv[i + 1][0])))
-                paceBaud = static_cast<unsigned>(std::stoul(argv[++i]));
-        } else if (arg == "--help" || arg == "-h") {
-            Usage();
-            return 0;
-        } else {
-            std::cerr << "tesk-sim: unknown option " << arg << "\n";
-            Usage();
-            return 2;
         }
+    } catch (const std::exception& e) {
+        std::cerr << "tesk-sim: " << e.what() << "\n";
+        return 2;
     }
 
     SimPty pty(sim, link);
@@ -75,8 +105,8 @@ int main(int argc, char** argv)
         return 1;
     }
     pty.SetPacing(pace, paceBaud);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    StopOn(SIGINT);
+    StopOn(SIGTERM);
     std::cout << pty.DevicePath() << std::endl;
 
     std::string line;

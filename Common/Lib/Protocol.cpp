@@ -58,10 +58,9 @@ void TBaseProtocol::RegisterCrcError() const
         FSessionErrors->RegisterSessionCommandCrcError();
 }
 
-void TBaseProtocol::Pause(uint32_t milliseconds)
+void TBaseProtocol::Pause(uint32_t milliseconds) const
 {
-    if (milliseconds > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 // ---- TDataProtocol
@@ -111,6 +110,15 @@ void TDataProtocol::ReleaseExchangeLock()
         FComPort.ReleaseLock();
 }
 
+TDataProtocol::TExchangeLockRelease::~TExchangeLockRelease()
+{
+    try {
+        FProtocol.ReleaseExchangeLock();
+    } catch (...) {
+        // Only a port that is being torn down can fail here; nothing is left to release.
+    }
+}
+
 bool TDataProtocol::FindStartByte(TAnswerArray& target)
 {
     const int attempts = PreambleDetectExtraBytes() + 1;
@@ -152,7 +160,7 @@ bool TTeskProtocol::CheckChecksum(TAnswerArray& answer, size_t len)
 bool TTeskProtocol::WriteAndDelay(const TCommandArray& frame, uint32_t dataLength, uint32_t& writtenNum)
 {
     const bool ok = PortWrite(frame, dataLength, writtenNum);
-    if (ok)
+    if (ok && CommandDelay() > 0)
         Pause(CommandDelay());
     return ok;
 }
@@ -168,6 +176,7 @@ bool TTeskProtocol::WriteData(TCommandArray& command, uint32_t dataLength, uint3
 
 bool TTeskProtocol::ReadDataWithControl(TAnswerArray& answer, bool& isErrorFrame)
 {
+    const TExchangeLockRelease release(*this);
     isErrorFrame = false;
     bool result = false;
     answer.assign(5, 0);
@@ -198,9 +207,8 @@ bool TTeskProtocol::ReadDataWithControl(TAnswerArray& answer, bool& isErrorFrame
     } else if (!RepeatCommandIfError()) {
         ReportCompatible(false);
     }
-    if (result)
+    if (result && AnswerDelay() > 0)
         Pause(AnswerDelay());
-    ReleaseExchangeLock();
     return result;
 }
 
@@ -226,7 +234,10 @@ bool TTeskProtocol::SendAndReceive(TCommandArray& command, uint32_t dataLength, 
         // A port that cannot purge fails the second attempt by itself.
     }
     command = request;
-    return attempt();
+    const bool repeated = attempt();
+    if (!repeated)
+        FCommandRepeated = false;
+    return repeated;
 }
 
 // ---- TKestaProtocol
@@ -242,6 +253,7 @@ bool TKestaProtocol::WriteData(std::span<uint8_t> buffer, uint32_t n, uint32_t l
 
 bool TKestaProtocol::ReadDataWithControl(std::span<uint8_t> buffer, uint32_t length, bool& isErrorFrame)
 {
+    const TExchangeLockRelease release(*this);
     if (length < 2 || length > buffer.size())
         throw std::logic_error(Format("Kesta answer of %d bytes read into %d bytes", {length, buffer.size()}));
     isErrorFrame = false;
@@ -274,7 +286,6 @@ bool TKestaProtocol::ReadDataWithControl(std::span<uint8_t> buffer, uint32_t len
         }
     }
     ReportCompatible(result);
-    ReleaseExchangeLock();
     return result;
 }
 

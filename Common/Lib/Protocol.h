@@ -70,7 +70,8 @@ protected:
     void RegisterError(const std::string& error) const;
     void RegisterRepeat() const;
     void RegisterCrcError() const;
-    static void Pause(uint32_t milliseconds);
+    // Sleeps; callers pass only a delay that is set (tests record the pauses instead).
+    virtual void Pause(uint32_t milliseconds) const;
 
 private:
     uint8_t FPreambPC;
@@ -110,6 +111,19 @@ protected:
     // stopping after a read that delivered nothing.
     bool FindStartByte(TAnswerArray& target);
 
+    // Gives the exchange lock back when a read ends, whichever way it ends: a module handler or
+    // a caller's mistake that throws must not leave the port locked for every other thread.
+    class TExchangeLockRelease {
+    public:
+        explicit TExchangeLockRelease(TDataProtocol& protocol) : FProtocol(protocol) {}
+        ~TExchangeLockRelease();
+        TExchangeLockRelease(const TExchangeLockRelease&) = delete;
+        TExchangeLockRelease& operator=(const TExchangeLockRelease&) = delete;
+
+    private:
+        TDataProtocol& FProtocol;
+    };
+
 private:
     TComMultiPort& FComPort;
 };
@@ -118,7 +132,7 @@ class TTeskProtocol : public TDataProtocol {
 public:
     using TDataProtocol::TDataProtocol;
 
-    // True from the start of the repeat until the next exchange (cleared when the repeat failed).
+    // True from the start of the repeat until the next exchange; cleared when the repeat failed.
     bool CommandRepeated() const { return FCommandRepeated; }
 
     bool WriteData(TCommandArray& command, uint32_t dataLength, uint32_t& writtenNum) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -245,6 +246,44 @@ TEST(SimControl, LinesSteerTheSimulator)
     EXPECT_FALSE(ApplyControlLine(sim, nullptr, "release toaster B", reply));
 }
 
+TEST(SimControl, IdentityFieldsAreSetFromText)
+{
+    Simulator sim;
+    std::string reply;
+    for (const char* line : {"identity controller version 3.2", "identity controller apptype 4",
+                             "identity controller cylinders 6", "identity controller boot 8.4",
+                             "identity controller serial 4294967295", "identity adapter release C"})
+        EXPECT_TRUE(ApplyControlLine(sim, nullptr, line, reply)) << line << ": " << reply;
+    const SimIdentity& id = sim.Controller().identity;
+    EXPECT_EQ(id.mainVersion, 0x32);
+    EXPECT_EQ(id.applicationType, 4);
+    EXPECT_EQ(id.cylinders, 6);
+    EXPECT_EQ(id.bootMainVersion, 8);
+    EXPECT_EQ(id.bootReleaseVersion, 4);
+    EXPECT_EQ(id.serialNumber, 0xFFFFFFFFu);
+    EXPECT_EQ(sim.Adapter().identity.release, 'C');
+
+    // A value that does not fit its field changes nothing and says why.
+    struct Case {
+        const char* line;
+        const char* reply;
+    };
+    for (const Case& c : {Case{"identity controller version 16.0", "bad value for version: \"16.0\""},
+                          Case{"identity controller apptype 256", "bad value for apptype: \"256\""},
+                          Case{"identity controller cylinders -1", "bad value for cylinders: \"-1\""},
+                          Case{"identity controller boot 8", "bad value for boot: \"8\""},
+                          Case{"identity controller release KK", "bad value for release: \"KK\""},
+                          Case{"release controller", "missing value"},
+                          Case{"identity controller colour red", "unknown identity field: colour"},
+                          Case{"identity toaster release B", "unknown device: toaster"}}) {
+        EXPECT_FALSE(ApplyControlLine(sim, nullptr, c.line, reply)) << c.line;
+        EXPECT_EQ(reply, c.reply);
+    }
+    EXPECT_EQ(id.mainVersion, 0x32);
+    EXPECT_EQ(id.applicationType, 4);
+    EXPECT_EQ(id.release, 'K');
+}
+
 // ---- over a real pseudo-terminal
 
 namespace {
@@ -302,12 +341,19 @@ TEST(SimPtyIntegration, AnswersOverThePseudoTerminal)
     EXPECT_EQ(port.Read(74, 2000).size(), 74u);
     EXPECT_EQ(pty.LineBaud(), 9600u);
 
-    // Paced at 9600 bit/s, 74 bytes take about 77 ms; only a loose lower bound is checked.
+    // Paced bytes take the time of the speed the program sets on the line, or of the one given.
     pty.SetPacing(true);
-    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(pty.ByteTime(), std::chrono::nanoseconds(10'000'000'000LL / 9600));
+    termios tio{};
+    ASSERT_EQ(tcgetattr(port.fd, &tio), 0);
+    cfsetspeed(&tio, B57600);
+    ASSERT_EQ(tcsetattr(port.fd, TCSANOW, &tio), 0);
+    EXPECT_EQ(pty.LineBaud(), 57600u);
+    EXPECT_EQ(pty.ByteTime(), std::chrono::nanoseconds(10'000'000'000LL / 57600));
     ASSERT_EQ(::write(port.fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
     EXPECT_EQ(port.Read(74, 2000).size(), 74u);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(35));
+    pty.SetPacing(true, 19200);
+    EXPECT_EQ(pty.ByteTime(), std::chrono::nanoseconds(10'000'000'000LL / 19200));
 }
 
 TEST(SimPtyIntegration, ClosedLineHangsUpAndReopens)
@@ -345,6 +391,20 @@ TEST(SimPtyIntegration, LinkPathFollowsThePseudoTerminal)
         const Bytes request = BuildRequest(ControllerFraming(), 1);
         ASSERT_EQ(::write(port.fd, request.data(), request.size()), 4);
         EXPECT_EQ(port.Read(16, 2000).size(), 16u);
+
+        // A closed line takes its link along, so that the stale pseudo-terminal number, which the
+        // system may give to another program, is not opened through it; the reopened line is.
+        sim.InjectFault({FaultKind::CloseLine});
+        ASSERT_EQ(::write(port.fd, request.data(), request.size()), 4);
+        bool hungUp = false;
+        port.Read(16, 2000, &hungUp);
+        ASSERT_TRUE(hungUp);
+        EXPECT_FALSE(std::filesystem::is_symlink(link));
+        pty.Reopen();
+        SlaveFd again(link);
+        ASSERT_GE(again.fd, 0);
+        ASSERT_EQ(::write(again.fd, request.data(), request.size()), 4);
+        EXPECT_EQ(again.Read(16, 2000).size(), 16u);
     }
     EXPECT_NE(::access(link.c_str(), F_OK), 0);
 }

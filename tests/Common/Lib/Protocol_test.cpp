@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <deque>
 #include <memory>
 
@@ -185,11 +184,16 @@ TEST_F(ProtocolTest, AnswerToAnotherCommandIsRepeatedOnce)
     EXPECT_EQ(sink.repeats, 1);
     EXPECT_EQ(answer, kControllerTest);
 
+    // Both answers were well formed, so the device is there: the module hears so each time,
+    // while the exchange itself fails.
     answers = {other, other};
     sink = {};
+    reports.clear();
     EXPECT_FALSE(Exchange(*p));
     EXPECT_EQ(sink.repeats, 1);
     EXPECT_EQ(memory->Written().size(), 16u);
+    EXPECT_EQ(reports, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(p->CommandRepeated());
 }
 
 TEST_F(ProtocolTest, SilenceAndShortAnswersFailAfterTheRepeat)
@@ -213,6 +217,13 @@ TEST_F(ProtocolTest, FailedWriteSkipsTheReadAndReleasesTheLock)
     EXPECT_TRUE(Exchange(*p));
     EXPECT_EQ(sink.repeats, 1);
     EXPECT_EQ(reports, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(p->CommandRepeated());
+
+    memory->FailNextWrites(EIO, 2);
+    reports.clear();
+    EXPECT_FALSE(Exchange(*p));
+    EXPECT_EQ(reports, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(p->CommandRepeated());
 
     p->SetRepeatCommandIfError(false);
     memory->FailNextWrites(EIO, 1);
@@ -231,15 +242,128 @@ TEST_F(ProtocolTest, ClosedPortIsAFailureNotAnException)
     EXPECT_EQ(reports, (std::vector<bool>{false, false}));
 }
 
-TEST_F(ProtocolTest, CommandAndAnswerDelaysPause)
+namespace {
+
+// Records the pauses instead of sleeping.
+template <class P>
+class PauseRecording : public P {
+public:
+    using P::P;
+    mutable std::vector<uint32_t> pauses;
+
+protected:
+    void Pause(uint32_t milliseconds) const override { pauses.push_back(milliseconds); }
+};
+
+} // namespace
+
+TEST_F(ProtocolTest, CommandDelayFollowsAGoodWriteAndAnswerDelayAGoodAnswer)
 {
+    struct Case {
+        const char* name;
+        bool adapter;
+        bool failWrite;
+        Bytes reply;
+        std::vector<uint32_t> pauses;
+    };
+    Bytes bad = kControllerTest;
+    bad.back() ^= 0x01;
+    const Bytes adapterAnswer = WithSum({0xD4, 0x05, 0x01, 0x20});
+    for (const Case& c : {Case{"good", false, false, kControllerTest, {60, 70}},
+                          Case{"adapter", true, false, adapterAnswer, {60, 70}},
+                          Case{"bad check byte", false, false, bad, {60}},
+                          Case{"silence", false, false, {}, {60}},
+                          Case{"failed write", false, true, kControllerTest, {}}}) {
+        std::unique_ptr<TTeskProtocol> p;
+        const std::vector<uint32_t>* pauses = nullptr;
+        if (c.adapter) {
+            auto adapter = Make<PauseRecording<TAdapterProtocol>>(0xC4, 0xD4);
+            pauses = &adapter->pauses;
+            p = std::move(adapter);
+        } else {
+            auto controller = Make<PauseRecording<TTeskProtocol>>(0xC3, 0xD3);
+            pauses = &controller->pauses;
+            p = std::move(controller);
+        }
+        p->SetCommandDelay(60);
+        p->SetAnswerDelay(70);
+        p->SetRepeatCommandIfError(false);
+        if (c.failWrite)
+            memory->FailNextWrites(EIO, 1);
+        answers = {c.reply};
+        Exchange(*p, c.adapter ? Bytes{0xC4, 0x04, 0x01, 0x00} : Bytes{0xC3, 0x04, 0x01, 0x00});
+        EXPECT_EQ(*pauses, c.pauses) << c.name;
+        answers.clear();
+        port.ClearBuffer(cbRxOnly);
+    }
+
+    // The fixed-length framing has no delays.
+    auto k = Make<PauseRecording<TKestaProtocol>>(0xC2, 0xD2, 4);
+    k->SetCommandDelay(60);
+    k->SetAnswerDelay(70);
+    answers = {{0xD2, 0x11, 0x22, 0x05}};
+    Bytes request{0xC2, 0x01, 0x01, 0x00};
+    Bytes buffer(4);
+    uint32_t written = 0;
+    ASSERT_TRUE(k->WriteData(std::span<uint8_t>(request), 3, 4, written));
+    EXPECT_TRUE(k->ReadDataWithControl(std::span<uint8_t>(buffer), 4, isErrorFrame));
+    EXPECT_TRUE(k->pauses.empty());
+}
+
+// A caller may hold the port over several exchanges: each exchange gives back exactly the hold
+// its write took, on every path, so the caller's own hold survives.
+TEST_F(ProtocolTest, EachExchangeGivesBackExactlyTheHoldItTook)
+{
+    Bytes bad = kControllerTest;
+    bad.back() ^= 0x01;
+    struct Case {
+        const char* name;
+        std::deque<Bytes> replies;
+        int failedWrites;
+        bool skipRead;
+    };
+    for (const Case& c : {Case{"good", {kControllerTest}, 0, true}, Case{"bad twice", {bad, bad}, 0, true},
+                          Case{"silence", {}, 0, true}, Case{"write fails once", {kControllerTest}, 1, true},
+                          Case{"writes fail", {}, 2, true}, Case{"write fails, read anyway", {}, 2, false}}) {
+        auto p = Make<TTeskProtocol>(0xC3, 0xD3);
+        p->SetSkipReadOnWriteError(c.skipRead);
+        answers = c.replies;
+        if (c.failedWrites > 0)
+            memory->FailNextWrites(EIO, c.failedWrites);
+        port.AcquireLock();
+        Exchange(*p);
+        EXPECT_EQ(port.LockHeldByCaller(), 1) << c.name;
+        port.ReleaseLock();
+        port.ClearBuffer(cbRxOnly);
+    }
+    auto k = Make<TAdapterTesterProtocol>(0xC2, 0xD2, 4);
+    port.AcquireLock();
+    Bytes request{0xC2, 0x01, 0x01, 0x00};
+    Bytes buffer(4);
+    uint32_t written = 0;
+    if (k->WriteData(std::span<uint8_t>(request), 3, 4, written))
+        k->ReadDataWithControl(std::span<uint8_t>(buffer), 4, isErrorFrame);
+    EXPECT_EQ(port.LockHeldByCaller(), 1);
+    port.ReleaseLock();
+}
+
+TEST_F(ProtocolTest, PortLockIsReleasedWhenAnExchangeThrows)
+{
+    // A module handler that throws (a programming error on its side) leaves through the read.
     auto p = Make<TTeskProtocol>(0xC3, 0xD3);
-    p->SetCommandDelay(60);
-    p->SetAnswerDelay(60);
+    p->SetSetDeviceCompatible([](bool) { throw std::runtime_error("module fault"); }, this);
     answers = {kControllerTest};
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(Exchange(*p));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_THROW(Exchange(*p), std::runtime_error);
+    EXPECT_EQ(port.LockHeldByCaller(), 0);
+
+    // A buffer shorter than the answer asked for, after a good write.
+    auto k = Make<TKestaProtocol>(0xC2, 0xD2, 4);
+    Bytes request{0xC2, 0x01, 0x01, 0x00};
+    Bytes buffer(2);
+    uint32_t written = 0;
+    ASSERT_TRUE(k->WriteData(std::span<uint8_t>(request), 3, 4, written));
+    EXPECT_EQ(port.LockHeldByCaller(), 1);
+    EXPECT_THROW(k->ReadDataWithControl(std::span<uint8_t>(buffer), 4, isErrorFrame), std::logic_error);
 }
 
 TEST_F(ProtocolTest, AdapterRequestCarriesCrcAndIsRepeatedUnchanged)
@@ -283,6 +407,10 @@ TEST_F(ProtocolTest, FirstGenerationProbe)
         {{0xD2, 0x11}, false, false, {0, 0, 0, 0}},
         {{0x00, 0xD2, 0x11, 0x22, 0x05}, false, false, {0, 0, 0, 0}},
         {{}, false, false, {0, 0, 0, 0}},
+        // A longer answer, and the short error frame that may stand in for it.
+        {{0xD2, 0x11, 0x22, 0x33, 0x44, 0x7C}, true, false, {0xD2, 0x11, 0x22, 0x33, 0x44, 0x7C}},
+        {{0xD2, 0xEE, 0x00, 0xC0}, true, true, {0xD2, 0xEE, 0x00, 0xC0, 0, 0}},
+        {{0xD2, 0xEE, 0x00, 0xC1}, false, true, {0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         memory->ClearWritten();
@@ -293,9 +421,10 @@ TEST_F(ProtocolTest, FirstGenerationProbe)
         ASSERT_TRUE(p->WriteData(std::span<uint8_t>(request), 3, 4, written));
         EXPECT_EQ(written, 5u);
         EXPECT_EQ(memory->Written(), (Bytes{0xC2, 0x01, 0x01, 0x6B, 0x87}));
-        Bytes buffer(4, 0xAA);
+        Bytes buffer(c.buffer.size(), 0xAA);
         bool error = false;
-        EXPECT_EQ(p->ReadDataWithControl(std::span<uint8_t>(buffer), 4, error), c.ok);
+        EXPECT_EQ(p->ReadDataWithControl(std::span<uint8_t>(buffer), static_cast<uint32_t>(buffer.size()), error),
+                  c.ok);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(buffer, c.buffer);
         EXPECT_EQ(reports, std::vector<bool>{c.ok});
