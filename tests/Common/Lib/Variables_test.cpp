@@ -260,6 +260,16 @@ TEST(DoubleVariable, PointerConversionsNeedEightBytes) {
     EXPECT_EQ(ErrorText([&] { shortOne.SetOnRawToValue(MakeHandler<&TDoubleVariable::DoubleRawToValue>()); }),
               "Pointer conversion raw bytes to double can be performed only, when raw data length is equal to "
               "SizeOf(Double)");
+    shortOne.SetDoubleValue(0); // read-only: no encoder needed
+    EXPECT_EQ(ErrorText([&] { shortOne.SetOnValueToRaw(MakeHandler<&TDoubleVariable::DoubleValueToRaw>()); }),
+              "Pointer conversion double to raw bytes can be performed only, when raw data length is equal to "
+              "SizeOf(Double)");
+    // The single conversions on an image of another length refuse it the same way.
+    TDoubleVariable two("two", "", 2);
+    EXPECT_THAT(ErrorText([&] { two.SetOnRawToValue(MakeHandler<&TSingleVariable::SingleRawToValue>()); }),
+                HasSubstr("SizeOf(Single)"));
+    EXPECT_THAT(ErrorText([&] { two.SetOnValueToRaw(MakeHandler<&TSingleVariable::SingleValueToRaw>()); }),
+                HasSubstr("SizeOf(Single)"));
 }
 
 TEST(SingleVariable, LittleEndianImageAndTolerance) {
