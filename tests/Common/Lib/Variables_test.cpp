@@ -129,6 +129,12 @@ TEST(Variable, DoubleWritesRoundHalfToEven) {
     d.SetDoubleValue(6.5);
     EXPECT_EQ(d.IntValue(), 6);
     EXPECT_EQ(d.Formatted(), "6.50");
+    // Values beyond the integer range read as its nearest end, NaN as 0, never a wild cast.
+    struct Wide { double in; int32_t out; };
+    for (Wide c : {Wide{1e12, INT32_MAX}, Wide{-1e12, INT32_MIN}, Wide{std::nan(""), 0}}) {
+        d.SetDoubleValue(c.in);
+        EXPECT_EQ(d.IntValue(), c.out) << c.in;
+    }
 }
 
 TEST(Variable, NotificationsOnlyOnChangeExceptCopyRefresh) {
