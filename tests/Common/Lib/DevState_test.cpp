@@ -253,6 +253,9 @@ TEST(DevState, RealAnalogReadingIsSignedThousandths) {
         v.SetRawData(TBytes{c.hi, c.lo}, false);
         EXPECT_DOUBLE_EQ(v.DoubleValue(), c.volts);
     }
+    // An image of another length is a data-model error, not a read past the image.
+    TDoubleVariable wide("AppReadings:Wide", "V", 1);
+    EXPECT_THROW(wide.SetOnRawToValue(MakeHandler<&TBaseDevState::RealAnalogRawToValue>()), EVariableError);
 }
 
 // The worker copies the device side while the user edits on the UI thread: the user's edit

@@ -178,6 +178,27 @@ TEST(VariableList, SyncEventsTakesHandlersUntilAMismatch) {
     EXPECT_EQ(u0->IntValue(), 8);
 }
 
+// Both sides install the same text conversion, each reading a setting of its own list. Pairing
+// must leave the UI twin reading the UI list (the user's unwritten edit), and give a twin without
+// a conversion the device side's.
+TEST(VariableList, SyncEventsKeepsATwinsOwnBindingOfTheSameConversion) {
+    TVariableList device, ui;
+    for (TVariableList* list : {&device, &ui}) {
+        auto* unit = list->NewVariable<TByteVariable>(kParam, "AppBasic:Unit", 0, "");
+        auto* reading = list->NewVariable<TByteVariable>("AppReadings:Reading");
+        list->NewVariable<TByteVariable>("AppReadings:Plain");
+        reading->SetOnValueToString([unit](TVariable& v, std::string& text) {
+            text = std::to_string(v.IntValue()) + (unit->IntValue() ? " bar" : " kPa");
+        });
+    }
+    device.GetVariable(2)->SetOnValueToString([](TVariable& v, std::string& text) { text = "#" + std::to_string(v.IntValue()); });
+    ui.SyncEvents(device);
+    ui.GetVariable(0)->SetIntValue(1); // edited on the UI side, not yet written
+    ui.GetVariable(1)->Refresh(false);
+    EXPECT_EQ(ui.GetVariable(1)->Formatted(), "0 bar");
+    EXPECT_EQ(ui.GetVariable(2)->Formatted(), "#0");
+}
+
 TEST(VariableList, SizeMismatchStopsTheCopyWithTheLockReleased) {
     TVariableList device, ui;
     device.NewVariable<TByteVariable>("A")->SetIntValue(1);

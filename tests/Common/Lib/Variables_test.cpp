@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +129,12 @@ TEST(Variable, DoubleWritesRoundHalfToEven) {
     d.SetDoubleValue(6.5);
     EXPECT_EQ(d.IntValue(), 6);
     EXPECT_EQ(d.Formatted(), "6.50");
+    // Values beyond the integer range read as its nearest end, NaN as 0, never a wild cast.
+    struct Wide { double in; int32_t out; };
+    for (Wide c : {Wide{1e12, INT32_MAX}, Wide{-1e12, INT32_MIN}, Wide{std::nan(""), 0}}) {
+        d.SetDoubleValue(c.in);
+        EXPECT_EQ(d.IntValue(), c.out) << c.in;
+    }
 }
 
 TEST(Variable, NotificationsOnlyOnChangeExceptCopyRefresh) {
@@ -177,7 +184,7 @@ TEST(Variable, HandlerInstallationComparesIdentity) {
     b.SetOnRawToValue(MakeHandler<&Half>()); // same code: not installed again
     EXPECT_EQ(decodes, 1);
 
-    // A copied handler keeps its identity; a new closure has its own.
+    // A copied handler keeps its identity; another lambda expression is other code.
     TRawValueConversion lambda = [](TVariable& v, TBytes& d) { v.SetIntValue(d[0] / 4); };
     b.SetOnRawToValue(lambda);
     EXPECT_EQ(b.IntValue(), 10);
@@ -186,13 +193,29 @@ TEST(Variable, HandlerInstallationComparesIdentity) {
     EXPECT_TRUE(other.OnRawToValue().SameCode(lambda));
     EXPECT_FALSE(TRawValueConversion([](TVariable&, TBytes&) {}).SameCode(lambda));
 
-    // Methods are the same handler only on the same object.
+    // By code only: one lambda expression with other captures, or one method on another
+    // object, is the same handler, and installing it again changes nothing.
+    const auto divideBy = [](int divisor) {
+        return TRawValueConversion([divisor](TVariable& v, TBytes& d) { v.SetIntValue(d[0] / divisor); });
+    };
+    TByteVariable c0("c0");
+    c0.SetRawData(Raw({40}), false);
+    c0.SetOnRawToValue(divideBy(4));
+    c0.SetOnRawToValue(divideBy(8));
+    EXPECT_EQ(c0.IntValue(), 10);
     Owner a, c;
     TVariableReasonEvent ha = BindHandler<&Owner::Count>(&a);
-    TVariableReasonEvent ha2 = BindHandler<&Owner::Count>(&a);
     TVariableReasonEvent hc = BindHandler<&Owner::Count>(&c);
-    EXPECT_TRUE(ha.SameCode(ha2));
-    EXPECT_FALSE(ha.SameCode(hc));
+    EXPECT_TRUE(ha.SameCode(hc));
+    EXPECT_FALSE(ha.SameCode(TVariableReasonEvent([](TVariable&, TVariableReasonChange) {})));
+    // A std::function has no code to compare: only its copies are the same handler.
+    const std::function<void(TVariable&, TBytes&)> f1 = [](TVariable&, TBytes&) {};
+    const TRawValueConversion h1 = f1;
+    EXPECT_FALSE(h1.SameCode(TRawValueConversion(f1)));
+    EXPECT_TRUE(h1.SameCode(TRawValueConversion(h1)));
+    // Plain function pointers are their own code.
+    void (*fp)(TVariable&, TBytes&) = &Half;
+    EXPECT_TRUE(TRawValueConversion(fp).SameCode(TRawValueConversion(fp)));
     EXPECT_TRUE(TVariableReasonEvent().SameCode(nullptr));
 }
 
@@ -243,6 +266,16 @@ TEST(DoubleVariable, PointerConversionsNeedEightBytes) {
     EXPECT_EQ(ErrorText([&] { shortOne.SetOnRawToValue(MakeHandler<&TDoubleVariable::DoubleRawToValue>()); }),
               "Pointer conversion raw bytes to double can be performed only, when raw data length is equal to "
               "SizeOf(Double)");
+    shortOne.SetDoubleValue(0); // read-only: no encoder needed
+    EXPECT_EQ(ErrorText([&] { shortOne.SetOnValueToRaw(MakeHandler<&TDoubleVariable::DoubleValueToRaw>()); }),
+              "Pointer conversion double to raw bytes can be performed only, when raw data length is equal to "
+              "SizeOf(Double)");
+    // The single conversions on an image of another length refuse it the same way.
+    TDoubleVariable two("two", "", 2);
+    EXPECT_THAT(ErrorText([&] { two.SetOnRawToValue(MakeHandler<&TSingleVariable::SingleRawToValue>()); }),
+                HasSubstr("SizeOf(Single)"));
+    EXPECT_THAT(ErrorText([&] { two.SetOnValueToRaw(MakeHandler<&TSingleVariable::SingleValueToRaw>()); }),
+                HasSubstr("SizeOf(Single)"));
 }
 
 TEST(SingleVariable, LittleEndianImageAndTolerance) {
@@ -299,6 +332,11 @@ TEST(BoolVariable, BitViewsReadWriteAndNotifyTheirBits) {
     bit1.SetIntValue(0);
     EXPECT_EQ(source.IntValue(), 0x05);
     EXPECT_EQ(bit1.Mask(), 0x02);
+    // A view's own image does not hold its bits: writing it keeps the mask and the source.
+    bit1.RawDataFillWith(0xFF);
+    EXPECT_EQ(bit1.Mask(), 0x02);
+    EXPECT_EQ(source.IntValue(), 0x05);
+    EXPECT_FALSE(bit1.Enabled());
 
     EXPECT_EQ(GetMaskedVariablesCount(source), 3u);
     EXPECT_THAT(GetMaskedVariables(source, true), ElementsAre(&bit2, &bit1, &bit0));
