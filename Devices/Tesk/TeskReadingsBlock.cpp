@@ -8,6 +8,7 @@
 #include "Manager.h"
 #include "TeskBlockCodec.h"
 #include "TeskBlocks.h"
+#include "TeskConversions.h"
 #include "TeskDevState.h"
 #include "TeskModule.h"
 
@@ -224,15 +225,18 @@ bool TeskGasDrivenByModel(const TeskModelDrive& d) {
 }
 
 std::optional<uint16_t> TeskModelGasTicks(double tp, const std::array<TeskModelPoint, kTeskModelPoints>& model) {
+    // A switched-off point holds the disabled marker, not times: it never scales.
+    const auto usable = [](const TeskModelPoint& p) { return p.tb < kDisabledWordValue && p.tg < kDisabledWordValue; };
+    if (!usable(model[0])) return std::nullopt;
     const TeskModelPoint* point = nullptr;
     for (const auto& p : model)
-        if (p.tb > tp) {
+        if (usable(p) && p.tb > tp) {
             point = &p;
             break;
         }
     if (!point) // above the whole model: the last point that can scale
         for (auto it = model.rbegin(); it != model.rend() && !point; ++it)
-            if (it->tb > 0) point = &*it;
+            if (usable(*it) && it->tb > 0) point = &*it;
     if (!point || point->tb <= 0) return std::nullopt;
     const double tg = tp * (point->tg / point->tb) + model[0].tg;
     const double ticks = RoundHalfEven(tg * kTicksPerMillisecond);
