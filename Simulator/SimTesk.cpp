@@ -88,9 +88,9 @@ size_t SimTeskController::DefaultBlockLength(uint8_t readCode) const {
     switch (readCode) {
     case cmdTeskGetSessionVariables: return 14;
     case cmdTeskGetReadings:
-        return ByRelease(id, {{'J', 161}, {'I', 151}, {'G', 131}, {'F', 125}, {'E', 120}, {'C', 119}, {'B', 115}, {'A', 111}});
+        return static_cast<size_t>(TeskPayloadLength(TeskReadingsLayout(), [&id](char r) { return id.ReleaseAtLeast(r); }));
     case cmdTeskReadConfiguration:
-        return static_cast<size_t>(TeskConfigFrameLength([&id](char r) { return id.ReleaseAtLeast(r); }) - 4);
+        return static_cast<size_t>(TeskPayloadLength(TeskConfigLayout(), [&id](char r) { return id.ReleaseAtLeast(r); }));
     case cmdTeskReadCalibrationParams: return ByRelease(id, {{'K', 16}, {'D', 15}, {'A', 14}});
     case cmdTeskReadModel: return 68;
     case cmdTeskReadMapPetrolBlock:
@@ -263,6 +263,9 @@ Reply SimTeskController::Readings(const Request& r) {
             }
             if (now - learnedUntil_ >= 1.0) learnedUntil_ = now;
         }
+        // A calibration, auto-setup or injector test started by an action shows in the readings.
+        if (const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), "RealSystemWorkType"))
+            readings[f->offset] = workType;
     }
     // A stopped engine answers the stored readings as they are, unless the car is learning maps.
     if (engine.running || driving) PutMapCounts(readings);

@@ -1,8 +1,7 @@
 #include "TeskConfigBlock.h"
 
-#include <algorithm>
 
-#include "TeskAnswers.h"
+#include "TeskBlockCodec.h"
 #include "TeskBlocks.h"
 #include "TeskCommands.h"
 #include "TeskDevState.h"
@@ -308,30 +307,14 @@ void InstallConfigHandlers(TModuleTesk& module, TDevStateTesk& list) {
 void InstallTeskConfigCodec(TModuleTesk& module) {
     InstallConfigHandlers(module, module.DevState());
     InstallConfigHandlers(module, module.UIState());
-    auto access = [&module] {
-        TeskFieldAccess a;
-        TDevStateTesk& d = module.DevState();
-        a.set = [&d](const TeskBlockField& f, std::span<const uint8_t> image) { d.Var(f.name).SetRawData(image, true); };
-        a.get = [&d](const TeskBlockField& f) { return d.Var(f.name).RawData(); };
-        return a;
-    };
-    module.SetBlockDecoder(cmdTeskReadConfiguration, [&module, access](const TAnswerArray& answer, int len, int offset, int) {
-        const TeskBlockLayout& layout = TeskConfigLayout();
-        const TeskReleaseTest releaseHas = module.ReleaseTest();
-        const int expected = std::max(layout.minFrameLength, TeskConfigFrameLength(releaseHas));
-        // Shorter than its release's block: a faulty answer, nothing of it is taken.
-        if (len < layout.minFrameLength || static_cast<int>(answer.size()) < expected) {
-            module.ReportDecodeError(TeskDecodeErrorLine(layout.decoderName, static_cast<int>(answer.size()), offset, len,
-                                                         len < layout.minFrameLength ? layout.minFrameLength : expected));
-            return;
-        }
-        const int reached = DecodeTeskBlock(layout, answer, offset, releaseHas, access());
-        module.CheckDecodedLength("Decode_ReadConfiguration", answer, "K", module.DeviceReleaseText(), reached);
+    // Shorter than its release's block: a faulty answer, nothing of it is taken.
+    module.SetBlockDecoder(cmdTeskReadConfiguration, [&module](const TAnswerArray& answer, int len, int offset, int) {
+        DecodeTeskAnswer(module, TeskConfigLayout(), answer, len, offset, TeskDeviceAccess(module.DevState()));
     });
-    module.SetBlockEncoder(cmdTeskWriteConfiguration, [&module, access](TCommandArray& request, int) {
-        request.resize(kTeskConfigWriteFrame, 0);
-        request[1] = kTeskConfigWriteFrame;
-        EncodeTeskBlock(TeskConfigLayout(), request, 3, module.ReleaseTest(), access());
+    // The groups the controller's release has; the bytes of the newer ones stay 0.
+    module.SetBlockEncoder(cmdTeskWriteConfiguration, [&module](TCommandArray& request, int) {
+        EncodeTeskRequest(request, kTeskConfigWriteFrame, TeskConfigLayout(), module.ReleaseTest(),
+                          TeskDeviceAccess(module.DevState()));
     });
 }
 

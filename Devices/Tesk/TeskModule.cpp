@@ -175,8 +175,10 @@ std::string TModuleTesk::GetBootFirmwareVersion(TVersionBootFormatOption option)
 
 void TModuleTesk::InitCommunication() {
     FTick1 = FTick2 = FTick3 = FTick4 = 0;
+    // The bootloader answers for the device now: the module stands aside without touching the
+    // manager's state, which the bootloader module owns in this mode.
     if (Manager().BootloaderMode()) {
-        SetModuleCompatible(false);
+        StoreModuleCompatible(false);
         return;
     }
     GetTest(false);
@@ -245,7 +247,7 @@ bool TModuleTesk::Flag(const char* byteName, int mask) const {
 void TModuleTesk::TimerThreadWorkStep() {
     TManager& m = Manager();
     if (m.BootloaderMode()) {
-        SetModuleCompatible(false);
+        StoreModuleCompatible(false);
         return;
     }
     if (!ModuleCompatible()) return;

@@ -6,8 +6,9 @@
 #include "Bootloader/ModuleBootloader.h"
 #include "Format.h"
 #include "Manager.h"
-#include "TeskAnswers.h"
+#include "TeskBlockCodec.h"
 #include "TeskBlocks.h"
+#include "TeskConversions.h"
 #include "TeskDevState.h"
 #include "TeskModule.h"
 
@@ -224,15 +225,18 @@ bool TeskGasDrivenByModel(const TeskModelDrive& d) {
 }
 
 std::optional<uint16_t> TeskModelGasTicks(double tp, const std::array<TeskModelPoint, kTeskModelPoints>& model) {
+    // A switched-off point holds the disabled marker, not times: it never scales.
+    const auto usable = [](const TeskModelPoint& p) { return p.tb < kDisabledWordValue && p.tg < kDisabledWordValue; };
+    if (!usable(model[0])) return std::nullopt;
     const TeskModelPoint* point = nullptr;
     for (const auto& p : model)
-        if (p.tb > tp) {
+        if (usable(p) && p.tb > tp) {
             point = &p;
             break;
         }
     if (!point) // above the whole model: the last point that can scale
         for (auto it = model.rbegin(); it != model.rend() && !point; ++it)
-            if (it->tb > 0) point = &*it;
+            if (usable(*it) && it->tb > 0) point = &*it;
     if (!point || point->tb <= 0) return std::nullopt;
     const double tg = tp * (point->tg / point->tb) + model[0].tg;
     const double ticks = RoundHalfEven(tg * kTicksPerMillisecond);
@@ -260,28 +264,18 @@ public:
     }
 
     void operator()(const TAnswerArray& answer, int len, int offset, int /*block*/) {
-        const TeskBlockLayout& layout = TeskReadingsLayout();
-        const TeskReleaseTest releaseHas = FModule.ReleaseTest();
-        // The release's whole layout must be there: a shorter answer is a faulty one and leaves
-        // the previous readings in place.
-        const int expected = std::max(layout.minFrameLength, TeskReadingsFrameLength(releaseHas));
-        if (len < layout.minFrameLength || static_cast<int>(answer.size()) < expected) {
-            FModule.ReportDecodeError(TeskDecodeErrorLine(layout.decoderName, static_cast<int>(answer.size()), offset,
-                                                          len, len < layout.minFrameLength ? layout.minFrameLength : expected));
-            return;
-        }
+        // The gas times are kept aside and applied once the answer is decoded: the model may
+        // replace them, judged by the readings of this same answer.
         std::array<std::array<uint8_t, 2>, 8> gas{};
-        size_t index = 0;
+        const auto& fields = TeskReadingsLayout().fields;
         TeskFieldAccess access;
-        const auto& fields = layout.fields;
         access.set = [&](const TeskBlockField& f, std::span<const uint8_t> image) {
-            index = static_cast<size_t>(&f - fields.data());
+            const auto index = static_cast<size_t>(&f - fields.data());
             if (index >= 8 && index < 16) std::copy(image.begin(), image.end(), gas[index - 8].begin());
             else FTargets[index]->SetRawData(image, true);
         };
-        const int reached = DecodeTeskBlock(layout, answer, offset, releaseHas, access);
-        FModule.CheckDecodedLength("Decode_GetReadings", answer, "K", FModule.DeviceReleaseText(), reached);
-        ApplyGasTimes(gas);
+        // A shorter answer than the release's is a faulty one and leaves the previous readings.
+        if (DecodeTeskAnswer(FModule, TeskReadingsLayout(), answer, len, offset, access)) ApplyGasTimes(gas);
     }
 
 private:

@@ -36,8 +36,8 @@ bool TeskGasDrivenByModel(const TeskModelDrive& drive);
 
 // The gas time of a petrol time from the model: the first point whose Tb is above tp scales it,
 // plus the offset of point 0; when no point lies above, the last point with a positive Tb
-// serves. Nothing when the model has no usable point. Returns ticks (Round(ms x 187)), clamped
-// to the word.
+// serves. Switched-off points (65535) are passed over. Nothing when point 0 is switched off or
+// no point can scale. Returns ticks (Round(ms x 187)), clamped to the word.
 std::optional<uint16_t> TeskModelGasTicks(double tp, const std::array<TeskModelPoint, kTeskModelPoints>& model);
 
 } // namespace tesk

@@ -2,6 +2,7 @@
 #include "Simulator.h"
 #include "Tesk/TeskBlockLayout.h"
 #include "Tesk/TeskCommands.h"
+#include "Tesk/TeskConfigBlock.h"
 #include "Tesk/TeskReadingsBlock.h"
 
 #include <gtest/gtest.h>
@@ -121,4 +122,50 @@ TEST_F(SimTeskFixture, ADrivingCarLearnsTheMapOfItsFuel) {
     EXPECT_EQ(readings(), (Reading{5, 5, 3}));
     now = 10000; // a clock far ahead learns no more than the map holds
     EXPECT_EQ(readings(), (Reading{5, 5, 80}));
+}
+
+TEST_F(SimTeskFixture, TheEngineSwitchesToGasByTheStoredConfigurationAndBackOnRequest) {
+    double t = 0;
+    tesk().engine.clock = [&t] { return t; };
+    auto reading = [&](const char* name) {
+        const Bytes p = Payload(Ask(cmdTeskGetReadings, Bytes(8, 0)), cmdTeskGetReadings);
+        const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
+        int v = 0;
+        for (int i = 0; i < f->width; ++i) v = v << 8 | p.at(f->offset + i);
+        return v;
+    };
+    // A cold start runs on petrol; warm, past the delay and above the speed, it switches to gas.
+    EXPECT_EQ(reading("RealSystemState"), 1);
+    EXPECT_EQ(reading("RealTimeLPG_1"), 0);
+    EXPECT_GT(reading("RealTimePetrol_1"), 0);
+    const int coldTred = reading("RealTred");
+    t = 200;
+    EXPECT_GT(reading("RealTred"), coldTred);
+    EXPECT_EQ(reading("RealSystemState"), 5);
+    EXPECT_GT(reading("RealTimeLPG_1"), 0);
+    EXPECT_GT(reading("RealWorkTimeOnGas"), 0);
+    // Cylinders beyond the configured four stay silent.
+    EXPECT_EQ(reading("RealTimePetrol_5"), 0);
+
+    // To petrol on request, back to gas when the conditions are asked for again.
+    Ask(cmdTeskDoAction, {doACT_APP_toPetrolImmediately});
+    EXPECT_EQ(reading("RealSystemState"), 3) << "on petrol with the conditions for gas met";
+    Ask(cmdTeskDoAction, {doACT_APP_toGasWithConditions});
+    EXPECT_EQ(reading("RealSystemState"), 5);
+    // A started injector test shows as the work type.
+    Ask(cmdTeskDoAction, {doACT_APP_gasInjectorsTest_START, 0x0F});
+    EXPECT_EQ(reading("RealSystemWorkType"), 3);
+    Ask(cmdTeskDoAction, {doACT_APP_gasInjectorsTest_STOP});
+    EXPECT_EQ(reading("RealSystemWorkType"), 0);
+
+    // A switching temperature the vaporizer never reaches, written and stored: petrol from the start.
+    Bytes config = tesk().Block(cmdTeskReadConfiguration);
+    const TeskBlockField* temp = FindTeskField(TeskConfigLayout(), "ConfigSwitchingTemp");
+    config[temp->offset] = 0x27; // 100.00 C.deg
+    config[temp->offset + 1] = 0x10;
+    config.resize(kTeskConfigPayload, 0);
+    Ask(cmdTeskWriteConfiguration, config);
+    tesk().engine = SimTeskEngine{};
+    tesk().engine.clock = [&t] { return t; };
+    EXPECT_EQ(reading("RealSystemState"), 1);
 }

@@ -110,6 +110,12 @@ TEST(TeskBlockLayouts, ModelGasTimes) {
     // Above every point the last one scales.
     EXPECT_EQ(TeskModelGasTicks(40, model), RoundHalfEven((40 * 35.0 / 28.0 + 1.0) * 187));
     EXPECT_FALSE(TeskModelGasTicks(1.0, {}).has_value());
+    // Switched-off points never scale; without point 0 the model gives nothing.
+    auto partial = model;
+    for (int i = 3; i < kTeskModelPoints; ++i) partial[i] = {65535, 65535};
+    EXPECT_EQ(TeskModelGasTicks(8.0, partial), 2057); // 8.0 x 5.0 / 4.0 + 1.0 = 11.0 ms
+    partial[0].tg = 65535;
+    EXPECT_FALSE(TeskModelGasTicks(1.0, partial).has_value());
     TeskModelDrive d{3, true, 1, 0x02, 0};
     EXPECT_TRUE(TeskGasDrivenByModel(d));
     d.systemStateFlags3 = 0x10;

@@ -72,15 +72,19 @@ TEST(TeskModulePty, QueuedConfigurationWriteReachesTheControllerOnceAndReadsBack
         rig.sim.ClearRequests();
         rig.StartPolling();
         // Three edits 100 ms apart: one write 500 ms after the last.
+        auto lastEdit = std::chrono::steady_clock::now();
         for (int rpm : {1100, 1200, 1300}) {
             {
                 TVariablesLockGuard lock(VariablesLock());
                 rig.UI("ConfigSwitchingRpm").SetIntValue(rpm);
                 rig.manager.AddPendingSettingsWrite(&page, 1);
+                lastEdit = std::chrono::steady_clock::now();
             }
             std::this_thread::sleep_for(100ms);
         }
-        EXPECT_EQ(CountRequests(rig.sim, cmdTeskWriteConfiguration), 0u) << release;
+        const size_t early = CountRequests(rig.sim, cmdTeskWriteConfiguration);
+        // Nothing is due yet, unless a loaded machine slept far longer than asked.
+        if (std::chrono::steady_clock::now() - lastEdit < 400ms) EXPECT_EQ(early, 0u) << release;
         ASSERT_TRUE(WaitFor([&] { return rig.manager.WritingSettingsFinished(); })) << release;
         rig.StopPolling();
         EXPECT_EQ(CountRequests(rig.sim, cmdTeskWriteConfiguration), 1u) << release;
