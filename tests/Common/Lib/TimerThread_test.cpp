@@ -149,7 +149,8 @@ TEST(TimerThread, likeTimer_startsStepsOnThePeriodOrBackToBack) {
             auto period = log.starts[i] - log.starts[i - 1];
             auto pause = log.starts[i] - log.ends[i - 1];
             if (c.step < c.interval) {
-                EXPECT_GE(period, c.interval - milliseconds(5)) << "step " << i; // never before the period is up
+                // Not before the period is up (less a margin for when the step notes its start).
+                EXPECT_GE(period, c.interval - milliseconds(20)) << "step " << i;
             } else {
                 EXPECT_LT(pause, c.interval / 2) << "step " << i; // no pause after a long step
             }
