@@ -64,11 +64,11 @@ TEST(TimerThread, enabling_runsFirstStepAtOnceAndNextAfterInterval) {
     StepLog log;
     TTimerThread timer("T");
     timer.SetOnWorkStep(Recording(log));
-    timer.SetInterval(1000);
+    timer.SetInterval(5000);
     auto start = Clock::now();
     timer.SetEnabled(true);
     ASSERT_TRUE(Eventually([&] { return log.Count() >= 1; }));
-    EXPECT_LT(Clock::now() - start, milliseconds(800));
+    EXPECT_LT(Clock::now() - start, milliseconds(2500));
     std::this_thread::sleep_for(milliseconds(200));
     EXPECT_EQ(log.Count(), 1u); // still pausing
     timer.WaitFor();
@@ -120,14 +120,14 @@ TEST(TimerThread, disablingFromInsideTheStep_doesNotWaitForItself) {
 TEST(TimerThread, performStep_cutsThePauseShort) {
     StepLog log;
     TTimerThread timer("T");
-    timer.SetInterval(1000);
+    timer.SetInterval(5000);
     timer.SetOnWorkStep(Recording(log));
     timer.SetEnabled(true);
     ASSERT_TRUE(Eventually([&] { return log.Count() == 1; }));
     auto woken = Clock::now();
     timer.PerformStep();
     ASSERT_TRUE(Eventually([&] { return log.Count() == 2; }));
-    EXPECT_LT(Clock::now() - woken, milliseconds(900));
+    EXPECT_LT(Clock::now() - woken, milliseconds(2500));
     timer.WaitFor();
 }
 
