@@ -3,6 +3,7 @@
 // pluggable low-level device (termios on a device path by default, an in-memory port in tests),
 // and a re-entrant port lock that each operation takes or leaves to its caller, so a protocol can
 // hold the port from writing a request until it has read the whole answer.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -301,8 +302,9 @@ private:
     TComMultiPortLockingOptions FLockingOptions;
     TComMultiPortLockingStrategy FLockingStrategy = lsAllAutomatic;
     std::unique_ptr<TComPortLock> FLockSection;
-    TComPortDebugLevel FDebugLevel = DBG_NONE;
-    bool FLoggerInitialized = false;
+    // The UI may switch the log while the polling thread reads and writes.
+    std::atomic<TComPortDebugLevel> FDebugLevel{DBG_NONE};
+    std::atomic<bool> FLoggerInitialized{false};
 };
 
 // The process-wide debug log of the port: "log_yyyy-mm-dd_hh.nn.ss.txt".

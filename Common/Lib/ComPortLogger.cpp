@@ -18,9 +18,10 @@ struct LoggerState {
     std::string directory;
 };
 
+// Never destroyed, like the execution history: a port closed during exit still logs its close.
 LoggerState& Logger() {
-    static LoggerState state;
-    return state;
+    static LoggerState* state = new LoggerState;
+    return *state;
 }
 
 } // namespace

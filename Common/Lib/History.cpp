@@ -19,9 +19,11 @@ struct Ring {
     size_t index = 0;
 };
 
+// Never destroyed: threads still ending while the process exits, and the crash report, may
+// log after static objects have gone.
 Ring& TheRing() {
-    static Ring ring;
-    return ring;
+    static Ring* ring = new Ring;
+    return *ring;
 }
 
 } // namespace

@@ -226,8 +226,16 @@ std::vector<TPortTable::Found> TPortTable::Scan(bool withNames) const {
         if (withNames) f.FriendlyName = FriendlyNameOf(name);
         found.push_back(std::move(f));
     }
+    // An extra path may be another name of a device found above (its by-id link, a udev
+    // symlink): that device is listed once, under one number.
+    auto sameDevice = [](const std::string& a, const std::string& b) {
+        if (a == b) return true;
+        std::error_code ea, eb;
+        fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+        return !ea && !eb && ca == cb;
+    };
     for (const auto& path : FExtraPaths) {
-        bool known = std::any_of(found.begin(), found.end(), [&](const Found& f) { return f.Path == path; });
+        bool known = std::any_of(found.begin(), found.end(), [&](const Found& f) { return sameDevice(f.Path, path); });
         if (!known && !path.empty()) found.push_back(Found{path, path, {}, true});
     }
     return found;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
@@ -256,6 +258,47 @@ TEST_F(PtyFixture, vanishedDevice_makesReadsAndWritesFailPromptly) {
     port.ReleaseLock();
     EXPECT_LT(MsSince(start), 1000); // failures, not time-outs
     port.Close();
+}
+
+// The port's path is a link to whichever pseudo-terminal is "plugged in", as a /dev/serial/by-id
+// link follows its device: after a hang-up the port closes cleanly and opens again under the same
+// number once the device is back.
+TEST(PtyReplug, vanishedDevice_opensAgainUnderItsNumberWhenBack) {
+    namespace fs = std::filesystem;
+    const fs::path link = fs::temp_directory_path() / ("tesk-replug-" + std::to_string(::getpid()));
+    fs::remove(link);
+    auto first = std::make_unique<PtyPair>();
+    fs::create_symlink(first->SlavePath(), link);
+    auto table = std::make_shared<TPortTable>(
+        nullptr, TPortTableOptions{"/nonexistent-sys", "/nonexistent-dev", "/nonexistent-udev"});
+    table->AddExtraPath(link.string());
+    const auto ports = table->Refresh();
+    ASSERT_EQ(ports.size(), 1u);
+    TComMultiPort port;
+    port.SetPortTable(table);
+    port.SetComDevice(static_cast<uint8_t>(ports[0].Number));
+    port.SetBaudRate(comBR9600);
+    port.Open();
+
+    first->CloseMaster();
+    uint8_t byte = 0;
+    uint32_t count = 0;
+    EXPECT_FALSE(port.ReadData({&byte, 1}, 1, count));
+    EXPECT_FALSE(port.WriteData(std::vector<uint8_t>{1}, 1, count));
+    port.Close();
+    first.reset();
+
+    PtyPair second;
+    fs::remove(link);
+    fs::create_symlink(second.SlavePath(), link);
+    port.Open();
+    EXPECT_TRUE(port.WriteData(std::vector<uint8_t>{0x5A}, 1, count));
+    EXPECT_EQ(second.Read(1), (std::vector<uint8_t>{0x5A}));
+    second.Write({0xA5});
+    EXPECT_TRUE(port.ReadData({&byte, 1}, 1, count));
+    EXPECT_EQ(byte, 0xA5);
+    port.Close();
+    fs::remove(link);
 }
 
 // Under both grouping strategies a second thread's request waits until the first thread's whole

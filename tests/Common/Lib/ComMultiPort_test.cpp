@@ -341,9 +341,12 @@ TEST_F(MemoryPortFixture, lock_isReentrantAndGuardsAgainstForeignRelease) {
     EXPECT_EQ(port.LockHeldByCaller(), 2);
     std::thread other([&] { EXPECT_THROW(port.ReleaseLock(), std::logic_error); });
     other.join();
+    EXPECT_THROW(port.SetThreadSafe(false), std::logic_error); // a held lock is never freed
     port.ReleaseLock();
     port.ReleaseLock();
     EXPECT_THROW(port.ReleaseLock(), std::logic_error);
+    port.SetThreadSafe(false);
+    EXPECT_FALSE(port.ThreadSafe());
 }
 
 // ---- debug log

@@ -7,6 +7,16 @@
 
 using namespace tesk;
 
+namespace {
+
+// Destroyed after every function-local static, as a worker thread ending at exit logs: the ring
+// must still be there (the sanitizer build reports a use after free otherwise).
+struct LogsAtExit {
+    ~LogsAtExit() { LogHistoryFrom("AtExit", "a line long enough to live on the heap, not inline"); }
+} logsAtExit;
+
+} // namespace
+
 TEST(History, RingKeepsTheNewest500) {
     ClearHistory();
     for (int i = 1; i <= 501; ++i) LogHistory("line " + std::to_string(i));

@@ -157,6 +157,25 @@ TEST_F(FakeSystem, extraPaths_areListedNumberedAndPseudoTerminalsNotRemembered) 
     EXPECT_EQ(content, "[Ports]\nCOM1=" + Dev("ttyUSB0") + "\nCOM2=/tmp/tesk-sim-port\n");
 }
 
+TEST_F(FakeSystem, extraPathNamingAFoundDevice_isListedOnceUnderOneNumber) {
+    AddTty("ttyUSB0", "188:0");
+    WriteFile(root / "dev/ttyUSB0", ""); // the device node the links lead to
+    LinkById("usb-Tesk_Interface_A1-if00-port0", "ttyUSB0");
+    const std::string link = (root / "dev/serial/by-id/usb-Tesk_Interface_A1-if00-port0").string();
+    TPortTable table = Table();
+    table.SetExtraPaths({link});
+    for (int run = 0; run < 3; ++run) {
+        auto ports = table.Refresh(false);
+        ASSERT_EQ(ports.size(), 1u) << "run " << run;
+        EXPECT_EQ(ports[0].Number, 1);
+        EXPECT_EQ(ports[0].Path, Dev("ttyUSB0"));
+        EXPECT_FALSE(ports[0].Extra);
+    }
+    std::ifstream in(storeFile);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "[Ports]\nCOM1=" + link + "\n");
+}
+
 TEST_F(FakeSystem, store_sortsByNumberAndIgnoresWhatItDoesNotKnow) {
     WriteFile(storeFile, "[Other]\nCOM5=/dev/ttyUSB0\n[Ports]\nCOM10=" + Dev("ttyUSB0") + "\nCOM2=" + Dev("ttyUSB1") +
                              "\nLPT1=" + Dev("ttyUSB2") + "\nCOMx=/dev/x\nCOM1=" + Dev("ttyACM0") + "\nCOM300=/dev/y\ngarbage");

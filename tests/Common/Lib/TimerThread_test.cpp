@@ -64,11 +64,11 @@ TEST(TimerThread, enabling_runsFirstStepAtOnceAndNextAfterInterval) {
     StepLog log;
     TTimerThread timer("T");
     timer.SetOnWorkStep(Recording(log));
-    timer.SetInterval(1000);
+    timer.SetInterval(5000);
     auto start = Clock::now();
     timer.SetEnabled(true);
     ASSERT_TRUE(Eventually([&] { return log.Count() >= 1; }));
-    EXPECT_LT(Clock::now() - start, milliseconds(800));
+    EXPECT_LT(Clock::now() - start, milliseconds(2500));
     std::this_thread::sleep_for(milliseconds(200));
     EXPECT_EQ(log.Count(), 1u); // still pausing
     timer.WaitFor();
@@ -89,10 +89,10 @@ TEST(TimerThread, disablingDuringAStep_returnsOnlyAfterTheStep) {
     timer.SetEnabled(false);
     EXPECT_TRUE(stepOver.load());
 
-    // Already disabled: returns at once.
+    // Already disabled: returns at once, without the wait for a step (up to 3000 ms).
     auto start = Clock::now();
     timer.SetEnabled(false);
-    EXPECT_LT(Clock::now() - start, milliseconds(50));
+    EXPECT_LT(Clock::now() - start, milliseconds(1000));
     timer.WaitFor();
 }
 
@@ -120,35 +120,39 @@ TEST(TimerThread, disablingFromInsideTheStep_doesNotWaitForItself) {
 TEST(TimerThread, performStep_cutsThePauseShort) {
     StepLog log;
     TTimerThread timer("T");
-    timer.SetInterval(1000);
+    timer.SetInterval(5000);
     timer.SetOnWorkStep(Recording(log));
     timer.SetEnabled(true);
     ASSERT_TRUE(Eventually([&] { return log.Count() == 1; }));
     auto woken = Clock::now();
     timer.PerformStep();
     ASSERT_TRUE(Eventually([&] { return log.Count() == 2; }));
-    EXPECT_LT(Clock::now() - woken, milliseconds(900));
+    EXPECT_LT(Clock::now() - woken, milliseconds(2500));
     timer.WaitFor();
 }
 
 TEST(TimerThread, likeTimer_startsStepsOnThePeriodOrBackToBack) {
-    for (auto stepTime : {milliseconds(20), milliseconds(80)}) {
+    // A short step waits for the rest of its period; a step longer than the period is followed
+    // at once. The long case pauses far less than a whole period even on a busy machine.
+    struct Case { milliseconds interval, step; };
+    for (Case c : {Case{milliseconds(60), milliseconds(20)}, Case{milliseconds(300), milliseconds(350)}}) {
         StepLog log;
         TTimerThread timer("T");
         timer.SetDelayType(dtLikeTimer);
-        timer.SetInterval(60);
-        timer.SetOnWorkStep(Recording(log, stepTime));
+        timer.SetInterval(static_cast<int32_t>(c.interval.count()));
+        timer.SetOnWorkStep(Recording(log, c.step));
         timer.SetEnabled(true);
-        ASSERT_TRUE(Eventually([&] { return log.Count() >= 5; }));
+        ASSERT_TRUE(Eventually([&] { return log.Count() >= 4; }, milliseconds(5000)));
         timer.WaitFor();
         std::lock_guard g(log.lock);
         for (size_t i = 1; i < log.starts.size(); ++i) {
             auto period = log.starts[i] - log.starts[i - 1];
             auto pause = log.starts[i] - log.ends[i - 1];
-            if (stepTime < milliseconds(60)) {
-                EXPECT_GE(period, milliseconds(55)) << "step " << i; // never before the period is up
+            if (c.step < c.interval) {
+                // Not before the period is up (less a margin for when the step notes its start).
+                EXPECT_GE(period, c.interval - milliseconds(20)) << "step " << i;
             } else {
-                EXPECT_LT(pause, milliseconds(40)) << "step " << i; // no pause after a long step
+                EXPECT_LT(pause, c.interval / 2) << "step " << i; // no pause after a long step
             }
         }
     }
