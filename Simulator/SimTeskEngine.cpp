@@ -36,12 +36,17 @@ int ConfigValue(const Bytes& config, const char* name) {
 } // namespace
 
 Bytes DefaultTeskConfigBlock() {
-    TDevStateTesk defaults(nullptr);
-    Bytes block(kTeskConfigPayload, 0);
-    TeskFieldAccess access;
-    access.get = [&](const TeskBlockField& f) { return defaults.Var(f.name).RawData(); };
-    EncodeTeskBlock(TeskConfigLayout(), block, 0, [](char) { return true; }, access);
-    return block;
+    // Built once: every readings answer of a controller never written to consults it, and a
+    // whole device state per answer would hold the answer back by milliseconds.
+    static const Bytes defaultBlock = [] {
+        TDevStateTesk defaults(nullptr);
+        Bytes block(kTeskConfigPayload, 0);
+        TeskFieldAccess access;
+        access.get = [&](const TeskBlockField& f) { return defaults.Var(f.name).RawData(); };
+        EncodeTeskBlock(TeskConfigLayout(), block, 0, [](char) { return true; }, access);
+        return block;
+    }();
+    return defaultBlock;
 }
 
 SimTeskEngine::SimTeskEngine() : start_(std::chrono::steady_clock::now()) {
