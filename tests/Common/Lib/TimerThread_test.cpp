@@ -141,17 +141,18 @@ TEST(TimerThread, likeTimer_startsStepsOnThePeriodOrBackToBack) {
         timer.SetDelayType(dtLikeTimer);
         timer.SetInterval(static_cast<int32_t>(c.interval.count()));
         timer.SetOnWorkStep(Recording(log, c.step));
+        const auto enabled = Clock::now();
         timer.SetEnabled(true);
         ASSERT_TRUE(Eventually([&] { return log.Count() >= 4; }, milliseconds(5000)));
         timer.WaitFor();
         std::lock_guard g(log.lock);
         for (size_t i = 1; i < log.starts.size(); ++i) {
-            auto period = log.starts[i] - log.starts[i - 1];
-            auto pause = log.starts[i] - log.ends[i - 1];
             if (c.step < c.interval) {
-                // Not before the period is up (less a margin for when the step notes its start).
-                EXPECT_GE(period, c.interval - milliseconds(20)) << "step " << i;
+                // Never before its period is up. Counted from the enabling, not from the step
+                // before: a step that notes its start late must not make the next look early.
+                EXPECT_GE(log.starts[i] - enabled, c.interval * static_cast<int>(i)) << "step " << i;
             } else {
+                auto pause = log.starts[i] - log.ends[i - 1];
                 EXPECT_LT(pause, c.interval / 2) << "step " << i; // no pause after a long step
             }
         }
