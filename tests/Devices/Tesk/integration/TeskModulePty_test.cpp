@@ -71,11 +71,14 @@ TEST(TeskModulePty, QueuedConfigurationWriteReachesTheControllerOnceAndReadsBack
         page.module = rig.module.get();
         rig.sim.ClearRequests();
         rig.StartPolling();
-        // Three edits 100 ms apart: one write 500 ms after the last.
+        // Three edits 100 ms apart: one write 500 ms after the last. A loaded machine that slept
+        // far longer than asked may have written an edit early; then only the outcome is checked.
         auto lastEdit = std::chrono::steady_clock::now();
+        bool paced = true;
         for (int rpm : {1100, 1200, 1300}) {
             {
                 TVariablesLockGuard lock(VariablesLock());
+                if (std::chrono::steady_clock::now() - lastEdit >= 400ms) paced = false;
                 rig.UI("ConfigSwitchingRpm").SetIntValue(rpm);
                 rig.manager.AddPendingSettingsWrite(&page, 1);
                 lastEdit = std::chrono::steady_clock::now();
@@ -83,11 +86,17 @@ TEST(TeskModulePty, QueuedConfigurationWriteReachesTheControllerOnceAndReadsBack
             std::this_thread::sleep_for(100ms);
         }
         const size_t early = CountRequests(rig.sim, cmdTeskWriteConfiguration);
-        // Nothing is due yet, unless a loaded machine slept far longer than asked.
-        if (std::chrono::steady_clock::now() - lastEdit < 400ms) EXPECT_EQ(early, 0u) << release;
-        ASSERT_TRUE(WaitFor([&] { return rig.manager.WritingSettingsFinished(); })) << release;
+        if (std::chrono::steady_clock::now() - lastEdit >= 400ms) paced = false;
+        if (paced) {
+            EXPECT_EQ(early, 0u) << release;
+        }
+        // Finished, with nothing left queued behind an early write.
+        ASSERT_TRUE(WaitFor([&] { return rig.manager.WritingSettingsFinished() && !rig.manager.PendingSettingsWrite(); }))
+            << release;
         rig.StopPolling();
-        EXPECT_EQ(CountRequests(rig.sim, cmdTeskWriteConfiguration), 1u) << release;
+        if (paced) {
+            EXPECT_EQ(CountRequests(rig.sim, cmdTeskWriteConfiguration), 1u) << release;
+        }
         // Stored by the controller, at the release's length.
         const sim::Bytes stored = rig.sim.Locked([](sim::Simulator& s) { return s.Controller().tesk->Block(cmdTeskReadConfiguration); });
         const TeskBlockField* f = FindTeskField(TeskConfigLayout(), "ConfigSwitchingRpm");
