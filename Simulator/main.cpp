@@ -97,6 +97,13 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The line's thread inherits the blocked stop signals, so they always reach this thread and
+    // end its waits.
+    sigset_t stopSignals, unblocked;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &unblocked);
     SimPty pty(sim, link);
     try {
         pty.Start();
@@ -107,6 +114,7 @@ int main(int argc, char** argv)
     pty.SetPacing(pace, paceBaud);
     StopOn(SIGINT);
     StopOn(SIGTERM);
+    pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
     std::cout << pty.DevicePath() << std::endl;
 
     std::string line;
@@ -117,9 +125,11 @@ int main(int argc, char** argv)
         ApplyControlLine(sim, &pty, line, reply);
         std::cout << reply << std::endl;
     }
-    // Without input (e.g. started in the background) keep serving until a signal arrives.
+    // Without input (e.g. started in the background) keep serving until a signal arrives. The
+    // signals stay blocked between the check and the wait, so one arriving in between is not lost.
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     while (!g_stop && std::cin.eof() && line != "quit")
-        pause();
+        sigsuspend(&unblocked);
     pty.Stop();
     return 0;
 }
