@@ -35,12 +35,6 @@ void PutBe32(TCommandArray& r, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) r[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
-// The fields of the first layout are in every answer, also in one whose release byte is 0 (which
-// fails every release test).
-bool AnswerHasField(uint8_t release, char minRelease) {
-    return minRelease <= 'A' || ReleaseAtLeast(release, std::string(1, minRelease));
-}
-
 // Restores a protocol setting when the exchange ends, also on exceptions.
 class RepeatGuard {
 public:
@@ -202,7 +196,7 @@ bool TTeskCommandSet::GetInfo() {
 bool TTeskCommandSet::DecodeFields(const std::string& decoder, const std::vector<TeskAnswerField>& fields,
                                    const TAnswerArray& answer, uint8_t release) {
     const int len = static_cast<int>(answer.size());
-    const int expected = RequiredAnswerLength(fields, [&](char r) { return AnswerHasField(release, r); });
+    const int expected = RequiredAnswerLength(fields, [text = ReleaseText(release)](char r) { return ReleaseHasField(text, r); });
     if (len < expected) {
         RegisterSessionCommandError(TeskDecodeErrorLine(decoder, len, 3, len, expected));
         return false;
@@ -214,8 +208,9 @@ bool TTeskCommandSet::DecodeFields(const std::string& decoder, const std::vector
 
 void TTeskCommandSet::ApplyFields(const std::vector<TeskAnswerField>& fields, const TAnswerArray& answer,
                                   uint8_t release, TeskFieldTarget target) {
+    const std::string text = ReleaseText(release);
     for (const auto& f : fields) {
-        if (!AnswerHasField(release, f.minRelease)) continue;
+        if (!ReleaseHasField(text, f.minRelease)) continue;
         if (static_cast<size_t>(f.offset) + f.length >= answer.size()) continue; // never the check byte
         HostSetRaw(target, f.name, std::span<const uint8_t>(answer).subspan(f.offset, f.length));
     }

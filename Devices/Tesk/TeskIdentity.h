@@ -38,6 +38,11 @@ std::string ReleaseText(uint8_t release);
 bool ReleaseAtLeast(std::string_view releaseText, std::string_view letter);
 bool ReleaseAtMost(std::string_view releaseText, std::string_view letter);
 inline bool ReleaseAtLeast(uint8_t release, std::string_view letter) { return ReleaseAtLeast(ReleaseText(release), letter); }
+// Whether a release's answers carry a field of minRelease: the fields of the first layout are in
+// every answer, also in one whose release byte is 0 (which fails every release gate).
+inline bool ReleaseHasField(std::string_view releaseText, char minRelease) {
+    return minRelease <= 'A' || ReleaseAtLeast(releaseText, std::string_view(&minRelease, 1));
+}
 
 // Supported application types, as the check names them to the user.
 inline constexpr const char* kSupportedApplicationTypes = "std, PLUS, PRO/EZU, PRO+/EZU+";

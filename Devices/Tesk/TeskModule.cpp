@@ -149,8 +149,7 @@ void TModuleTesk::HostCheckDecodedLength(const std::string& decoder, const TAnsw
 
 TeskReleaseTest TModuleTesk::ReleaseTest() const {
     const std::string release = DeviceReleaseText();
-    // Fields of the first layout exist whatever the release byte says (0 fails every test).
-    return [release](char letter) { return letter <= 'A' || ReleaseAtLeast(release, std::string(1, letter)); };
+    return [release](char letter) { return ReleaseHasField(release, letter); };
 }
 
 std::string TModuleTesk::DeviceReleaseText() const { return ReleaseText(HostInfoRelease()); }
