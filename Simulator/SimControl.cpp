@@ -6,6 +6,14 @@
 
 namespace tesk::sim {
 
+std::optional<unsigned long> WholeNumber(const std::string& text, unsigned long max)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long value = std::stoul(text);
+    return value <= max ? std::optional(value) : std::nullopt;
+}
+
 std::optional<FaultKind> FaultKindFromName(const std::string& name)
 {
     if (name == "junk") return FaultKind::Junk;
@@ -20,23 +28,14 @@ std::optional<FaultKind> FaultKindFromName(const std::string& name)
 
 namespace {
 
-// A whole decimal number within [0, max].
-std::optional<unsigned long> Number(const std::string& text, unsigned long max)
-{
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const unsigned long value = std::stoul(text);
-    return value <= max ? std::optional(value) : std::nullopt;
-}
-
 // "M.R" with both parts within [0, max].
 std::optional<std::pair<uint8_t, uint8_t>> Pair(const std::string& text, unsigned long max)
 {
     const size_t dot = text.find('.');
     if (dot == std::string::npos)
         return std::nullopt;
-    const auto first = Number(text.substr(0, dot), max);
-    const auto second = Number(text.substr(dot + 1), max);
+    const auto first = WholeNumber(text.substr(0, dot), max);
+    const auto second = WholeNumber(text.substr(dot + 1), max);
     if (!first || !second)
         return std::nullopt;
     return std::pair{static_cast<uint8_t>(*first), static_cast<uint8_t>(*second)};
@@ -65,7 +64,7 @@ bool SetIdentityField(SimIdentity& identity, const std::string& field, const std
         if (ok)
             identity.mainVersion = static_cast<uint8_t>(v->first << 4 | v->second);
     } else if (field == "apptype" || field == "cylinders") {
-        const auto v = Number(value, 255);
+        const auto v = WholeNumber(value, 255);
         ok = v.has_value();
         if (ok)
             (field == "apptype" ? identity.applicationType : identity.cylinders) = static_cast<uint8_t>(*v);
@@ -77,7 +76,7 @@ bool SetIdentityField(SimIdentity& identity, const std::string& field, const std
             identity.bootReleaseVersion = v->second;
         }
     } else if (field == "serial") {
-        const auto v = Number(value, 0xFFFFFFFFul);
+        const auto v = WholeNumber(value, 0xFFFFFFFFul);
         ok = v.has_value();
         if (ok)
             identity.serialNumber = static_cast<uint32_t>(*v);

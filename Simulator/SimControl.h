@@ -20,6 +20,9 @@ class SimPty;
 
 std::optional<FaultKind> FaultKindFromName(const std::string& name);
 
+// A whole decimal number within [0, max]; nothing for any other text.
+std::optional<unsigned long> WholeNumber(const std::string& text, unsigned long max);
+
 // Sets one identity field from its text (fields as in the "identity" line); false with the
 // reason in reply when the field is unknown or the value does not fit it.
 bool SetIdentityField(SimIdentity& identity, const std::string& field, const std::string& value,

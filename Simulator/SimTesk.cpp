@@ -144,11 +144,9 @@ void SimTeskController::ClearBlocks(uint8_t readCode) {
 }
 
 void SimTeskController::PutField(uint8_t readCode, const TeskBlockLayout& layout, const std::string& name,
-                                 const Bytes& value) {
-    const TeskBlockField* f = FindTeskField(layout, name);
+                                 int64_t value) {
     Bytes data = Block(readCode);
-    if (!f || f->offset + value.size() > data.size()) return;
-    std::copy(value.begin(), value.end(), data.begin() + f->offset);
+    PutTeskField(data, layout, name, value);
     SetBlock(readCode, 0, std::move(data));
 }
 
@@ -190,8 +188,7 @@ Reply SimTeskController::Write(const Request& r, uint8_t readCode, bool hasBlock
 
 void SimTeskController::PutMapCounts(Bytes& readings) const {
     auto put = [&readings](const std::string& name, int value) {
-        const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
-        if (f && f->width == 1 && f->offset < readings.size()) readings[f->offset] = static_cast<uint8_t>(value);
+        PutTeskField(readings, TeskReadingsLayout(), name, value);
     };
     put("RealLastPetrolMapPointIdx", mapPoints[0]);
     put("RealLastGasMapPointIdx", mapPoints[1]);
@@ -264,8 +261,7 @@ Reply SimTeskController::Readings(const Request& r) {
             if (now - learnedUntil_ >= 1.0) learnedUntil_ = now;
         }
         // A calibration, auto-setup or injector test started by an action shows in the readings.
-        if (const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), "RealSystemWorkType"))
-            readings[f->offset] = workType;
+        PutTeskField(readings, TeskReadingsLayout(), "RealSystemWorkType", workType);
     }
     // A stopped engine answers the stored readings as they are, unless the car is learning maps.
     if (engine.running || driving) PutMapCounts(readings);
@@ -333,14 +329,14 @@ Reply SimTeskController::Action(const Request& r) {
     case doACT_APP_toGasWithConditions:
         engine.forcePetrol = engine.forceGas = false;
         break;
-    case doACT_APP_clearNumberOfEmergencyStarts: PutField(cmdTeskGetReadings, TeskReadingsLayout(), "RealNumOfEmergencyStarts", {0}); break;
-    case doACT_APP_clearNumberOfResets: PutField(cmdTeskGetReadings, TeskReadingsLayout(), "RealNumOfResets", {0}); break;
+    case doACT_APP_clearNumberOfEmergencyStarts: PutField(cmdTeskGetReadings, TeskReadingsLayout(), "RealNumOfEmergencyStarts", 0); break;
+    case doACT_APP_clearNumberOfResets: PutField(cmdTeskGetReadings, TeskReadingsLayout(), "RealNumOfResets", 0); break;
     case doACT_APP_clearRealHighestTempPCBerature:
-        PutField(cmdTeskGetReadings, TeskReadingsLayout(), "RealHighestTempPCB", {0, 0});
+        PutField(cmdTeskGetReadings, TeskReadingsLayout(), "RealHighestTempPCB", 0);
         break;
     case doACT_APP_setNextInspection:
-        PutField(cmdTeskGetChangesList, TeskChangesListLayout(), "InspectionTimeDistRatio", {byteAt(1)});
-        PutField(cmdTeskGetChangesList, TeskChangesListLayout(), "NextInspectionDistance", {byteAt(2), byteAt(3)});
+        PutField(cmdTeskGetChangesList, TeskChangesListLayout(), "InspectionTimeDistRatio", byteAt(1));
+        PutField(cmdTeskGetChangesList, TeskChangesListLayout(), "NextInspectionDistance", wordAt(2));
         break;
     case doACT_APP_setGasEmulatorState: emulatorsMask = byteAt(1); break;
     case doACT_APP_setGasValveState: valvePin = byteAt(1); break;

@@ -79,7 +79,7 @@ private:
     Reply Action(const Request& r);
     void ClearBlocks(uint8_t readCode);
     // Stores one field of a block by its layout; a field the release's block lacks is left out.
-    void PutField(uint8_t readCode, const TeskBlockLayout& layout, const std::string& name, const Bytes& value);
+    void PutField(uint8_t readCode, const TeskBlockLayout& layout, const std::string& name, int64_t value);
     // Calibration, model, diagnostics, session and RGB-panel blocks (SimTeskSettings.cpp): the
     // factory content (empty for other blocks), the answer of the release, what a write stores.
     Bytes FactoryBlock(uint8_t readCode) const;

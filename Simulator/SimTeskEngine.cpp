@@ -13,13 +13,7 @@ namespace tesk::sim {
 
 namespace {
 
-// Writes a value into a readings field, big-endian, when the payload has the field.
-void Put(Bytes& payload, const std::string& name, int64_t value) {
-    const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
-    if (!f || f->offset + f->width > payload.size()) return;
-    for (int i = 0; i < f->width; ++i)
-        payload[f->offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * (f->width - 1 - i)));
-}
+void Put(Bytes& payload, const std::string& name, int64_t value) { PutTeskField(payload, TeskReadingsLayout(), name, value); }
 
 uint16_t Ticks(double ms) { return static_cast<uint16_t>(std::clamp(std::lround(ms * 187.0), 0L, 65535L)); }
 uint16_t Hundredths(double v) { return static_cast<uint16_t>(std::clamp(std::lround(v * 100.0), 0L, 65535L)); }
@@ -34,6 +28,13 @@ int ConfigValue(const Bytes& config, const char* name) {
 }
 
 } // namespace
+
+void PutTeskField(Bytes& block, const TeskBlockLayout& layout, const std::string& name, int64_t value) {
+    const TeskBlockField* f = FindTeskField(layout, name);
+    if (!f || f->offset + f->width > block.size()) return;
+    for (int i = 0; i < f->width; ++i)
+        block[f->offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * (f->width - 1 - i)));
+}
 
 Bytes DefaultTeskConfigBlock() {
     // Built once: every readings answer of a controller never written to consults it, and a

@@ -7,9 +7,16 @@
 #include <cstdint>
 #include <functional>
 
+#include <string>
+
 #include "SimFraming.h"
+#include "Tesk/TeskBlockLayout.h"
 
 namespace tesk::sim {
+
+// Writes value big-endian into the named field of a block laid out by layout, when the block
+// holds the whole field.
+void PutTeskField(Bytes& block, const TeskBlockLayout& layout, const std::string& name, int64_t value);
 
 class SimTeskEngine {
 public:

@@ -81,8 +81,14 @@ int main(int argc, char** argv)
             else if (arg == "--boot-version") SetField(sim.Controller(), "boot", arg, next());
             else if (arg == "--pace") {
                 pace = true;
-                if (i + 1 < argc && std::isdigit(static_cast<unsigned char>(argv[i + 1][0])))
-                    paceBaud = static_cast<unsigned>(std::stoul(argv[++i]));
+                if (i + 1 < argc && std::isdigit(static_cast<unsigned char>(argv[i + 1][0]))) {
+                    const auto baud = WholeNumber(argv[++i], 4000000);
+                    if (!baud) {
+                        std::cerr << "tesk-sim: --pace takes a line speed in baud, not " << argv[i] << "\n";
+                        return 2;
+                    }
+                    paceBaud = static_cast<unsigned>(*baud);
+                }
             } else if (arg == "--help" || arg == "-h") {
                 Usage();
                 return 0;
