@@ -15,12 +15,13 @@
 #include <thread>
 
 #include "Manager.h"
-#include "PortTable.h"
 #include "Protocol.h"
+#include "SimLine.h"
 #include "SimPty.h"
 #include "Simulator.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskReadingsBlock.h"
+#include "TestFolder.h"
 #include "TimerThread.h"
 
 using namespace tesk;
@@ -46,8 +47,7 @@ pid_t StartSimulator(const std::filesystem::path& linkPath, unsigned baud) {
 
 void ReadingsPoll(benchmark::State& state) {
     const unsigned baud = static_cast<unsigned>(state.range(0));
-    const auto root = std::filesystem::temp_directory_path() / ("tesk-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
+    const auto root = NewTestFolder("tesk-bench-");
     const auto linkPath = root / "ttySIM";
     const pid_t child = StartSimulator(linkPath, baud);
     auto stopSimulator = [&] {
@@ -63,15 +63,10 @@ void ReadingsPoll(benchmark::State& state) {
     TTeskProtocol protocol(manager.ComPort(), 0xC3, 0xD3, 0xEE, 6);
     TModuleTesk module(manager, protocol, &manager.InternalDevState(), nullptr);
     manager.SetClearFastBaudRateBlockers([] {});
-    TPortTableOptions options;
-    options.SysfsRoot = options.DevRoot = options.UdevDataDir = root.string();
-    auto table = std::make_shared<TPortTable>(nullptr, options);
-    table->AddExtraPath(linkPath.string());
-    table->Refresh(false);
-    manager.ComPort().SetPortTable(table);
+    const uint8_t portNumber = UseOnlyDevice(manager.ComPort(), linkPath.string());
     // The line's speed, as the baud-rate change would set it (a pseudo-terminal carries it along).
     manager.ComPort().SetBaudRate(baud == 9600 ? comBR9600 : comBR38400);
-    manager.ChangePort(static_cast<uint8_t>(table->NumberOf(linkPath.string())), true, true);
+    manager.ChangePort(portNumber, true, true);
     if (!manager.DeviceCompatible()) {
         stopSimulator();
         state.SkipWithError("the simulated controller did not answer");

@@ -2,8 +2,8 @@
 
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
+#include "TestFolder.h"
 
 namespace tesk {
 
@@ -116,10 +116,7 @@ TComBaudRate ComRateOf(TBaudRateType rate)
 
 BootRig::BootRig()
 {
-    static int counter = 0;
-    FDir = std::filesystem::temp_directory_path() /
-           ("tesk-bootrig-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(FDir);
+    FDir = NewTestFolder("tesk-bootrig-");
     manager.MergeVariables();
     logic.uiState.CreateLocalVariables();
     logic.uiState.SyncEvents(manager.InternalDevState());

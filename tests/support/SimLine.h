@@ -11,19 +11,23 @@
 
 namespace tesk {
 
+// Gives the port a table that lists no system port, only the device at path, and selects that
+// device; its number.
+uint8_t UseOnlyDevice(TComMultiPort& port, const std::string& path);
+
 class SimLine {
 public:
     SimLine();
     ~SimLine();
 
 private:
-    std::filesystem::path FEmptyRoot; // first: the line's link lives in it
+    std::filesystem::path FFolder; // first: the line's link lives in it
 
 public:
     sim::Simulator sim;
     // Reached through a link, which goes away with the line: a closed line's terminal number
     // may already belong to another test's pseudo-terminal.
-    sim::SimPty pty{sim, (FEmptyRoot / "ttySIM").string()};
+    sim::SimPty pty{sim, (FFolder / "ttySIM").string()};
     TComMultiPort port;
 
     // Opens the port on the simulator's line (again after a reopened pseudo-terminal).

@@ -1,8 +1,7 @@
 #include "TeskRig.h"
 
-#include <unistd.h>
-
-#include "PortTable.h"
+#include "SimLine.h"
+#include "TestFolder.h"
 
 namespace tesk {
 
@@ -16,17 +15,7 @@ void TeskTestLogic::CopySectionsToDevState(const TSectionNames& sections, TVaria
         if (sections.Contains(static_cast<TSectionName>(i))) CopyToDevState(static_cast<TSectionName>(i), o);
 }
 
-namespace {
-std::filesystem::path NewRoot() {
-    static std::atomic<int> counter{0};
-    auto root = std::filesystem::temp_directory_path() /
-                ("tesk-rig-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(root);
-    return root;
-}
-} // namespace
-
-TeskPtyRig::TeskPtyRig(char release) : FEmptyRoot(NewRoot()) {
+TeskPtyRig::TeskPtyRig(char release) : FFolder(NewTestFolder("tesk-rig-")) {
     sim.Controller().identity.release = release;
     pty.Start();
     // As the application logic does it: module, merge, pairing, then the logic.
@@ -38,15 +27,7 @@ TeskPtyRig::TeskPtyRig(char release) : FEmptyRoot(NewRoot()) {
     manager.SetClearFastBaudRateBlockers([] {});
     protocol.SetPreambleDetectExtraBytes(50);
 
-    TPortTableOptions options;
-    options.SysfsRoot = FEmptyRoot.string();
-    options.DevRoot = FEmptyRoot.string();
-    options.UdevDataDir = FEmptyRoot.string();
-    auto table = std::make_shared<TPortTable>(nullptr, options);
-    table->AddExtraPath(pty.DevicePath());
-    table->Refresh(false);
-    manager.ComPort().SetPortTable(table);
-    portNumber = static_cast<uint8_t>(table->NumberOf(pty.DevicePath()));
+    portNumber = UseOnlyDevice(manager.ComPort(), pty.DevicePath());
 }
 
 TeskPtyRig::~TeskPtyRig() {
@@ -55,7 +36,7 @@ TeskPtyRig::~TeskPtyRig() {
     manager.ComPort().Close();
     pty.Stop();
     std::error_code ec;
-    std::filesystem::remove_all(FEmptyRoot, ec);
+    std::filesystem::remove_all(FFolder, ec);
 }
 
 void TeskPtyRig::Connect() { manager.ChangePort(portNumber, true, true); }

@@ -13,6 +13,7 @@
 #include "LogicServices.h"
 #include "Manager.h"
 #include "TestTimers.h"
+#include "WaitFor.h"
 #include "Protocol.h"
 #include "SimPty.h"
 #include "Simulator.h"
@@ -65,12 +66,12 @@ public:
     ~TeskPtyRig();
 
 private:
-    std::filesystem::path FEmptyRoot; // first: the line's link lives in it
+    std::filesystem::path FFolder; // first: the line's link lives in it
 
 public:
     sim::Simulator sim;
     // A link that keeps its path when the line is reopened.
-    sim::SimPty pty{sim, (FEmptyRoot / "ttySIM").string()};
+    sim::SimPty pty{sim, (FFolder / "ttySIM").string()};
     TManager manager;
     TTeskProtocol protocol{manager.ComPort(), 0xC3, 0xD3, 0xEE, 6};
     TGlobalUIState ui;
@@ -87,15 +88,12 @@ public:
     TVariable& UI(const std::string& name) const { return module->UIState().Var(name); }
 };
 
-// Polls the condition every 10 ms until it holds or the limit has passed; its last answer.
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return pred();
+// The controller requests with that command code the simulator has received so far.
+inline size_t CountRequests(sim::Simulator& sim, uint8_t code) {
+    size_t n = 0;
+    for (const auto& r : sim.Requests())
+        if (r.size() > 2 && r[0] == 0xC3 && r[2] == code) ++n;
+    return n;
 }
 
 } // namespace tesk

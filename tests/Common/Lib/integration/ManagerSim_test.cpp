@@ -5,10 +5,12 @@
 
 #include "AdapterProtocol.h"
 #include "FakeLogicServices.h"
-#include "PortTable.h"
 #include "Protocol.h"
 #include "SimPty.h"
+#include "SimLine.h"
+#include "TestFolder.h"
 #include "Simulator.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,6 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
-#include <unistd.h>
 
 namespace tesk {
 namespace {
@@ -67,19 +68,8 @@ private:
     std::string FName;
 };
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return condition();
-}
-
 struct ManagerSimTest : ::testing::Test {
-    std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("tesk-managersim-" + std::to_string(::getpid()));
+    std::filesystem::path root = NewTestFolder("tesk-managersim-");
     sim::Simulator simulator;
     std::unique_ptr<sim::SimPty> pty;
     TManager manager;
@@ -92,20 +82,12 @@ struct ManagerSimTest : ::testing::Test {
 
     ManagerSimTest()
     {
-        std::filesystem::create_directories(root);
         simulator.Locked([](sim::Simulator& s) { s.Adapter().present = true; });
         pty = std::make_unique<sim::SimPty>(simulator, (root / "line").string());
         pty->Start();
         controllerProtocol.SetPreambleDetectExtraBytes(50);
 
-        // The port table knows only the simulator's line.
-        TPortTableOptions options;
-        options.SysfsRoot = options.DevRoot = options.UdevDataDir = root.string();
-        auto table = std::make_shared<TPortTable>(nullptr, options);
-        table->AddExtraPath(pty->DevicePath());
-        table->Refresh(false);
-        manager.ComPort().SetPortTable(table);
-        portNumber = static_cast<uint8_t>(table->NumberOf(pty->DevicePath()));
+        portNumber = UseOnlyDevice(manager.ComPort(), pty->DevicePath());
     }
 
     ~ManagerSimTest() override
@@ -146,20 +128,20 @@ TEST_F(ManagerSimTest, reconnectsAfterTheLineClosedAndCameBack)
     manager.ChangePort(portNumber, true, true);
     ASSERT_TRUE(manager.DeviceCompatible()) << manager.LastChangePortError();
     manager.TimerThread().SetEnabled(true);
-    ASSERT_TRUE(WaitUntil([&] { return controller.steps >= 3; }, 5s));
+    ASSERT_TRUE(WaitFor([&] { return controller.steps >= 3; }, 5s));
 
     simulator.InjectFault({sim::FaultKind::CloseLine, 1, 0, 0xC3});
-    ASSERT_TRUE(WaitUntil([&] { return !manager.DeviceCompatible(); }, 5s));
-    ASSERT_TRUE(WaitUntil([&] { return manager.InitCommunicationErrorCount() >= 2; }, 10s))
+    ASSERT_TRUE(WaitFor([&] { return !manager.DeviceCompatible(); }, 5s));
+    ASSERT_TRUE(WaitFor([&] { return manager.InitCommunicationErrorCount() >= 2; }, 10s))
         << "the worker keeps trying while the line is down";
     EXPECT_FALSE(manager.DeviceCompatible());
 
     pty->Reopen();
-    ASSERT_TRUE(WaitUntil([&] { return manager.DeviceCompatible() && !manager.InitCommunicationInProgress(); }, 10s))
+    ASSERT_TRUE(WaitFor([&] { return manager.DeviceCompatible() && !manager.InitCommunicationInProgress(); }, 10s))
         << manager.LastChangePortError();
     EXPECT_EQ(manager.InitCommunicationErrorCount(), 0);
     const int stepsBefore = controller.steps;
-    EXPECT_TRUE(WaitUntil([&] { return controller.steps > stepsBefore + 2 && adapter.ModuleCompatible(); }, 5s));
+    EXPECT_TRUE(WaitFor([&] { return controller.steps > stepsBefore + 2 && adapter.ModuleCompatible(); }, 5s));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "BootRig.h"
+#include "WaitFor.h"
 
 using namespace tesk;
 using namespace tesk::sim;
@@ -35,16 +36,6 @@ int RecordsReceived(BootRig& rig)
 bool InBootloader(BootRig& rig)
 {
     return rig.OnSim([](SimController& c) { return c.inBootloader; });
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 } // namespace

@@ -9,17 +9,6 @@
 
 using namespace tesk;
 
-namespace {
-
-size_t CountRequests(sim::Simulator& sim, uint8_t code) {
-    size_t n = 0;
-    for (const auto& r : sim.Requests())
-        if (r.size() > 2 && r[0] == 0xC3 && r[2] == code) ++n;
-    return n;
-}
-
-} // namespace
-
 TEST(TeskCalibDiagPty, InitialReadTakesEveryBlockOfTheRelease) {
     for (char release : {'A', 'G', 'K'}) {
         TeskPtyRig rig(release);

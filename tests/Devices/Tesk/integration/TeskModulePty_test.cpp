@@ -15,13 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-size_t CountRequests(sim::Simulator& sim, uint8_t code) {
-    size_t n = 0;
-    for (const auto& r : sim.Requests())
-        if (r.size() > 2 && r[0] == 0xC3 && r[2] == code) ++n;
-    return n;
-}
-
 // A settings page: writes the configuration sections through the module.
 struct ConfigPage : IBaseSettings {
     TModuleTesk* module = nullptr;
