@@ -4,9 +4,10 @@
 
 namespace tesk {
 
-TeskMemoryRig::TeskMemoryRig() {
-    memory->SetOnWrite([this](MemoryPort& m, std::span<const uint8_t> bytes) {
-        Bytes request(bytes.begin(), bytes.end());
+void AnswerFromSimulator(MemoryPort& port, sim::Simulator& sim, std::vector<std::vector<uint8_t>>& sent,
+                         std::map<uint8_t, std::deque<std::vector<uint8_t>>>& scripted) {
+    port.SetOnWrite([&sim, &sent, &scripted](MemoryPort& m, std::span<const uint8_t> bytes) {
+        std::vector<uint8_t> request(bytes.begin(), bytes.end());
         sent.push_back(request);
         auto script = request.size() > 2 ? scripted.find(request[2]) : scripted.end();
         if (script == scripted.end() || script->second.empty()) {
@@ -16,6 +17,10 @@ TeskMemoryRig::TeskMemoryRig() {
             script->second.pop_front();
         }
     });
+}
+
+TeskMemoryRig::TeskMemoryRig() {
+    AnswerFromSimulator(*memory, sim, sent, scripted);
     protocol.SetPreambleDetectExtraBytes(50);
     module = std::make_unique<TModuleTesk>(manager, protocol, nullptr, nullptr);
     manager.ComPort().SetBaudRate(comBR9600);
@@ -24,12 +29,12 @@ TeskMemoryRig::TeskMemoryRig() {
 
 TeskMemoryRig::~TeskMemoryRig() { manager.ComPort().Close(); }
 
-void TeskMemoryRig::Connect(char release) {
+bool TeskMemoryRig::Connect(char release) {
     sim.Controller().identity.release = release;
-    module->GetTest(false);
-    module->GetInfo();
+    const bool answered = module->GetTest(false) && module->GetInfo();
     sent.clear();
     manager.ClearSessionErrors();
+    return answered;
 }
 
 TeskMemoryRig::Bytes TeskMemoryRig::Answer(uint8_t code, const Bytes& payload) {

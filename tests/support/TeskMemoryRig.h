@@ -18,6 +18,11 @@
 
 namespace tesk {
 
+// Answers every request written to the port with the simulator's answer, or with the next
+// scripted answer for the request's command code, and keeps each request in sent.
+void AnswerFromSimulator(MemoryPort& port, sim::Simulator& sim, std::vector<std::vector<uint8_t>>& sent,
+                         std::map<uint8_t, std::deque<std::vector<uint8_t>>>& scripted);
+
 class TeskMemoryRig {
 public:
     using Bytes = std::vector<uint8_t>;
@@ -25,13 +30,15 @@ public:
     TeskMemoryRig();
     ~TeskMemoryRig();
 
-    // The simulator takes the release, the module reads test and identity answers; the requests
-    // and errors so far are forgotten.
-    void Connect(char release);
+    // The simulator takes the release, the module reads test and identity answers (whether both
+    // came); the requests and errors so far are forgotten.
+    bool Connect(char release);
     // The next request with that code gets this answer (a whole frame) instead of the simulator's.
     void Script(uint8_t code, Bytes answer) { scripted[code].push_back(std::move(answer)); }
     // A whole answer frame of the controller (start byte, length, code, payload, check byte).
     static Bytes Answer(uint8_t code, const Bytes& payload);
+    // The payload of a whole request or answer frame.
+    static Bytes Payload(const Bytes& frame) { return Bytes(frame.begin() + 3, frame.end() - 1); }
     // The error list after one short answer of a plain block command.
     static std::vector<std::string> ShortAnswerLine(const std::string& decoder, size_t answerSize, int expected);
 

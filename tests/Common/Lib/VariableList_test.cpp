@@ -1,4 +1,5 @@
 #include "VariableList.h"
+#include "VariableErrorText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,16 +13,6 @@ using namespace tesk;
 using ::testing::ElementsAre;
 
 namespace {
-
-template <class F>
-std::string ErrorText(F&& f) {
-    try {
-        f();
-    } catch (const EVariableError& e) {
-        return e.what();
-    }
-    return "<no EVariableError>";
-}
 
 // Two parallel lists: a read-only reading and a parameter in each of two sections.
 struct Twins {

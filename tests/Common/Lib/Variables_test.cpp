@@ -1,4 +1,5 @@
 #include "Variables.h"
+#include "VariableErrorText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@ struct ChangeLog {
         v.SetOnChange([this](TVariable& s, TVariableReasonChange r) { events.emplace_back(s.Name(), r); });
     }
 };
-
-template <class F>
-std::string ErrorText(F&& f) {
-    try {
-        f();
-    } catch (const EVariableError& e) {
-        return e.what();
-    }
-    return "<no EVariableError>";
-}
 
 TBytes Raw(std::initializer_list<uint8_t> bytes) { return TBytes(bytes); }
 

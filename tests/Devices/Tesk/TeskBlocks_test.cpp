@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "Format.h"
-#include "Manager.h"
-#include "MemoryPort.h"
 #include "SimTesk.h"
-#include "Simulator.h"
 #include "Tesk/TeskConfigBlock.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskReadingsBlock.h"
+#include "TeskMemoryRig.h"
 
 using namespace tesk;
 
@@ -22,56 +20,18 @@ TeskReleaseTest Release(char r) {
     return [r](char letter) { return letter <= r; };
 }
 
-Bytes Frame(uint8_t code, const Bytes& payload) {
-    Bytes a(payload.size() + 4, 0);
-    a[0] = 0xD3;
-    a[2] = code;
-    std::copy(payload.begin(), payload.end(), a.begin() + 3);
-    a[1] = static_cast<uint8_t>(a.size());
-    uint8_t sum = 0;
-    for (size_t i = 0; i + 1 < a.size(); ++i) sum = static_cast<uint8_t>(sum + a[i]);
-    a.back() = sum;
-    return a;
-}
-
-// The module on an in-memory line to the simulator; scripted answers replace the simulator's.
-class TeskModuleFixture : public ::testing::Test {
+// The module on an in-memory line to the simulator, its engine standing still.
+class TeskModuleFixture : public ::testing::Test, protected TeskMemoryRig {
 protected:
-    TeskModuleFixture() {
-        memory->SetOnWrite([this](MemoryPort& m, std::span<const uint8_t> bytes) {
-            Bytes request(bytes.begin(), bytes.end());
-            sent.push_back(request);
-            if (scripted.empty()) m.Feed(sim.Exchange(request));
-            else {
-                m.Feed(scripted.front());
-                scripted.erase(scripted.begin());
-            }
-        });
-        manager.ComPort().Open();
-        protocol.SetPreambleDetectExtraBytes(50);
-        sim.Controller().tesk->engine.running = false;
-    }
+    TeskModuleFixture() { sim.Controller().tesk->engine.running = false; }
     void Connect(char release) {
-        sim.Controller().identity.release = release;
-        ASSERT_TRUE(module.GetTest(false));
-        ASSERT_TRUE(module.GetInfo());
-        ASSERT_TRUE(module.ModuleCompatible());
-        sent.clear();
+        ASSERT_TRUE(TeskMemoryRig::Connect(release));
+        ASSERT_TRUE(module->ModuleCompatible());
     }
-    TVariable& Dev(const std::string& n) { return module.DevState().Var(n); }
-    Bytes LastWritePayload() {
-        for (auto it = sent.rbegin(); it != sent.rend(); ++it)
-            if ((*it)[2] == cmdTeskWriteConfiguration) return *it;
-        return {};
+    Bytes LastWritePayload() const {
+        const auto writes = Sent(cmdTeskWriteConfiguration);
+        return writes.empty() ? Bytes{} : writes.back();
     }
-
-    sim::Simulator sim;
-    std::shared_ptr<MemoryPort> memory = std::make_shared<MemoryPort>();
-    TManager manager{memory};
-    TTeskProtocol protocol{manager.ComPort(), 0xC3, 0xD3, 0xEE, 6};
-    TModuleTesk module{manager, protocol, nullptr, nullptr};
-    std::vector<Bytes> sent;
-    std::vector<Bytes> scripted;
 };
 
 } // namespace
@@ -125,8 +85,8 @@ TEST(TeskBlockLayouts, ModelGasTimes) {
 }
 
 TEST_F(TeskModuleFixture, UIStateHoldsTwinsInTheSameOrder) {
-    const TDevStateTesk& dev = module.DevState();
-    const TUIStateTesk& ui = module.UIState();
+    const TDevStateTesk& dev = module->DevState();
+    const TUIStateTesk& ui = module->UIState();
     ASSERT_GE(ui.VariableCount(), dev.VariableCount());
     for (int i = 0; i < dev.VariableCount(); ++i) {
         EXPECT_EQ(ui.GetVariable(i)->Name(), dev.GetVariable(i)->Name());
@@ -138,16 +98,16 @@ TEST_F(TeskModuleFixture, UIStateHoldsTwinsInTheSameOrder) {
 
 TEST_F(TeskModuleFixture, ConfigurationWriteAlwaysHasTheNewestLength) {
     Connect('A');
-    ASSERT_TRUE(module.WriteConfiguration({"AppBasic"}));
+    ASSERT_TRUE(module->WriteConfiguration({"AppBasic"}));
     Bytes w = LastWritePayload();
     ASSERT_EQ(w.size(), 166u);
     EXPECT_EQ(w[1], 166);
     for (size_t i = 3 + 95; i < 3 + 162; ++i) EXPECT_EQ(w[i], 0) << i;
 
     Connect('H');
-    module.DevState().Var("TankLevelInputType").SetIntValue(7);
-    module.UIState().Var("TankLevelInputType").SetIntValue(7);
-    ASSERT_TRUE(module.WriteConfiguration({"AppPanel"}));
+    module->DevState().Var("TankLevelInputType").SetIntValue(7);
+    module->UIState().Var("TankLevelInputType").SetIntValue(7);
+    ASSERT_TRUE(module->WriteConfiguration({"AppPanel"}));
     w = LastWritePayload();
     EXPECT_EQ(w[3 + 120], 1); // always written as 1
     for (size_t i = 3 + 128; i < 3 + 162; ++i) EXPECT_EQ(w[i], 0) << i;
@@ -156,13 +116,13 @@ TEST_F(TeskModuleFixture, ConfigurationWriteAlwaysHasTheNewestLength) {
 
 TEST_F(TeskModuleFixture, ConfigurationSpecialFields) {
     Connect('H');
-    auto& ui = module.UIState();
+    auto& ui = module->UIState();
     ui.Var("ConfigInjectionSystemCorr").SetIntValue(-5);
     ui.Var("ConfigInjectorCorrection3").SetIntValue(-5);
     ui.Var("ConfigNozzleSize").SetDoubleValue(1.5);
     ui.Var("ConfigMicroInjectionTime").SetDoubleValue(65535);
     ui.Var("ConfigAutoRetPcolMin").SetDoubleValue(255);
-    ASSERT_TRUE(module.WriteConfiguration(TeskConfigurationSections()));
+    ASSERT_TRUE(module->WriteConfiguration(TeskConfigurationSections()));
     const Bytes w = LastWritePayload();
     const auto at = [&](const char* name) { return 3u + FindTeskField(TeskConfigLayout(), name)->offset; };
     EXPECT_EQ(w[at("ConfigInjectionSystemCorr")], 0xFB);
@@ -180,8 +140,8 @@ TEST_F(TeskModuleFixture, ConfigurationSpecialFields) {
     Bytes payload = sim.Controller().tesk->Block(cmdTeskReadConfiguration);
     payload[FindTeskField(TeskConfigLayout(), "ConfigInjectorCorrection8")->offset] = 0x80;
     payload[FindTeskField(TeskConfigLayout(), "ConfigNozzleSize")->offset] = 255;
-    scripted = {Frame(cmdTeskReadConfiguration, payload)};
-    ASSERT_TRUE(module.ReadConfiguration(TeskConfigurationSections()));
+    Script(cmdTeskReadConfiguration, Answer(cmdTeskReadConfiguration, payload));
+    ASSERT_TRUE(module->ReadConfiguration(TeskConfigurationSections()));
     EXPECT_EQ(Dev("ConfigInjectorCorrection8").IntValue(), -128);
     EXPECT_DOUBLE_EQ(Dev("ConfigNozzleSize").DoubleValue(), 2.55);
 }
@@ -189,7 +149,7 @@ TEST_F(TeskModuleFixture, ConfigurationSpecialFields) {
 TEST_F(TeskModuleFixture, ReleaseKWritesHotStartTemperatureLast) {
     Connect('K');
     // The RGB panel block follows from "J" on; its encoder is not here, so only check command 8.
-    module.WriteConfiguration({"AppBasic"});
+    module->WriteConfiguration({"AppBasic"});
     const Bytes w = LastWritePayload();
     ASSERT_EQ(w.size(), 166u);
     EXPECT_EQ(w[3 + 160], 0x13);
@@ -214,9 +174,9 @@ TEST_F(TeskModuleFixture, ShortAnswersChangeNothing) {
         Connect(c.release);
         manager.ClearSessionErrors();
         const Bytes before = Dev("ConfigFuelType").RawData();
-        scripted = {Frame(c.code, Bytes(c.payload, 0x77))};
-        if (c.code == cmdTeskGetReadings) module.GetReadings();
-        else module.ReadConfiguration({"AppBasic"});
+        Script(c.code, Answer(c.code, Bytes(c.payload, 0x77)));
+        if (c.code == cmdTeskGetReadings) module->GetReadings();
+        else module->ReadConfiguration({"AppBasic"});
         ASSERT_EQ(manager.SessionCommandErrors(), std::vector<std::string>{c.line});
         EXPECT_EQ(Dev("ConfigFuelType").RawData(), before);
         EXPECT_NE(Dev("RealRPM").IntValue(), 0x7777);
@@ -236,9 +196,9 @@ TEST_F(TeskModuleFixture, ReadingsDecodeByRelease) {
     put("RealTimeLPG_2", {0x02, 0x1A});
     Dev("RealSystemStateHelper1").SetIntValue(0x5A);
     // A "C" answer; a byte beyond it would be the next group's.
-    scripted = {Frame(cmdTeskGetReadings, p)};
-    ASSERT_TRUE(module.GetReadings());
-    EXPECT_EQ(module.UIState().Var("RealRPM").IntValue(), 850);
+    Script(cmdTeskGetReadings, Answer(cmdTeskGetReadings, p));
+    ASSERT_TRUE(module->GetReadings());
+    EXPECT_EQ(module->UIState().Var("RealRPM").IntValue(), 850);
     EXPECT_EQ(Dev("RealActualPsysCorrVal").IntValue(), -10);
     EXPECT_EQ(Dev("RealActualTredCorrVal").IntValue(), 10);
     EXPECT_EQ(Dev("RealTimeLPG_2").RawData(), (Bytes{0x02, 0x1A}));
@@ -252,8 +212,8 @@ TEST_F(TeskModuleFixture, ReadingsDecodeByRelease) {
 // a write never goes out emptied of them.
 TEST_F(TeskModuleFixture, ReleaseZeroKeepsTheFirstLayout) {
     Connect('K');
-    module.Info().AppReleaseVersion().SetIntValue(0);
-    const TeskReleaseTest has = module.ReleaseTest();
+    module->Info().AppReleaseVersion().SetIntValue(0);
+    const TeskReleaseTest has = module->ReleaseTest();
     EXPECT_TRUE(has('A'));
     EXPECT_FALSE(has('B'));
     EXPECT_EQ(TeskPayloadLength(TeskConfigLayout(), has), TeskPayloadLength(TeskConfigLayout(), Release('A')));
@@ -261,7 +221,7 @@ TEST_F(TeskModuleFixture, ReleaseZeroKeepsTheFirstLayout) {
 
 TEST_F(TeskModuleFixture, ReadingsColoursNeedACompatibleController) {
     const TColor standard = 0x123456;
-    TUIStateTesk& ui = module.UIState();
+    TUIStateTesk& ui = module->UIState();
     ui.Var("RealRPM").SetIntValue(0);
     ui.Var("RealTgas").SetDoubleValue(95);
     ui.Var("RealPressureSensorInputValue").SetDoubleValue(0.7);
@@ -290,7 +250,7 @@ TEST_F(TeskModuleFixture, ReadingsColoursNeedACompatibleController) {
 }
 
 TEST_F(TeskModuleFixture, ReadingsTextsFollowReleaseAndInputType) {
-    TUIStateTesk& ui = module.UIState();
+    TUIStateTesk& ui = module->UIState();
     TVariable& switchTemp = ui.Var("RealCalcSwitchTemp");
     switchTemp.SetDoubleValue(35.25);
     EXPECT_EQ(switchTemp.Formatted(), "----");
@@ -308,7 +268,7 @@ TEST_F(TeskModuleFixture, ReadingsTextsFollowReleaseAndInputType) {
 }
 
 TEST_F(TeskModuleFixture, FuelTypeTextAndLoadValidators) {
-    TUIStateTesk& ui = module.UIState();
+    TUIStateTesk& ui = module->UIState();
     TVariable& fuel = ui.Var("ConfigFuelType");
     fuel.SetIntValue(1);
     EXPECT_EQ(fuel.Formatted(), "?"); // no controller yet

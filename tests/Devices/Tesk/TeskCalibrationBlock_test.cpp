@@ -10,7 +10,6 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes Payload(const Bytes& frame) { return Bytes(frame.begin() + 3, frame.end() - 1); }
 
 // Stored calibration block of the newest layout: 1500..3500 r/min, delay 20, the three option
 // bytes, idle point 1.0 ms (187 ticks) at 800 r/min and 0.30 bar, ready; 1; adaptation limit 44.
@@ -56,7 +55,7 @@ TEST(TeskCalibrationBlock, WriteCarriesTheNewestLayout) {
     const auto writes = rig.Sent(cmdTeskWriteCalibrationParams);
     ASSERT_EQ(writes.size(), 1u);
     ASSERT_EQ(writes[0].size(), 20u);
-    const Bytes p = Payload(writes[0]);
+    const Bytes p = TeskMemoryRig::Payload(writes[0]);
     EXPECT_EQ(p[0], 0x05);
     EXPECT_EQ(p[1], 0x78);
     EXPECT_EQ(p[12], 42);
@@ -98,7 +97,7 @@ TEST(TeskCalibrationBlock, ModelRoundTrip) {
     const auto writes = rig.Sent(cmdTeskWriteModel);
     ASSERT_EQ(writes.size(), 1u);
     ASSERT_EQ(writes[0].size(), 72u);
-    const Bytes p = Payload(writes[0]);
+    const Bytes p = TeskMemoryRig::Payload(writes[0]);
     EXPECT_EQ((Bytes{p[0], p[1]}), (Bytes{0xFF, 0xFF})); // idle point 0 Tb as created
     EXPECT_EQ(p[6] << 8 | p[7], 280);                    // idle point 1 Tg: 1.5 ms, truncated
     EXPECT_EQ(p[8] << 8 | p[9], 374);                    // model point 0 Tb: 2.0 ms

@@ -1,5 +1,6 @@
 // The controller's command routines against the simulated controller on an in-memory port.
 #include "MemoryPort.h"
+#include "TeskMemoryRig.h"
 #include "RecordingSessionErrors.h"
 #include "SimTesk.h"
 #include "Simulator.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 
 using namespace tesk;
@@ -62,15 +64,7 @@ protected:
     TeskCommandSetTest() {
         port.SetBaudRate(comBR9600);
         port.Open();
-        memory->SetOnWrite([this](MemoryPort& m, std::span<const uint8_t> bytes) {
-            Bytes request(bytes.begin(), bytes.end());
-            sent.push_back(request);
-            if (scripted.empty()) m.Feed(sim.Exchange(request));
-            else {
-                m.Feed(scripted.front());
-                scripted.erase(scripted.begin());
-            }
-        });
+        AnswerFromSimulator(*memory, sim, sent, scripted);
         protocol.SetPreambleDetectExtraBytes(50);
         protocol.SetSessionErrors(&errors);
         module.ComputerCode = [] { return 0x12345678u; };
@@ -88,15 +82,13 @@ protected:
         sent.clear();
         errors.errors.clear();
     }
-    static Bytes Answer(uint8_t code, Bytes payload) {
-        Bytes a{0xD3, 0, code};
-        for (uint8_t b : payload) a.push_back(b);
-        a.push_back(0);
-        a[1] = static_cast<uint8_t>(a.size());
-        uint8_t sum = 0;
-        for (size_t i = 0; i + 1 < a.size(); ++i) sum = static_cast<uint8_t>(sum + a[i]);
-        a.back() = sum;
-        return a;
+    static Bytes Answer(uint8_t code, const Bytes& payload) { return TeskMemoryRig::Answer(code, payload); }
+    // The next request with the answer's command code gets it instead of the simulator's answer;
+    // earlier scripts are dropped.
+    void Script(Bytes answer) {
+        scripted.clear();
+        const uint8_t code = answer.at(2);
+        scripted[code].push_back(std::move(answer));
     }
 
     sim::Simulator sim;
@@ -106,7 +98,7 @@ protected:
     RecordingSessionErrors errors;
     FakeModule module{protocol};
     std::vector<Bytes> sent;
-    std::vector<Bytes> scripted;
+    std::map<uint8_t, std::deque<Bytes>> scripted;
 };
 
 } // namespace
@@ -174,19 +166,19 @@ TEST_F(TeskCommandSetTest, IdentityAnswersByRelease) {
 // Short answers register their decoder's line and change nothing; the check byte is never data.
 TEST_F(TeskCommandSetTest, ShortIdentityAnswers) {
     // A release "B" test answer of 7 bytes lacks the nine "B" fields.
-    scripted = {Answer(1, {0x40, 'B', 7})};
+    Script(Answer(1, {0x40, 'B', 7}));
     EXPECT_TRUE(module.GetTest(false));
     EXPECT_TRUE(module.vars.empty());
     ASSERT_EQ(errors.errors.size(), 1u);
     EXPECT_EQ(errors.errors[0], "[Tesk] Decode_GetTest: [Answer] = 7, Offset = 3, Len = 7, Expected = 16");
     // A 5-byte answer has no release byte: its check byte (here 'I') decides nothing.
-    scripted = {Answer(1, {0x70})};
+    Script(Answer(1, {0x70}));
     errors.errors.clear();
     EXPECT_TRUE(module.GetTest(false));
     EXPECT_TRUE(module.vars.empty());
     EXPECT_EQ(errors.errors.at(0), "[Tesk] Decode_GetTest: [Answer] = 5, Offset = 3, Len = 5, Expected = 7");
     // Release byte 0 fails every release test, but the first layout's three bytes are still read.
-    scripted = {Answer(1, {0x40, 0, 7})};
+    Script(Answer(1, {0x40, 0, 7}));
     errors.errors.clear();
     EXPECT_TRUE(module.GetTest(false));
     EXPECT_EQ(module.vars.size(), 3u);
@@ -197,14 +189,14 @@ TEST_F(TeskCommandSetTest, ShortIdentityAnswers) {
     // Information answer of 67 bytes.
     Bytes payload(63, 0);
     payload[3] = 'C';
-    scripted = {Answer(2, payload)};
+    Script(Answer(2, payload));
     errors.errors.clear();
     EXPECT_TRUE(module.GetInfo());
     EXPECT_TRUE(module.info.empty());
     EXPECT_EQ(errors.errors.at(0), "[Tesk] Decode_GetInfo: [Answer] = 67, Offset = 3, Len = 67, Expected = 68");
     // Shorter than the oldest layout: reported against that layout, whatever release it names.
     payload[3] = 'F';
-    scripted = {Answer(2, payload)};
+    Script(Answer(2, payload));
     errors.errors.clear();
     EXPECT_TRUE(module.GetInfo());
     EXPECT_TRUE(module.info.empty());
@@ -213,7 +205,7 @@ TEST_F(TeskCommandSetTest, ShortIdentityAnswers) {
     // A release "D" answer of the release "C" length would have its check byte read as data.
     payload = Bytes(64, 0);
     payload[3] = 'D';
-    scripted = {Answer(2, payload)};
+    Script(Answer(2, payload));
     errors.errors.clear();
     EXPECT_TRUE(module.GetInfo());
     EXPECT_TRUE(module.info.empty());
@@ -222,7 +214,7 @@ TEST_F(TeskCommandSetTest, ShortIdentityAnswers) {
     // Release byte 0: the identity record is read all the same, the release tails are not.
     payload[3] = 0;
     payload[55] = 0x04, payload[56] = 0xD2; // serial number 1234, answer bytes 56..59
-    scripted = {Answer(2, payload)};
+    Script(Answer(2, payload));
     errors.errors.clear();
     EXPECT_TRUE(module.GetInfo());
     EXPECT_EQ(module.info["TesterSerialNumber"], (Bytes{0, 0, 0x04, 0xD2}));
@@ -252,7 +244,7 @@ TEST_F(TeskCommandSetTest, ReleaseGates) {
     EXPECT_TRUE(module.GetATDreadings());
     EXPECT_EQ(module.vars.count("DetectGasInj8ATD"), 1u);
     // A release "C" controller answering the older 18-byte layout: nothing is read.
-    scripted = {Answer(cmdTeskGetATDreadings, Bytes(14, 7))};
+    Script(Answer(cmdTeskGetATDreadings, Bytes(14, 7)));
     module.vars.clear();
     EXPECT_TRUE(module.GetATDreadings());
     EXPECT_TRUE(module.vars.empty());
@@ -315,11 +307,11 @@ TEST_F(TeskCommandSetTest, EchoedBlocks) {
     std::vector<int> decoded;
     module.SetBlockDecoder(cmdTeskReadRpmMapPetrolBlock, [&](const TAnswerArray&, int, int, int b) { decoded.push_back(b); });
     // Another block than the one asked for is stored as that block.
-    scripted = {Answer(cmdTeskReadRpmMapPetrolBlock, Bytes{3, 0, 0})};
+    Script(Answer(cmdTeskReadRpmMapPetrolBlock, Bytes{3, 0, 0}));
     EXPECT_TRUE(module.ReadRpmMapPetrolBlock(RPM_MAP_BLOCK_2000));
     EXPECT_EQ(decoded, std::vector<int>{3});
     // A block the map does not have is refused.
-    scripted = {Answer(cmdTeskReadRpmMapPetrolBlock, Bytes{5, 0, 0})};
+    Script(Answer(cmdTeskReadRpmMapPetrolBlock, Bytes{5, 0, 0}));
     module.toUI.clear();
     EXPECT_FALSE(module.ReadRpmMapPetrolBlock(RPM_MAP_BLOCK_2000));
     EXPECT_EQ(decoded.size(), 1u);
@@ -372,10 +364,10 @@ TEST_F(TeskCommandSetTest, ActionAnswers) {
     EXPECT_EQ(errors.errors.back(), "[Tesk] Prepare_DoAction {doACT_APP_autoCalibration_START}: InitialOffset out of range");
 
     // An answer echoing another action is a failure.
-    scripted = {Answer(4, {doACT_APP_clearMapGas})};
+    Script(Answer(4, {doACT_APP_clearMapGas}));
     EXPECT_FALSE(module.DoAction(doACT_APP_clearMapPetrol));
     // A short start answer.
-    scripted = {Answer(4, {doACT_APP_autoSetup_START})};
+    Script(Answer(4, {doACT_APP_autoSetup_START}));
     EXPECT_FALSE(module.DoAction(doACT_APP_autoSetup_START));
     EXPECT_EQ(errors.errors.back(),
               "[Tesk] Decode_DoAction {1B}: Param = 3, [Answer] = 5, Offset = 4, Len = 5, Expected = 6");
@@ -390,7 +382,7 @@ TEST_F(TeskCommandSetTest, GasInjectorTestReadings) {
     EXPECT_EQ(module.vars["GasInjsTestResultTable0_"], (Bytes{0xAB, 0, 0, 0}));
     EXPECT_EQ(module.vars.count("GasInjsTestCyclesCountTable7_"), 1u);
     EXPECT_EQ(module.toUI.back(), "AppGasInjTest");
-    scripted = {Answer(cmdTeskGetGasInjEffTestReadings, Bytes(10, 0))};
+    Script(Answer(cmdTeskGetGasInjEffTestReadings, Bytes(10, 0)));
     module.vars.clear();
     EXPECT_TRUE(module.GetGasInjEffTestReadings());
     EXPECT_TRUE(module.vars.empty());

@@ -12,7 +12,6 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes Payload(const Bytes& frame) { return Bytes(frame.begin() + 3, frame.end() - 1); }
 
 // An error-records block of the newest layout: actual bytes 0x01, 0x00, 0x41, 0x00, record k's
 // first byte k + 1 (occurrences in bits 3-6), its time 100 + k, actual byte 4 = 0x0F.
@@ -52,7 +51,7 @@ TEST(TeskDiagnosticsBlock, DiagnosticParamsByRelease) {
         ASSERT_TRUE(rig.module->WriteDiagnosticParams(TeskDiagnosticSections()));
         const Bytes request = rig.Sent(cmdTeskWriteDiagnosticParams).at(0);
         ASSERT_EQ(request.size(), 6u);
-        EXPECT_EQ(Payload(request), (Bytes{1, static_cast<uint8_t>(release == 'J' ? 70 : 0)})) << release;
+        EXPECT_EQ(TeskMemoryRig::Payload(request), (Bytes{1, static_cast<uint8_t>(release == 'J' ? 70 : 0)})) << release;
 
         rig.Sim().SetBlock(cmdTeskReadDiagnosticParams, 0, {0, 90});
         ASSERT_TRUE(rig.module->ReadDiagnosticParams(TeskDiagnosticSections()));

@@ -8,12 +8,6 @@
 using namespace tesk;
 using Bytes = std::vector<uint8_t>;
 
-namespace {
-
-Bytes Payload(const Bytes& frame) { return Bytes(frame.begin() + 3, frame.end() - 1); }
-
-} // namespace
-
 TEST(TeskSessionBlock, DecodesTheSessionConstants) {
     TeskMemoryRig rig;
     rig.Connect('A');
@@ -65,7 +59,7 @@ TEST(TeskSessionBlock, RgbPanelRoundTripAtReleaseJ) {
     const auto writes = rig.Sent(cmdTeskWriteConfigRGBPanel);
     ASSERT_EQ(writes.size(), 1u);
     ASSERT_EQ(writes[0].size(), 34u);
-    const Bytes p = Payload(writes[0]);
+    const Bytes p = TeskMemoryRig::Payload(writes[0]);
     EXPECT_EQ(Bytes(p.begin(), p.begin() + 3), (Bytes{0x56, 0x34, 0x12}));
     EXPECT_EQ(Bytes(p.begin() + 3, p.begin() + 6), (Bytes{0xFF, 0x00, 0x00})); // reserve LED red
     EXPECT_EQ(p[21], 112);                                                       // 2810 Hz / 25
@@ -87,7 +81,7 @@ TEST(TeskSessionBlock, RgbPanelBrightScaleFromReleaseK) {
     rig.Connect('K');
     rig.UI("PanelRgbBrightScale").SetIntValue(77);
     ASSERT_TRUE(rig.module->WriteConfiguration(TeskConfigurationSections()));
-    EXPECT_EQ(Payload(rig.Sent(cmdTeskWriteConfigRGBPanel).at(0))[29], 77);
+    EXPECT_EQ(TeskMemoryRig::Payload(rig.Sent(cmdTeskWriteConfigRGBPanel).at(0))[29], 77);
     EXPECT_EQ(rig.Sim().Block(cmdTeskReadConfigRGBPanel).at(29), 77);
 
     Bytes stored = rig.Sim().Block(cmdTeskReadConfigRGBPanel);
