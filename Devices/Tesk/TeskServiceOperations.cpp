@@ -123,11 +123,10 @@ static bool ReadMapIncrementally(TModuleTesk& module, bool gas, bool& readAll, T
         storeLocal();
         copyToUI();
     }
+    // Point `local` itself was cleared by the decoder of the block that holds it.
     const TDevStateTesk& d = module.DevState();
-    for (int p = local + 1; p < kTeskMapPoints; ++p) {
-        (gas ? GetMapGas(d, p) : GetMapPetrol(d, p)).Clear();
-        copyToUI();
-    }
+    for (int p = local + 1; p < kTeskMapPoints; ++p) (gas ? GetMapGas(d, p) : GetMapPetrol(d, p)).Clear();
+    if (local + 1 < kTeskMapPoints) copyToUI();
     return true;
 }
 
