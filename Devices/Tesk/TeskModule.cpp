@@ -61,6 +61,9 @@ TModuleTesk::TModuleTesk(TManager& manager, TTeskProtocol& protocol, TGlobalDevS
     FDevState = std::make_unique<TDevStateTesk>(parentDevState);
     FUIState = std::make_unique<TUIStateTesk>(parentUIState, *FDevState);
     FInternalUIStates = {FUIState.get()};
+    FBitsInfoToSoft = FUIState->FindVariable("RealBitsInfoToSoft");
+    FBitsInfoToSoft2 = FUIState->FindVariable("RealBitsInfoToSoft2");
+    FPanelRGBhelper1 = FUIState->FindVariable("RealPanelRGBhelper1");
     FDeviceInfo = std::make_unique<TDeviceInfo>(*this, *FUIState);
 
     FDeviceInfo->AppMainVersion().SetOnValueToString(MakeHandler<&TDeviceInfo::FormatMainVersionAsString>());
@@ -225,8 +228,7 @@ void TModuleTesk::ReadInitParameters() {
     WriteSettingsPerformed = false;
     TestModeInitResult = 0;
     IsTestModeRequest = IsTestModeInit = IsTestModeInitCanErr = IsTestModeActive = IsNormalModeActive = false;
-    if (const TVariable* helper = FUIState->FindVariable("RealPanelRGBhelper1"); helper && (helper->IntValue() & 0x01))
-        ShowWrongPanelDialog = true;
+    if (Flag(FPanelRGBhelper1, 0x01)) ShowWrongPanelDialog = true;
 }
 
 void TModuleTesk::GetReadingsTimed() {
@@ -238,10 +240,7 @@ void TModuleTesk::GetReadingsTimed() {
 }
 
 // The flags the controller raises in its readings, as they reached the UI side.
-bool TModuleTesk::Flag(const char* byteName, int mask) const {
-    const TVariable* v = FUIState->FindVariable(byteName);
-    return v && (v->IntValue() & mask) != 0;
-}
+bool TModuleTesk::Flag(const TVariable* flags, int mask) { return flags && (flags->IntValue() & mask) != 0; }
 
 void TModuleTesk::TimerThreadWorkStep() {
     TManager& m = Manager();
@@ -259,42 +258,42 @@ void TModuleTesk::TimerThreadWorkStep() {
 
     if (options.Contains(optRealVariables)) GetReadingsTimed();
     if (options.Contains(optLinPanelInfo) && CheckMinReleaseVersion("J")) DoAction(doACT_APP_panelRGB_getInfo);
-    if (Flag("RealBitsInfoToSoft", 0x40) && built(cmdTeskReadConfiguration)) {
+    if (Flag(FBitsInfoToSoft, 0x40) && built(cmdTeskReadConfiguration)) {
         ReadConfiguration(TeskConfigurationSections());
         m.SetForceRefreshUIRequired(true);
     }
     if (m.TimerThreadShortExit()) return;
-    if (Flag("RealBitsInfoToSoft", 0x04) && built(cmdTeskReadModel)) {
+    if (Flag(FBitsInfoToSoft, 0x04) && built(cmdTeskReadModel)) {
         ReadModel();
         m.SetForceRefreshUIRequired(true);
     }
-    if (Flag("RealBitsInfoToSoft", 0x10)) {
+    if (Flag(FBitsInfoToSoft, 0x10)) {
         ReadParametersAfterAutoVerify();
         m.SetForceRefreshUIRequired(true);
     }
-    if (options.Contains(optErrorsCodes) && Flag("RealBitsInfoToSoft", 0x20) && built(cmdTeskReadActualEepromErrors)) {
+    if (options.Contains(optErrorsCodes) && Flag(FBitsInfoToSoft, 0x20) && built(cmdTeskReadActualEepromErrors)) {
         ReadActualEepromErrors();
         if (built(cmdTeskGetFreezeFrames)) GetFreezeFrames();
         m.SetUpdateUIRequired(true);
     }
-    if (Flag("RealBitsInfoToSoft", 0x02) && built(cmdTeskReadMapPetrolBlock)) {
+    if (Flag(FBitsInfoToSoft, 0x02) && built(cmdTeskReadMapPetrolBlock)) {
         ReadAllPetrolMapBlocks = true;
         ReadMapPetrol();
         if (built(cmdTeskReadRpmMapPetrolBlock)) ReadRpmMapPetrol();
         m.SetForceRefreshUIRequired(true);
     }
-    if (Flag("RealBitsInfoToSoft", 0x01) && built(cmdTeskGetMapGasBlock)) {
+    if (Flag(FBitsInfoToSoft, 0x01) && built(cmdTeskGetMapGasBlock)) {
         ReadAllGasMapBlocks = true;
         GetMapGas();
         if (built(cmdTeskGetRpmMapGasBlock)) GetRpmMapGas();
         m.SetForceRefreshUIRequired(true);
     }
-    if (Flag("RealBitsInfoToSoft", 0x80) && built(cmdTeskReadCalibrationParams)) {
+    if (Flag(FBitsInfoToSoft, 0x80) && built(cmdTeskReadCalibrationParams)) {
         ReadCalibrationParams(TeskCalibrationSections());
         if (built(cmdTeskReadAdaptCorrsB1)) ReadAdaptCorrsB1();
         m.SetForceRefreshUIRequired(true);
     }
-    if (CheckMinReleaseVersion("C") && Flag("RealBitsInfoToSoft2", 0x40) && built(cmdTeskReadCalibrationParams)) {
+    if (CheckMinReleaseVersion("C") && Flag(FBitsInfoToSoft2, 0x40) && built(cmdTeskReadCalibrationParams)) {
         ReadCalibrationParams(TeskCalibrationSections());
         ReadOBDAdaptTableB1();
         ReadOBDAdaptTableB2();
@@ -321,13 +320,13 @@ void TModuleTesk::TimerThreadWorkStep() {
         if (options.Contains(optOBDAdaptTableB2) && built(cmdTeskReadOBDAdaptTableB2)) ReadOBDAdaptTableB2();
     }
     if (options.Contains(optMapAdaptCorrs) && built(cmdTeskReadAdaptCorrsB1)) ReadAdaptCorrsB1();
-    if (Flag("RealBitsInfoToSoft", 0x08) && built(cmdTeskReadCorrectionBlock)) ReadCorrectionBlock(CORRECTION_BLOCK_Psys);
+    if (Flag(FBitsInfoToSoft, 0x08) && built(cmdTeskReadCorrectionBlock)) ReadCorrectionBlock(CORRECTION_BLOCK_Psys);
     if (options.Contains(optGetChangesList) && WriteSettingsPerformed && built(cmdTeskGetChangesList) &&
         GetChangesList()) {
         WriteSettingsPerformed = false;
         m.SetUpdateUIRequired(true);
     }
-    if (Flag("RealPanelRGBhelper1", 0x01)) ShowWrongPanelDialog = true;
+    if (Flag(FPanelRGBhelper1, 0x01)) ShowWrongPanelDialog = true;
 }
 
 void TModuleTesk::WriteAllParameters(TDataTransferOptions dataOptions) {

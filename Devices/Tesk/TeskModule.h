@@ -173,7 +173,7 @@ protected:
 private:
     void ApplicationTypeText(TVariable& variable, std::string& text);
     void Copy(const std::string& section, bool toUI);
-    bool Flag(const char* byteName, int mask) const;
+    static bool Flag(const TVariable* flags, int mask);
     TeskIdentityValues IdentityValues() const;
     bool CompatibleWith(const TVariable& variable, int value) const;
     bool WorkTypeActive(int workType) const;
@@ -183,6 +183,10 @@ private:
     std::unique_ptr<TDevStateTesk> FDevState;
     std::unique_ptr<TUIStateTesk> FUIState;
     std::unique_ptr<TDeviceInfo> FDeviceInfo;
+    // The flag bytes of the readings on the UI side, tested at every step.
+    const TVariable* FBitsInfoToSoft = nullptr;
+    const TVariable* FBitsInfoToSoft2 = nullptr;
+    const TVariable* FPanelRGBhelper1 = nullptr;
 };
 
 } // namespace tesk

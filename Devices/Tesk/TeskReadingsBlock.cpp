@@ -254,6 +254,9 @@ public:
     explicit ReadingsDecoder(TModuleTesk& module) : FModule(module) {
         TDevStateTesk& d = module.DevState();
         for (const auto& f : TeskReadingsLayout().fields) FTargets.push_back(&d.Var(f.name));
+        FSystemState = &d.Var("RealSystemState");
+        FPanelOutputs = &d.Var("RealPanelOutputs");
+        FSystemStateFlags3 = &d.Var("RealSystemStateFlags3");
         // The model lives in the calibration blocks; without them the gas times are never computed.
         FModelBits = d.FindVariable("ModelBitOptions");
         FIdleReady = d.FindVariable("IdlePointIsReady");
@@ -280,29 +283,32 @@ public:
 
 private:
     void ApplyGasTimes(const std::array<std::array<uint8_t, 2>, 8>& received) {
-        TDevStateTesk& d = FModule.DevState();
         TeskModelDrive drive;
-        drive.systemState = d.Var("RealSystemState").IntValue();
+        drive.systemState = FSystemState->IntValue();
         drive.autoVerifyEnabled = FModelBits && (FModelBits->IntValue() & 0x02);
         drive.idlePointIsReady = FIdleReady ? FIdleReady->DoubleValue() : 0;
-        drive.panelOutputs = d.Var("RealPanelOutputs").IntValue();
-        drive.systemStateFlags3 = d.Var("RealSystemStateFlags3").IntValue();
+        drive.panelOutputs = FPanelOutputs->IntValue();
+        drive.systemStateFlags3 = FSystemStateFlags3->IntValue();
         const bool fromModel = TeskGasDrivenByModel(drive) && FModelTb[0] && FModelTg[0];
         std::array<TeskModelPoint, kTeskModelPoints> model{};
         if (fromModel)
             for (int i = 0; i < kTeskModelPoints; ++i)
                 if (FModelTb[i] && FModelTg[i]) model[i] = {FModelTb[i]->DoubleValue(), FModelTg[i]->DoubleValue()};
-        for (int c = 1; c <= 8; ++c) {
-            std::array<uint8_t, 2> raw = received[c - 1];
+        // The layout starts with the eight petrol times, then the eight gas times.
+        for (size_t c = 0; c < 8; ++c) {
+            std::array<uint8_t, 2> raw = received[c];
             if (fromModel)
-                if (auto ticks = TeskModelGasTicks(d.GetRealTimePetrol(c).DoubleValue(), model))
+                if (auto ticks = TeskModelGasTicks(FTargets[c]->DoubleValue(), model))
                     raw = {static_cast<uint8_t>(*ticks >> 8), static_cast<uint8_t>(*ticks)};
-            d.GetRealTimeGas(c).SetRawData(raw, true);
+            FTargets[8 + c]->SetRawData(raw, true);
         }
     }
 
     TModuleTesk& FModule;
     std::vector<TVariable*> FTargets;
+    TVariable* FSystemState = nullptr;
+    TVariable* FPanelOutputs = nullptr;
+    TVariable* FSystemStateFlags3 = nullptr;
     TVariable* FModelBits = nullptr;
     TVariable* FIdleReady = nullptr;
     std::array<TVariable*, kTeskModelPoints> FModelTb{};

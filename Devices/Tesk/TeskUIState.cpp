@@ -61,11 +61,23 @@ bool ValidModelTime(double t) { return t >= 0 && t <= 30000; }
 TUIStateTesk::TUIStateTesk(TGlobalUIState* parent, TDevStateTesk& devState)
     : TDevStateTesk(parent), FDevState(&devState) {
     DataModuleCreate();
+    FindDevModel();
 }
 
 void TUIStateTesk::SetDevState(TDevStateTesk& devState) {
     if (FDevState == &devState) return;
     FDevState = &devState;
+    FindDevModel();
+}
+
+static_assert(kTeskModelPoints == kTeskModelPointCount);
+
+void TUIStateTesk::FindDevModel() {
+    for (int i = 0; i < kTeskModelPointCount; ++i) {
+        const TModelPoint p = GetModelPoints(*FDevState, i);
+        FDevModelTb[static_cast<size_t>(i)] = p.Tb;
+        FDevModelTg[static_cast<size_t>(i)] = p.Tg;
+    }
 }
 
 void TUIStateTesk::DataModuleCreate() {
@@ -301,9 +313,8 @@ void TUIStateTesk::CopyExtraFromDevState() {
     // The saved model: the run of valid points from 0 up to the first invalid one.
     FOriginalModelLastIdx = kTeskModelPointCount - 1;
     for (int i = 0; i < kTeskModelPointCount; ++i) {
-        const TModelPoint p = GetModelPoints(d, i);
-        const double tb = p.Tb->DoubleValue();
-        const double tg = p.Tg->DoubleValue();
+        const double tb = FDevModelTb[static_cast<size_t>(i)]->DoubleValue();
+        const double tg = FDevModelTg[static_cast<size_t>(i)]->DoubleValue();
         if (!ValidModelTime(tb) || !ValidModelTime(tg) || i > FOriginalModelLastIdx) {
             if (FOriginalModelLastIdx == kTeskModelPointCount - 1) FOriginalModelLastIdx = i - 1;
             FOriginalModel[static_cast<size_t>(i)] = {65535, 65535};

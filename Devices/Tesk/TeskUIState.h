@@ -55,8 +55,12 @@ public:
 
 private:
     void DataModuleCreate();
+    void FindDevModel();
 
     TDevStateTesk* FDevState;
+    // The device side's model points, found once per device-side list: read after every copy.
+    std::array<const TVariable*, kTeskModelPoints> FDevModelTb{};
+    std::array<const TVariable*, kTeskModelPoints> FDevModelTg{};
     std::array<TBoolByteVariable*, 8> FOptionBank2Injector{};
     std::array<TeskModelPoint, 15> FOriginalModel{};
     int FOriginalModelLastIdx = -1;
