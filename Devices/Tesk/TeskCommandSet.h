@@ -62,7 +62,6 @@ public:
     // write code.
     void SetBlockDecoder(uint8_t readCode, BlockDecoder decoder);
     void SetBlockEncoder(uint8_t writeCode, BlockEncoder encoder);
-    bool HasBlockDecoder(uint8_t readCode) const { return FDecoders.count(readCode) != 0; }
 
     // The computer code and the clock the readings request carries; replaceable for tests.
     std::function<uint32_t()> ComputerCode;

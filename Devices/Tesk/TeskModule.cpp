@@ -157,8 +157,6 @@ TeskReleaseTest TModuleTesk::ReleaseTest() const {
 
 std::string TModuleTesk::DeviceReleaseText() const { return ReleaseText(HostInfoRelease()); }
 
-bool TModuleTesk::BlockBuilt(uint8_t readCode) const { return HasBlockDecoder(readCode); }
-
 // ---- identity
 
 std::string TModuleTesk::GetOfflineAppFirmwareVersion() { return Format("%d.%d%s r0", {4, 0, "K"}); }
@@ -194,35 +192,31 @@ void TModuleTesk::ReadInitParameters() {
     ReadAllGasMapBlocks = true;
 
     GetInfo();
-    if (BlockBuilt(cmdTeskGetSessionVariables)) GetSessionVariables();
+    GetSessionVariables();
     if (!Manager().TesterSkipExecute()) {
-        // Blocks whose decoders are not installed yet are not read.
-        auto read = [this](uint8_t code, auto op) {
-            if (BlockBuilt(code)) op();
-        };
         GetReadings();
-        read(cmdTeskReadConfiguration, [this] { ReadConfiguration(TeskConfigurationSections()); });
-        read(cmdTeskReadCalibrationParams, [this] { ReadCalibrationParams(TeskCalibrationSections()); });
-        read(cmdTeskReadModel, [this] { ReadModel(); });
-        read(cmdTeskReadMapPetrolBlock, [this] { ReadMapPetrol(); });
-        read(cmdTeskGetMapGasBlock, [this] { GetMapGas(); });
-        read(cmdTeskReadCorrectionBlock, [this] { ReadCorrections(); });
-        read(cmdTeskReadDiagnosticParams, [this] { ReadDiagnosticParams(TeskDiagnosticSections()); });
-        read(cmdTeskReadActualEepromErrors, [this] { ReadActualEepromErrors(); });
-        read(cmdTeskGetFreezeFrames, [this] { GetFreezeFrames(); });
-        read(cmdTeskReadRpmMapPetrolBlock, [this] { ReadRpmMapPetrol(); });
-        read(cmdTeskGetRpmMapGasBlock, [this] { GetRpmMapGas(); });
-        read(cmdTeskReadAdaptCorrsB1, [this] { ReadAdaptCorrsB1(); });
-        read(cmdTeskGetChangesList, [this] { GetChangesList(); });
+        ReadConfiguration(TeskConfigurationSections());
+        ReadCalibrationParams(TeskCalibrationSections());
+        ReadModel();
+        ReadMapPetrol();
+        GetMapGas();
+        ReadCorrections();
+        ReadDiagnosticParams(TeskDiagnosticSections());
+        ReadActualEepromErrors();
+        GetFreezeFrames();
+        ReadRpmMapPetrol();
+        GetRpmMapGas();
+        ReadAdaptCorrsB1();
+        GetChangesList();
         if (CheckMinReleaseVersion("B")) {
             GetGasInjEffTestReadings();
-            read(cmdTeskReadMapCorrsRanges, [this] { ReadMapCorrsRanges(); });
-            read(cmdTeskReadMapCorrsValuesB1Block, [this] { ReadMapCorrsValuesB1(); });
-            read(cmdTeskReadMapCorrsValuesB2Block, [this] { ReadMapCorrsValuesB2(); });
+            ReadMapCorrsRanges();
+            ReadMapCorrsValuesB1();
+            ReadMapCorrsValuesB2();
         }
         if (CheckMinReleaseVersion("C")) {
-            read(cmdTeskReadOBDAdaptTableB1, [this] { ReadOBDAdaptTableB1(); });
-            read(cmdTeskReadOBDAdaptTableB2, [this] { ReadOBDAdaptTableB2(); });
+            ReadOBDAdaptTableB1();
+            ReadOBDAdaptTableB2();
         }
     }
     WriteSettingsPerformed = false;
@@ -254,16 +248,15 @@ void TModuleTesk::TimerThreadWorkStep() {
         return;
     }
     const TThreadOptions options = m.ThreadOptions();
-    auto built = [this](uint8_t code) { return BlockBuilt(code); };
 
     if (options.Contains(optRealVariables)) GetReadingsTimed();
     if (options.Contains(optLinPanelInfo) && CheckMinReleaseVersion("J")) DoAction(doACT_APP_panelRGB_getInfo);
-    if (Flag(FBitsInfoToSoft, 0x40) && built(cmdTeskReadConfiguration)) {
+    if (Flag(FBitsInfoToSoft, 0x40)) {
         ReadConfiguration(TeskConfigurationSections());
         m.SetForceRefreshUIRequired(true);
     }
     if (m.TimerThreadShortExit()) return;
-    if (Flag(FBitsInfoToSoft, 0x04) && built(cmdTeskReadModel)) {
+    if (Flag(FBitsInfoToSoft, 0x04)) {
         ReadModel();
         m.SetForceRefreshUIRequired(true);
     }
@@ -271,57 +264,55 @@ void TModuleTesk::TimerThreadWorkStep() {
         ReadParametersAfterAutoVerify();
         m.SetForceRefreshUIRequired(true);
     }
-    if (options.Contains(optErrorsCodes) && Flag(FBitsInfoToSoft, 0x20) && built(cmdTeskReadActualEepromErrors)) {
+    if (options.Contains(optErrorsCodes) && Flag(FBitsInfoToSoft, 0x20)) {
         ReadActualEepromErrors();
-        if (built(cmdTeskGetFreezeFrames)) GetFreezeFrames();
+        GetFreezeFrames();
         m.SetUpdateUIRequired(true);
     }
-    if (Flag(FBitsInfoToSoft, 0x02) && built(cmdTeskReadMapPetrolBlock)) {
+    if (Flag(FBitsInfoToSoft, 0x02)) {
         ReadAllPetrolMapBlocks = true;
         ReadMapPetrol();
-        if (built(cmdTeskReadRpmMapPetrolBlock)) ReadRpmMapPetrol();
+        ReadRpmMapPetrol();
         m.SetForceRefreshUIRequired(true);
     }
-    if (Flag(FBitsInfoToSoft, 0x01) && built(cmdTeskGetMapGasBlock)) {
+    if (Flag(FBitsInfoToSoft, 0x01)) {
         ReadAllGasMapBlocks = true;
         GetMapGas();
-        if (built(cmdTeskGetRpmMapGasBlock)) GetRpmMapGas();
+        GetRpmMapGas();
         m.SetForceRefreshUIRequired(true);
     }
-    if (Flag(FBitsInfoToSoft, 0x80) && built(cmdTeskReadCalibrationParams)) {
+    if (Flag(FBitsInfoToSoft, 0x80)) {
         ReadCalibrationParams(TeskCalibrationSections());
-        if (built(cmdTeskReadAdaptCorrsB1)) ReadAdaptCorrsB1();
+        ReadAdaptCorrsB1();
         m.SetForceRefreshUIRequired(true);
     }
-    if (CheckMinReleaseVersion("C") && Flag(FBitsInfoToSoft2, 0x40) && built(cmdTeskReadCalibrationParams)) {
+    if (CheckMinReleaseVersion("C") && Flag(FBitsInfoToSoft2, 0x40)) {
         ReadCalibrationParams(TeskCalibrationSections());
         ReadOBDAdaptTableB1();
         ReadOBDAdaptTableB2();
         m.SetForceRefreshUIRequired(true);
     }
-    if (options.Contains(optMapPetrol) && built(cmdTeskReadMapPetrolBlock)) {
+    if (options.Contains(optMapPetrol)) {
         if (CheckMinReleaseVersion("F")) GetRotateMapPetrol();
         else ReadMapPetrol();
     }
-    if (options.Contains(optMapGas) && built(cmdTeskGetMapGasBlock)) {
+    if (options.Contains(optMapGas)) {
         if (CheckMinReleaseVersion("F")) GetRotateMapGas();
         else GetMapGas();
     }
-    if (built(cmdTeskReadRpmMapPetrolBlock))
-        for (int b = 0; b < kRpmMapBlockCount; ++b)
-            if (options.Contains(static_cast<TTimerThreadOption>(optMapPetrol2000 + b)))
-                ReadRpmMapPetrolBlock(static_cast<TRpmMapBlockTesk>(b));
-    if (built(cmdTeskGetRpmMapGasBlock))
-        for (int b = 0; b < kRpmMapBlockCount; ++b)
-            if (options.Contains(static_cast<TTimerThreadOption>(optMapGas2000 + b)))
-                GetRpmMapGasBlock(static_cast<TRpmMapBlockTesk>(b));
+    for (int b = 0; b < kRpmMapBlockCount; ++b)
+        if (options.Contains(static_cast<TTimerThreadOption>(optMapPetrol2000 + b)))
+            ReadRpmMapPetrolBlock(static_cast<TRpmMapBlockTesk>(b));
+    for (int b = 0; b < kRpmMapBlockCount; ++b)
+        if (options.Contains(static_cast<TTimerThreadOption>(optMapGas2000 + b)))
+            GetRpmMapGasBlock(static_cast<TRpmMapBlockTesk>(b));
     if (CheckMinReleaseVersion("C")) {
-        if (options.Contains(optOBDAdaptTableB1) && built(cmdTeskReadOBDAdaptTableB1)) ReadOBDAdaptTableB1();
-        if (options.Contains(optOBDAdaptTableB2) && built(cmdTeskReadOBDAdaptTableB2)) ReadOBDAdaptTableB2();
+        if (options.Contains(optOBDAdaptTableB1)) ReadOBDAdaptTableB1();
+        if (options.Contains(optOBDAdaptTableB2)) ReadOBDAdaptTableB2();
     }
-    if (options.Contains(optMapAdaptCorrs) && built(cmdTeskReadAdaptCorrsB1)) ReadAdaptCorrsB1();
-    if (Flag(FBitsInfoToSoft, 0x08) && built(cmdTeskReadCorrectionBlock)) ReadCorrectionBlock(CORRECTION_BLOCK_Psys);
-    if (options.Contains(optGetChangesList) && WriteSettingsPerformed && built(cmdTeskGetChangesList) &&
+    if (options.Contains(optMapAdaptCorrs)) ReadAdaptCorrsB1();
+    if (Flag(FBitsInfoToSoft, 0x08)) ReadCorrectionBlock(CORRECTION_BLOCK_Psys);
+    if (options.Contains(optGetChangesList) && WriteSettingsPerformed &&
         GetChangesList()) {
         WriteSettingsPerformed = false;
         m.SetUpdateUIRequired(true);

@@ -46,8 +46,6 @@ public:
     TeskReleaseTest ReleaseTest() const;
     std::string DeviceReleaseText() const;
     void ReportDecodeError(const std::string& line) { RegisterSessionCommandError(line); }
-    // A decoder is installed for the answers of that read code (the block is built).
-    bool BlockBuilt(uint8_t readCode) const;
 
     // ---- TBaseModule
     void AddRecorderVariables(TVariableRecList& recList) override;

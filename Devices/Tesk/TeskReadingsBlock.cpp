@@ -8,6 +8,7 @@
 #include "Manager.h"
 #include "TeskBlockCodec.h"
 #include "TeskBlocks.h"
+#include "TeskCalibrationBlock.h"
 #include "TeskConversions.h"
 #include "TeskDevState.h"
 #include "TeskModule.h"
@@ -257,13 +258,9 @@ public:
         FSystemState = &d.Var("RealSystemState");
         FPanelOutputs = &d.Var("RealPanelOutputs");
         FSystemStateFlags3 = &d.Var("RealSystemStateFlags3");
-        // The model lives in the calibration blocks; without them the gas times are never computed.
-        FModelBits = d.FindVariable("ModelBitOptions");
-        FIdleReady = d.FindVariable("IdlePointIsReady");
-        for (int i = 0; i < kTeskModelPoints; ++i) {
-            FModelTb[i] = d.FindVariable("ModelPoint_" + std::to_string(i) + "_Tb");
-            FModelTg[i] = d.FindVariable("ModelPoint_" + std::to_string(i) + "_Tg");
-        }
+        FModelBits = &d.Var("ModelBitOptions");
+        FIdleReady = &d.Var("IdlePointIsReady");
+        for (int i = 0; i < kTeskModelPoints; ++i) FModel[static_cast<size_t>(i)] = GetModelPoints(d, i);
     }
 
     void operator()(const TAnswerArray& answer, int len, int offset, int /*block*/) {
@@ -285,15 +282,14 @@ private:
     void ApplyGasTimes(const std::array<std::array<uint8_t, 2>, 8>& received) {
         TeskModelDrive drive;
         drive.systemState = FSystemState->IntValue();
-        drive.autoVerifyEnabled = FModelBits && (FModelBits->IntValue() & 0x02);
-        drive.idlePointIsReady = FIdleReady ? FIdleReady->DoubleValue() : 0;
+        drive.autoVerifyEnabled = (FModelBits->IntValue() & 0x02) != 0;
+        drive.idlePointIsReady = FIdleReady->DoubleValue();
         drive.panelOutputs = FPanelOutputs->IntValue();
         drive.systemStateFlags3 = FSystemStateFlags3->IntValue();
-        const bool fromModel = TeskGasDrivenByModel(drive) && FModelTb[0] && FModelTg[0];
+        const bool fromModel = TeskGasDrivenByModel(drive);
         std::array<TeskModelPoint, kTeskModelPoints> model{};
         if (fromModel)
-            for (int i = 0; i < kTeskModelPoints; ++i)
-                if (FModelTb[i] && FModelTg[i]) model[i] = {FModelTb[i]->DoubleValue(), FModelTg[i]->DoubleValue()};
+            for (size_t i = 0; i < model.size(); ++i) model[i] = {FModel[i].Tb->DoubleValue(), FModel[i].Tg->DoubleValue()};
         // The layout starts with the eight petrol times, then the eight gas times.
         for (size_t c = 0; c < 8; ++c) {
             std::array<uint8_t, 2> raw = received[c];
@@ -311,8 +307,7 @@ private:
     TVariable* FSystemStateFlags3 = nullptr;
     TVariable* FModelBits = nullptr;
     TVariable* FIdleReady = nullptr;
-    std::array<TVariable*, kTeskModelPoints> FModelTb{};
-    std::array<TVariable*, kTeskModelPoints> FModelTg{};
+    std::array<TModelPoint, kTeskModelPoints> FModel{};
 };
 
 } // namespace
