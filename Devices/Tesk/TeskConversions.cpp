@@ -260,14 +260,14 @@ uint32_t ColorPcol(bool canColor, double pcol, uint32_t color) {
     return pcol > 1.1 ? clOlive : color;
 }
 
-bool GasDrivenByModel(const PsysColorInputs& in) {
-    return in.systemState == 3 && in.autoVerifyEnabled && in.idlePointIsReady > 0 &&
-           (in.panelOutputs & 0x1E) != 0 && (in.systemStateFlags3 & 0x10) == 0;
+bool TeskGasDrivenByModel(const TeskModelDrive& d) {
+    return d.systemState == 3 && d.autoVerifyEnabled && d.idlePointIsReady > 0 && (d.panelOutputs & 0x1E) != 0 &&
+           (d.systemStateFlags3 & 0x10) == 0;
 }
 
 uint32_t ColorPsys(bool canColor, const PsysColorInputs& in, uint32_t color) {
-    if (!canColor || GasDrivenByModel(in)) return color;
-    if (in.systemState < 5) return clRed;
+    if (!canColor || TeskGasDrivenByModel(in.drive)) return color;
+    if (in.drive.systemState < 5) return clRed;
     return in.minimalPressure > in.psys ? clRed : color;
 }
 

@@ -118,18 +118,24 @@ uint32_t ColorTempPCB(bool canColor, double temp, uint32_t color);
 uint32_t ColorSupplyVoltage(bool canColor, double volts, bool releaseH, uint32_t color);
 uint32_t ColorPcol(bool canColor, double pcol, uint32_t color);
 
-// What the gas pressure colour looks at.
-struct PsysColorInputs {
-    double psys = 0;
+// What decides whether the controller drives gas from its model.
+struct TeskModelDrive {
     int32_t systemState = 0;         // RealSystemState
     bool autoVerifyEnabled = false;  // ModelBitOptions & 0x02
     double idlePointIsReady = 0;     // IdlePointIsReady
     int32_t panelOutputs = 0;        // RealPanelOutputs (LED levels in mask 0x1E)
     int32_t systemStateFlags3 = 0;   // RealSystemStateFlags3 (malfunction in mask 0x10)
+};
+// True when the controller drives gas from its model: the gas times are then computed, and the
+// gas pressure is not coloured.
+bool TeskGasDrivenByModel(const TeskModelDrive& drive);
+
+// What the gas pressure colour looks at.
+struct PsysColorInputs {
+    double psys = 0;
+    TeskModelDrive drive;
     double minimalPressure = 0;      // ConfigMinimalPressure
 };
-// True when the controller drives gas from its model (the gas times are then computed).
-bool GasDrivenByModel(const PsysColorInputs& in);
 uint32_t ColorPsys(bool canColor, const PsysColorInputs& in, uint32_t color);
 // No device test: the pressure-sensor input is coloured off-line too.
 uint32_t ColorPressureSensorInput(int32_t inputType, double value, uint32_t color);

@@ -220,11 +220,6 @@ int TeskReadingsFrameLength(const TeskReleaseTest& releaseHas) {
     return 3 + TeskPayloadLength(TeskReadingsLayout(), releaseHas) + 1;
 }
 
-bool TeskGasDrivenByModel(const TeskModelDrive& d) {
-    return d.systemState == 3 && d.autoVerifyEnabled && d.idlePointIsReady > 0 && (d.panelOutputs & 0x1E) != 0 &&
-           (d.systemStateFlags3 & 0x10) == 0;
-}
-
 std::optional<uint16_t> TeskModelGasTicks(double tp, const std::array<TeskModelPoint, kTeskModelPoints>& model) {
     // A switched-off point holds the disabled marker, not times: it never scales.
     const auto usable = [](const TeskModelPoint& p) { return p.tb < kDisabledWordValue && p.tg < kDisabledWordValue; };
@@ -250,16 +245,34 @@ std::optional<uint16_t> TeskModelGasTicks(double tp, const std::array<TeskModelP
 
 namespace {
 
+// The variables of a list that decide whether gas is driven by the model, found once; a missing
+// one reads as 0.
+class ModelDriveVars {
+public:
+    explicit ModelDriveVars(const TVariableList& list)
+        : FSystemState(list.FindVariable("RealSystemState")), FModelBits(list.FindVariable("ModelBitOptions")),
+          FIdleReady(list.FindVariable("IdlePointIsReady")), FPanelOutputs(list.FindVariable("RealPanelOutputs")),
+          FSystemStateFlags3(list.FindVariable("RealSystemStateFlags3")) {}
+
+    TeskModelDrive Read() const {
+        const auto intOf = [](const TVariable* v) { return v ? v->IntValue() : 0; };
+        return {intOf(FSystemState), (intOf(FModelBits) & 0x02) != 0, FIdleReady ? FIdleReady->DoubleValue() : 0,
+                intOf(FPanelOutputs), intOf(FSystemStateFlags3)};
+    }
+
+private:
+    const TVariable* FSystemState;
+    const TVariable* FModelBits;
+    const TVariable* FIdleReady;
+    const TVariable* FPanelOutputs;
+    const TVariable* FSystemStateFlags3;
+};
+
 class ReadingsDecoder {
 public:
-    explicit ReadingsDecoder(TModuleTesk& module) : FModule(module) {
+    explicit ReadingsDecoder(TModuleTesk& module) : FModule(module), FDrive(module.DevState()) {
         TDevStateTesk& d = module.DevState();
         for (const auto& f : TeskReadingsLayout().fields) FTargets.push_back(&d.Var(f.name));
-        FSystemState = &d.Var("RealSystemState");
-        FPanelOutputs = &d.Var("RealPanelOutputs");
-        FSystemStateFlags3 = &d.Var("RealSystemStateFlags3");
-        FModelBits = &d.Var("ModelBitOptions");
-        FIdleReady = &d.Var("IdlePointIsReady");
         for (int i = 0; i < kTeskModelPoints; ++i) FModel[static_cast<size_t>(i)] = GetModelPoints(d, i);
     }
 
@@ -280,13 +293,7 @@ public:
 
 private:
     void ApplyGasTimes(const std::array<std::array<uint8_t, 2>, 8>& received) {
-        TeskModelDrive drive;
-        drive.systemState = FSystemState->IntValue();
-        drive.autoVerifyEnabled = (FModelBits->IntValue() & 0x02) != 0;
-        drive.idlePointIsReady = FIdleReady->DoubleValue();
-        drive.panelOutputs = FPanelOutputs->IntValue();
-        drive.systemStateFlags3 = FSystemStateFlags3->IntValue();
-        const bool fromModel = TeskGasDrivenByModel(drive);
+        const bool fromModel = TeskGasDrivenByModel(FDrive.Read());
         std::array<TeskModelPoint, kTeskModelPoints> model{};
         if (fromModel)
             for (size_t i = 0; i < model.size(); ++i) model[i] = {FModel[i].Tb->DoubleValue(), FModel[i].Tg->DoubleValue()};
@@ -302,11 +309,7 @@ private:
 
     TModuleTesk& FModule;
     std::vector<TVariable*> FTargets;
-    TVariable* FSystemState = nullptr;
-    TVariable* FPanelOutputs = nullptr;
-    TVariable* FSystemStateFlags3 = nullptr;
-    TVariable* FModelBits = nullptr;
-    TVariable* FIdleReady = nullptr;
+    ModelDriveVars FDrive;
     std::array<TModelPoint, kTeskModelPoints> FModel{};
 };
 
@@ -356,14 +359,10 @@ void InstallReadingsDisplay(TModuleTesk& module, TVariableList& list) {
         return ColorSupplyVoltage(can, v.DoubleValue(), module.CheckMinReleaseVersion("H"), c);
     });
     colour("RealPcol", [](bool can, TVariable& v, TVariableList&, TColor c) { return ColorPcol(can, v.DoubleValue(), c); });
-    colour("RealPsys", [](bool can, TVariable& v, TVariableList& l, TColor c) {
+    colour("RealPsys", [drive = ModelDriveVars(list)](bool can, TVariable& v, TVariableList& l, TColor c) {
         PsysColorInputs in;
         in.psys = v.DoubleValue();
-        in.systemState = IntOf(l, "RealSystemState");
-        in.autoVerifyEnabled = (IntOf(l, "ModelBitOptions") & 0x02) != 0;
-        in.idlePointIsReady = Value(l, "IdlePointIsReady");
-        in.panelOutputs = IntOf(l, "RealPanelOutputs");
-        in.systemStateFlags3 = IntOf(l, "RealSystemStateFlags3");
+        in.drive = drive.Read();
         in.minimalPressure = Value(l, "ConfigMinimalPressure");
         return ColorPsys(can, in, c);
     });

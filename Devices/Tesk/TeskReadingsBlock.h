@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "TeskBlockLayout.h"
+#include "TeskConversions.h"
 
 namespace tesk {
 
@@ -23,16 +24,6 @@ struct TeskModelPoint {
     double tg = 0;
 };
 inline constexpr int kTeskModelPoints = 15;
-
-// What decides whether the gas times come from the model.
-struct TeskModelDrive {
-    int systemState = 0;
-    bool autoVerifyEnabled = false; // ModelBitOptions & 0x02
-    double idlePointIsReady = 0;
-    int panelOutputs = 0;           // LED levels in mask 0x1E
-    int systemStateFlags3 = 0;      // malfunction in mask 0x10
-};
-bool TeskGasDrivenByModel(const TeskModelDrive& drive);
 
 // The gas time of a petrol time from the model: the first point whose Tb is above tp scales it,
 // plus the offset of point 0; when no point lies above, the last point with a positive Tb

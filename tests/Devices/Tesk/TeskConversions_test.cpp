@@ -203,18 +203,18 @@ TEST(TeskConversions, GasPressureColour) {
     PsysColorInputs in;
     in.psys = 1.0;
     in.minimalPressure = 0.8;
-    in.systemState = 4;
+    in.drive.systemState = 4;
     EXPECT_EQ(ColorPsys(true, in, 1), clRed);
     EXPECT_EQ(ColorPsys(false, in, 1), 1u);
-    in.systemState = 5;
+    in.drive.systemState = 5;
     EXPECT_EQ(ColorPsys(true, in, 1), 1u);
     in.minimalPressure = 1.2;
     EXPECT_EQ(ColorPsys(true, in, 1), clRed);
     // Gas driven by the model keeps the colour whatever the pressure.
-    in = PsysColorInputs{0.1, 3, true, 1, 0x02, 0, 1.0};
-    EXPECT_TRUE(GasDrivenByModel(in));
+    in = PsysColorInputs{0.1, {3, true, 1, 0x02, 0}, 1.0};
+    EXPECT_TRUE(TeskGasDrivenByModel(in.drive));
     EXPECT_EQ(ColorPsys(true, in, 7), 7u);
-    in.systemStateFlags3 = 0x10;
+    in.drive.systemStateFlags3 = 0x10;
     EXPECT_EQ(ColorPsys(true, in, 7), clRed);
 }
 
