@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AnswerReader.h"
 #include "TeskAnswers.h"
 #include "TeskDevState.h"
 #include "TeskModule.h"
@@ -35,9 +36,21 @@ bool DecodeTeskAnswer(TModuleTesk& module, const TeskBlockLayout& layout, const 
     }
     if (beforeDecode) beforeDecode();
     const int reached = DecodeTeskBlock(layout, answer, offset, releaseHas, access);
-    module.CheckDecodedLength("Decode_" + layout.decoderName, answer, std::string(1, layout.newestRelease),
-                              module.DeviceReleaseText(), reached);
+    TeskDecodedLengthHook(module, "Decode_" + layout.decoderName, answer, reached, layout.newestRelease);
     return true;
+}
+
+bool TeskAnswerLongEnough(TModuleTesk& module, const std::string& decoder, const TAnswerArray& answer, int len,
+                          int offset, int frame, int payload, std::optional<int> block) {
+    if (len >= frame && TAnswerReader(answer).Has(static_cast<size_t>(offset), static_cast<size_t>(payload) + 1))
+        return true;
+    module.ReportDecodeError(TeskDecodeErrorLine(decoder, static_cast<int>(answer.size()), offset, len, frame, block));
+    return false;
+}
+
+void TeskDecodedLengthHook(TModuleTesk& module, const std::string& decoder, const TAnswerArray& answer, int reached,
+                           char newestRelease) {
+    module.CheckDecodedLength(decoder, answer, std::string(1, newestRelease), module.DeviceReleaseText(), reached);
 }
 
 void EncodeTeskRequest(TCommandArray& request, int frameLength, const TeskBlockLayout& layout,

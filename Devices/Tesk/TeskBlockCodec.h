@@ -2,6 +2,8 @@
 // The exchange of a field-table block with the module's device-side variables: the checked
 // decoder every block answer goes through and the encoder of its write request.
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "Protocol.h"
 #include "TeskBlockLayout.h"
@@ -24,6 +26,16 @@ int TeskBlockFrameLength(const TeskBlockLayout& layout, const TeskReleaseTest& r
 // and the module's decoded-length hook runs. Returns whether the answer was decoded.
 bool DecodeTeskAnswer(TModuleTesk& module, const TeskBlockLayout& layout, const TAnswerArray& answer, int len,
                       int offset, const TeskFieldAccess& access, const std::function<void()>& beforeDecode = {});
+
+// The answer holds the frame it must have: len at least frame and payload + 1 bytes (the check
+// byte) from offset. Otherwise the session error line and false.
+bool TeskAnswerLongEnough(TModuleTesk& module, const std::string& decoder, const TAnswerArray& answer, int len,
+                          int offset, int frame, int payload, std::optional<int> block = std::nullopt);
+
+// The module's decoded-length hook for an answer decoded up to `reached`, against the newest
+// release whose layout the decoder knows.
+void TeskDecodedLengthHook(TModuleTesk& module, const std::string& decoder, const TAnswerArray& answer, int reached,
+                           char newestRelease = 'K');
 
 // Sizes the request to frameLength (byte 1 included) and writes the fields releaseHas selects;
 // the other payload bytes stay 0.

@@ -147,7 +147,7 @@ const TeskBlockLayout& TeskConfigLayout() {
 }
 
 int TeskConfigFrameLength(const TeskReleaseTest& releaseHas) {
-    return 3 + TeskPayloadLength(TeskConfigLayout(), releaseHas) + 1;
+    return TeskBlockFrameLength(TeskConfigLayout(), releaseHas);
 }
 
 // ---- variables

@@ -4,9 +4,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "AnswerReader.h"
 #include "Format.h"
 #include "TeskAnswers.h"
+#include "TeskBlockCodec.h"
 #include "TeskBlocks.h"
 #include "TeskDevState.h"
 #include "TeskHandlers.h"
@@ -397,23 +397,10 @@ void CreateTeskCorrectionVariables(TDevStateTesk& state) {
 
 namespace {
 
-void Hook(TModuleTesk& module, const char* name, const TAnswerArray& answer, int reached) {
-    module.CheckDecodedLength(name, answer, "K", module.DeviceReleaseText(), reached);
-}
-
-// The answer holds the frame it must have; otherwise the error line and false.
-bool LongEnough(TModuleTesk& module, const char* decoder, const TAnswerArray& answer, int len, int offset, int frame,
-                int payload, std::optional<int> block = std::nullopt) {
-    if (len >= frame && TAnswerReader(answer).Has(static_cast<size_t>(offset), static_cast<size_t>(payload) + 1))
-        return true;
-    module.ReportDecodeError(TeskDecodeErrorLine(decoder, static_cast<int>(answer.size()), offset, len, frame, block));
-    return false;
-}
-
 void InstallCurves(TModuleTesk& module) {
     module.SetBlockDecoder(cmdTeskReadCorrectionBlock, [&module](const TAnswerArray& answer, int len, int offset, int block) {
         constexpr int payload = 2 * kTeskCorrectionPoints - 1;
-        if (!LongEnough(module, "ReadCorrection", answer, len, offset, kTeskCorrectionWriteFrame, payload, block)) return;
+        if (!TeskAnswerLongEnough(module, "ReadCorrection", answer, len, offset, kTeskCorrectionWriteFrame, payload, block)) return;
         if (block < 0 || block >= kCorrectionBlockCount) return;
         const auto curve = static_cast<TCorrectionBlockTesk>(block);
         size_t at = static_cast<size_t>(offset);
@@ -422,7 +409,7 @@ void InstallCurves(TModuleTesk& module) {
             GetCorrectionPoint(module.DevState(), curve, i).Range().SetRawData(std::span<const uint8_t>(&answer[at++], 1), true);
         for (int i = 0; i < kTeskCorrectionPoints; ++i)
             GetCorrectionPoint(module.DevState(), curve, i).Value().SetRawData(std::span<const uint8_t>(&answer[at++], 1), true);
-        Hook(module, "Decode_ReadCorrection", answer, offset + payload);
+        TeskDecodedLengthHook(module, "Decode_ReadCorrection", answer, offset + payload);
     });
     module.SetBlockEncoder(cmdTeskWriteCorrectionBlock, [&module](TCommandArray& request, int block) {
         NewTeskWriteRequest(request, kTeskCorrectionWriteFrame);
@@ -440,7 +427,7 @@ void InstallCurves(TModuleTesk& module) {
 void InstallMapCorrsRanges(TModuleTesk& module) {
     module.SetBlockDecoder(cmdTeskReadMapCorrsRanges, [&module](const TAnswerArray& answer, int len, int offset, int) {
         constexpr int payload = 1 + 2 * kTeskMapCorrsSize;
-        if (!LongEnough(module, "ReadMapCorrsRanges", answer, len, offset, kTeskMapCorrsRangesFrame, payload)) return;
+        if (!TeskAnswerLongEnough(module, "ReadMapCorrsRanges", answer, len, offset, kTeskMapCorrsRangesFrame, payload)) return;
         // The controller keeps one set of ranges for both banks.
         const TMapCorrs banks[2] = {ConfigMapCorrsBank1(module.DevState()), ConfigMapCorrsBank2(module.DevState())};
         size_t at = static_cast<size_t>(offset);
@@ -453,7 +440,7 @@ void InstallMapCorrsRanges(TModuleTesk& module) {
         const TMapCorrsVariant variant = module.DetectMapCorrsVariant();
         for (const TMapCorrs& b : banks) b.CorrsVariant().SetIntValue(variant);
         for (const TMapCorrs& b : banks) b.UpdateLocalValues();
-        Hook(module, "Decode_ReadMapCorrsRanges", answer, offset + payload);
+        TeskDecodedLengthHook(module, "Decode_ReadMapCorrsRanges", answer, offset + payload);
     });
     module.SetBlockEncoder(cmdTeskWriteMapCorrsRanges, [&module](TCommandArray& request, int) {
         NewTeskWriteRequest(request, kTeskMapCorrsRangesFrame);
@@ -476,7 +463,7 @@ void InstallMapCorrsValues(TModuleTesk& module, bool bank2) {
     };
     constexpr int payload = kTeskMapCorrsRowsPerBlock * kTeskMapCorrsSize;
     module.SetBlockDecoder(readCode, [&module, decoder, bank](const TAnswerArray& answer, int len, int offset, int block) {
-        if (!LongEnough(module, decoder, answer, len, offset, kTeskMapCorrsValuesFrame, payload, block)) return;
+        if (!TeskAnswerLongEnough(module, decoder, answer, len, offset, kTeskMapCorrsValuesFrame, payload, block)) return;
         // Only blocks 0 and 1 name rows of the 12-row map.
         if (block < 0 || block >= kCorrsMapBlockCount) return;
         const TMapCorrs map = bank();
@@ -484,7 +471,7 @@ void InstallMapCorrsValues(TModuleTesk& module, bool bank2) {
         for (int j = 0; j < kTeskMapCorrsRowsPerBlock; ++j)
             for (int i = 0; i < kTeskMapCorrsSize; ++i)
                 SetSignedByteCell(map.GetCorrValue(kTeskMapCorrsRowsPerBlock * block + j, i), answer[at++]);
-        Hook(module, (std::string("Decode_") + decoder).c_str(), answer, offset + payload);
+        TeskDecodedLengthHook(module, std::string("Decode_") + decoder, answer, offset + payload);
     });
     module.SetBlockEncoder(writeCode, [bank](TCommandArray& request, int block) {
         NewTeskWriteRequest(request, kTeskMapCorrsValuesFrame);
@@ -506,11 +493,11 @@ void InstallTeskSignedTableCodec(TModuleTesk& module, uint8_t readCode, uint8_t 
                                  std::function<TVariable&(int row, int column)> cell) {
     constexpr int payload = kTeskAdaptSize * kTeskAdaptSize;
     module.SetBlockDecoder(readCode, [&module, decoder, cell](const TAnswerArray& answer, int len, int offset, int) {
-        if (!LongEnough(module, decoder, answer, len, offset, kTeskAdaptFrame, payload)) return;
+        if (!TeskAnswerLongEnough(module, decoder, answer, len, offset, kTeskAdaptFrame, payload)) return;
         size_t at = static_cast<size_t>(offset);
         for (int row = 0; row < kTeskAdaptSize; ++row)
             for (int col = 0; col < kTeskAdaptSize; ++col) SetSignedByteCell(cell(row, col), answer[at++]);
-        Hook(module, (std::string("Decode_") + decoder).c_str(), answer, offset + payload);
+        TeskDecodedLengthHook(module, std::string("Decode_") + decoder, answer, offset + payload);
     });
     module.SetBlockEncoder(writeCode, [cell](TCommandArray& request, int) {
         NewTeskWriteRequest(request, kTeskAdaptFrame);

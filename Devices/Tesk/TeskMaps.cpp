@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "AnswerReader.h"
 #include "Format.h"
 #include "TeskAnswers.h"
+#include "TeskBlockCodec.h"
 #include "TeskBlocks.h"
 #include "TeskDevState.h"
 #include "TeskHandlers.h"
@@ -44,23 +44,14 @@ int UiInt(const TModuleTesk& module, const char* name) {
     return v ? v->IntValue() : 0;
 }
 
-void Hook(TModuleTesk& module, const std::string& name, const TAnswerArray& answer, int reached) {
-    module.CheckDecodedLength(name, answer, "K", module.DeviceReleaseText(), reached);
-}
-
 // Base maps: commands 13 and 15 answer (and 14 and 38 are answered) with 20 records of the block.
 void InstallBaseMap(TModuleTesk& module, bool gas) {
     const uint8_t readCode = gas ? cmdTeskGetMapGasBlock : cmdTeskReadMapPetrolBlock;
     const uint8_t writeCode = gas ? cmdTeskTestWriteMapGasBlock : cmdTeskWriteMapPetrolBlock;
     const std::string decoder = gas ? "GetMapGas" : "ReadMapPetrol";
     module.SetBlockDecoder(readCode, [&module, gas, decoder](const TAnswerArray& answer, int len, int offset, int block) {
-        const TAnswerReader reader(answer);
         const int payload = kMapPointsPerBlock * kTeskMapRecordBytes;
-        if (len < kTeskMapMinFrame || !reader.Has(static_cast<size_t>(offset), payload + 1)) {
-            module.ReportDecodeError(TeskDecodeErrorLine(decoder, static_cast<int>(answer.size()), offset, len,
-                                                         kTeskMapMinFrame, block));
-            return;
-        }
+        if (!TeskAnswerLongEnough(module, decoder, answer, len, offset, kTeskMapMinFrame, payload, block)) return;
         if (block < 0 || block >= kMapBlockCount) return;
         // The device's last point is a count of learned points: point p is learned when p < last.
         const int last = ClampTeskMapCount(UiInt(module, gas ? "RealLastGasMapPointIdx" : "RealLastPetrolMapPointIdx"),
@@ -73,7 +64,7 @@ void InstallBaseMap(TModuleTesk& module, bool gas) {
             if (p < last) point.Decode(&answer[static_cast<size_t>(offset + kTeskMapRecordBytes * i)], session);
             else point.Clear();
         }
-        Hook(module, "Decode_" + decoder, answer, offset + payload);
+        TeskDecodedLengthHook(module, "Decode_" + decoder, answer, offset + payload);
     });
     module.SetBlockEncoder(writeCode, [&module, gas](TCommandArray& request, int block) {
         NewTeskWriteRequest(request, kTeskMapWriteFrame);
@@ -94,13 +85,8 @@ void InstallRpmMap(TModuleTesk& module, bool gas) {
     const uint8_t writeCode = gas ? cmdTeskTestWriteRpmMapGasBlock : cmdTeskWriteRpmMapPetrolBlock;
     const std::string decoder = gas ? "GetRpmMapGas" : "ReadRpmMapPetrol";
     module.SetBlockDecoder(readCode, [&module, gas, decoder](const TAnswerArray& answer, int len, int offset, int block) {
-        const TAnswerReader reader(answer);
         const int payload = kTeskRpmMapPoints * kTeskMapRecordBytes;
-        if (len < kTeskRpmMapMinFrame || !reader.Has(static_cast<size_t>(offset), payload + 1)) {
-            module.ReportDecodeError(TeskDecodeErrorLine(decoder, static_cast<int>(answer.size()), offset, len,
-                                                         kTeskRpmMapMinFrame, block));
-            return;
-        }
+        if (!TeskAnswerLongEnough(module, decoder, answer, len, offset, kTeskRpmMapMinFrame, payload, block)) return;
         if (block < 0 || block >= kRpmMapBlockCount) return;
         const auto b = static_cast<TRpmMapBlockTesk>(block);
         const TDevStateTesk& d = module.DevState();
@@ -113,7 +99,7 @@ void InstallRpmMap(TModuleTesk& module, bool gas) {
             if (i < count) point.Decode(&answer[static_cast<size_t>(offset + kTeskMapRecordBytes * i)], session);
             else point.Clear();
         }
-        Hook(module, "Decode_" + decoder + "_RPM_MAP_BLOCK_" + kRpmMapSuffix[b], answer, offset + payload);
+        TeskDecodedLengthHook(module, "Decode_" + decoder + "_RPM_MAP_BLOCK_" + kRpmMapSuffix[b], answer, offset + payload);
     });
     module.SetBlockEncoder(writeCode, [&module, gas](TCommandArray& request, int block) {
         NewTeskWriteRequest(request, kTeskRpmMapWriteFrame);

@@ -7,6 +7,7 @@
 #include "History.h"
 #include "LogicServices.h"
 #include "Manager.h"
+#include "TeskBlockCodec.h"
 #include "TeskBlocks.h"
 #include "TeskIdentity.h"
 
@@ -147,7 +148,7 @@ void TModuleTesk::HostAnswered() {
 void TModuleTesk::HostRefreshHardwareLock() { Manager().SetRefreshHardwareLockRequired(true); }
 
 void TModuleTesk::HostCheckDecodedLength(const std::string& decoder, const TAnswerArray& answer, int decodedCount) {
-    CheckDecodedLength(decoder, answer, "K", DeviceReleaseText(), decodedCount);
+    TeskDecodedLengthHook(*this, decoder, answer, decodedCount);
 }
 
 TeskReleaseTest TModuleTesk::ReleaseTest() const {

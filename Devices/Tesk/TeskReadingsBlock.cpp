@@ -217,7 +217,7 @@ const TeskBlockLayout& TeskReadingsLayout() {
 }
 
 int TeskReadingsFrameLength(const TeskReleaseTest& releaseHas) {
-    return 3 + TeskPayloadLength(TeskReadingsLayout(), releaseHas) + 1;
+    return TeskBlockFrameLength(TeskReadingsLayout(), releaseHas);
 }
 
 std::optional<uint16_t> TeskModelGasTicks(double tp, const std::array<TeskModelPoint, kTeskModelPoints>& model) {
