@@ -16,10 +16,14 @@ std::string ErrorText(int code) { return Format("ERROR[%d]", {code}); }
 
 std::string Production(bool shortText) { return shortText ? "PROD" : "PRODUCTION"; }
 
-std::string Upper(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
+// The upper-cased release text against the gate's first letter, ordered as strings are (bytes
+// unsigned, a shorter text first), without building either: <0, 0 or >0.
+int CompareRelease(std::string_view releaseText, std::string_view letter) {
+    if (releaseText.empty() || letter.empty()) return static_cast<int>(!releaseText.empty()) - static_cast<int>(!letter.empty());
+    const int first = std::toupper(static_cast<unsigned char>(releaseText[0]));
+    const int gate = static_cast<unsigned char>(letter[0]);
+    if (first != gate) return first - gate;
+    return releaseText.size() > 1 ? 1 : 0;
 }
 
 } // namespace
@@ -71,11 +75,11 @@ std::string EmulatorTypeString(int code, bool shortText) {
 std::string ReleaseText(uint8_t release) { return release == 0 ? "0" : std::string(1, static_cast<char>(release)); }
 
 bool ReleaseAtLeast(std::string_view releaseText, std::string_view letter) {
-    return Upper(releaseText) >= std::string(letter.substr(0, 1));
+    return CompareRelease(releaseText, letter) >= 0;
 }
 
 bool ReleaseAtMost(std::string_view releaseText, std::string_view letter) {
-    return Upper(releaseText) <= std::string(letter.substr(0, 1));
+    return CompareRelease(releaseText, letter) <= 0;
 }
 
 bool ApplicationTypeValid(int applicationType) { return applicationType >= APP_TESK_STD && applicationType <= APP_TESK_PRO_XDG; }
