@@ -3,6 +3,7 @@
 #include "SimDevices.h"
 
 #include <algorithm>
+#include "AnswerReader.h"
 #include "Tesk/TeskBlockLayout.h"
 #include "Tesk/TeskCommands.h"
 #include "Tesk/TeskConfigBlock.h"
@@ -14,11 +15,6 @@ namespace tesk::sim {
 namespace {
 
 uint16_t Key(uint8_t readCode, int block) { return static_cast<uint16_t>(readCode << 8 | (block & 0xFF)); }
-
-uint32_t Be32(const Bytes& p, size_t at) {
-    return static_cast<uint32_t>(p[at]) << 24 | static_cast<uint32_t>(p[at + 1]) << 16 |
-           static_cast<uint32_t>(p[at + 2]) << 8 | p[at + 3];
-}
 
 // Length by release: the first entry whose letter the release reaches, from the newest down.
 struct Step {
@@ -238,8 +234,9 @@ bool SimTeskController::DriveStep(bool learnPetrol, bool learnGas) {
 
 Reply SimTeskController::Readings(const Request& r) {
     if (r.payload.size() >= 8) {
-        lastComputerCode = Be32(r.payload, 0);
-        lastDateTime = Be32(r.payload, 4);
+        const TAnswerReader payload(r.payload);
+        lastComputerCode = payload.BigEndian(0, 4);
+        lastDateTime = payload.BigEndian(4, 4);
     }
     if (driving && !engine.running) DriveStep();
     Bytes readings = Block(cmdTeskGetReadings);

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "AnswerReader.h"
 #include "Tesk/TeskConfigBlock.h"
 #include "Tesk/TeskDevState.h"
 #include "Tesk/TeskReadingsBlock.h"
@@ -21,10 +22,7 @@ uint16_t Hundredths(double v) { return static_cast<uint16_t>(std::clamp(std::lro
 // A configuration word or byte from the stored block (0 when the block is shorter).
 int ConfigValue(const Bytes& config, const char* name) {
     const TeskBlockField* f = FindTeskField(TeskConfigLayout(), name);
-    if (!f || f->offset + f->width > config.size()) return 0;
-    int v = 0;
-    for (int i = 0; i < f->width; ++i) v = v << 8 | config[f->offset + i];
-    return v;
+    return f ? static_cast<int>(TAnswerReader(config).BigEndian(f->offset, f->width)) : 0;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // list of changes as the controller does.
 #include <algorithm>
 
+#include "AnswerReader.h"
 #include "SimDevices.h"
 #include "SimTesk.h"
 #include "Tesk/TeskCalibrationBlock.h"
@@ -51,10 +52,6 @@ Bytes DefaultsOf(const TeskBlockLayout& layout) {
     };
     EncodeTeskBlock(layout, block, 0, Every, access);
     return block;
-}
-
-void PutBe32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
 } // namespace
@@ -121,14 +118,14 @@ void SimTeskController::NoteChange() {
     const bool fresh = std::all_of(list.begin(), list.begin() + 8, [](uint8_t b) { return b == 0; });
     uint8_t& newest = list[48];
     if (fresh) {
-        PutBe32(list, 0, lastComputerCode);
-        PutBe32(list, 4, lastDateTime);
+        PutBigEndian(list, 0, 4, lastComputerCode);
+        PutBigEndian(list, 4, 4, lastDateTime);
         newest = 0;
     } else {
         newest = static_cast<uint8_t>((newest + 1) % kTeskLastChanges);
     }
-    PutBe32(list, 8 + 8u * newest, lastComputerCode);
-    PutBe32(list, 12 + 8u * newest, lastDateTime);
+    PutBigEndian(list, 8 + 8u * newest, 4, lastComputerCode);
+    PutBigEndian(list, 12 + 8u * newest, 4, lastDateTime);
     SetBlock(cmdTeskGetChangesList, 0, list);
 }
 

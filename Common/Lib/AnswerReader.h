@@ -1,7 +1,7 @@
 #pragma once
 // Bounds-checked access to a device answer for the decoders: a field that does not lie wholly
 // inside the answer is never read; the caller checks Has() for the layout it needs, and reads
-// outside give the fallback value.
+// outside give the fallback value. PutBigEndian is the matching writer of requests and answers.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,5 +47,15 @@ public:
 private:
     std::span<const uint8_t> FAnswer;
 };
+
+// Writes the low count bytes of value, most significant first, at offset; nothing when they do
+// not lie wholly inside out.
+inline void PutBigEndian(std::span<uint8_t> out, size_t offset, size_t count, uint32_t value)
+{
+    if (count > 4 || offset > out.size() || count > out.size() - offset)
+        return;
+    for (size_t i = 0; i < count; ++i)
+        out[offset + i] = static_cast<uint8_t>(value >> (8 * (count - 1 - i)));
+}
 
 } // namespace tesk

@@ -1,5 +1,6 @@
 #include "TeskCommandSet.h"
 
+#include "AnswerReader.h"
 #include "ComputerCode.h"
 #include "Conversions.h"
 #include "History.h"
@@ -29,10 +30,6 @@ std::string DecoderName(uint8_t readCode) {
     case cmdTeskGetRpmMapGasBlock: return "GetRpmMapGas";
     default: return Entry(readCode).name;
     }
-}
-
-void PutBe32(TCommandArray& r, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) r[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
 // Restores a protocol setting when the exchange ends, also on exceptions.
@@ -356,8 +353,8 @@ bool TTeskCommandSet::GetReadings() {
     const uint32_t code = ComputerCode ? ComputerCode() : 0;
     const uint32_t when = EncodeTimeAndDate(Now ? Now() : std::chrono::system_clock::now());
     Exchange ex = Run(cmdTeskGetReadings, -1, [&](TCommandArray& r) {
-        PutBe32(r, 3, code);
-        PutBe32(r, 7, when);
+        PutBigEndian(r, 3, 4, code);
+        PutBigEndian(r, 7, 4, when);
         return true;
     });
     if (ex.skipped) return false;
