@@ -88,6 +88,24 @@ private:
     ISessionErrorSink* FSessionErrors = nullptr;
 };
 
+// Sets whether a failed command is repeated for the exchanges of a scope and restores the
+// previous setting when the scope ends, also on exceptions.
+class TRepeatCommandScope {
+public:
+    TRepeatCommandScope(TBaseProtocol& protocol, bool repeat)
+        : FProtocol(protocol), FSaved(protocol.RepeatCommandIfError())
+    {
+        protocol.SetRepeatCommandIfError(repeat);
+    }
+    ~TRepeatCommandScope() { FProtocol.SetRepeatCommandIfError(FSaved); }
+    TRepeatCommandScope(const TRepeatCommandScope&) = delete;
+    TRepeatCommandScope& operator=(const TRepeatCommandScope&) = delete;
+
+private:
+    TBaseProtocol& FProtocol;
+    bool FSaved;
+};
+
 class TDataProtocol : public TBaseProtocol {
 public:
     TDataProtocol(TComMultiPort& comPort, uint8_t preambPC, uint8_t preambMK, uint8_t errFrameByte,

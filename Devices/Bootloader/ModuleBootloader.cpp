@@ -68,21 +68,6 @@ private:
     TBaseProtocol& FProtocol;
 };
 
-class RepeatScope {
-public:
-    RepeatScope(TBaseProtocol& protocol, bool repeat) : FProtocol(protocol), FSaved(protocol.RepeatCommandIfError())
-    {
-        protocol.SetRepeatCommandIfError(repeat);
-    }
-    ~RepeatScope() { FProtocol.SetRepeatCommandIfError(FSaved); }
-    RepeatScope(const RepeatScope&) = delete;
-    RepeatScope& operator=(const RepeatScope&) = delete;
-
-private:
-    TBaseProtocol& FProtocol;
-    bool FSaved;
-};
-
 class FlagScope {
 public:
     explicit FlagScope(std::atomic<bool>& flag) : FFlag(flag) { flag = true; }
@@ -209,7 +194,7 @@ bool TModuleBootloader::GetTest(bool repeatCommandIfError)
 {
     Exchange ex;
     if (TBaseProtocol* protocol = Protocol()) {
-        RepeatScope repeat(*protocol, repeatCommandIfError);
+        TRepeatCommandScope repeat(*protocol, repeatCommandIfError);
         ex = Send(cmdBootGetTest);
     }
     if (!ex.ok) return false;
@@ -629,7 +614,7 @@ bool TModuleBootloader::ProgramBinaryFile()
 
 bool TModuleBootloader::SendUpdateRecord()
 {
-    TCommandArray request(kUpdateRecordSize + 4, 0);
+    std::array<uint8_t, kUpdateRecordSize> record{};
     {
         std::unique_lock lock(FUpdateLock);
         const size_t imageEnd = FUpdateStreamIn.size() - kUpdateTrailerSize;
@@ -646,19 +631,10 @@ bool TModuleBootloader::SendUpdateRecord()
         }
         // A record running into the trailer is sent whole, trailer bytes included.
         std::copy_n(FUpdateStreamIn.begin() + static_cast<std::ptrdiff_t>(FUpdatePosition), kUpdateRecordSize,
-                    request.begin() + 3);
+                    record.begin());
         FUpdatePosition += kUpdateRecordSize;
     }
-    request[0] = Protocol() != nullptr ? Protocol()->PreambPC() : 0;
-    request[1] = static_cast<uint8_t>(request.size());
-    request[2] = cmdBootUpdateRecord;
-    Exchange ex;
-    if (TBaseProtocol* protocol = Protocol()) {
-        uint32_t written = 0;
-        ex.ok = protocol->SendAndReceive(request, static_cast<uint32_t>(request.size()), written, ex.answer,
-                                         ex.errorFrame);
-        SkipBecauseOfError(ex.ok, ex.errorFrame);
-    }
+    const Exchange ex = Send(cmdBootUpdateRecord, record);
     if (!ex.ok) {
         SetUpdateError(_("Error while sending new program to ECU"));
         return false;

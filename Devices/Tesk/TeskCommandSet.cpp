@@ -32,18 +32,6 @@ std::string DecoderName(uint8_t readCode) {
     }
 }
 
-// Restores a protocol setting when the exchange ends, also on exceptions.
-class RepeatGuard {
-public:
-    RepeatGuard(TTeskProtocol& p, bool value) : p_(p), old_(p.RepeatCommandIfError()) { p_.SetRepeatCommandIfError(value); }
-    ~RepeatGuard() { p_.SetRepeatCommandIfError(old_); }
-    RepeatGuard(const RepeatGuard&) = delete;
-    RepeatGuard& operator=(const RepeatGuard&) = delete;
-
-private:
-    TTeskProtocol& p_;
-    bool old_;
-};
 
 } // namespace
 
@@ -167,7 +155,7 @@ bool TTeskCommandSet::Sequence(int count, Op op) {
 bool TTeskCommandSet::GetTest(bool repeatCommandIfError) {
     Exchange ex;
     {
-        RepeatGuard guard(FProtocol, repeatCommandIfError);
+        TRepeatCommandScope repeat(FProtocol, repeatCommandIfError);
         ex = Run(cmdTeskGetTest);
     }
     if (ex.skipped) return false;
