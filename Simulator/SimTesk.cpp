@@ -239,9 +239,11 @@ Reply SimTeskController::Readings(const Request& r) {
         lastDateTime = payload.BigEndian(4, 4);
     }
     if (driving && !engine.running) DriveStep();
-    Bytes readings = Block(cmdTeskGetReadings);
+    // The running engine makes its own readings; the stored ones are answered only while it stands.
+    Bytes readings = engine.running
+                         ? engine.Readings(DefaultBlockLength(cmdTeskGetReadings), Block(cmdTeskReadConfiguration))
+                         : Block(cmdTeskGetReadings);
     if (engine.running) {
-        readings = engine.Readings(DefaultBlockLength(cmdTeskGetReadings), Block(cmdTeskReadConfiguration));
         systemState = engine.systemState;
         rpm = engine.rpm;
         // The controller learns the map of the fuel the engine runs on, a point a second; a

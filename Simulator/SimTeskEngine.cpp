@@ -7,7 +7,6 @@
 
 #include "AnswerReader.h"
 #include "Tesk/TeskConfigBlock.h"
-#include "Tesk/TeskDevState.h"
 #include "Tesk/TeskReadingsBlock.h"
 
 namespace tesk::sim {
@@ -32,20 +31,6 @@ void PutTeskField(Bytes& block, const TeskBlockLayout& layout, const std::string
     if (!f || f->offset + f->width > block.size()) return;
     for (int i = 0; i < f->width; ++i)
         block[f->offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * (f->width - 1 - i)));
-}
-
-Bytes DefaultTeskConfigBlock() {
-    // Built once: every readings answer of a controller never written to consults it, and a
-    // whole device state per answer would hold the answer back by milliseconds.
-    static const Bytes defaultBlock = [] {
-        TDevStateTesk defaults(nullptr);
-        Bytes block(kTeskConfigPayload, 0);
-        TeskFieldAccess access;
-        access.get = [&](const TeskBlockField& f) { return defaults.Var(f.name).RawData(); };
-        EncodeTeskBlock(TeskConfigLayout(), block, 0, [](char) { return true; }, access);
-        return block;
-    }();
-    return defaultBlock;
 }
 
 SimTeskEngine::SimTeskEngine() : start_(std::chrono::steady_clock::now()) {

@@ -9,6 +9,7 @@
 #include "SimTesk.h"
 #include "Tesk/TeskCalibrationBlock.h"
 #include "Tesk/TeskCommands.h"
+#include "Tesk/TeskConfigBlock.h"
 #include "Tesk/TeskDevState.h"
 #include "Tesk/TeskDiagnosticsBlock.h"
 #include "Tesk/TeskSessionBlock.h"
@@ -55,6 +56,13 @@ Bytes DefaultsOf(const TeskBlockLayout& layout) {
 }
 
 } // namespace
+
+Bytes DefaultTeskConfigBlock() {
+    // Built once: every readings answer of a controller never written to consults it, and a
+    // whole device state per answer would hold the answer back by milliseconds.
+    static const Bytes block = DefaultsOf(TeskConfigLayout());
+    return block;
+}
 
 Bytes SimTeskController::FactoryBlock(uint8_t readCode) const {
     switch (readCode) {
