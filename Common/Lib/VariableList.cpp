@@ -41,6 +41,7 @@ void TVariableList::AppendChecked(TVariable* variable, bool& alreadyThere) {
     FVariablesList.push_back(variable);
     FIndexByName.emplace(variable->Name(), index);
     FIndexByObject.emplace(variable, index);
+    FIndexBySection[variable->Section()].push_back(index);
 }
 
 void TVariableList::Add(std::unique_ptr<TVariable> variable) {
@@ -153,14 +154,30 @@ void TVariableList::CopyValues(TVariableList& other, std::string_view section, T
     const bool toDev = copyOptions.Contains(vcopyToDevState);
     const bool fromDev = copyOptions.Contains(vcopyFromDevState);
     const size_t n = std::min(FVariablesList.size(), other.FVariablesList.size());
+    auto copyAt = [&](size_t i) {
+        TVariable* source = other.FVariablesList[i];
+        const bool taken = source->ReadOnly() ? readOnly : writeOnly;
+        if (!taken) return;
+        TVariable* destination = FVariablesList[i];
+        if (fromDev && destination->Dirty() && !refresh) return;
+        CopyVariableRaw(*source, *destination, refresh);
+    };
+    // A section's copy visits only the source's positions of that section, unless every source
+    // variable's Dirty mark must be cleared anyway.
+    if (!section.empty() && !toDev) {
+        const auto it = other.FIndexBySection.find(std::string(section));
+        if (it == other.FIndexBySection.end()) return;
+        for (const int k : it->second) {
+            const auto i = static_cast<size_t>(k);
+            if (i >= n) break;
+            copyAt(i);
+        }
+        return;
+    }
     for (size_t i = 0; i < n; ++i) {
         TVariable* source = other.FVariablesList[i];
         if (toDev) source->SetDirty(false);
-        const bool taken = source->ReadOnly() ? readOnly : writeOnly;
-        if (!taken || (!section.empty() && source->Section() != section)) continue;
-        TVariable* destination = FVariablesList[i];
-        if (fromDev && destination->Dirty() && !refresh) continue;
-        CopyVariableRaw(*source, *destination, refresh);
+        if (section.empty() || source->Section() == section) copyAt(i);
     }
 }
 

@@ -86,6 +86,8 @@ private:
     std::vector<std::unique_ptr<TVariable>> FOwned;
     std::unordered_map<std::string, int> FIndexByName;
     std::unordered_map<const TVariable*, int> FIndexByObject;
+    // Positions of each section's variables, in list order; names and sections never change.
+    std::unordered_map<std::string, std::vector<int>> FIndexBySection;
 
     void AppendChecked(TVariable* variable, bool& alreadyThere);
 };
