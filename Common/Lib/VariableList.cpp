@@ -73,7 +73,7 @@ void TVariableList::MarkAllVariablesClean() {
 
 TVariable* TVariableList::FindVariable(std::string_view name) const {
     // Names are unique, so the lookup finds what a backward search would.
-    const auto it = FIndexByName.find(std::string(name));
+    const auto it = FIndexByName.find(name);
     return it == FIndexByName.end() ? nullptr : FVariablesList[static_cast<size_t>(it->second)];
 }
 
@@ -165,7 +165,7 @@ void TVariableList::CopyValues(TVariableList& other, std::string_view section, T
     // A section's copy visits only the source's positions of that section, unless every source
     // variable's Dirty mark must be cleared anyway.
     if (!section.empty() && !toDev) {
-        const auto it = other.FIndexBySection.find(std::string(section));
+        const auto it = other.FIndexBySection.find(section);
         if (it == other.FIndexBySection.end()) return;
         for (const int k : it->second) {
             const auto i = static_cast<size_t>(k);
