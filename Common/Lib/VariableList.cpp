@@ -94,20 +94,8 @@ bool TVariableList::SameRawData(const TVariableList& other, const TVariable* var
 }
 
 void TVariableList::CopyVariableRaw(const TVariable& source, TVariable& destination, bool refresh) {
-    // Raw images are short; a stack buffer keeps the per-poll copy free of allocations.
-    uint8_t small[64];
-    TBytes large;
-    const TBytes& raw = source.RawData();
-    std::span<const uint8_t> bytes;
-    if (raw.size() <= sizeof small) {
-        std::copy(raw.begin(), raw.end(), small);
-        bytes = std::span<const uint8_t>(small, raw.size());
-    } else {
-        large = raw;
-        bytes = large;
-    }
     TVariablesLockGuard lock(VariablesLock());
-    destination.SetRawData(bytes, true, refresh ? vcCopyRefresh : vcCopyData);
+    destination.SetRawData(source.RawData(), true, refresh ? vcCopyRefresh : vcCopyData);
 }
 
 void TVariableList::SyncEvents(TVariableList& other) {
