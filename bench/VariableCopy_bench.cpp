@@ -1,4 +1,5 @@
-// Device-to-UI copy of 1000 mixed variables, the copy the polling thread makes on every step.
+// Device-to-UI copy of 1000 mixed variables, the copy the polling thread makes on every step, and
+// the copy of one section of them.
 #include "DevState.h"
 
 #include <benchmark/benchmark.h>
@@ -78,5 +79,15 @@ void BM_CopyAllChanged(benchmark::State& state) {
     state.counters["notified"] = benchmark::Counter(b.changes, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CopyAllChanged)->Unit(benchmark::kMicrosecond);
+
+// One section's copy (125 of the 1000 variables), as a block read copies only its own section.
+void BM_CopySection(benchmark::State& state) {
+    Bench b;
+    b.ChangeAll(0x21);
+    b.globalUI.CopyFromDevState({vcopyReadOnly, vcopyWriteOnly});
+    for (auto _ : state) b.globalUI.CopyFromDevState("AppInfo", {vcopyReadOnly, vcopyWriteOnly});
+    state.counters["variables"] = b.globalUI.VariableCount() / 8;
+}
+BENCHMARK(BM_CopySection)->Unit(benchmark::kMicrosecond);
 
 } // namespace

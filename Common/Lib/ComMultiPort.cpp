@@ -26,9 +26,15 @@ uint32_t TotalTimeout(uint32_t multiplier, uint32_t count, uint32_t constant) {
 
 // "$01 $02 $03"
 std::string HexDump(std::span<const uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string dump;
-    for (size_t i = 0; i < bytes.size(); ++i)
-        dump = i == 0 ? Format("$%.02X", {bytes[i]}) : Format("%s $%.02X", {dump, bytes[i]});
+    dump.reserve(bytes.size() * 4);
+    for (const uint8_t b : bytes) {
+        if (!dump.empty()) dump += ' ';
+        dump += '$';
+        dump += kDigits[b >> 4];
+        dump += kDigits[b & 0x0F];
+    }
     return dump;
 }
 
@@ -240,12 +246,11 @@ void TComMultiPort::SetUseTimeouts(bool value) {
 }
 
 void TComMultiPort::SetComDevice(uint8_t value) {
-    Log(DBG_COMM, Format(".....ComMultiPort --> SetComDevice /Value:%d /FComDevice:%d.....",
-                         {value, FComDevice}));
+    Log(DBG_COMM, ".....ComMultiPort --> SetComDevice /Value:%d /FComDevice:%d.....", {value, FComDevice});
     if (value == FComDevice) return;
     if (IsOpen()) Close();
     FComDevice = value;
-    Log(DBG_COMM, Format(".....ComMultiPort --> SetComDevice /ComDevice:%d.....", {value}));
+    Log(DBG_COMM, ".....ComMultiPort --> SetComDevice /ComDevice:%d.....", {value});
 }
 
 void TComMultiPort::SetThreadSafe(bool value) {
@@ -292,13 +297,16 @@ void TComMultiPort::SetDebug(bool value) {
     }
 }
 
-bool TComMultiPort::Logging() const {
-    return FDebugLevel > DBG_NONE && FLoggerInitialized && TComPortLogger::IsOpen();
+bool TComMultiPort::Logging(TComPortDebugLevel level) const {
+    return FDebugLevel >= level && FLoggerInitialized && TComPortLogger::IsOpen();
 }
 
-void TComMultiPort::Log(TComPortDebugLevel level, const std::string& text) const {
-    if (FDebugLevel >= level && Logging())
-        TComPortLogger::Write(text);
+void TComMultiPort::Log(TComPortDebugLevel level, std::string_view text) const {
+    if (Logging(level)) TComPortLogger::Write(text);
+}
+
+void TComMultiPort::Log(TComPortDebugLevel level, std::string_view pattern, std::initializer_list<FormatArg> args) const {
+    if (Logging(level)) TComPortLogger::Write(Format(pattern, args));
 }
 
 std::string TComMultiPort::DebugName() const { return Format("COM%d", {FComDevice}); }
@@ -323,11 +331,11 @@ void TComMultiPort::Open() {
     try {
         if (!IsOpen()) {
             if (FForceConfigure && FBaudRate == comBRUnknown) throw EComPortError("Baud rate is not set");
-            Log(DBG_INFO, Format(".....ComMultiPort --> InternalOpen [OPEN] /FComDevice:%d.....", {FComDevice}));
+            Log(DBG_INFO, ".....ComMultiPort --> InternalOpen [OPEN] /FComDevice:%d.....", {FComDevice});
             std::string path = DevicePath(FComDevice);
             int error = path.empty() ? ENOENT : FDevice->Open(path);
             if (error != 0) {
-                Log(DBG_INFO, Format(".....ComMultiPort --> InternalOpen [ERROR] /FComDevice:%d.....", {FComDevice}));
+                Log(DBG_INFO, ".....ComMultiPort --> InternalOpen [ERROR] /FComDevice:%d.....", {FComDevice});
                 throw EComPortError(OpenErrorText(path.empty() ? DebugName() : path, error));
             }
             if (FForceConfigure)
@@ -346,7 +354,7 @@ void TComMultiPort::Open() {
 void TComMultiPort::Close() {
     LockIf(FLockingOptions.ManualCloseLock());
     if (IsOpen()) {
-        Log(DBG_INFO, Format(".....ComMultiPort --> InternalClose [CLOSE] /FComDevice:%d.....", {FComDevice}));
+        Log(DBG_INFO, ".....ComMultiPort --> InternalClose [CLOSE] /FComDevice:%d.....", {FComDevice});
         FDevice->Close();
     }
     Log(DBG_THREAD, " Close");
@@ -407,14 +415,13 @@ bool TComMultiPort::WriteData(std::span<const uint8_t> data, uint32_t count, uin
             written = static_cast<uint32_t>(result.Count);
             ok = result.Ok;
         }
-        if (!Logging()) {
-            // Nothing is written: skip formatting the line, which costs more than the write itself.
-        } else if (FDebugLevel >= DBG_COMM)
-            Log(DBG_COMM, Format("  WriteData (Req:%d Wrote:%d) << %s", {count, written, HexDump(data.first(count))}));
+        // The dump is built only when the line is written: it costs more than the write itself.
+        if (Logging(DBG_COMM))
+            Log(DBG_COMM, "  WriteData (Req:%d Wrote:%d) << %s", {count, written, HexDump(data.first(count))});
         else if (count >= 2)
-            Log(DBG_INFO, Format("  WriteData (Req:%d Wrote:%d) << $%.02X", {count, written, data[1]}));
+            Log(DBG_INFO, "  WriteData (Req:%d Wrote:%d) << $%.02X", {count, written, data[1]});
         else
-            Log(DBG_INFO, Format("  WriteData (Req:%d Wrote:%d)", {count, written}));
+            Log(DBG_INFO, "  WriteData (Req:%d Wrote:%d)", {count, written});
     } catch (...) {
         UnlockIf(FLockingOptions.ManualWriteUnlock());
         throw;
@@ -449,21 +456,18 @@ bool TComMultiPort::ReadInto(uint8_t* target, uint32_t length, uint32_t& readNum
 }
 
 void TComMultiPort::LogRead(std::span<const uint8_t> bytes, uint32_t readNum) {
-    if (!Logging()) return;
-    uint32_t length = static_cast<uint32_t>(bytes.size());
-    if (FDebugLevel >= DBG_COMM) {
+    const auto length = static_cast<uint32_t>(bytes.size());
+    if (Logging(DBG_COMM)) {
         if (length == 1)
-            Log(DBG_COMM, Format("  ReadData  (Req:%d Read:%d)  >> $%.02X", {length, readNum, bytes[0]}));
+            Log(DBG_COMM, "  ReadData  (Req:%d Read:%d)  >> $%.02X", {length, readNum, bytes[0]});
         else if (length == 0)
-            Log(DBG_COMM, Format("  ReadData  (Req:%d Read:%d)", {length, readNum}));
+            Log(DBG_COMM, "  ReadData  (Req:%d Read:%d)", {length, readNum});
         else
-            Log(DBG_COMM, Format("                                   %s (Req:%d Read:%d)",
-                                 {HexDump(bytes), length, readNum}));
+            Log(DBG_COMM, "                                   %s (Req:%d Read:%d)", {HexDump(bytes), length, readNum});
     } else if (length < 2) {
-        Log(DBG_INFO, Format("  ReadData  (Req:%d Read:%d)", {length, readNum}));
+        Log(DBG_INFO, "  ReadData  (Req:%d Read:%d)", {length, readNum});
     } else {
-        Log(DBG_INFO, Format("  ReadData  (Req:%d Read:%d)  >> $%.02X $%.02X ...",
-                             {length, readNum, bytes[0], bytes[1]}));
+        Log(DBG_INFO, "  ReadData  (Req:%d Read:%d)  >> $%.02X $%.02X ...", {length, readNum, bytes[0], bytes[1]});
     }
 }
 

@@ -3,15 +3,19 @@
 // pluggable low-level device (termios on a device path by default, an in-memory port in tests),
 // and a re-entrant port lock that each operation takes or leaves to its caller, so a protocol can
 // hold the port from writing a request until it has read the whole answer.
+#include "Format.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -274,9 +278,11 @@ public:
     int LockHeldByCaller() const;
 
 private:
-    void Log(TComPortDebugLevel level, const std::string& text) const;
-    // Whether any log line can be written at all.
-    bool Logging() const;
+    // Both check first whether the line is written, so a line that is not costs no text.
+    void Log(TComPortDebugLevel level, std::string_view text) const;
+    void Log(TComPortDebugLevel level, std::string_view pattern, std::initializer_list<FormatArg> args) const;
+    // Whether lines of that level are written.
+    bool Logging(TComPortDebugLevel level) const;
     std::string DebugName() const;
     void LockIf(bool manual);
     void UnlockIf(bool manual);
@@ -314,7 +320,7 @@ public:
     static void Open(const std::string& suffix);
     static bool IsOpen();
     // Appends "yyyy-mm-dd hh:nn:ss.zzz (thread id): text\r\n".
-    static void Write(const std::string& text);
+    static void Write(std::string_view text);
     static void Close();
     // The file being written, empty when none.
     static std::string FileName();

@@ -42,7 +42,7 @@ bool TComPortLogger::IsOpen() {
     return s.file.is_open();
 }
 
-void TComPortLogger::Write(const std::string& text) {
+void TComPortLogger::Write(std::string_view text) {
     std::string line = Format("%s (%d): %s\r\n", {NowTimeStamp(), CurrentThreadId(), text});
     LoggerState& s = Logger();
     std::lock_guard guard(s.lock);

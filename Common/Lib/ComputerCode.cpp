@@ -1,5 +1,6 @@
 #include "ComputerCode.h"
 
+#include "Conversions.h"
 #include "Format.h"
 
 #include <fstream>
@@ -30,13 +31,9 @@ std::optional<uint32_t> MachineIdSerial(const char* path) {
     for (size_t word = 0; word < 4; ++word) {
         uint32_t value = 0;
         for (size_t k = 0; k < 8; ++k) {
-            char c = id[word * 8 + k];
-            uint32_t h;
-            if (c >= '0' && c <= '9') h = static_cast<uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') h = static_cast<uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') h = static_cast<uint32_t>(c - 'A' + 10);
-            else return std::nullopt;
-            value = value << 4 | h;
+            const int h = HexValue(id[word * 8 + k]);
+            if (h < 0) return std::nullopt;
+            value = value << 4 | static_cast<uint32_t>(h);
         }
         serial ^= value;
     }

@@ -7,9 +7,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fnmatch.h>
@@ -20,13 +17,6 @@ namespace tesk {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -51,6 +41,13 @@ constexpr std::array<const char*, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 } // namespace
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 std::optional<int32_t> TryStringToInt(std::string_view text) {
     // Leading blanks are allowed, trailing ones are not (as the platform's own conversion).
@@ -128,41 +125,21 @@ std::string DoubleAsString(double value) {
     const bool negative = value < 0;
     // Eighteen significant digits first, then rounded half away from zero, which is how the
     // settings files have always been written (0.125 -> "0.13").
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));
-    std::string digits;
-    for (const char* p = buf; *p && *p != 'e'; ++p)
-        if (IsDigit(*p)) digits += *p;
-    int exponent = std::atoi(std::strchr(buf, 'e') + 1) + 1;  // number of integer digits
-    if (value == 0) exponent = 1;
+    TRoundedDigits digits = RoundHalfAwayFromZero(value, kDecimals, kPrecision);
+    while (digits.Count > 0 && digits.Digits[digits.Count - 1] == '0') --digits.Count;
+    if (digits.Count == 0) return "0.00";
 
-    int keep = std::min(kPrecision, exponent + kDecimals);
-    bool roundUp = keep >= 0 && keep < static_cast<int>(digits.size()) && digits[static_cast<size_t>(keep)] >= '5';
-    digits.resize(static_cast<size_t>(std::max(keep, 0)));
-    if (roundUp) {
-        int k = static_cast<int>(digits.size()) - 1;
-        while (k >= 0 && digits[static_cast<size_t>(k)] == '9') digits[static_cast<size_t>(k--)] = '0';
-        if (k >= 0) {
-            ++digits[static_cast<size_t>(k)];
-        } else {
-            digits.insert(digits.begin(), '1');
-            ++exponent;
-        }
-    }
-    while (!digits.empty() && digits.back() == '0') digits.pop_back();
-    if (digits.empty()) return "0.00";
-
+    const int exponent = digits.IntegerDigits;
     std::string out = negative ? "-" : "";
     if (exponent > kPrecision) {
-        out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += digits.Digits[0];
+        if (digits.Count > 1) out.append(".").append(digits.Digits + 1, static_cast<size_t>(digits.Count - 1));
         return out + "E" + std::to_string(exponent - 1);
     }
-    auto digitAt = [&](int k) { return k >= 0 && k < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(k)] : '0'; };
     if (exponent <= 0) out += '0';
-    for (int k = 0; k < exponent; ++k) out += digitAt(k);
+    for (int k = 0; k < exponent; ++k) out += digits.At(k);
     out += '.';
-    for (int k = 0; k < kDecimals; ++k) out += digitAt(exponent + k);
+    for (int k = 0; k < kDecimals; ++k) out += digits.At(exponent + k);
     return out;
 }
 

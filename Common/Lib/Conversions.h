@@ -19,6 +19,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The value of a hexadecimal digit (either letter case), or -1 for any other character.
+int HexValue(char c);
+
 // Decimal or "$"-prefixed hexadecimal 32-bit integer; 0 for an empty text, a text that is not
 // a number, or one out of range. Never raises.
 int32_t StringToInt(std::string_view text);

@@ -1,9 +1,10 @@
 #include "Format.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -29,38 +30,13 @@ std::string Printf(const std::string& conversion, auto value) {
 // Fixed-point text with ties rounded away from zero on the value's 18 significant digits, as the
 // program's texts have always shown them (35.25 with one decimal reads "35.3", not printf's "35.2").
 std::string FixedHalfAwayFromZero(double value, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));
-    std::string digits;
-    for (const char* p = buf; *p && *p != 'e'; ++p)
-        if (std::isdigit(static_cast<unsigned char>(*p))) digits += *p;
-    int integerDigits = value == 0 ? 1 : std::atoi(std::strchr(buf, 'e') + 1) + 1;
-    const int keep = integerDigits + decimals;
-    if (keep < 0) {
-        digits.clear();
-    } else if (keep < static_cast<int>(digits.size())) {
-        const bool roundUp = digits[static_cast<size_t>(keep)] >= '5';
-        digits.resize(static_cast<size_t>(keep));
-        if (roundUp) {
-            int k = keep - 1;
-            while (k >= 0 && digits[static_cast<size_t>(k)] == '9') digits[static_cast<size_t>(k--)] = '0';
-            if (k >= 0) {
-                ++digits[static_cast<size_t>(k)];
-            } else {
-                digits.insert(digits.begin(), '1');
-                ++integerDigits;
-            }
-        }
-    }
-    auto digitAt = [&](int k) {
-        return k >= 0 && k < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(k)] : '0';
-    };
+    const TRoundedDigits digits = RoundHalfAwayFromZero(value, decimals);
     std::string text;
-    if (integerDigits <= 0) text += '0';
-    for (int k = 0; k < integerDigits; ++k) text += digitAt(k);
+    if (digits.IntegerDigits <= 0) text += '0';
+    for (int k = 0; k < digits.IntegerDigits; ++k) text += digits.At(k);
     if (decimals > 0) {
         text += '.';
-        for (int k = 0; k < decimals; ++k) text += digitAt(integerDigits + k);
+        for (int k = 0; k < decimals; ++k) text += digits.At(digits.IntegerDigits + k);
     }
     // A value that rounds to zero shows no sign.
     if (value < 0 && text.find_first_not_of("0.") != std::string::npos) text.insert(0, "-");
@@ -192,6 +168,43 @@ int64_t ToInt64(double whole) {
 }
 
 } // namespace
+
+TRoundedDigits RoundHalfAwayFromZero(double value, int decimals, int significant) {
+    TRoundedDigits r;
+    if (!std::isfinite(value)) return r;
+    // "d.ddddddddddddddddde+xx": the 18 significant digits and the exponent, exactly as printf
+    // would write them, without the locale.
+    char text[32];
+    const char* end = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 17).ptr;
+    const char* e = std::find<const char*>(text, end, 'e');
+    for (const char* p = text; p != e; ++p)
+        if (*p != '.') r.Digits[r.Count++] = *p;
+    int exponent = 0;
+    std::from_chars(e + 2, end, exponent);
+    if (e[1] == '-') exponent = -exponent;
+    if (value != 0) r.IntegerDigits = exponent + 1;
+
+    const int keep = std::min(significant, r.IntegerDigits + decimals);
+    if (keep < 0) {
+        r.Count = 0;
+    } else if (keep < r.Count) {
+        const bool roundUp = r.Digits[keep] >= '5';
+        r.Count = keep;
+        if (roundUp) {
+            int k = keep - 1;
+            while (k >= 0 && r.Digits[k] == '9') r.Digits[k--] = '0';
+            if (k >= 0) {
+                ++r.Digits[k];
+            } else {
+                std::memmove(r.Digits + 1, r.Digits, static_cast<size_t>(r.Count));
+                r.Digits[0] = '1';
+                ++r.Count;
+                ++r.IntegerDigits;
+            }
+        }
+    }
+    return r;
+}
 
 int64_t RoundHalfEven(double value) {
     return ToInt64(std::nearbyint(value));

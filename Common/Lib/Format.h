@@ -43,6 +43,20 @@ private:
 // std::invalid_argument naming the pattern. Never uses or changes the process locale.
 std::string Format(std::string_view pattern, std::initializer_list<FormatArg> args = {});
 
+// The decimal digits of a value's magnitude for a fixed-point text (none for NaN or infinity).
+// From the value's 18 significant digits it keeps those up to `decimals` places after the point,
+// at most `significant` of them, and rounds the last one kept half away from zero on the first
+// one dropped (0.125 to two places: "13" with the point before them).
+struct TRoundedDigits {
+    char Digits[20]{};     // the digits kept; a carry out of the first one adds a leading '1'
+    int Count = 0;
+    int IntegerDigits = 1; // digits before the point; 0 or less: -IntegerDigits zeros come between
+                           // the point and the digits
+    // The digit at a position counted from the first kept digit; '0' outside them.
+    char At(int k) const { return k >= 0 && k < Count ? Digits[k] : '0'; }
+};
+TRoundedDigits RoundHalfAwayFromZero(double value, int decimals, int significant = 18);
+
 // Banker's rounding ("Round"): halves go to the even neighbour. 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
 int64_t RoundHalfEven(double value);
 // Truncation towards zero ("Trunc").

@@ -273,9 +273,8 @@ bool TKestaProtocol::ReadDataWithControl(std::span<uint8_t> buffer, uint32_t len
         }
         // An error frame longer than the answer asked for does not fit the caller's buffer.
         if (readNum + 1 == expected && expected >= 2 && expected <= length) {
-            uint8_t sum = PreambMK();
-            for (size_t i = 0; i + 2 < expected; ++i)
-                sum = static_cast<uint8_t>(sum + received[i]);
+            const uint8_t sum = static_cast<uint8_t>(
+                PreambMK() + Sum8(std::span<const uint8_t>(received).first(expected - 2)));
             buffer[0] = PreambMK();
             std::copy(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(expected - 1),
                       buffer.begin() + 1);

@@ -41,6 +41,7 @@ void TVariableList::AppendChecked(TVariable* variable, bool& alreadyThere) {
     FVariablesList.push_back(variable);
     FIndexByName.emplace(variable->Name(), index);
     FIndexByObject.emplace(variable, index);
+    FIndexBySection[variable->Section()].push_back(index);
 }
 
 void TVariableList::Add(std::unique_ptr<TVariable> variable) {
@@ -72,7 +73,7 @@ void TVariableList::MarkAllVariablesClean() {
 
 TVariable* TVariableList::FindVariable(std::string_view name) const {
     // Names are unique, so the lookup finds what a backward search would.
-    const auto it = FIndexByName.find(std::string(name));
+    const auto it = FIndexByName.find(name);
     return it == FIndexByName.end() ? nullptr : FVariablesList[static_cast<size_t>(it->second)];
 }
 
@@ -93,20 +94,8 @@ bool TVariableList::SameRawData(const TVariableList& other, const TVariable* var
 }
 
 void TVariableList::CopyVariableRaw(const TVariable& source, TVariable& destination, bool refresh) {
-    // Raw images are short; a stack buffer keeps the per-poll copy free of allocations.
-    uint8_t small[64];
-    TBytes large;
-    const TBytes& raw = source.RawData();
-    std::span<const uint8_t> bytes;
-    if (raw.size() <= sizeof small) {
-        std::copy(raw.begin(), raw.end(), small);
-        bytes = std::span<const uint8_t>(small, raw.size());
-    } else {
-        large = raw;
-        bytes = large;
-    }
     TVariablesLockGuard lock(VariablesLock());
-    destination.SetRawData(bytes, true, refresh ? vcCopyRefresh : vcCopyData);
+    destination.SetRawData(source.RawData(), true, refresh ? vcCopyRefresh : vcCopyData);
 }
 
 void TVariableList::SyncEvents(TVariableList& other) {
@@ -153,14 +142,30 @@ void TVariableList::CopyValues(TVariableList& other, std::string_view section, T
     const bool toDev = copyOptions.Contains(vcopyToDevState);
     const bool fromDev = copyOptions.Contains(vcopyFromDevState);
     const size_t n = std::min(FVariablesList.size(), other.FVariablesList.size());
+    auto copyAt = [&](size_t i) {
+        TVariable* source = other.FVariablesList[i];
+        const bool taken = source->ReadOnly() ? readOnly : writeOnly;
+        if (!taken) return;
+        TVariable* destination = FVariablesList[i];
+        if (fromDev && destination->Dirty() && !refresh) return;
+        CopyVariableRaw(*source, *destination, refresh);
+    };
+    // A section's copy visits only the source's positions of that section, unless every source
+    // variable's Dirty mark must be cleared anyway.
+    if (!section.empty() && !toDev) {
+        const auto it = other.FIndexBySection.find(section);
+        if (it == other.FIndexBySection.end()) return;
+        for (const int k : it->second) {
+            const auto i = static_cast<size_t>(k);
+            if (i >= n) break;
+            copyAt(i);
+        }
+        return;
+    }
     for (size_t i = 0; i < n; ++i) {
         TVariable* source = other.FVariablesList[i];
         if (toDev) source->SetDirty(false);
-        const bool taken = source->ReadOnly() ? readOnly : writeOnly;
-        if (!taken || (!section.empty() && source->Section() != section)) continue;
-        TVariable* destination = FVariablesList[i];
-        if (fromDev && destination->Dirty() && !refresh) continue;
-        CopyVariableRaw(*source, *destination, refresh);
+        if (section.empty() || source->Section() == section) copyAt(i);
     }
 }
 

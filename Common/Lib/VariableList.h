@@ -5,6 +5,7 @@
 #include "EnumSet.h"
 #include "Variables.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,14 @@ enum TVariableCopyOption {
     vcopyFromDevState      // a Dirty destination is skipped unless vcopyRefreshVariables
 };
 using TVariableCopyOptions = TEnumSet<TVariableCopyOption, 6>;
+
+// Hash of names and section words that looks up a std::string key by a string_view without a copy.
+struct TStringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+template <class Value>
+using TStringMap = std::unordered_map<std::string, Value, TStringHash, std::equal_to<>>;
 
 class TVariableList {
 public:
@@ -84,8 +93,10 @@ private:
     bool FOwnsObjects = true;
     TVariables FVariablesList;
     std::vector<std::unique_ptr<TVariable>> FOwned;
-    std::unordered_map<std::string, int> FIndexByName;
+    TStringMap<int> FIndexByName;
     std::unordered_map<const TVariable*, int> FIndexByObject;
+    // Positions of each section's variables, in list order; names and sections never change.
+    TStringMap<std::vector<int>> FIndexBySection;
 
     void AppendChecked(TVariable* variable, bool& alreadyThere);
 };

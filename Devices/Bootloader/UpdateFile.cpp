@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "Conversions.h"
+#include "Crc16.h"
 #include "Format.h"
 #include "Translation.h"
 
@@ -41,9 +42,8 @@ std::string ReadUpdateTrailer(std::span<const uint8_t> file, TUpdateTrailer& tra
     if (t[kTrailerSizeByte] != static_cast<uint8_t>(file.size()))
         return "Update file error: wrong file format or file corrupted";
     if (t[0] != '#' || t[1] != '#' || t[2] != '#') return _("Update file error: incorrect info section header");
-    uint8_t sum = 0;
-    for (size_t i = 3; i < kTrailerCheckSum; ++i) sum = static_cast<uint8_t>(sum + t[i]);
-    if (sum != t[kTrailerCheckSum]) return _("Update file error: incorrect info section CRC");
+    if (Sum8(t.subspan(3, kTrailerCheckSum - 3)) != t[kTrailerCheckSum])
+        return _("Update file error: incorrect info section CRC");
 
     trailer.Device = t[3];
     trailer.Bootloader = t[4];

@@ -4,7 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <stdexcept>
+#include <string>
 
 using tesk::Format;
 
@@ -48,4 +53,22 @@ TEST(Rounding, HalvesGoToEvenAndTruncCutsTowardsZero) {
     EXPECT_EQ(tesk::RoundHalfEven(1e300), INT64_MAX);
     EXPECT_EQ(tesk::Trunc(-1e300), INT64_MIN);
     EXPECT_EQ(tesk::RoundHalfEven(std::nan("")), 0);
+}
+
+// The fixed-point texts round on the value's 18 significant digits as printf writes them; the
+// standard conversion they are taken from must give the same digits and exponent, whatever the
+// magnitude (random bit patterns reach subnormals and three-digit exponents).
+TEST(Rounding, UnroundedDigitsAreThoseOfPrintf) {
+    std::mt19937_64 rng(20261212);
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t bits = rng();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17e", std::fabs(v));
+        const tesk::TRoundedDigits r = tesk::RoundHalfAwayFromZero(v, 2000); // nothing dropped
+        ASSERT_EQ(std::string(r.Digits, static_cast<size_t>(r.Count)), text[0] + std::string(text + 2, 17)) << text;
+        ASSERT_EQ(r.IntegerDigits, v == 0 ? 1 : std::atoi(std::strchr(text, 'e') + 1) + 1) << text;
+    }
 }

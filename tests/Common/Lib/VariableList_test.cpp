@@ -86,6 +86,35 @@ TEST(VariableList, CopyOptionsSelectWhatIsCopied) {
     }
 }
 
+// Sections interleave and grow after copies were made, as modules merge into the global lists:
+// a section's copy takes every position of that section in the common range, and only those.
+TEST(VariableList, SectionCopyTakesVariablesAddedAfterEarlierCopies) {
+    Twins t;
+    TVariableList globalDev, globalUI;
+    for (TVariableList* g : {&globalDev, &globalUI}) g->SetOwnsObjects(false);
+    globalDev.Append(t.device, 0);
+    globalUI.Append(t.ui, 0);
+    const TVariableCopyOptions both{vcopyReadOnly, vcopyWriteOnly};
+    globalUI.CopyValues(globalDev, "AppInfo", both);
+    EXPECT_EQ(t.UiValues(), (std::vector<int>{0, 0, 12, 13}));
+
+    auto* devLate = t.device.NewVariable<TByteVariable>("AppBasic:Late");
+    devLate->SetIntValue(7);
+    globalDev.Append(t.device, 4);
+    globalUI.CopyValues(globalDev, "AppBasic", both); // the late one has no twin yet
+    EXPECT_EQ(t.UiValues(), (std::vector<int>{10, 11, 12, 13}));
+
+    auto* uiLate = t.ui.NewVariable<TByteVariable>("AppBasic:Late");
+    globalUI.Append(t.ui, 4);
+    t.dev[0]->SetIntValue(20);
+    t.dev[2]->SetIntValue(30);
+    globalUI.CopyValues(globalDev, "AppBasic", both);
+    EXPECT_EQ(uiLate->IntValue(), 7);
+    EXPECT_EQ(t.UiValues(), (std::vector<int>{20, 11, 12, 13}));
+    globalUI.CopyValues(globalDev, "Missing", both);
+    EXPECT_EQ(t.UiValues(), (std::vector<int>{20, 11, 12, 13}));
+}
+
 TEST(VariableList, ToDevStateClearsDirtyOnEverySourceVariable) {
     Twins t;
     for (auto* v : t.uiv) {
