@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "Format.h"
 #include "TeskBlocks.h"
 
 namespace tesk {
@@ -29,8 +30,7 @@ std::string Indexed(const char* pattern, int index, int count) {
     if (index < 1 || index > count)
         throw std::out_of_range(std::string(pattern) + ": index " + std::to_string(index) + " outside 1.." +
                                 std::to_string(count));
-    std::string s = pattern;
-    return s.replace(s.find("%d"), 2, std::to_string(index));
+    return Format(pattern, {index});
 }
 } // namespace
 

@@ -93,7 +93,7 @@ std::string FullSerialNumber(int64_t serial, int productName, int month, int yea
 }
 
 std::string FullVersionString(const TeskIdentityValues& v) {
-    const std::string kit = v.kitType != KT_TESK_STANDARD ? "-" + KitTypeString(v.kitType, true) : "";
+    const std::string kit = v.kitType != KT_TESK_STANDARD ? Format("-%s", {KitTypeString(v.kitType, true)}) : "";
     const std::string emulator = v.emulatorType != EMU_TESK_100R ? EmulatorTypeString(v.emulatorType, true) : "";
     return Format("%d%d%d %d%d%d%d %s %s [%d%s] %s",
                   {v.applicationType, v.cylinders, v.emulatorType, v.hardwareOptions, v.hardwareVersion, v.softOptions,

@@ -1,6 +1,7 @@
 // The controller module's identity texts and the predicates over its identity, read from the
 // identity object and the identity sections of its two variable lists.
 #include "Common.h"
+#include "Format.h"
 #include "TeskConversions.h"
 #include "TeskModule.h"
 
@@ -77,7 +78,7 @@ TCustomProductVersion TModuleTesk::GetCustomProductVersion() {
 }
 
 std::string TModuleTesk::ChooseVersion(std::initializer_list<std::string> versions) {
-    return " " + TDeviceInfo::SelectMinimumVersion(versions);
+    return Format(" %s", {TDeviceInfo::SelectMinimumVersion(versions)});
 }
 
 bool TModuleTesk::CheckApplicationTypeValid(std::string& supportedAT) {

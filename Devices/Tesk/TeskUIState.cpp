@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "DevState.h"
+#include "Format.h"
 #include "TeskCalibrationBlock.h"
 
 namespace tesk {
@@ -28,8 +29,7 @@ void CreateBitViews(TUIStateTesk& state, const char* byteName, std::initializer_
 void CreateSeries(TUIStateTesk& state, const char* byteName, const std::string& pattern, const char* from) {
     auto& source = state.As<TBoolByteVariable>(byteName);
     for (int n = 1; n <= 8; ++n) {
-        std::string name = pattern;
-        name.replace(name.find("%d"), 2, std::to_string(n));
+        const std::string name = Format(pattern, {n});
         state.NewVariable<TBoolByteVariable>(kMasked, source.Section() + ":" + name, "", source, 1u << (n - 1))
             ->SetMinimumVersion(from);
     }
