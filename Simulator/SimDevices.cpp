@@ -114,8 +114,9 @@ Bytes SimAdapter::TestPayload() const
     const SimIdentity& id = identity;
     Bytes p{id.mainVersion, static_cast<uint8_t>(id.release), id.compatBootVersion,
             id.productFamily, id.applicationType, id.supportedModules};
-    p.insert(p.end(), id.obdVersion.begin(), id.obdVersion.end());
-    p.insert(p.end(), id.aioVersion.begin(), id.aioVersion.end());
+    // Appended byte by byte: g++ 12 takes a range insert into this short vector for an overflow.
+    for (uint8_t b : id.obdVersion) p.push_back(b);
+    for (uint8_t b : id.aioVersion) p.push_back(b);
     return p;
 }
 
