@@ -1,8 +1,8 @@
-#include "SimBootloader.h"
+#include "Simulator/SimBootloader.h"
 
 #include <algorithm>
 
-#include "SimDevices.h"
+#include "Simulator/SimDevices.h"
 
 namespace tesk::sim {
 

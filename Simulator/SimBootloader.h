@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "SimDevice.h"
+#include "Simulator/SimDevice.h"
 
 namespace tesk::sim {
 

@@ -1,8 +1,8 @@
-#include "SimControl.h"
+#include "Simulator/SimControl.h"
 
 #include <sstream>
 
-#include "SimPty.h"
+#include "Simulator/SimPty.h"
 
 namespace tesk::sim {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "Simulator.h"
+#include "Simulator/Simulator.h"
 
 namespace tesk::sim {
 

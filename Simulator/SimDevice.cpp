@@ -1,4 +1,4 @@
-#include "SimDevice.h"
+#include "Simulator/SimDevice.h"
 
 namespace tesk::sim {
 

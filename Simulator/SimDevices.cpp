@@ -1,7 +1,7 @@
-#include "SimDevices.h"
+#include "Simulator/SimDevices.h"
 
-#include "SimBootloader.h"
-#include "SimTesk.h"
+#include "Simulator/SimBootloader.h"
+#include "Simulator/SimTesk.h"
 
 namespace tesk::sim {
 

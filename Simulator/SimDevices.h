@@ -3,8 +3,8 @@
 // bootloader sharing one identity) and the first-generation adapter.
 #include <memory>
 
-#include "SimDevice.h"
-#include "SimIdentity.h"
+#include "Simulator/SimDevice.h"
+#include "Simulator/SimIdentity.h"
 
 namespace tesk::sim {
 

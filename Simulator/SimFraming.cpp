@@ -1,6 +1,6 @@
-#include "SimFraming.h"
+#include "Simulator/SimFraming.h"
 
-#include "Crc16.h"
+#include "Link/Crc16.h"
 
 namespace tesk::sim {
 

@@ -1,4 +1,4 @@
-#include "SimIdentity.h"
+#include "Simulator/SimIdentity.h"
 
 #include <cctype>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "SimFraming.h"
+#include "Simulator/SimFraming.h"
 
 namespace tesk::sim {
 

@@ -1,4 +1,4 @@
-#include "SimPty.h"
+#include "Simulator/SimPty.h"
 
 #include <algorithm>
 #include <cerrno>

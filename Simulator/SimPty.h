@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "Simulator.h"
+#include "Simulator/Simulator.h"
 
 namespace tesk::sim {
 

@@ -1,9 +1,9 @@
-#include "SimTesk.h"
+#include "Simulator/SimTesk.h"
 
-#include "SimDevices.h"
+#include "Simulator/SimDevices.h"
 
 #include <algorithm>
-#include "AnswerReader.h"
+#include "Link/AnswerReader.h"
 #include "Tesk/TeskBlockLayout.h"
 #include "Tesk/TeskCommands.h"
 #include "Tesk/TeskConfigBlock.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "SimDevice.h"
-#include "SimTeskEngine.h"
+#include "Simulator/SimDevice.h"
+#include "Simulator/SimTeskEngine.h"
 #include "Tesk/TeskBlockLayout.h"
 
 namespace tesk::sim {

@@ -1,11 +1,11 @@
-#include "SimTeskEngine.h"
+#include "Simulator/SimTeskEngine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 
-#include "AnswerReader.h"
+#include "Link/AnswerReader.h"
 #include "Tesk/TeskConfigBlock.h"
 #include "Tesk/TeskReadingsBlock.h"
 

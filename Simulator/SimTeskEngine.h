@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "SimFraming.h"
+#include "Simulator/SimFraming.h"
 #include "Tesk/TeskBlockLayout.h"
 
 namespace tesk::sim {

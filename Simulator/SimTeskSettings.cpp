@@ -4,9 +4,9 @@
 // list of changes as the controller does.
 #include <algorithm>
 
-#include "AnswerReader.h"
-#include "SimDevices.h"
-#include "SimTesk.h"
+#include "Link/AnswerReader.h"
+#include "Simulator/SimDevices.h"
+#include "Simulator/SimTesk.h"
 #include "Tesk/TeskCalibrationBlock.h"
 #include "Tesk/TeskCommands.h"
 #include "Tesk/TeskConfigBlock.h"

@@ -1,4 +1,4 @@
-#include "Simulator.h"
+#include "Simulator/Simulator.h"
 
 namespace tesk::sim {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "SimDevices.h"
+#include "Simulator/SimDevices.h"
 
 namespace tesk::sim {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "SimControl.h"
-#include "SimPty.h"
-#include "SimTesk.h"
+#include "Simulator/SimControl.h"
+#include "Simulator/SimPty.h"
+#include "Simulator/SimTesk.h"
 
 using namespace tesk::sim;
 

@@ -14,15 +14,15 @@
 #include <filesystem>
 #include <thread>
 
-#include "Manager.h"
-#include "Protocol.h"
+#include "Device/Manager.h"
+#include "Link/Protocol.h"
 #include "SimLine.h"
-#include "SimPty.h"
-#include "Simulator.h"
+#include "Simulator/SimPty.h"
+#include "Simulator/Simulator.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskReadingsBlock.h"
 #include "TestFolder.h"
-#include "TimerThread.h"
+#include "Link/TimerThread.h"
 
 using namespace tesk;
 

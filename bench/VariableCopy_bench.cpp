@@ -1,6 +1,6 @@
 // Device-to-UI copy of 1000 mixed variables, the copy the polling thread makes on every step, and
 // the copy of one section of them.
-#include "DevState.h"
+#include "Model/DevState.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "BootloaderState.h"
+#include "Bootloader/BootloaderState.h"
 
-#include "SectionNames.h"
+#include "Model/SectionNames.h"
 
 namespace tesk {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The bootloader module's variables: the short identity answer and the bootloader's state byte on
 // the device side; the UI side adds the emergency bits as views of that byte.
-#include "DevState.h"
-#include "Variables.h"
+#include "Model/DevState.h"
+#include "Model/Variables.h"
 
 namespace tesk {
 

@@ -1,16 +1,16 @@
-#include "ModuleBootloader.h"
+#include "Bootloader/ModuleBootloader.h"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "Common.h"
-#include "Conversions.h"
-#include "Format.h"
-#include "History.h"
-#include "LogicServices.h"
-#include "Manager.h"
-#include "SectionNames.h"
-#include "Translation.h"
+#include "Services/Common.h"
+#include "Services/Conversions.h"
+#include "Services/Format.h"
+#include "Services/History.h"
+#include "Device/LogicServices.h"
+#include "Device/Manager.h"
+#include "Model/SectionNames.h"
+#include "Services/Translation.h"
 
 namespace tesk {
 

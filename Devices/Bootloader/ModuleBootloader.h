@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "AnswerReader.h"
-#include "BaseModule.h"
-#include "BaudRateChange.h"
-#include "BootloaderState.h"
-#include "DeviceInfo.h"
-#include "Protocol.h"
-#include "TimerThread.h"
-#include "UpdateFile.h"
+#include "Link/AnswerReader.h"
+#include "Device/BaseModule.h"
+#include "Device/BaudRateChange.h"
+#include "Bootloader/BootloaderState.h"
+#include "Device/DeviceInfo.h"
+#include "Link/Protocol.h"
+#include "Link/TimerThread.h"
+#include "Bootloader/UpdateFile.h"
 
 namespace tesk {
 
@@ -114,6 +114,9 @@ public:
     // old for the fast baud rate; true when Required is empty.
     bool CheckFastUpdateAvailableMinVer(std::string& required) const;
     bool CheckFastUpdateAvailable() const;
+    bool FirmwareUpdateInProgress() const override { return UpdateInProgress(); }
+    bool FastFirmwareUpdateAvailable() const override { return CheckFastUpdateAvailable(); }
+    bool ProgramsFirmware() const override { return true; }
     // " [%d/%d/%d]": the emergency bit and its USER and CRC causes.
     std::string GetEmergencyActiveStatus() const;
 

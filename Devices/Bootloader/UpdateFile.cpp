@@ -1,14 +1,14 @@
-#include "UpdateFile.h"
+#include "Bootloader/UpdateFile.h"
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "Conversions.h"
-#include "Crc16.h"
-#include "Format.h"
-#include "Translation.h"
+#include "Services/Conversions.h"
+#include "Link/Crc16.h"
+#include "Services/Format.h"
+#include "Services/Translation.h"
 
 namespace tesk {
 

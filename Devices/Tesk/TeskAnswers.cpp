@@ -1,6 +1,6 @@
-#include "TeskAnswers.h"
+#include "Tesk/TeskAnswers.h"
 
-#include "Format.h"
+#include "Services/Format.h"
 
 #include <algorithm>
 

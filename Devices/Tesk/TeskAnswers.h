@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "TeskCommands.h"
+#include "Tesk/TeskCommands.h"
 
 namespace tesk {
 

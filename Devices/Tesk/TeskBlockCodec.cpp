@@ -1,11 +1,11 @@
-#include "TeskBlockCodec.h"
+#include "Tesk/TeskBlockCodec.h"
 
 #include <algorithm>
 
-#include "AnswerReader.h"
-#include "TeskAnswers.h"
-#include "TeskDevState.h"
-#include "TeskModule.h"
+#include "Link/AnswerReader.h"
+#include "Tesk/TeskAnswers.h"
+#include "Tesk/TeskDevState.h"
+#include "Tesk/TeskModule.h"
 
 namespace tesk {
 

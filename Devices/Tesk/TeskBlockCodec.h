@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "Protocol.h"
-#include "TeskBlockLayout.h"
+#include "Link/Protocol.h"
+#include "Tesk/TeskBlockLayout.h"
 
 namespace tesk {
 

@@ -1,8 +1,8 @@
-#include "TeskBlockLayout.h"
+#include "Tesk/TeskBlockLayout.h"
 
 #include <algorithm>
 
-#include "AnswerReader.h"
+#include "Link/AnswerReader.h"
 
 namespace tesk {
 

@@ -2,8 +2,8 @@
 // The controller's calibration parameters (commands 9 and 10) and its injection model (commands
 // 11 and 12): one field table each for the encoder, the decoder and the simulator, and the model
 // points as pairs of variables.
-#include "TeskBlockLayout.h"
-#include "Variables.h"
+#include "Tesk/TeskBlockLayout.h"
+#include "Model/Variables.h"
 
 namespace tesk {
 

@@ -1,10 +1,10 @@
-#include "TeskCommandSet.h"
+#include "Tesk/TeskCommandSet.h"
 
-#include "AnswerReader.h"
-#include "ComputerCode.h"
-#include "Conversions.h"
-#include "History.h"
-#include "TeskIdentity.h"
+#include "Link/AnswerReader.h"
+#include "Services/ComputerCode.h"
+#include "Services/Conversions.h"
+#include "Services/History.h"
+#include "Tesk/TeskIdentity.h"
 
 #include <stdexcept>
 

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ComMultiPort.h"
-#include "DeviceIdentity.h"
-#include "Protocol.h"
-#include "TeskAnswers.h"
-#include "TeskCommands.h"
+#include "Link/ComMultiPort.h"
+#include "Device/DeviceIdentity.h"
+#include "Link/Protocol.h"
+#include "Tesk/TeskAnswers.h"
+#include "Tesk/TeskCommands.h"
 
 namespace tesk {
 

@@ -1,11 +1,11 @@
-#include "TeskConfigBlock.h"
+#include "Tesk/TeskConfigBlock.h"
 
 
-#include "TeskBlockCodec.h"
-#include "TeskBlocks.h"
-#include "TeskCommands.h"
-#include "TeskDevState.h"
-#include "TeskModule.h"
+#include "Tesk/TeskBlockCodec.h"
+#include "Tesk/TeskBlocks.h"
+#include "Tesk/TeskCommands.h"
+#include "Tesk/TeskDevState.h"
+#include "Tesk/TeskModule.h"
 
 namespace tesk {
 

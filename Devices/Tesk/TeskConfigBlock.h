@@ -1,7 +1,7 @@
 #pragma once
 // The controller's configuration block (commands 7 and 8): one field table for the encoder, the
 // decoder and the simulator.
-#include "TeskBlockLayout.h"
+#include "Tesk/TeskBlockLayout.h"
 
 namespace tesk {
 

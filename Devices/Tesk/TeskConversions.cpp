@@ -1,7 +1,7 @@
-#include "TeskConversions.h"
+#include "Tesk/TeskConversions.h"
 
-#include "Format.h"
-#include "Translation.h"
+#include "Services/Format.h"
+#include "Services/Translation.h"
 
 #include <cmath>
 #include <limits>

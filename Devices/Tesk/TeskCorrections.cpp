@@ -1,17 +1,17 @@
-#include "TeskCorrections.h"
+#include "Tesk/TeskCorrections.h"
 
 #include <cmath>
 #include <memory>
 #include <stdexcept>
 
-#include "Format.h"
-#include "TeskAnswers.h"
-#include "TeskBlockCodec.h"
-#include "TeskBlocks.h"
-#include "TeskDevState.h"
-#include "TeskHandlers.h"
-#include "TeskModule.h"
-#include "Translation.h"
+#include "Services/Format.h"
+#include "Tesk/TeskAnswers.h"
+#include "Tesk/TeskBlockCodec.h"
+#include "Tesk/TeskBlocks.h"
+#include "Tesk/TeskDevState.h"
+#include "Tesk/TeskHandlers.h"
+#include "Tesk/TeskModule.h"
+#include "Services/Translation.h"
 
 namespace tesk {
 
@@ -19,7 +19,7 @@ namespace {
 
 template <class T>
 T* Find(const TVariableList& list, const std::string& name) {
-    auto* v = dynamic_cast<T*>(list.FindVariable(name));
+    auto* v = list.FindTyped<T>(name);
     if (!v) throw std::logic_error("Corrections variable \"" + name + "\" does not exist");
     return v;
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "TeskCommands.h"
-#include "Variables.h"
+#include "Tesk/TeskCommands.h"
+#include "Model/Variables.h"
 
 namespace tesk {
 

@@ -1,9 +1,9 @@
-#include "TeskDevState.h"
+#include "Tesk/TeskDevState.h"
 
 #include <stdexcept>
 
-#include "Format.h"
-#include "TeskBlocks.h"
+#include "Services/Format.h"
+#include "Tesk/TeskBlocks.h"
 
 namespace tesk {
 

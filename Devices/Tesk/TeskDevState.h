@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "DevState.h"
-#include "SectionNames.h"
-#include "TeskHandlers.h"
-#include "Variables.h"
+#include "Model/DevState.h"
+#include "Model/SectionNames.h"
+#include "Tesk/TeskHandlers.h"
+#include "Model/Variables.h"
 
 namespace tesk {
 

@@ -1,15 +1,15 @@
-#include "TeskDiagnosticsBlock.h"
+#include "Tesk/TeskDiagnosticsBlock.h"
 
 #include <stdexcept>
 
-#include "Conversions.h"
-#include "Format.h"
-#include "Manager.h"
-#include "TeskBlockCodec.h"
-#include "TeskBlocks.h"
-#include "TeskCommands.h"
-#include "TeskDevState.h"
-#include "TeskModule.h"
+#include "Services/Conversions.h"
+#include "Services/Format.h"
+#include "Device/Manager.h"
+#include "Tesk/TeskBlockCodec.h"
+#include "Tesk/TeskBlocks.h"
+#include "Tesk/TeskCommands.h"
+#include "Tesk/TeskDevState.h"
+#include "Tesk/TeskModule.h"
 
 namespace tesk {
 

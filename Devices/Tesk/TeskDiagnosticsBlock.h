@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "TeskBlockLayout.h"
-#include "Variables.h"
+#include "Tesk/TeskBlockLayout.h"
+#include "Model/Variables.h"
 
 namespace tesk {
 

@@ -5,9 +5,9 @@
 //   var.SetOnValueToRaw(TeskValueToRaw<&ValueDoubleMul100ToRawWord>());
 #include <type_traits>
 
-#include "Handler.h"
-#include "TeskConversions.h"
-#include "Variables.h"
+#include "Model/Handler.h"
+#include "Tesk/TeskConversions.h"
+#include "Model/Variables.h"
 
 namespace tesk {
 

@@ -1,9 +1,9 @@
-#include "TeskIdentity.h"
+#include "Tesk/TeskIdentity.h"
 
-#include "DeviceIdentity.h"
-#include "Format.h"
-#include "TeskConversions.h"
-#include "Translation.h"
+#include "Device/DeviceIdentity.h"
+#include "Services/Format.h"
+#include "Tesk/TeskConversions.h"
+#include "Services/Translation.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "TeskBlocks.h"
-#include "TeskConversions.h"
-#include "TeskDevState.h"
+#include "Tesk/TeskBlocks.h"
+#include "Tesk/TeskConversions.h"
+#include "Tesk/TeskDevState.h"
 
 namespace tesk {
 

@@ -1,15 +1,15 @@
-#include "TeskMaps.h"
+#include "Tesk/TeskMaps.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "Format.h"
-#include "TeskAnswers.h"
-#include "TeskBlockCodec.h"
-#include "TeskBlocks.h"
-#include "TeskDevState.h"
-#include "TeskHandlers.h"
-#include "TeskModule.h"
+#include "Services/Format.h"
+#include "Tesk/TeskAnswers.h"
+#include "Tesk/TeskBlockCodec.h"
+#include "Tesk/TeskBlocks.h"
+#include "Tesk/TeskDevState.h"
+#include "Tesk/TeskHandlers.h"
+#include "Tesk/TeskModule.h"
 
 namespace tesk {
 
@@ -28,21 +28,13 @@ void CheckIndex(int point, int size, const char* what) {
 
 template <class T>
 T* Find(const TVariableList& list, const std::string& name) {
-    auto* v = dynamic_cast<T*>(list.FindVariable(name));
+    auto* v = list.FindTyped<T>(name);
     if (!v) throw std::logic_error("Map point variable \"" + name + "\" does not exist");
     return v;
 }
 
-double ValueOf(const TVariableList& list, const char* name) {
-    const TVariable* v = list.FindVariable(name);
-    return v ? v->DoubleValue() : 0.0;
-}
-
 // The device's count of learned points of a map, clamped to the map.
-int UiInt(const TModuleTesk& module, const char* name) {
-    const TVariable* v = module.UIState().FindVariable(name);
-    return v ? v->IntValue() : 0;
-}
+int UiInt(const TModuleTesk& module, const char* name) { return module.UIState().IntValueOf(name); }
 
 // Base maps: commands 13 and 15 answer (and 14 and 38 are answered) with 20 records of the block.
 void InstallBaseMap(TModuleTesk& module, bool gas) {
@@ -163,8 +155,8 @@ bool TMapPoint::Encode(uint8_t* record) const {
 }
 
 TeskMapSession TeskMapSessionOf(const TVariableList& list) {
-    return {ValueOf(list, "SessionMinInterestingRpm"), ValueOf(list, "SessionRpmClassStep"),
-            ValueOf(list, "SessionMinInterestingPcol"), ValueOf(list, "SessionPcolClassStep")};
+    return {list.DoubleValueOf("SessionMinInterestingRpm"), list.DoubleValueOf("SessionRpmClassStep"),
+            list.DoubleValueOf("SessionMinInterestingPcol"), list.DoubleValueOf("SessionPcolClassStep")};
 }
 
 std::string TeskMapPointName(bool gas, int point) {

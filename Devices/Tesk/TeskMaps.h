@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "TeskCommands.h"
-#include "Variables.h"
+#include "Tesk/TeskCommands.h"
+#include "Model/Variables.h"
 
 namespace tesk {
 

@@ -1,15 +1,15 @@
-#include "TeskModule.h"
+#include "Tesk/TeskModule.h"
 
 #include <chrono>
 
-#include "DevState.h"
-#include "Format.h"
-#include "History.h"
-#include "LogicServices.h"
-#include "Manager.h"
-#include "TeskBlockCodec.h"
-#include "TeskBlocks.h"
-#include "TeskIdentity.h"
+#include "Model/DevState.h"
+#include "Services/Format.h"
+#include "Services/History.h"
+#include "Device/LogicServices.h"
+#include "Device/Manager.h"
+#include "Tesk/TeskBlockCodec.h"
+#include "Tesk/TeskBlocks.h"
+#include "Tesk/TeskIdentity.h"
 
 namespace tesk {
 

@@ -10,15 +10,15 @@
 #include <memory>
 #include <string>
 
-#include "BaseModule.h"
-#include "CustomProductVersion.h"
-#include "DeviceInfo.h"
-#include "TeskBlockLayout.h"
-#include "TeskCommandSet.h"
-#include "TeskCorrections.h"
-#include "TeskDevState.h"
-#include "TeskIdentity.h"
-#include "TeskUIState.h"
+#include "Device/BaseModule.h"
+#include "Services/CustomProductVersion.h"
+#include "Device/DeviceInfo.h"
+#include "Tesk/TeskBlockLayout.h"
+#include "Tesk/TeskCommandSet.h"
+#include "Tesk/TeskCorrections.h"
+#include "Tesk/TeskDevState.h"
+#include "Tesk/TeskIdentity.h"
+#include "Tesk/TeskUIState.h"
 
 namespace tesk {
 

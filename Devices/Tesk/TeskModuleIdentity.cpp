@@ -1,9 +1,9 @@
 // The controller module's identity texts and the predicates over its identity, read from the
 // identity object and the identity sections of its two variable lists.
-#include "Common.h"
-#include "Format.h"
-#include "TeskConversions.h"
-#include "TeskModule.h"
+#include "Services/Common.h"
+#include "Services/Format.h"
+#include "Tesk/TeskConversions.h"
+#include "Tesk/TeskModule.h"
 
 namespace tesk {
 

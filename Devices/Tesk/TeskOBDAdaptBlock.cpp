@@ -1,11 +1,11 @@
 #include <stdexcept>
 
-#include "Format.h"
-#include "TeskBlocks.h"
-#include "TeskCorrections.h"
-#include "TeskDevState.h"
-#include "TeskModule.h"
-#include "TeskOBDAdaptBlock.h"
+#include "Services/Format.h"
+#include "Tesk/TeskBlocks.h"
+#include "Tesk/TeskCorrections.h"
+#include "Tesk/TeskDevState.h"
+#include "Tesk/TeskModule.h"
+#include "Tesk/TeskOBDAdaptBlock.h"
 
 namespace tesk {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The OBD adaptation tables the controller learns from the car's fuel trims: 5 x 5 signed
 // percentages per injector bank (commands 41 to 44, from release "C").
-#include "Variables.h"
+#include "Model/Variables.h"
 
 namespace tesk {
 

@@ -1,17 +1,16 @@
-#include "TeskReadingsBlock.h"
+#include "Tesk/TeskReadingsBlock.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Bootloader/ModuleBootloader.h"
-#include "Format.h"
-#include "Manager.h"
-#include "TeskBlockCodec.h"
-#include "TeskBlocks.h"
-#include "TeskCalibrationBlock.h"
-#include "TeskConversions.h"
-#include "TeskDevState.h"
-#include "TeskModule.h"
+#include "Services/Format.h"
+#include "Device/Manager.h"
+#include "Tesk/TeskBlockCodec.h"
+#include "Tesk/TeskBlocks.h"
+#include "Tesk/TeskCalibrationBlock.h"
+#include "Tesk/TeskConversions.h"
+#include "Tesk/TeskDevState.h"
+#include "Tesk/TeskModule.h"
 
 namespace tesk {
 
@@ -321,20 +320,8 @@ namespace {
 // controller is not busy with its gas injector test: the values mean nothing then.
 bool CanColorValue(TModuleTesk& module) {
     TManager& manager = module.Manager();
-    if (!manager.DeviceCompatible()) return false;
-    for (TBaseModule* m : manager.Modules())
-        if (const auto* boot = dynamic_cast<const TModuleBootloader*>(m); boot && boot->UpdateInProgress()) return false;
+    if (!manager.DeviceCompatible() || manager.FirmwareUpdateInProgress()) return false;
     return !(module.ModuleCompatible() && module.UIState().Var("RealSystemWorkType").IntValue() == 3);
-}
-
-double Value(const TVariableList& list, const char* name) {
-    const TVariable* v = list.FindVariable(name);
-    return v ? v->DoubleValue() : 0;
-}
-
-int IntOf(const TVariableList& list, const char* name) {
-    const TVariable* v = list.FindVariable(name);
-    return v ? v->IntValue() : 0;
 }
 
 // The colour rules and the two formatters of the readings, bound to the list whose variables
@@ -348,8 +335,8 @@ void InstallReadingsDisplay(TModuleTesk& module, TVariableList& list) {
     };
     colour("RealRPM", [](bool can, TVariable& v, TVariableList&, TColor c) { return ColorRpm(can, v.IntValue(), c); });
     colour("RealTred", [&module](bool can, TVariable& v, TVariableList& l, TColor c) {
-        const double threshold = module.CheckMinReleaseVersion("J") ? Value(l, "RealCalcSwitchTemp")
-                                                                     : Value(l, "ConfigSwitchingTemp");
+        const double threshold = module.CheckMinReleaseVersion("J") ? l.DoubleValueOf("RealCalcSwitchTemp")
+                                                                     : l.DoubleValueOf("ConfigSwitchingTemp");
         return ColorTred(can, v.DoubleValue(), threshold, c);
     });
     colour("RealTgas", [](bool can, TVariable& v, TVariableList&, TColor c) { return ColorTgas(can, v.DoubleValue(), c); });
@@ -363,17 +350,17 @@ void InstallReadingsDisplay(TModuleTesk& module, TVariableList& list) {
         PsysColorInputs in;
         in.psys = v.DoubleValue();
         in.drive = drive.Read();
-        in.minimalPressure = Value(l, "ConfigMinimalPressure");
+        in.minimalPressure = l.DoubleValueOf("ConfigMinimalPressure");
         return ColorPsys(can, in, c);
     });
     // The pressure-sensor input is coloured by its input type alone, off-line too.
     if (TVariable* sensor = list.FindVariable("RealPressureSensorInputValue")) {
         sensor->SetOnValueToColor([&list](TVariable& v, TColor& color) {
-            color = ColorPressureSensorInput(IntOf(list, "ConfigPressureSensorInputType"), v.DoubleValue(), color);
+            color = ColorPressureSensorInput(list.IntValueOf("ConfigPressureSensorInputType"), v.DoubleValue(), color);
         });
         sensor->SetOnValueToString([&list](TVariable& v, std::string& text) {
             text = FormatPressureSensorInputValueAsString(v.DisplayFormat(), v.DoubleValue(),
-                                                          IntOf(list, "ConfigPressureSensorInputType"));
+                                                          list.IntValueOf("ConfigPressureSensorInputType"));
         });
     }
     if (TVariable* switchTemp = list.FindVariable("RealCalcSwitchTemp"))

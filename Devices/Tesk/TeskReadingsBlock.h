@@ -4,8 +4,8 @@
 #include <array>
 #include <optional>
 
-#include "TeskBlockLayout.h"
-#include "TeskConversions.h"
+#include "Tesk/TeskBlockLayout.h"
+#include "Tesk/TeskConversions.h"
 
 namespace tesk {
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <utility>
 
-#include "Common.h"
-#include "Format.h"
-#include "LogicServices.h"
-#include "Manager.h"
-#include "TeskCorrections.h"
-#include "TeskMaps.h"
-#include "TeskModule.h"
-#include "Translation.h"
+#include "Services/Common.h"
+#include "Services/Format.h"
+#include "Device/LogicServices.h"
+#include "Device/Manager.h"
+#include "Tesk/TeskCorrections.h"
+#include "Tesk/TeskMaps.h"
+#include "Tesk/TeskModule.h"
+#include "Services/Translation.h"
 
 namespace tesk {
 
@@ -21,11 +21,6 @@ constexpr int kPsysPoints[kTeskCorrectionPoints] = {20,  30,  40,  50,  60,  70,
                                                     120, 130, 140, 150, 160, 170, 180, 190, 250, 144};
 constexpr int kPsysFactors[kTeskCorrectionPoints] = {128, 114, 102, 92, 83, 80, 75, 70, 65, 60,
                                                      50,  42,  38,  36, 35, 34, 32, 30, 24, 144};
-
-int IntOf(const TVariableList& list, const std::string& name, int fallback = 0) {
-    const TVariable* v = list.FindVariable(name);
-    return v ? v->IntValue() : fallback;
-}
 
 void SetIf(TVariableList& list, const char* name, double value) {
     if (TVariable* v = list.FindVariable(name)) v->SetDoubleValue(value);
@@ -94,7 +89,7 @@ static bool ReadMapIncrementally(TModuleTesk& module, bool gas, bool& readAll, T
     const MapReadNames n = gas ? MapReadNames{"RealLastGasMapPointIdx", "LocalLastGasMapPointIdx", "AppMapGas"}
                                : MapReadNames{"RealLastPetrolMapPointIdx", "LocalLastPetrolMapPointIdx", "AppMapPetrol"};
     TUIStateTesk& ui = module.UIState();
-    const int last = ClampTeskMapCount(IntOf(ui, n.realLast), kTeskMapPoints);
+    const int last = ClampTeskMapCount(ui.IntValueOf(n.realLast), kTeskMapPoints);
     TVariable* localVar = ui.FindVariable(n.localLast);
     int local = localVar ? ClampTeskMapCount(localVar->IntValue(), kTeskMapPoints) : 0;
     auto storeLocal = [&] {
@@ -145,10 +140,10 @@ bool TModuleTesk::GetMapGas() {
 static bool RotateMap(TModuleTesk& module, bool gas, TMapBlockTesk& index, const std::function<bool(TMapBlockTesk)>& read) {
     if (index > MAP_BLOCK_3) index = MAP_BLOCK_0;
     // The petrol map moves while the car runs on petrol (state 3), the gas map on gas (state 5).
-    if (IntOf(module.UIState(), "RealSystemState") != (gas ? 5 : 3)) return false;
+    if (module.UIState().IntValueOf("RealSystemState") != (gas ? 5 : 3)) return false;
     if (!read(index)) return false;
     TUIStateTesk& ui = module.UIState();
-    const int last = IntOf(ui, gas ? "RealLastGasMapPointIdx" : "RealLastPetrolMapPointIdx");
+    const int last = ui.IntValueOf(gas ? "RealLastGasMapPointIdx" : "RealLastPetrolMapPointIdx");
     if (IsLastPointInMapBlock(index, last))
         if (TVariable* local = ui.FindVariable(gas ? "LocalLastGasMapPointIdx" : "LocalLastPetrolMapPointIdx"))
             local->SetIntValue(ClampTeskMapCount(last, kTeskMapPoints));
@@ -168,7 +163,7 @@ bool TModuleTesk::GetRotateMapGas() {
 
 void TModuleTesk::CalculateAutoVerifyPcolRange() {
     TUIStateTesk& ui = UIState();
-    const bool turbo = (IntOf(ui, "ConfigBasicBitOptions") & 0x08) != 0;
+    const bool turbo = (ui.IntValueOf("ConfigBasicBitOptions") & 0x08) != 0;
     const double min = turbo ? 0.8 : 0.6;
     const double max = turbo ? 1.5 : (CheckMinReleaseVersion("F") ? 0.95 : 0.9);
     SetIf(ui, "LocalAutoVerifyPcolMin", min);
@@ -183,7 +178,7 @@ std::string TModuleTesk::PrepareAutoVerifyMessage() {
         return v ? v->DoubleValue() : 0.0;
     };
     return Format("%s (%d-%d) %s (%s: %f-%f) %s.",
-                  {_("Drive car in specific rpm range"), IntOf(ui, "MinRpmForMap"), IntOf(ui, "MaxRpmForMap"),
+                  {_("Drive car in specific rpm range"), ui.IntValueOf("MinRpmForMap"), ui.IntValueOf("MaxRpmForMap"),
                    _("and in specific high loads range"), _("vacuum"), real("LocalAutoVerifyPcolMin"),
                    real("LocalAutoVerifyPcolMax"), _("by minimum 1 minute")});
 }
@@ -220,7 +215,7 @@ bool TModuleTesk::ReadParametersAfterAutoVerify() {
 void TModuleTesk::UpdateZeraMaxCorr(int newValue) {
     TUIStateTesk& ui = UIState();
     TVariable* maxCorr = ui.FindVariable("MapAdaptMaxCorr");
-    if (IntOf(ui, "RealDeviceIsLocked") != 0) {
+    if (ui.IntValueOf("RealDeviceIsLocked") != 0) {
         // The control shows the unchanged value again.
         if (maxCorr) maxCorr->Refresh(true);
         Manager().CommonServices().PlayBeep(TMsgDlgType::mtWarning);
@@ -265,7 +260,7 @@ TMapCorrsVariant TModuleTesk::DetectMapCorrsVariant() const {
 
 // ---- cylinders, ignition order, banks
 
-bool TModuleTesk::IsActiveCylinder(int number) { return IntOf(UIState(), "ConfigCylindersCount") >= number; }
+bool TModuleTesk::IsActiveCylinder(int number) { return UIState().IntValueOf("ConfigCylindersCount") >= number; }
 
 std::string TModuleTesk::GetIgnitionSequenceString(bool& error) {
     bool notDetectedYet = false;
@@ -274,14 +269,14 @@ std::string TModuleTesk::GetIgnitionSequenceString(bool& error) {
 
 std::string TModuleTesk::GetIgnitionSequenceString(bool& error, bool& notDetectedYet) {
     TUIStateTesk& ui = UIState();
-    const int n = std::clamp(IntOf(ui, "ConfigCylindersCount"), 0, 8);
+    const int n = std::clamp(ui.IntValueOf("ConfigCylindersCount"), 0, 8);
     std::string text;
     notDetectedYet = false;
     bool allZero = true;
     int found = 0;
     for (int p = 0; p < n; ++p) {
         for (int c = 1; c <= 8; ++c) {
-            if (!IsActiveCylinder(c) || IntOf(ui, Format("ConfigIgnitionSequence_%d_", {c}), -1) != p) continue;
+            if (!IsActiveCylinder(c) || ui.IntValueOf(Format("ConfigIgnitionSequence_%d_", {c}), -1) != p) continue;
             text += std::to_string(c);
             if (p < n - 1) text += " - ";
             allZero = allZero && p == 0;
@@ -299,7 +294,7 @@ std::string TModuleTesk::GetIgnitionSequenceString(bool& error, bool& notDetecte
 }
 
 bool TModuleTesk::HasAllTbReadings() {
-    const int n = std::clamp(IntOf(UIState(), "ConfigCylindersCount"), 0, 8);
+    const int n = std::clamp(UIState().IntValueOf("ConfigCylindersCount"), 0, 8);
     for (int c = 1; c <= n; ++c)
         if (!UIState().GetRealTimePetrol(c).GreatherThan(0.001, 0)) return false;
     return true;
@@ -307,13 +302,13 @@ bool TModuleTesk::HasAllTbReadings() {
 
 bool TModuleTesk::CanDetectIgnitionSequence() {
     const bool authorized = AuthorizedAction ? AuthorizedAction() : true;
-    return authorized && IntOf(UIState(), "RealSystemState") == 3 && HasAllTbReadings();
+    return authorized && UIState().IntValueOf("RealSystemState") == 3 && HasAllTbReadings();
 }
 
 std::string TModuleTesk::GetBankInjectorsString(int bankNum) {
     TUIStateTesk& ui = UIState();
-    const int n = std::clamp(IntOf(ui, "ConfigCylindersCount"), 0, 8);
-    const int bankBits = IntOf(ui, "BankInjectorBits");
+    const int n = std::clamp(ui.IntValueOf("ConfigCylindersCount"), 0, 8);
+    const int bankBits = ui.IntValueOf("BankInjectorBits");
     std::string text = _(bankNum == 2 ? "BANK 2 (Inj:" : "BANK 1 (Inj:");
     text += " ";
     bool any = false;

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "TeskBlockLayout.h"
+#include "Tesk/TeskBlockLayout.h"
 
 namespace tesk {
 

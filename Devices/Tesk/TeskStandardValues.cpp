@@ -1,16 +1,15 @@
-#include "TeskStandardValues.h"
+#include "Tesk/TeskStandardValues.h"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
 
-#include "Bootloader/ModuleBootloader.h"
-#include "Format.h"
-#include "Manager.h"
-#include "TeskBlocks.h"
-#include "TeskCorrections.h"
-#include "TeskModule.h"
-#include "Translation.h"
+#include "Services/Format.h"
+#include "Device/Manager.h"
+#include "Tesk/TeskBlocks.h"
+#include "Tesk/TeskCorrections.h"
+#include "Tesk/TeskModule.h"
+#include "Services/Translation.h"
 
 namespace tesk {
 
@@ -61,17 +60,7 @@ void Set(TVariableList& list, const std::string& name, double value) {
 void SetBit(TVariableList& list, const char* byteName, int mask, bool on) {
     if (TVariable* v = Find(list, byteName)) v->SetIntValue(on ? (v->IntValue() | mask) : (v->IntValue() & ~mask));
 }
-int IntOf(const TVariableList& list, const char* name) {
-    const TVariable* v = list.FindVariable(name);
-    return v ? v->IntValue() : 0;
-}
-bool BitOf(const TVariableList& list, const char* byteName, int mask) { return (IntOf(list, byteName) & mask) != 0; }
-
-const TModuleBootloader* BootloaderOf(const TManager& manager) {
-    for (TBaseModule* m : manager.Modules())
-        if (const auto* boot = dynamic_cast<const TModuleBootloader*>(m)) return boot;
-    return nullptr;
-}
+bool BitOf(const TVariableList& list, const char* byteName, int mask) { return (list.IntValueOf(byteName) & mask) != 0; }
 
 // Another handler already there keeps running before the new one.
 void AddAfterChange(TVariable& v, TVariableEvent handler) {
@@ -105,7 +94,7 @@ public:
     explicit StandardValues(TModuleTesk& module) : FModule(module), FUI(module.UIState()) {}
 
     void GasInjectorsOnAfterChange() {
-        const int code = IntOf(FUI, "ConfigGasInjectors");
+        const int code = FUI.IntValueOf("ConfigGasInjectors");
         const int type = GasInjectorControlType(code);
         if (type < 0) return;
         const TInjectorParams& p = InjectorParams(type & 0x7F);
@@ -140,9 +129,9 @@ public:
         if (sender && sender->Name() == "ConfigCylindersCount")
             for (const char* name : {"BankInjectorBits", "LocalIgnitionSequenceChanged"})
                 if (TVariable* v = Find(FUI, name)) v->Refresh(true);
-        const int n = std::clamp(IntOf(FUI, "ConfigCylindersCount"), 0, 8);
+        const int n = std::clamp(FUI.IntValueOf("ConfigCylindersCount"), 0, 8);
         bool active = false;
-        for (int c = 1; c <= n; ++c) active = active || IntOf(FUI, Format("ConfigInjectorCorrection%d", {c}).c_str()) != 0;
+        for (int c = 1; c <= n; ++c) active = active || FUI.IntValueOf(Format("ConfigInjectorCorrection%d", {c}).c_str()) != 0;
         Set(FUI, "LocalInjectorsCorrActive", active);
     }
 
@@ -152,7 +141,7 @@ public:
         Set(FUI, "LocalAddingPetrolActive", Active(FUI, "ConfigPetrolAddRpmMin"));
         Set(FUI, "LocalCutOffMechanismsActive",
             Active(FUI, "ConfigCutOffPressLettingOff") || Active(FUI, "ConfigCutOffEnrichTg"));
-        Set(FUI, "LocalInjSystemCorrActive", IntOf(FUI, "ConfigInjectionSystemCorr") != 0);
+        Set(FUI, "LocalInjSystemCorrActive", FUI.IntValueOf("ConfigInjectionSystemCorr") != 0);
     }
 
     void IgnitionSequenceOnAfterChange() {
@@ -162,14 +151,14 @@ public:
     void PanelRgbColorsOnAfterChange() {
         TeskRgbPanelInputs in;
         in.malfunction = BitOf(FUI, "RealSystemStateFlags3", 0x10);
-        in.malfunctionSchema = IntOf(FUI, "PanelRgbMalfunctionColorSchema");
+        in.malfunctionSchema = FUI.IntValueOf("PanelRgbMalfunctionColorSchema");
         in.stateColor = BitOf(FUI, "RealPanelOutputs", 0x20);
-        in.schema = IntOf(FUI, "PanelRgbColorSchema");
-        in.userState = static_cast<uint32_t>(IntOf(FUI, "PanelRgbLedState"));
-        in.userR = static_cast<uint32_t>(IntOf(FUI, "PanelRgbLedLevelR"));
-        for (int i = 0; i < 4; ++i) in.userG[i] = static_cast<uint32_t>(IntOf(FUI, Format("PanelRgbLedLevelG%d", {i + 1}).c_str()));
+        in.schema = FUI.IntValueOf("PanelRgbColorSchema");
+        in.userState = static_cast<uint32_t>(FUI.IntValueOf("PanelRgbLedState"));
+        in.userR = static_cast<uint32_t>(FUI.IntValueOf("PanelRgbLedLevelR"));
+        for (int i = 0; i < 4; ++i) in.userG[i] = static_cast<uint32_t>(FUI.IntValueOf(Format("PanelRgbLedLevelG%d", {i + 1}).c_str()));
         in.reserveUsesG1 = BitOf(FUI, "RealPanelRGBhelper2", 0x01);
-        in.levelUse = IntOf(FUI, "RealPanelRGBhelper2");
+        in.levelUse = FUI.IntValueOf("RealPanelRGBhelper2");
         const TeskRgbPanelColors c = ComputeRgbPanelColors(in);
         const std::pair<const char*, uint32_t> values[] = {
             {"BorderPanelRgbLedState", c.borderState},     {"DisplayPanelRgbLedState", c.displayState},
@@ -404,9 +393,9 @@ void InstallTeskStandardValues(TModuleTesk& module) {
         rate->SetOnValueToColor([&module](TVariable& v, TColor& color) {
             // Coloured only where a faster line is possible: with the controller, or with a
             // bootloader that answers and takes the fast rate for updates.
-            const TModuleBootloader* boot = BootloaderOf(module.Manager());
+            const TBaseModule* boot = module.Manager().FirmwareModule();
             const bool bootCompatible = boot != nullptr && boot->ModuleCompatible();
-            if (!module.CheckFastCommunicationAvailable() && !(bootCompatible && boot->CheckFastUpdateAvailable())) return;
+            if (!module.CheckFastCommunicationAvailable() && !(bootCompatible && boot->FastFirmwareUpdateAvailable())) return;
             const auto r = static_cast<TComBaudRate>(v.IntValue());
             if (r == module.Manager().BaudRateSafeDefault()) color = 0xF8E0C8;
             else if (r == module.Manager().BaudRateFastDefault()) color = bootCompatible ? 0x0EC9FF : 0x10ACFF;

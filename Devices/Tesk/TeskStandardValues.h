@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "ComMultiPort.h"
-#include "Variables.h"
+#include "Link/ComMultiPort.h"
+#include "Model/Variables.h"
 
 namespace tesk {
 

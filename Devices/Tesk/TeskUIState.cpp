@@ -1,11 +1,11 @@
-#include "TeskUIState.h"
+#include "Tesk/TeskUIState.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "DevState.h"
-#include "Format.h"
-#include "TeskCalibrationBlock.h"
+#include "Model/DevState.h"
+#include "Services/Format.h"
+#include "Tesk/TeskCalibrationBlock.h"
 
 namespace tesk {
 

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <functional>
 
-#include "TeskDevState.h"
-#include "TeskReadingsBlock.h"
+#include "Tesk/TeskDevState.h"
+#include "Tesk/TeskReadingsBlock.h"
 
 namespace tesk {
 

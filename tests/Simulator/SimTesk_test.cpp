@@ -1,5 +1,5 @@
-#include "SimTesk.h"
-#include "Simulator.h"
+#include "Simulator/SimTesk.h"
+#include "Simulator/Simulator.h"
 #include "Tesk/TeskBlockLayout.h"
 #include "Tesk/TeskCommands.h"
 #include "Tesk/TeskConfigBlock.h"

@@ -7,10 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "Crc16.h"
-#include "SimControl.h"
-#include "SimPty.h"
-#include "Simulator.h"
+#include "Link/Crc16.h"
+#include "Simulator/SimControl.h"
+#include "Simulator/SimPty.h"
+#include "Simulator/Simulator.h"
 
 using namespace tesk;
 using namespace tesk::sim;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "DevState.h"
-#include "DeviceInfo.h"
+#include "Model/DevState.h"
+#include "Device/DeviceInfo.h"
 #include "FakeLogicServices.h"
-#include "Manager.h"
+#include "Device/Manager.h"
 #include "Bootloader/ModuleBootloader.h"
-#include "Protocol.h"
-#include "SimBootloader.h"
+#include "Link/Protocol.h"
+#include "Simulator/SimBootloader.h"
 #include "SimLine.h"
 
 namespace tesk {

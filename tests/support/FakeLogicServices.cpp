@@ -1,6 +1,6 @@
 #include "FakeLogicServices.h"
 
-#include "Manager.h"
+#include "Device/Manager.h"
 #include "TestTimers.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // A stand-in for the application logic as the device manager and the modules see it: records
 // every call, holds a real (empty unless filled) UI state paired with the manager's device state,
 // and lets a test hook the port change and the re-planning.
-#include "DevState.h"
-#include "LogicServices.h"
+#include "Model/DevState.h"
+#include "Device/LogicServices.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // A device module for tests of the manager and the module base: answers or not on
 // InitCommunication as told, counts its calls and writes them to a shared journal.
-#include "BaseModule.h"
+#include "Device/BaseModule.h"
 
 #include <atomic>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // A user interface for tests: records every box, beep, cursor change and deferred action, and
 // answers boxes from a script.
-#include "UserInterface.h"
+#include "Services/UserInterface.h"
 
 #include <cstdint>
 #include <deque>

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "AdapterProtocol.h"
-#include "DeviceIdentity.h"
+#include "Link/AdapterProtocol.h"
+#include "Device/DeviceIdentity.h"
 #include "MemoryPort.h"
 
 namespace tesk {

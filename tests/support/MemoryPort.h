@@ -3,7 +3,7 @@
 // written is kept, and faults can be scripted (open errors, failing or stalling reads, short or
 // failing writes, an unplugged device). Put it under a TComMultiPort with
 // `TComMultiPort port(memory)`.
-#include "ComMultiPort.h"
+#include "Link/ComMultiPort.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "SessionErrors.h"
+#include "Link/SessionErrors.h"
 
 namespace tesk {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "ComMultiPort.h"
-#include "PortTable.h"
-#include "SimPty.h"
-#include "Simulator.h"
+#include "Link/ComMultiPort.h"
+#include "Link/PortTable.h"
+#include "Simulator/SimPty.h"
+#include "Simulator/Simulator.h"
 
 namespace tesk {
 

@@ -1,6 +1,6 @@
 #include "TeskMemoryRig.h"
 
-#include "SimFraming.h"
+#include "Simulator/SimFraming.h"
 
 namespace tesk {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Manager.h"
+#include "Device/Manager.h"
 #include "MemoryPort.h"
-#include "Protocol.h"
-#include "SimTesk.h"
-#include "Simulator.h"
+#include "Link/Protocol.h"
+#include "Simulator/SimTesk.h"
+#include "Simulator/Simulator.h"
 #include "Tesk/TeskModule.h"
 
 namespace tesk {

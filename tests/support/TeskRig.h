@@ -9,14 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "DevState.h"
-#include "LogicServices.h"
-#include "Manager.h"
+#include "Model/DevState.h"
+#include "Device/LogicServices.h"
+#include "Device/Manager.h"
 #include "TestTimers.h"
 #include "WaitFor.h"
-#include "Protocol.h"
-#include "SimPty.h"
-#include "Simulator.h"
+#include "Link/Protocol.h"
+#include "Simulator/SimPty.h"
+#include "Simulator/Simulator.h"
 #include "Tesk/TeskModule.h"
 
 namespace tesk {

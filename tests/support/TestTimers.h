@@ -3,7 +3,7 @@
 // the application logic does it; tests have no UI timer.
 #include <string>
 
-#include "Manager.h"
+#include "Device/Manager.h"
 
 namespace tesk::test {
 

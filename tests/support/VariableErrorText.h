@@ -2,7 +2,7 @@
 // The message of the EVariableError a call raises, for tests that pin the texts.
 #include <string>
 
-#include "Variables.h"
+#include "Model/Variables.h"
 
 namespace tesk {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "Format.h"
-#include "SimTesk.h"
+#include "Services/Format.h"
+#include "Simulator/SimTesk.h"
 #include "Tesk/TeskConfigBlock.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskReadingsBlock.h"

@@ -1,7 +1,7 @@
 // Calibration parameters and the injection model against the simulated controller, by release.
 #include <gtest/gtest.h>
 
-#include "SimFraming.h"
+#include "Simulator/SimFraming.h"
 #include "Tesk/TeskCalibrationBlock.h"
 #include "TeskMemoryRig.h"
 

@@ -2,8 +2,8 @@
 #include "MemoryPort.h"
 #include "TeskMemoryRig.h"
 #include "RecordingSessionErrors.h"
-#include "SimTesk.h"
-#include "Simulator.h"
+#include "Simulator/SimTesk.h"
+#include "Simulator/Simulator.h"
 #include "Tesk/TeskCommandSet.h"
 
 #include <gtest/gtest.h>

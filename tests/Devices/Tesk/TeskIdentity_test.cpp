@@ -79,7 +79,7 @@ TEST(TeskIdentity, AnswerLengthsByRelease) {
     EXPECT_EQ(AtdAnswerLength('C'), 28);
 }
 
-#include "DeviceIdentity.h"
+#include "Device/DeviceIdentity.h"
 
 TEST(TeskIdentity, OneLineTexts) {
     TeskIdentityValues v;

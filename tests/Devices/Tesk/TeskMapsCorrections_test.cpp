@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "Bootloader/ModuleBootloader.h"
-#include "SimTesk.h"
+#include "Simulator/SimTesk.h"
 #include "TeskMemoryRig.h"
 #include "Tesk/TeskCorrections.h"
 #include "Tesk/TeskMaps.h"

@@ -1,8 +1,8 @@
 // The controller module's identity texts and predicates, composed from its own identity variables.
 #include <gtest/gtest.h>
 
-#include "Common.h"
-#include "Manager.h"
+#include "Services/Common.h"
+#include "Device/Manager.h"
 #include "MemoryPort.h"
 #include "Tesk/TeskModule.h"
 

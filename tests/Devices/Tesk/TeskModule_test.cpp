@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "FakeLogicServices.h"
-#include "SimTesk.h"
+#include "Simulator/SimTesk.h"
 #include "Tesk/TeskCalibrationBlock.h"
 #include "Tesk/TeskReadingsBlock.h"
 #include "TeskMemoryRig.h"

@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "DevState.h"
-#include "Manager.h"
-#include "Protocol.h"
+#include "Model/DevState.h"
+#include "Device/Manager.h"
+#include "Link/Protocol.h"
 #include "Tesk/TeskCalibrationBlock.h"
 #include "Tesk/TeskCorrections.h"
 #include "Tesk/TeskModule.h"

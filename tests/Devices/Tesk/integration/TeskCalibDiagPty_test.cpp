@@ -2,7 +2,7 @@
 // and a model write from the UI side, over a pseudo-terminal against the simulated controller.
 #include <gtest/gtest.h>
 
-#include "SimTesk.h"
+#include "Simulator/SimTesk.h"
 #include "Tesk/TeskCalibrationBlock.h"
 #include "Tesk/TeskDiagnosticsBlock.h"
 #include "TeskRig.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <thread>
 
-#include "SimTesk.h"
+#include "Simulator/SimTesk.h"
 #include "Tesk/TeskCorrections.h"
 #include "TeskRig.h"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "SimTesk.h"
+#include "Simulator/SimTesk.h"
 #include "Tesk/TeskConfigBlock.h"
 #include "TeskRig.h"
 

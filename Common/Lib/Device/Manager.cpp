@@ -1,0 +1,630 @@
+#include "Device/Manager.h"
+
+#include "Services/Common.h"
+#include "Services/Format.h"
+#include "Services/History.h"
+#include "Services/Translation.h"
+#include "Model/Variables.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tesk {
+
+namespace {
+
+constexpr const char* kTag = "TManager";
+
+std::atomic<TManager*> gDeviceManager{nullptr};
+
+void LogFailure(const char* where, const std::exception& e)
+{
+    LogHistoryTimedFrom(kTag, Format("%s: %s", {where, e.what()}));
+}
+
+} // namespace
+
+TManager* DeviceManager() { return gDeviceManager.load(); }
+
+TManager::TManager(std::shared_ptr<IComPortDevice> portDevice)
+    : FComPort(portDevice ? std::make_unique<TComMultiPort>(std::move(portDevice)) : std::make_unique<TComMultiPort>()),
+      FTimerThread(std::make_unique<TTimerThread>("TimerThread", "Manager")),
+      FMainThreadId(std::this_thread::get_id())
+{
+    // The port as the device link needs it: thread-safe, the lock held from a request's write
+    // until the protocol has read its whole answer.
+    TComMultiPort& port = *FComPort;
+    port.SetBaudRate(FBaudRateSafeDefault);
+    port.SetByteSize(8);
+    port.SetComDevice(1);
+    port.SetForceConfigure(true);
+    port.SetParity(comNoParity);
+    port.SetStopBits(comOneStopBit);
+    port.SetTimeouts(TComMultiPortTimeouts{});
+    port.SetUseTimeouts(true);
+    port.SetThreadSafe(true);
+    port.SetLockingStrategy(lsReadDataWithControl);
+    port.SetReadOneByte(true);
+    port.SetDebug(false);
+
+    FTimerThread->SetInterval(10);
+    FTimerThread->SetDelayType(dtNormalSleep);
+    FTimerThread->SetOnWorkStep([this](TTimerThread&) { TimerThreadWorkStep(); });
+
+    TManager* none = nullptr;
+    gDeviceManager.compare_exchange_strong(none, this);
+}
+
+TManager::~TManager()
+{
+    // No step may run while the manager's parts go away.
+    FTimerThread->WaitFor();
+    TManager* self = this;
+    gDeviceManager.compare_exchange_strong(self, nullptr);
+}
+
+void TManager::SetDataRecorder(IDataRecorder* recorder)
+{
+    std::lock_guard lock(FAtomicSection);
+    FDataRecorder = recorder != nullptr ? recorder : &FNullRecorder;
+}
+
+TCommon& TManager::CommonServices() const { return FCommon != nullptr ? *FCommon : Common(); }
+
+void TManager::ConnectUIState(TGlobalUIState& uiState)
+{
+    uiState.SetManagerLock(&FAtomicSection);
+}
+
+void TManager::SetClock(std::function<TClock::time_point()> now, std::function<void(std::chrono::milliseconds)> sleep)
+{
+    FNow = std::move(now);
+    FSleep = std::move(sleep);
+}
+
+TManager::TClock::time_point TManager::Now() const { return FNow ? FNow() : TClock::now(); }
+
+void TManager::Sleep(std::chrono::milliseconds duration) const
+{
+    if (FSleep)
+        FSleep(duration);
+    else
+        std::this_thread::sleep_for(duration);
+}
+
+TGlobalUIState* TManager::UIState() const { return FLogic != nullptr ? FLogic->UIState() : nullptr; }
+
+// ---- Modules
+
+void TManager::AddModule(TBaseModule* module)
+{
+    std::lock_guard lock(FModulesLock);
+    FModuleList.push_back(module);
+}
+
+void TManager::RemoveModule(TBaseModule* module)
+{
+    std::lock_guard lock(FModulesLock);
+    std::erase(FModuleList, module);
+}
+
+std::vector<TBaseModule*> TManager::Modules() const
+{
+    std::lock_guard lock(FModulesLock);
+    return FModuleList;
+}
+
+void TManager::EnableModules(bool enable)
+{
+    for (TBaseModule* module : Modules()) module->SetEnabled(enable);
+}
+
+const TBaseModule* TManager::FirmwareModule() const
+{
+    std::lock_guard lock(FModulesLock);
+    const auto it = std::ranges::find_if(FModuleList, [](const TBaseModule* m) { return m->ProgramsFirmware(); });
+    return it != FModuleList.end() ? *it : nullptr;
+}
+
+bool TManager::FirmwareUpdateInProgress() const
+{
+    std::lock_guard lock(FModulesLock);
+    return std::ranges::any_of(FModuleList, [](const TBaseModule* m) { return m->FirmwareUpdateInProgress(); });
+}
+
+// ---- State lists
+
+void TManager::MergeVariables()
+{
+    const auto modules = Modules();
+    for (TBaseModule* module : modules)
+        for (TBaseDevState* state : module->InternalUIStates()) state->Merge(true);
+    for (TBaseModule* module : modules)
+        for (TBaseDevState* state : module->InternalUIStates()) state->Merge(false);
+}
+
+// ---- Module operations
+
+void TManager::AddRecorderVariables(TVariableRecList& recList)
+{
+    for (TBaseModule* module : Modules()) {
+        recList.SetCategory("");
+        module->AddRecorderVariables(recList);
+    }
+    recList.SetCategory("");
+}
+
+bool TManager::IsVariableRecordable(const TVariable& variable)
+{
+    bool result = true;
+    for (TBaseModule* module : Modules()) {
+        bool available = true;
+        module->IsVariableRecordable(variable, available);
+        result = result && available;
+    }
+    return result;
+}
+
+TSectionNames TManager::PrepareFileSections()
+{
+    TSectionNames sections;
+    for (TBaseModule* module : Modules())
+        if (module->ModuleCompatible() || (OffLineMode() && module->ModuleWasCompatibleAfterConnect()))
+            module->PrepareFileSections(sections);
+    return sections;
+}
+
+void TManager::ReadInitParameters()
+{
+    for (TBaseModule* module : Modules()) module->ReadInitParameters();
+}
+
+void TManager::SetFactorySettings()
+{
+    for (TBaseModule* module : Modules()) module->SetFactorySettings();
+}
+
+void TManager::SetStandardSettings(const TSectionNames& sections)
+{
+    for (TBaseModule* module : Modules()) module->SetStandardSettings(sections);
+}
+
+void TManager::WriteAllParameters(TDataTransferOptions dataOptions)
+{
+    for (TBaseModule* module : Modules()) module->WriteAllParameters(dataOptions);
+}
+
+// ---- Modes
+
+void TManager::SetDeviceCompatible(bool value)
+{
+    FDeviceCompatible = value;
+    if (value) FBootloaderMode = false;
+    if (!value)
+        for (TBaseModule* module : Modules())
+            if (module->Parent() == nullptr && module->ChangeCompatiblityAllowed()) module->SetModuleCompatible(false);
+    if (FInitCommunicationInProgress) UpdateMainThreadStatus();
+}
+
+void TManager::SetBootloaderMode(bool value)
+{
+    FBootloaderMode = value;
+    if (!value) return;
+    SetDeviceCompatible(false);
+    if (FOffLineMode) throw std::runtime_error("Setting BootloaderMode while OffLineMode is enabled");
+}
+
+void TManager::SetOffLineMode(bool value)
+{
+    FOffLineMode = value;
+    if (!value) return;
+    SetDeviceCompatible(false);
+    SetBootloaderMode(false);
+}
+
+// ---- Connection
+
+void TManager::UpdateMainThreadStatus()
+{
+    if (std::this_thread::get_id() == FMainThreadId && FLogic != nullptr) FLogic->ShowStatusLabels();
+}
+
+std::string TManager::DefaultModuleName() const
+{
+    std::lock_guard lock(FTextLock);
+    return FDefaultModuleName;
+}
+
+void TManager::SetDefaultModuleName(std::string value)
+{
+    std::lock_guard lock(FTextLock);
+    FDefaultModuleName = std::move(value);
+}
+
+std::string TManager::LastChangePortError() const
+{
+    std::lock_guard lock(FTextLock);
+    return FLastChangePortError;
+}
+
+void TManager::ChangePort(uint8_t num, bool autoOpen, bool clearValues)
+{
+    std::lock_guard lock(FAtomicSection);
+    try {
+        const bool open = autoOpen || FComPort->IsOpen();
+        FComPort->SetComDevice(num);
+        if (open) {
+            FComPort->Open();
+            {
+                std::lock_guard errorLock(FTextLock);
+                FLastChangePortError.clear();
+            }
+            InitCommunication(clearValues);
+        }
+    } catch (const std::exception& e) {
+        ++FInitCommunicationErrorCount;
+        FDeviceCompatible = false;
+        FBootloaderMode = false;
+        {
+            std::lock_guard errorLock(FTextLock);
+            FLastChangePortError = e.what();
+        }
+        LogFailure("ChangePort", e);
+    }
+}
+
+bool TManager::InitCommunication(bool clearValues)
+{
+    std::lock_guard lock(FAtomicSection);
+
+    const auto waitStart = Now();
+    while ((FInitCommunicationInProgress || FWritingSettingsToDevice) &&
+           Now() - waitStart < std::chrono::milliseconds(1000))
+        Sleep(std::chrono::milliseconds(200));
+    if (FInitCommunicationInProgress) return false;
+
+    FInitCommunicationInProgress = true;
+    TGlobalUIState* uiState = UIState();
+    // The set-up flags go back on every path, also when a module throws.
+    struct InProgressGuard {
+        TManager& manager;
+        TGlobalUIState* uiState;
+        ~InProgressGuard()
+        {
+            if (uiState != nullptr) uiState->SetRefreshAllVariables(false);
+            manager.FInitCommunicationInProgress = false;
+        }
+    } inProgress{*this, uiState};
+    UpdateMainThreadStatus();
+
+    ClearPendingSettingsWrites();
+    FWritingSettingsFinished = false;
+
+    if (FLogic != nullptr) FLogic->MarkUIStateVariablesClean();
+
+    FEmptyDevice = false;
+    ClearSessionErrors();
+    if (FClearFastBaudRateBlockers) FClearFastBaudRateBlockers();
+
+    // Every copy from the device side during the set-up is forced.
+    if (uiState != nullptr) uiState->SetRefreshAllVariables(true);
+
+    if (clearValues && FLogic != nullptr) {
+        FLogic->SetStandardSettings(TSectionNames{});
+        if (uiState != nullptr) uiState->CopyToDevState(TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+    }
+
+    FBootloaderMode = false;
+    EnableModules(true);
+
+    if (FLogic != nullptr && FLogic->AdapterStandalone() && !FTimerThread->Enabled())
+        FLogic->SetAdapterStandalone(true);
+
+    const auto modules = Modules();
+    if (clearValues)
+        for (TBaseModule* module : modules) module->SetModuleWasCompatibleAfterConnect(true);
+
+    // In creation order, so a child sees its parent's new state.
+    for (TBaseModule* module : modules) {
+        module->SetModuleCompatible(false);
+        module->SetPresentInSession(false);
+        TBaseModule* parent = module->Parent();
+        if (module->Enabled() && (parent == nullptr || parent->ModuleCompatible())) module->InitCommunication();
+        if (FBootloaderMode) {
+            if (FLogic != nullptr) FLogic->SetSearchBootloaderModeWarning(true);
+            break;
+        }
+    }
+
+    const bool answered = FDeviceCompatible || FBootloaderMode;
+    if (answered) {
+        FInitCommunicationErrorCount = 0;
+        FRefreshCommunicationRequired = true;
+        CommonServices().SetWarrantyWarningShown(false);
+        if (uiState != nullptr) uiState->SetModified(false);
+        if (FDeviceCompatible) {
+            for (TBaseModule* module : modules) module->SetModuleWasCompatibleAfterConnect(module->ModuleCompatible());
+            const std::string moduleName = DefaultModuleName();
+            if (FLogic != nullptr) FLogic->ReconfigureModules(moduleName.empty() ? "default" : moduleName, true);
+        }
+        if (FLogic == nullptr || !FLogic->AdapterStandalone()) SetDefaultModuleName("");
+    } else if (FLogic == nullptr || !FLogic->ProductionVersion()) {
+        ++FInitCommunicationErrorCount;
+    }
+    return answered;
+}
+
+// ---- Worker step
+
+void TManager::TimerThreadWorkStep()
+{
+    bool goOn = false;
+    try {
+        goOn = PollModules();
+    } catch (const std::exception& e) {
+        // The polling thread must keep running whatever a step meets.
+        LogFailure("TimerThreadWorkStep", e);
+        goOn = true;
+    }
+    if (!goOn) return;
+    try {
+        FlushPendingSettingsWrites();
+    } catch (const std::exception& e) {
+        LogFailure("TimerThreadWorkStep (flush)", e);
+    }
+}
+
+void TManager::Reconnect()
+{
+    try {
+        if (FLogic != nullptr)
+            FLogic->InitPort(FComPort->ComDevice(), true, false);
+        else
+            ChangePort(FComPort->ComDevice(), true, false);
+    } catch (const std::exception& e) {
+        ++FInitCommunicationErrorCount;
+        LogFailure("Reconnect", e);
+    }
+}
+
+// A line that went away (an unplugged adapter, a closed pseudo-terminal) stays dead on the handle
+// opened before; closing after a failed attempt makes the next attempt open the device afresh.
+void TManager::ClosePortQuietly()
+{
+    try {
+        FComPort->Close();
+    } catch (const std::exception& e) {
+        LogFailure("Close", e);
+    }
+}
+
+bool TManager::PollModules()
+{
+    std::lock_guard lock(FAtomicSection);
+    if (FOffLineMode) return false;
+
+    if (!FDeviceCompatible && !FBootloaderMode) {
+        Reconnect();
+        if (!FDeviceCompatible && !FBootloaderMode) ClosePortQuietly();
+        if (FInitCommunicationErrorCount > 0) Sleep(kReconnectPause);
+    }
+    if (FBootloaderMode || !FDeviceCompatible) return false;
+
+    for (TBaseModule* module : Modules()) {
+        if (FBootloaderMode) continue;
+        if (TimerThreadSkipExecute()) break;
+        try {
+            TBaseModule* parent = module->Parent();
+            // A disabled module is left alone even when its device answered earlier.
+            if (!module->ModuleCompatible() && module->PresentInSession() && module->Enabled() &&
+                (parent == nullptr || parent->ModuleCompatible()))
+                module->InitCommunication();
+            if (module->ModuleCompatible()) module->TimerThreadWorkStep();
+        } catch (const std::exception& e) {
+            LogFailure(("Module " + module->ModuleName()).c_str(), e);
+        }
+    }
+
+    if (!FTimerThread->Finishing() && FDataRecorder->Recording()) FDataRecorder->AddSample();
+    return true;
+}
+
+// ---- Pending settings writes
+
+void TManager::AddPendingSettingsWrite(IBaseSettings* target, uint32_t sections)
+{
+    if (target == nullptr) return;
+    TVariablesLockGuard guard(VariablesLock());
+    auto it = std::find_if(FPendingSettingsWriteList.begin() + static_cast<std::ptrdiff_t>(FPendingSettingsWriteHead),
+                           FPendingSettingsWriteList.end(),
+                           [target](const TPendingSettingsWrite& entry) { return entry.Target == target; });
+    if (it != FPendingSettingsWriteList.end())
+        it->Sections |= sections;
+    else
+        FPendingSettingsWriteList.push_back({target, sections});
+    // Every request postpones the whole queue. During a flush (a target queuing from inside its
+    // own write) the flush's end schedules what remains.
+    FPendingSettingsWriteTime = Now() + kPendingWriteDelay;
+    if (FPendingState != TPendingState::Flushing) FPendingState = TPendingState::Due;
+}
+
+void TManager::RemovePendingSettingsWrite(IBaseSettings* target)
+{
+    if (target == nullptr) return;
+    TVariablesLockGuard guard(VariablesLock());
+    // Entries a flush is writing stay in place (the flush removes them by count) but lose their
+    // target; this happens only on the flushing thread, the lock keeps every other one out.
+    for (size_t i = 0; i < FPendingSettingsWriteHead && i < FPendingSettingsWriteList.size(); ++i)
+        if (FPendingSettingsWriteList[i].Target == target) FPendingSettingsWriteList[i].Target = nullptr;
+    std::erase_if(FPendingSettingsWriteList, [&, index = size_t{0}](const TPendingSettingsWrite& entry) mutable {
+        return index++ >= FPendingSettingsWriteHead && entry.Target == target;
+    });
+    if (FPendingSettingsWriteList.empty() && FPendingState == TPendingState::Due) FPendingState = TPendingState::Idle;
+}
+
+IBaseSettings::~IBaseSettings()
+{
+    if (TManager* manager = DeviceManager()) manager->RemovePendingSettingsWrite(this);
+}
+
+bool TManager::PendingSettingsWrite()
+{
+    if (FPendingState == TPendingState::Flushing || FWritingSettingsToDevice) return true;
+    TVariablesLockGuard guard(VariablesLock());
+    return !FPendingSettingsWriteList.empty() || FPendingState == TPendingState::Flushing;
+}
+
+std::vector<TPendingSettingsWrite> TManager::PendingSettingsWrites()
+{
+    TVariablesLockGuard guard(VariablesLock());
+    return FPendingSettingsWriteList;
+}
+
+void TManager::ClearPendingSettingsWrites()
+{
+    TVariablesLockGuard guard(VariablesLock());
+    FPendingSettingsWriteList.clear();
+    FPendingSettingsWriteHead = 0;
+    FPendingState = TPendingState::Idle;
+}
+
+// Puts everything back that a flush changed, on every path out of it. The head counts the entries
+// the flush still owns: a connection set-up inside a write empties the queue and the head with it.
+class TManager::FlushGuard {
+public:
+    FlushGuard(TManager& manager, TGlobalUIState* uiState) : FManager(manager), FUIState(uiState)
+    {
+        if (FUIState != nullptr) FUIState->SetMonitorChanges(false);
+        FManager.FPendingState = TPendingState::Flushing;
+        FManager.FWritingSettingsToDevice = true;
+        FManager.FPendingSettingsWriteHead = FManager.FPendingSettingsWriteList.size();
+    }
+    ~FlushGuard()
+    {
+        auto& list = FManager.FPendingSettingsWriteList;
+        const size_t owned = std::min(FManager.FPendingSettingsWriteHead, list.size());
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(owned));
+        FManager.FPendingSettingsWriteHead = 0;
+        FManager.FWritingSettingsToDevice = false;
+        FManager.FPendingState = TPendingState::Idle;
+        if (Succeeded) FManager.FWritingSettingsFinished = true;
+        if (FUIState != nullptr) FUIState->SetMonitorChanges(true);
+        if (!list.empty()) {
+            FManager.FPendingSettingsWriteTime = FManager.Now() + kPendingWriteDelay;
+            FManager.FPendingState = TPendingState::Due;
+        }
+    }
+    FlushGuard(const FlushGuard&) = delete;
+    FlushGuard& operator=(const FlushGuard&) = delete;
+
+    bool Succeeded = false;
+
+private:
+    TManager& FManager;
+    TGlobalUIState* FUIState;
+};
+
+void TManager::FlushPendingSettingsWrites()
+{
+    std::lock_guard managerLock(FAtomicSection);
+    TVariablesLockGuard variablesLock(VariablesLock());
+    // The UI must have taken the previous flush's finished flag first.
+    if (FPendingState != TPendingState::Due || Now() < FPendingSettingsWriteTime || FWritingSettingsFinished) return;
+
+    FlushGuard flush(*this, UIState());
+    bool allWritten = true;
+    for (size_t i = 0; i < FPendingSettingsWriteHead; ++i) {
+        // Read afresh: a target may withdraw, or a new connection empty the queue, while an
+        // earlier one writes.
+        IBaseSettings* target = FPendingSettingsWriteList[i].Target;
+        if (target == nullptr) continue;
+        try {
+            target->WriteSettings();
+        } catch (const std::exception& e) {
+            // The UI's modified mark stays, so the change is not taken for written.
+            allWritten = false;
+            LogFailure("WriteSettings", e);
+        }
+    }
+    flush.Succeeded = allWritten;
+}
+
+// ---- Communication errors
+
+void TManager::RegisterSessionCommandError(const std::string& error)
+{
+    {
+        std::lock_guard lock(FSessionErrorsLock);
+        FSessionCommandErrors.push_back(error);
+    }
+    FSessionCommunicationErrorsFound = true;
+}
+
+void TManager::RegisterSessionCommandRepeat() { ++FSessionCommandRepeatCount; }
+
+void TManager::RegisterSessionCommandCrcError() { ++FSessionCommandCrcErrorCount; }
+
+void TManager::ClearSessionErrors()
+{
+    {
+        std::lock_guard lock(FSessionErrorsLock);
+        FSessionCommandErrors.clear();
+    }
+    FSessionCommandRepeatCount = 0;
+    FSessionCommandCrcErrorCount = 0;
+    FSessionCommunicationErrorsReported = false;
+    FSessionCommunicationErrorsFound = false;
+}
+
+int TManager::SessionCommandErrorsCount() const
+{
+    std::lock_guard lock(FSessionErrorsLock);
+    return static_cast<int>(FSessionCommandErrors.size());
+}
+
+std::vector<std::string> TManager::SessionCommandErrors() const
+{
+    std::lock_guard lock(FSessionErrorsLock);
+    return FSessionCommandErrors;
+}
+
+bool TManager::SessionCommunicationErrorsFound() const
+{
+    return !FSessionCommunicationErrorsReported && FSessionCommunicationErrorsFound;
+}
+
+int TManager::DisplaySessionCommandErrors()
+{
+    const std::vector<std::string> lines = SessionCommandErrors();
+    const size_t shown = std::min(lines.size(), kShownSessionErrors);
+    std::string text;
+    for (size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += "\r\n";
+        text += lines[i];
+    }
+    if (lines.size() > shown) text = Format("%s\r\n(%d more...)", {text, lines.size() - shown});
+    if (text.empty()) return 1;
+
+    // Only the lines taken here leave the list; any the worker adds meanwhile stay.
+    {
+        std::lock_guard lock(FSessionErrorsLock);
+        FSessionCommandErrors.erase(FSessionCommandErrors.begin(),
+                                    FSessionCommandErrors.begin() +
+                                        static_cast<std::ptrdiff_t>(std::min(lines.size(), FSessionCommandErrors.size())));
+    }
+
+    const std::string question =
+        Format("%s: \r\n\r\n%s\r\n\r\n\r\n%s\r\n\r\n%s\r\n%s\r\n%s\r\n\r\n%s",
+               {_("Communication error(s)"), text, _("This device responds incorrectly. Do you want to update the device?"),
+                _("YES - show update window"), _("NO - try to reconnect with device"),
+                _("CANCEL - switch to OFF-LINE mode"),
+                _("If the problem persists, please contact software distributor.")});
+    const int answer = CommonServices().YesNoCancelQuestion(question, "", true, true);
+    if (answer == mrSuppressed) {
+        std::lock_guard lock(FSessionErrorsLock);
+        FSessionCommandErrors.insert(FSessionCommandErrors.begin(), lines.begin(), lines.end());
+    }
+    return answer;
+}
+
+} // namespace tesk

@@ -1,0 +1,357 @@
+#include "Link/PortTable.h"
+
+#include "Services/Format.h"
+#include "Services/History.h"
+#include "Services/Translation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+namespace tesk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFirstLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    return line;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Pseudo-terminals come and go with their programs: their numbers are not worth remembering.
+bool Transient(const std::string& identity) { return StartsWith(identity, "/dev/pts/"); }
+
+std::string Joined(std::string a, const std::string& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return a + " " + b;
+}
+
+// "COM<n>" with n a decimal number, any case; 0 otherwise.
+int ComNumber(std::string_view name) {
+    if (name.size() < 4) return 0;
+    for (size_t i = 0; i < 3; ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return 0;
+    int number = 0;
+    for (char c : name.substr(3)) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) || number > 100000) return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+constexpr int kHighestNumber = 255; // the port keeps its number in a byte
+
+} // namespace
+
+// ---- TFilePortNumberStore
+
+TFilePortNumberStore::TFilePortNumberStore(std::string fileName) : FFileName(std::move(fileName)) {}
+
+std::map<int, std::string> TFilePortNumberStore::Load() {
+    std::map<int, std::string> numbers;
+    std::ifstream in(FFileName);
+    std::string line;
+    bool inPorts = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (StartsWith(line, "[")) {
+            inPorts = line == "[Ports]";
+            continue;
+        }
+        auto eq = line.find('=');
+        if (!inPorts || eq == std::string::npos) continue;
+        int number = ComNumber(line.substr(0, eq));
+        std::string identity = line.substr(eq + 1);
+        if (number >= 1 && number <= kHighestNumber && !identity.empty()) numbers[number] = identity;
+    }
+    return numbers;
+}
+
+void TFilePortNumberStore::Save(const std::map<int, std::string>& numbers) {
+    std::error_code ec;
+    fs::path file(FFileName);
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    std::string temp = FFileName + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << "[Ports]\n";
+        for (const auto& [number, identity] : numbers) out << "COM" << number << "=" << identity << "\n";
+        out.flush();
+        if (!out) {
+            LogHistoryFrom("PortTable", Format("Could not write %s", {temp}));
+            fs::remove(temp, ec);
+            return;
+        }
+    }
+    fs::rename(temp, file, ec);
+    if (ec) LogHistoryFrom("PortTable", Format("Could not replace %s: %s", {FFileName, ec.message()}));
+}
+
+std::string DefaultPortStoreFileName() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && home[0] ? home : ".") + "/.config";
+    }
+    return base + "/teskkova/ports.ini";
+}
+
+std::string TSerialPortInfo::DisplayText() const {
+    std::string text = Name + " - " + Path;
+    if (!FriendlyName.empty()) text += " (" + FriendlyName + ")";
+    return text;
+}
+
+// ---- TPortTable
+
+TPortTable::TPortTable(std::shared_ptr<IPortNumberStore> store, TPortTableOptions options)
+    : FStore(std::move(store)), FOptions(std::move(options)) {}
+
+void TPortTable::SetExtraPaths(std::vector<std::string> paths) {
+    std::lock_guard guard(FLock);
+    FExtraPaths = std::move(paths);
+}
+
+void TPortTable::AddExtraPath(const std::string& path) {
+    std::lock_guard guard(FLock);
+    if (std::find(FExtraPaths.begin(), FExtraPaths.end(), path) == FExtraPaths.end())
+        FExtraPaths.push_back(path);
+}
+
+std::vector<std::string> TPortTable::ExtraPaths() const {
+    std::lock_guard guard(FLock);
+    return FExtraPaths;
+}
+
+std::string TPortTable::ByIdLinkOf(const std::string& path) const {
+    std::error_code ec;
+    fs::path target = fs::weakly_canonical(path, ec);
+    if (ec) return {};
+    for (const auto& link : fs::directory_iterator(FOptions.DevRoot + "/serial/by-id", ec)) {
+        std::error_code linkEc;
+        fs::path pointsTo = fs::read_symlink(link.path(), linkEc);
+        if (linkEc) continue;
+        if (pointsTo.is_relative()) pointsTo = link.path().parent_path() / pointsTo;
+        if (fs::weakly_canonical(pointsTo, linkEc) == target && !linkEc) return link.path().string();
+    }
+    return {};
+}
+
+std::string TPortTable::FriendlyNameOf(const std::string& ttyName) const {
+    if (StartsWith(ttyName, "rfcomm")) return _("Bluetooth serial port");
+    fs::path ttyDir = fs::path(FOptions.SysfsRoot) / "class" / "tty" / ttyName;
+
+    // udev knows the names from its hardware database; prefer those.
+    std::string dev = ReadFirstLine(ttyDir / "dev");
+    if (!dev.empty()) {
+        std::ifstream in(FOptions.UdevDataDir + "/c" + dev);
+        std::map<std::string, std::string> props;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!StartsWith(line, "E:")) continue;
+            auto eq = line.find('=');
+            if (eq != std::string::npos) props[line.substr(2, eq - 2)] = line.substr(eq + 1);
+        }
+        auto prop = [&](const char* a, const char* b) {
+            auto it = props.find(a);
+            if (it != props.end() && !it->second.empty()) return it->second;
+            it = props.find(b);
+            if (it == props.end()) return std::string();
+            std::string value = it->second;
+            std::replace(value.begin(), value.end(), '_', ' ');
+            return value;
+        };
+        std::string name = Joined(prop("ID_VENDOR_FROM_DATABASE", "ID_VENDOR"),
+                                  prop("ID_MODEL_FROM_DATABASE", "ID_MODEL"));
+        if (!name.empty()) return name;
+    }
+
+    // Otherwise the USB device's own strings, a few levels above the tty's device.
+    std::error_code ec;
+    fs::path root = fs::weakly_canonical(FOptions.SysfsRoot, ec);
+    fs::path device = fs::weakly_canonical(ttyDir / "device", ec);
+    if (!ec && fs::exists(device)) {
+        for (int level = 0; level < 6 && !device.empty(); ++level) {
+            if (fs::exists(device / "product")) {
+                std::string name = Joined(ReadFirstLine(device / "manufacturer"), ReadFirstLine(device / "product"));
+                if (!name.empty()) return name;
+            }
+            if (device == root || !device.has_parent_path() || device.parent_path() == device) break;
+            device = device.parent_path();
+            if (StartsWith(root.string(), device.string())) break; // never leave the sysfs tree
+        }
+    }
+    if (StartsWith(ttyName, "ttyS")) return _("Serial port");
+    return {};
+}
+
+std::vector<TPortTable::Found> TPortTable::Scan(bool withNames) const {
+    std::vector<Found> found;
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(FOptions.SysfsRoot + "/class/tty", ec)) {
+        std::string name = entry.path().filename().string();
+        if (StartsWith(name, "ttyS")) {
+            // The kernel makes ttyS0..31 whether or not the hardware is there; a real one has a
+            // known UART type.
+            std::string type = ReadFirstLine(entry.path() / "type");
+            if (type.empty() || type == "0") continue;
+        } else if (!StartsWith(name, "ttyUSB") && !StartsWith(name, "ttyACM") && !StartsWith(name, "rfcomm")) {
+            continue;
+        }
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        Found f;
+        f.Path = FOptions.DevRoot + "/" + name;
+        f.Identity = ByIdLinkOf(f.Path);
+        if (f.Identity.empty()) f.Identity = f.Path;
+        if (withNames) f.FriendlyName = FriendlyNameOf(name);
+        found.push_back(std::move(f));
+    }
+    // An extra path may be another name of a device found above (its by-id link, a udev
+    // symlink): that device is listed once, under one number.
+    auto sameDevice = [](const std::string& a, const std::string& b) {
+        if (a == b) return true;
+        std::error_code ea, eb;
+        fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+        return !ea && !eb && ca == cb;
+    };
+    for (const auto& path : FExtraPaths) {
+        bool known = std::any_of(found.begin(), found.end(), [&](const Found& f) { return sameDevice(f.Path, path); });
+        if (!known && !path.empty()) found.push_back(Found{path, path, {}, true});
+    }
+    return found;
+}
+
+std::vector<TSerialPortInfo> TPortTable::Refresh(bool withNames) {
+    std::lock_guard guard(FLock);
+    if (!FLoaded) {
+        if (FStore) FNumbers = FStore->Load();
+        FLoaded = true;
+    }
+    bool changed = false;
+    std::vector<TSerialPortInfo> ports;
+    std::set<int> taken;
+    for (const auto& f : Scan(withNames)) {
+        // The identity first: a plain path may have been remembered for another device that had
+        // this name before.
+        int number = 0;
+        for (const auto& [n, identity] : FNumbers)
+            if (identity == f.Identity) number = n;
+        if (number == 0)
+            for (const auto& [n, identity] : FNumbers)
+                if (identity == f.Path && number == 0) number = n;
+        if (number == 0 || taken.count(number)) {
+            number = 0;
+            for (int n = 1; n <= kHighestNumber && number == 0; ++n)
+                if (!FNumbers.count(n)) number = n;
+            if (number == 0) {
+                LogHistoryFrom("PortTable", Format("No free port number for %s", {f.Path}));
+                continue;
+            }
+            FNumbers[number] = f.Identity;
+            changed = changed || !Transient(f.Identity);
+        }
+        taken.insert(number);
+        ports.push_back(TSerialPortInfo{number, Format("COM%d", {number}), f.Path, f.FriendlyName, f.Identity, f.Extra});
+    }
+    std::sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) { return a.Number < b.Number; });
+    FPorts = ports;
+    if (changed && FStore) {
+        std::map<int, std::string> lasting;
+        for (const auto& [n, identity] : FNumbers)
+            if (!Transient(identity)) lasting[n] = identity;
+        FStore->Save(lasting);
+    }
+    return ports;
+}
+
+std::vector<TSerialPortInfo> TPortTable::Ports() const {
+    std::lock_guard guard(FLock);
+    return FPorts;
+}
+
+std::string TPortTable::PathOf(int number) {
+    auto lookup = [&]() -> std::string {
+        std::lock_guard guard(FLock);
+        for (const auto& p : FPorts)
+            if (p.Number == number) return p.Path;
+        return {};
+    };
+    std::string path = lookup();
+    if (!path.empty()) return path;
+    Refresh(false);
+    path = lookup();
+    if (!path.empty()) return path;
+    std::lock_guard guard(FLock);
+    auto it = FNumbers.find(number);
+    return it != FNumbers.end() ? it->second : std::string();
+}
+
+int TPortTable::NumberOf(const std::string& path) {
+    std::lock_guard guard(FLock);
+    for (const auto& p : FPorts)
+        if (p.Path == path || p.Identity == path) return p.Number;
+    for (const auto& [n, identity] : FNumbers)
+        if (identity == path) return n;
+    return 0;
+}
+
+// ---- the program's table
+
+namespace {
+
+std::mutex& DefaultTableLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<TPortTable>& DefaultTableSlot() {
+    static std::shared_ptr<TPortTable> table;
+    return table;
+}
+
+} // namespace
+
+std::shared_ptr<TPortTable> DefaultPortTable() {
+    std::lock_guard guard(DefaultTableLock());
+    auto& table = DefaultTableSlot();
+    if (!table)
+        table = std::make_shared<TPortTable>(std::make_shared<TFilePortNumberStore>(DefaultPortStoreFileName()));
+    return table;
+}
+
+void SetDefaultPortTable(std::shared_ptr<TPortTable> table) {
+    std::lock_guard guard(DefaultTableLock());
+    DefaultTableSlot() = std::move(table);
+}
+
+std::vector<TSerialPortInfo> ListCommPorts(bool withNames) { return DefaultPortTable()->Refresh(withNames); }
+
+bool CommPortNameExists(std::string_view portName) {
+    int number = ComNumber(portName);
+    if (number == 0) return false;
+    for (const auto& p : DefaultPortTable()->Refresh(false))
+        if (p.Number == number) return true;
+    return false;
+}
+
+} // namespace tesk

@@ -1,0 +1,173 @@
+#include "Link/TimerThread.h"
+
+#include "Services/Format.h"
+#include "Services/History.h"
+
+#include <pthread.h>
+#include <stdexcept>
+
+namespace tesk {
+
+TTimerThread::TTimerThread(std::string name, std::string ownerName)
+    : FName(std::move(name)), FOwnerName(std::move(ownerName)) {}
+
+TTimerThread::~TTimerThread() {
+    FShouldFinish = true;
+    ResumeWork();
+    WakeUp();
+    std::lock_guard guard(FThreadLock);
+    if (!FBackgroundWorker.joinable()) return;
+    // A step that frees its own component cannot wait for itself.
+    if (FBackgroundWorker.get_id() == std::this_thread::get_id())
+        FBackgroundWorker.detach();
+    else
+        FBackgroundWorker.join();
+}
+
+void TTimerThread::SetOnWorkStep(TTimerThreadNotifyEvent handler) {
+    std::lock_guard guard(FHandlersLock);
+    FOnWorkStep = std::move(handler);
+}
+
+void TTimerThread::SetOnWorkStepPerformed(TTimerThreadNotifyEvent handler) {
+    std::lock_guard guard(FHandlersLock);
+    FOnWorkStepPerformed = std::move(handler);
+}
+
+std::string TTimerThread::ThreadName() const {
+    return (FOwnerName.empty() ? std::string("Unnamed") : FOwnerName) + "_" + FName;
+}
+
+void TTimerThread::SetEnabled(bool value) {
+    if (FEnabled.load() == value) return;
+    FEnabled = value;
+    if (value) {
+        if (FStarted)
+            ResumeWork();
+        else
+            Start();
+    } else {
+        SuspendWork();
+    }
+}
+
+void TTimerThread::Start() {
+    std::lock_guard guard(FThreadLock);
+    if (FStarted) throw std::logic_error("Background worker has been already started");
+    if (FStartType == stAutoEnable) FEnabled = true;
+    // Cleared here rather than in the thread, so that a WaitFor right after Start is not lost.
+    FShouldFinish = false;
+    FStarted = true;
+    FBackgroundWorker = std::thread([this] { Execute(); });
+}
+
+void TTimerThread::Finish() {
+    FShouldFinish = true;
+    WakeUp();
+}
+
+void TTimerThread::PerformStep() { WakeUp(); }
+
+void TTimerThread::WaitFor() {
+    FShouldFinish = true;
+    ResumeWork();
+    WakeUp();
+    // From a step: the thread ends after it; it cannot wait for itself.
+    if (InWorkerThread()) return;
+    std::lock_guard guard(FThreadLock);
+    if (FBackgroundWorker.joinable()) FBackgroundWorker.join();
+}
+
+bool TTimerThread::InWorkerThread() const {
+    std::lock_guard guard(FEventLock);
+    return FWorkerId == std::this_thread::get_id();
+}
+
+void TTimerThread::ResumeWork() {
+    {
+        std::lock_guard guard(FEventLock);
+        FSuspendEvent = true;
+    }
+    FEventSignal.notify_all();
+}
+
+void TTimerThread::WakeUp() {
+    {
+        std::lock_guard guard(FEventLock);
+        FSleepEvent = true;
+    }
+    FEventSignal.notify_all();
+}
+
+// Waits until the thread is idle (suspended or ended), at most kSuspendWait. The worker itself
+// never waits for itself.
+void TTimerThread::SuspendWork() {
+    std::unique_lock guard(FEventLock);
+    if (!FStarted || FWorkerId == std::this_thread::get_id()) return;
+    FEventSignal.wait_for(guard, kSuspendWait, [this] { return FSuspendNotification; });
+}
+
+void TTimerThread::RunStep() {
+    TTimerThreadNotifyEvent step;
+    TTimerThreadNotifyEvent performed;
+    {
+        std::lock_guard guard(FHandlersLock);
+        step = FOnWorkStep;
+        performed = FOnWorkStepPerformed;
+    }
+    // A failing step must not end the program: it is recorded and the next step runs as usual.
+    auto guarded = [this](const TTimerThreadNotifyEvent& handler) {
+        if (!handler) return;
+        try {
+            handler(*this);
+        } catch (const std::exception& e) {
+            LogHistoryTimedFrom(ThreadName(), Format("Work step failed: %s", {e.what()}));
+        } catch (...) {
+            LogHistoryTimedFrom(ThreadName(), "Work step failed with an unknown exception");
+        }
+    };
+    guarded(step);
+    guarded(performed);
+}
+
+void TTimerThread::Execute() {
+    {
+        std::lock_guard guard(FEventLock);
+        FWorkerId = std::this_thread::get_id();
+    }
+    // Debuggers show at most 15 characters of a thread name.
+    ::pthread_setname_np(::pthread_self(), ThreadName().substr(0, 15).c_str());
+
+    while (!FShouldFinish) {
+        if (!FEnabled) {
+            std::unique_lock guard(FEventLock);
+            // "Idle" is a state rather than a one-shot signal, so that a disabling caller can
+            // never take a stale notice from an earlier suspension for the current one.
+            FSuspendNotification = true;
+            FEventSignal.notify_all();
+            FEventSignal.wait(guard, [this] { return FSuspendEvent; });
+            FSuspendEvent = false;
+            FSuspendNotification = false;
+        }
+        if (!FEnabled) continue;
+
+        auto start = std::chrono::steady_clock::now();
+        if (FEnabled) RunStep();
+        if (FEnabled) {
+            auto wait = std::chrono::milliseconds(std::max<int32_t>(0, FInterval.load()));
+            if (FDelayType == dtLikeTimer) {
+                auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start);
+                wait = std::max(std::chrono::milliseconds(0), wait - elapsed);
+            }
+            std::unique_lock guard(FEventLock);
+            FEventSignal.wait_for(guard, wait, [this] { return FSleepEvent; });
+            FSleepEvent = false;
+        }
+    }
+    std::lock_guard guard(FEventLock);
+    FSuspendNotification = true; // an ended thread is idle for good
+    FEventSignal.notify_all();
+}
+
+} // namespace tesk

@@ -1,0 +1,187 @@
+#include "Model/VariableList.h"
+
+#include "Services/Format.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tesk {
+
+TVariableList::TVariableList() = default;
+
+TVariableList::~TVariableList() {
+    // Later variables may be bit views of earlier ones: free them first.
+    FVariablesList.clear();
+    while (!FOwned.empty()) FOwned.pop_back();
+}
+
+void TVariableList::SetOwnsObjects(bool value) {
+    if (value == FOwnsObjects) return;
+    if (!FVariablesList.empty()) throw EVariableError("Unable to change OwnsObjects, the list is not empty");
+    FOwnsObjects = value;
+}
+
+TVariable* TVariableList::GetVariable(int index) const {
+    if (index < 0 || index >= VariableCount())
+        throw std::out_of_range(Format("Variable index (%d) out of range (count %d)", {index, VariableCount()}));
+    return FVariablesList[static_cast<size_t>(index)];
+}
+
+void TVariableList::AppendChecked(TVariable* variable, bool& alreadyThere) {
+    alreadyThere = false;
+    const auto it = FIndexByName.find(variable->Name());
+    if (it != FIndexByName.end()) {
+        if (FVariablesList[static_cast<size_t>(it->second)] == variable) {
+            alreadyThere = true;
+            return;
+        }
+        throw EVariableError(Format("%s named \"%s\" already exists", {variable->ClassName(), variable->Name()}));
+    }
+    const int index = VariableCount();
+    FVariablesList.push_back(variable);
+    FIndexByName.emplace(variable->Name(), index);
+    FIndexByObject.emplace(variable, index);
+    FIndexBySection[variable->Section()].push_back(index);
+}
+
+void TVariableList::Add(std::unique_ptr<TVariable> variable) {
+    if (!variable) throw std::invalid_argument("TVariableList::Add: no variable");
+    if (!FOwnsObjects) throw std::logic_error("TVariableList::Add: this list does not own its variables");
+    bool alreadyThere = false;
+    AppendChecked(variable.get(), alreadyThere);
+    if (!alreadyThere) FOwned.push_back(std::move(variable));
+    else variable.release(); // the list owns it already
+}
+
+void TVariableList::Add(TVariable* variable) {
+    if (!variable) throw std::invalid_argument("TVariableList::Add: no variable");
+    bool alreadyThere = false;
+    if (FOwnsObjects && FIndexByObject.find(variable) == FIndexByObject.end())
+        throw std::logic_error("TVariableList::Add: an owning list takes variables only through NewVariable");
+    AppendChecked(variable, alreadyThere);
+}
+
+void TVariableList::Append(const TVariableList& other, int startIdx, int endIdx) {
+    if (endIdx < 0) endIdx = other.VariableCount();
+    endIdx = std::min(endIdx, other.VariableCount());
+    for (int i = std::max(startIdx, 0); i < endIdx; ++i) Add(other.FVariablesList[static_cast<size_t>(i)]);
+}
+
+void TVariableList::MarkAllVariablesClean() {
+    for (TVariable* v : FVariablesList) v->SetDirty(false);
+}
+
+TVariable* TVariableList::FindVariable(std::string_view name) const {
+    // Names are unique, so the lookup finds what a backward search would.
+    const auto it = FIndexByName.find(name);
+    return it == FIndexByName.end() ? nullptr : FVariablesList[static_cast<size_t>(it->second)];
+}
+
+int TVariableList::IntValueOf(std::string_view name, int fallback) const {
+    const TVariable* v = FindVariable(name);
+    return v ? v->IntValue() : fallback;
+}
+
+double TVariableList::DoubleValueOf(std::string_view name, double fallback) const {
+    const TVariable* v = FindVariable(name);
+    return v ? v->DoubleValue() : fallback;
+}
+
+int TVariableList::IndexOf(const TVariable* variable) const {
+    const auto it = FIndexByObject.find(variable);
+    return it == FIndexByObject.end() ? -1 : it->second;
+}
+
+TVariable* TVariableList::FindParallelVariable(const TVariableList& other, const TVariable* variable) const {
+    const int i = IndexOf(variable);
+    if (i < 0 || i >= other.VariableCount()) return nullptr;
+    return other.FVariablesList[static_cast<size_t>(i)];
+}
+
+bool TVariableList::SameRawData(const TVariableList& other, const TVariable* variable) const {
+    const TVariable* parallel = FindParallelVariable(other, variable);
+    return !parallel || parallel->RawData() == variable->RawData();
+}
+
+void TVariableList::CopyVariableRaw(const TVariable& source, TVariable& destination, bool refresh) {
+    TVariablesLockGuard lock(VariablesLock());
+    destination.SetRawData(source.RawData(), true, refresh ? vcCopyRefresh : vcCopyData);
+}
+
+void TVariableList::SyncEvents(TVariableList& other) {
+    const int n = std::min(VariableCount(), other.VariableCount());
+    for (int i = 0; i < n; ++i) {
+        TVariable* mine = FVariablesList[static_cast<size_t>(i)];
+        TVariable* theirs = other.FVariablesList[static_cast<size_t>(i)];
+        if (mine->Name() != theirs->Name())
+            throw EVariableError(
+                Format("Incompatible variables at index %d (%s - %s)", {i, theirs->Name(), mine->Name()}));
+        mine->SetOnRawToValue(theirs->OnRawToValue());
+        mine->SetOnValueToRaw(theirs->OnValueToRaw());
+        mine->SetOnValueToString(theirs->OnValueToString());
+    }
+}
+
+void TVariableList::ClearValues() {
+    for (TVariable* v : FVariablesList) v->Clear(true);
+}
+
+void TVariableList::ClearValues(std::string_view sectionName) {
+    for (TVariable* v : FVariablesList)
+        if (v->Section() == sectionName) v->Clear(true);
+}
+
+void TVariableList::ResetDefaultValues(std::string_view category) {
+    for (TVariable* v : FVariablesList) {
+        if (!category.empty() && v->Section() != category) continue;
+        if (v->ReadOnly())
+            v->Clear(true);
+        else
+            v->ResetDefault(true);
+    }
+}
+
+void TVariableList::CopyAllValues(TVariableList& other, TVariableCopyOptions copyOptions) {
+    TVariableList::CopyValues(other, "", copyOptions);
+}
+
+void TVariableList::CopyValues(TVariableList& other, std::string_view section, TVariableCopyOptions copyOptions) {
+    const bool readOnly = copyOptions.Contains(vcopyReadOnly);
+    const bool writeOnly = copyOptions.Contains(vcopyWriteOnly);
+    const bool refresh = copyOptions.Contains(vcopyRefreshVariables);
+    const bool toDev = copyOptions.Contains(vcopyToDevState);
+    const bool fromDev = copyOptions.Contains(vcopyFromDevState);
+    const size_t n = std::min(FVariablesList.size(), other.FVariablesList.size());
+    auto copyAt = [&](size_t i) {
+        TVariable* source = other.FVariablesList[i];
+        const bool taken = source->ReadOnly() ? readOnly : writeOnly;
+        if (!taken) return;
+        TVariable* destination = FVariablesList[i];
+        if (fromDev && destination->Dirty() && !refresh) return;
+        CopyVariableRaw(*source, *destination, refresh);
+    };
+    // A section's copy visits only the source's positions of that section, unless every source
+    // variable's Dirty mark must be cleared anyway.
+    if (!section.empty() && !toDev) {
+        const auto it = other.FIndexBySection.find(section);
+        if (it == other.FIndexBySection.end()) return;
+        for (const int k : it->second) {
+            const auto i = static_cast<size_t>(k);
+            if (i >= n) break;
+            copyAt(i);
+        }
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        TVariable* source = other.FVariablesList[i];
+        if (toDev) source->SetDirty(false);
+        if (section.empty() || source->Section() == section) copyAt(i);
+    }
+}
+
+void TVariableList::CopyVariable(const TVariableList& other, TVariable* variable) {
+    TVariable* parallel = FindParallelVariable(other, variable);
+    if (parallel) CopyVariableRaw(*parallel, *variable, false);
+}
+
+} // namespace tesk

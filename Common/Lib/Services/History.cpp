@@ -1,0 +1,81 @@
+#include "Services/History.h"
+
+#include "Services/Format.h"
+
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace tesk {
+
+namespace {
+
+struct Ring {
+    std::mutex lock;
+    std::array<std::string, kExecutionHistorySize> lines;
+    size_t index = 0;
+};
+
+// Never destroyed: threads still ending while the process exits, and the crash report, may
+// log after static objects have gone.
+Ring& TheRing() {
+    static Ring* ring = new Ring;
+    return *ring;
+}
+
+} // namespace
+
+long CurrentThreadId() {
+    return static_cast<long>(::syscall(SYS_gettid));
+}
+
+std::string NowTimeStamp() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    return Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d.%.3d",
+                  {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                   static_cast<int>(ms)});
+}
+
+void LogHistory(std::string_view line) {
+    Ring& r = TheRing();
+    std::lock_guard guard(r.lock);
+    r.lines[r.index] = std::string(line);
+    r.index = (r.index + 1) % kExecutionHistorySize;
+}
+
+void LogHistoryFrom(std::string_view tag, std::string_view text) {
+    LogHistory(Format("{%s (%d)} %s", {tag, CurrentThreadId(), text}));
+}
+
+void LogHistoryTimedFrom(std::string_view tag, std::string_view text) {
+    LogHistoryFrom(std::string(tag) + " " + NowTimeStamp(), text);
+}
+
+std::vector<std::string> HistoryLines() {
+    Ring& r = TheRing();
+    std::lock_guard guard(r.lock);
+    std::vector<std::string> out;
+    out.reserve(kExecutionHistorySize);
+    for (size_t k = 0; k < kExecutionHistorySize; ++k) {
+        const std::string& s = r.lines[(r.index + k) % kExecutionHistorySize];
+        if (!s.empty()) out.push_back(s);
+    }
+    return out;
+}
+
+void ClearHistory() {
+    Ring& r = TheRing();
+    std::lock_guard guard(r.lock);
+    for (auto& s : r.lines) s.clear();
+    r.index = 0;
+}
+
+} // namespace tesk

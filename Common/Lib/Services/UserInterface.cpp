@@ -1,0 +1,39 @@
+#include "Services/UserInterface.h"
+
+#include "Services/Conversions.h"
+#include "Services/Translation.h"
+
+namespace tesk {
+
+std::string DialogButtonCaption(int modalResult) {
+    switch (modalResult) {
+    case 1: return _("OK");
+    case 2: return _("Cancel");
+    case 3: return _("&Abort");
+    case 4: return _("&Retry");
+    case 5: return _("&Ignore");
+    case 6: return _("&Yes");
+    case 7: return _("&No");
+    case 8: return _("&All");
+    case 9: return _("N&o to All");
+    case 10: return _("Yes to &All");
+    default: return {};
+    }
+}
+
+bool ValidateTextInput(const std::string& text, const TInputBoxValidateEvent& handler) {
+    bool valid = true;
+    if (handler) handler(text, valid);
+    return valid;
+}
+
+bool ValidateNumInput(const std::string& text, int32_t min, int32_t max, const TInputBoxValidateEvent& handler) {
+    bool decimal = !text.empty();
+    for (char c : text) decimal = decimal && c >= '0' && c <= '9';
+    auto value = decimal ? TryStringToInt(text) : std::nullopt;
+    bool valid = value && *value >= min && *value <= max;
+    if (handler) handler(text, valid);
+    return valid;
+}
+
+} // namespace tesk

@@ -1,0 +1,252 @@
+// The worker thread: enabling, disabling (waiting for the running step), waking, stopping,
+// periodic timing (bounds measured loosely) and failing steps.
+#include "Services/History.h"
+#include "Link/TimerThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <pthread.h>
+#include <vector>
+
+using namespace tesk;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+namespace {
+
+// Waits until the condition holds or the time is up.
+template <class F>
+bool Eventually(F condition, milliseconds limit = milliseconds(3000)) {
+    auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    return condition();
+}
+
+struct StepLog {
+    std::mutex lock;
+    std::vector<Clock::time_point> starts;
+    std::vector<Clock::time_point> ends;
+    size_t Count() {
+        std::lock_guard g(lock);
+        return ends.size();
+    }
+};
+
+TTimerThreadNotifyEvent Recording(StepLog& log, milliseconds stepTime = milliseconds(0)) {
+    return [&log, stepTime](TTimerThread&) {
+        auto start = Clock::now();
+        if (stepTime.count()) std::this_thread::sleep_for(stepTime);
+        std::lock_guard g(log.lock);
+        log.starts.push_back(start);
+        log.ends.push_back(Clock::now());
+    };
+}
+
+} // namespace
+
+TEST(TimerThread, freshComponent_hasDefaultsAndNoThread) {
+    TTimerThread timer("TimerThread", "Manager");
+    EXPECT_FALSE(timer.Enabled());
+    EXPECT_EQ(timer.Interval(), 1000);
+    EXPECT_EQ(timer.DelayType(), dtNormalSleep);
+    EXPECT_EQ(timer.StartType(), stAutoEnable);
+    EXPECT_FALSE(timer.Finishing());
+    EXPECT_EQ(timer.ThreadName(), "Manager_TimerThread");
+    EXPECT_EQ(TTimerThread("Search").ThreadName(), "Unnamed_Search");
+}
+
+TEST(TimerThread, enabling_runsFirstStepAtOnceAndNextAfterInterval) {
+    StepLog log;
+    TTimerThread timer("T");
+    timer.SetOnWorkStep(Recording(log));
+    timer.SetInterval(5000);
+    auto start = Clock::now();
+    timer.SetEnabled(true);
+    ASSERT_TRUE(Eventually([&] { return log.Count() >= 1; }));
+    EXPECT_LT(Clock::now() - start, milliseconds(2500));
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_EQ(log.Count(), 1u); // still pausing
+    timer.WaitFor();
+}
+
+TEST(TimerThread, disablingDuringAStep_returnsOnlyAfterTheStep) {
+    std::atomic<bool> inStep{false}, stepOver{false};
+    TTimerThread timer("T");
+    timer.SetInterval(10);
+    timer.SetOnWorkStep([&](TTimerThread&) {
+        stepOver = false;
+        inStep = true;
+        std::this_thread::sleep_for(milliseconds(100));
+        stepOver = true;
+    });
+    timer.SetEnabled(true);
+    ASSERT_TRUE(Eventually([&] { return inStep.load(); }));
+    timer.SetEnabled(false);
+    EXPECT_TRUE(stepOver.load());
+
+    // Already disabled: returns at once, without the wait for a step (up to 3000 ms).
+    auto start = Clock::now();
+    timer.SetEnabled(false);
+    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    timer.WaitFor();
+}
+
+TEST(TimerThread, disablingFromInsideTheStep_doesNotWaitForItself) {
+    std::atomic<int> steps{0};
+    TTimerThread timer("T");
+    timer.SetInterval(10);
+    timer.SetOnWorkStep([&](TTimerThread& sender) {
+        ++steps;
+        sender.SetEnabled(false);
+    });
+    auto start = Clock::now();
+    timer.SetEnabled(true);
+    ASSERT_TRUE(Eventually([&] { return steps.load() == 1; }));
+    EXPECT_LT(Clock::now() - start, milliseconds(2000));
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(steps.load(), 1);
+
+    // Enabled again, it resumes.
+    timer.SetEnabled(true);
+    EXPECT_TRUE(Eventually([&] { return steps.load() == 2; }));
+    timer.WaitFor();
+}
+
+TEST(TimerThread, performStep_cutsThePauseShort) {
+    StepLog log;
+    TTimerThread timer("T");
+    timer.SetInterval(5000);
+    timer.SetOnWorkStep(Recording(log));
+    timer.SetEnabled(true);
+    ASSERT_TRUE(Eventually([&] { return log.Count() == 1; }));
+    auto woken = Clock::now();
+    timer.PerformStep();
+    ASSERT_TRUE(Eventually([&] { return log.Count() == 2; }));
+    EXPECT_LT(Clock::now() - woken, milliseconds(2500));
+    timer.WaitFor();
+}
+
+TEST(TimerThread, likeTimer_startsStepsOnThePeriodOrBackToBack) {
+    // A short step waits for the rest of its period; a step longer than the period is followed
+    // at once. The long case pauses far less than a whole period even on a busy machine.
+    struct Case { milliseconds interval, step; };
+    for (Case c : {Case{milliseconds(60), milliseconds(20)}, Case{milliseconds(300), milliseconds(350)}}) {
+        StepLog log;
+        TTimerThread timer("T");
+        timer.SetDelayType(dtLikeTimer);
+        timer.SetInterval(static_cast<int32_t>(c.interval.count()));
+        timer.SetOnWorkStep(Recording(log, c.step));
+        const auto enabled = Clock::now();
+        timer.SetEnabled(true);
+        ASSERT_TRUE(Eventually([&] { return log.Count() >= 4; }, milliseconds(5000)));
+        timer.WaitFor();
+        std::lock_guard g(log.lock);
+        for (size_t i = 1; i < log.starts.size(); ++i) {
+            if (c.step < c.interval) {
+                // Never before its period is up. Counted from the enabling, not from the step
+                // before: a step that notes its start late must not make the next look early.
+                EXPECT_GE(log.starts[i] - enabled, c.interval * static_cast<int>(i)) << "step " << i;
+            } else {
+                auto pause = log.starts[i] - log.ends[i - 1];
+                EXPECT_LT(pause, c.interval / 2) << "step " << i; // no pause after a long step
+            }
+        }
+    }
+}
+
+TEST(TimerThread, normalSleep_pausesTheIntervalAfterEachStep) {
+    StepLog log;
+    TTimerThread timer("T");
+    timer.SetInterval(50);
+    timer.SetOnWorkStep(Recording(log, milliseconds(30)));
+    timer.SetEnabled(true);
+    ASSERT_TRUE(Eventually([&] { return log.Count() >= 3; }));
+    timer.WaitFor();
+    std::lock_guard g(log.lock);
+    for (size_t i = 1; i < log.starts.size(); ++i)
+        EXPECT_GE(log.starts[i] - log.ends[i - 1], milliseconds(45));
+}
+
+TEST(TimerThread, waitFor_endsASuspendedThread) {
+    TTimerThread timer("T");
+    timer.SetInterval(10);
+    timer.SetEnabled(true);
+    timer.SetEnabled(false);
+    auto start = Clock::now();
+    timer.WaitFor();
+    EXPECT_TRUE(timer.Finishing());
+    EXPECT_LT(Clock::now() - start, milliseconds(2000));
+}
+
+TEST(TimerThread, destroyingWithoutWaitFor_endsTheThread) {
+    std::atomic<int> steps{0};
+    {
+        TTimerThread timer("T");
+        timer.SetInterval(5);
+        timer.SetOnWorkStep([&](TTimerThread&) { ++steps; });
+        timer.SetEnabled(true);
+        ASSERT_TRUE(Eventually([&] { return steps.load() > 0; }));
+        timer.SetEnabled(false);
+    }
+    int after = steps.load();
+    std::this_thread::sleep_for(milliseconds(30));
+    EXPECT_EQ(steps.load(), after);
+}
+
+TEST(TimerThread, secondStart_raises) {
+    TTimerThread timer("T");
+    timer.Start();
+    EXPECT_TRUE(timer.Enabled()); // stAutoEnable
+    try {
+        timer.Start();
+        ADD_FAILURE();
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "Background worker has been already started");
+    }
+    timer.WaitFor();
+}
+
+TEST(TimerThread, manualStartType_startsDisabled) {
+    std::atomic<int> steps{0};
+    TTimerThread timer("T");
+    timer.SetStartType(stManualEnable);
+    timer.SetInterval(5);
+    timer.SetOnWorkStep([&](TTimerThread&) { ++steps; });
+    timer.Start();
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(steps.load(), 0);
+    timer.SetEnabled(true);
+    EXPECT_TRUE(Eventually([&] { return steps.load() > 0; }));
+    timer.WaitFor();
+}
+
+TEST(TimerThread, failingStep_isRecordedAndTheThreadGoesOn) {
+    ClearHistory();
+    std::atomic<int> steps{0}, performed{0};
+    std::string threadName;
+    TTimerThread timer("PollingThread", "Manager");
+    timer.SetInterval(5);
+    timer.SetOnWorkStep([&](TTimerThread&) {
+        if (++steps == 1) {
+            char name[32] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            threadName = name;
+            throw std::runtime_error("device gone");
+        }
+    });
+    timer.SetOnWorkStepPerformed([&](TTimerThread&) { ++performed; });
+    timer.SetEnabled(true);
+    ASSERT_TRUE(Eventually([&] { return steps.load() >= 3; }));
+    timer.WaitFor();
+    EXPECT_EQ(threadName, "Manager_Polling"); // the first 15 characters
+    EXPECT_GE(performed.load(), 3);
+    auto lines = HistoryLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("Manager_PollingThread"), std::string::npos) << lines.front();
+    EXPECT_NE(lines.front().find("device gone"), std::string::npos) << lines.front();
+}
