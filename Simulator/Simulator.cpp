@@ -2,7 +2,27 @@
 
 namespace tesk::sim {
 
-Simulator::Simulator() = default;
+namespace {
+
+// The OBD commands of an endpoint, answered by the car with the release test of that device.
+void InstallOBD(SimDevice& device, SimOBD& obd, std::function<bool(const TOBDRelease&)> has)
+{
+    for (uint8_t code : {cmdOBDDoAction, cmdOBDGetReadings, cmdOBDGetAllErrorsTables, cmdOBDReadConfig,
+                         cmdOBDWriteConfig, cmdOBDGetExtdReadings}) {
+        device.SetCommand(code, [&obd, has, code](const Request& r) {
+            auto answer = obd.Answer(code, r.payload, has);
+            return answer ? Reply::Answer(code, std::move(*answer)) : Reply::Error();
+        });
+    }
+}
+
+} // namespace
+
+Simulator::Simulator()
+{
+    InstallOBD(controller_.App(), obd_, [this](const TOBDRelease& r) { return controller_.identity.ReleaseAtLeast(r.tesk); });
+    InstallOBD(adapter_.App(), obd_, [this](const TOBDRelease& r) { return adapter_.identity.ReleaseAtLeast(r.adapter); });
+}
 
 std::vector<SimDevice*> Simulator::Endpoints()
 {

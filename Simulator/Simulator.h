@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Simulator/SimDevices.h"
+#include "Simulator/SimOBD.h"
 
 namespace tesk::sim {
 
@@ -47,6 +48,8 @@ public:
     SimController& Controller() { return controller_; }
     SimAdapter& Adapter() { return adapter_; }
     SimAdapterV1& AdapterV1() { return adapterV1_; }
+    // The car behind the OBD function, reached through the controller and through the adapter.
+    SimOBD& OBD() { return obd_; }
 
     template <class F>
     decltype(auto) Locked(F&& f)
@@ -80,6 +83,7 @@ private:
     SimController controller_;
     SimAdapter adapter_;
     SimAdapterV1 adapterV1_;
+    SimOBD obd_;
     Bytes input_;
     std::deque<Fault> faults_;
     std::vector<Bytes> requests_;

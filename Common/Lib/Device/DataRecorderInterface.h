@@ -12,6 +12,9 @@ public:
     // Appends one sample of the recorder channels' current values. Called on the polling thread
     // under the device manager's lock, only while Recording() is true.
     virtual void AddSample() = 0;
+    // Asks the recorder's views to re-label their channels on the UI thread's next tick (OBD
+    // channels change meaning when the OBD connection breaks or resumes). Any thread.
+    virtual void RefreshRequired() {}
 };
 
 // Never records.

@@ -1,0 +1,203 @@
+#pragma once
+// The OBD variable list: the allow map and the settings of the OBD function, its live readings
+// (command 0xB1) and extended readings (0xB6) with their conversions, display gating by the
+// supported and allowed PIDs, the state texts, and the connection predicates. The device-side
+// list is written by the worker; the UI-side twin runs the same creation first, so twins pair
+// by position.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Model/DevState.h"
+#include "Model/SectionNames.h"
+#include "Model/Variables.h"
+#include "OBD/OBDTypes.h"
+
+namespace tesk {
+
+// A live value whose display is gated by one PID's bit in the allow and the supported map.
+class TDoubleOBDVariable : public TDoubleVariable {
+public:
+    const char* ClassName() const override { return "TDoubleOBDVariable"; }
+    using TDoubleVariable::TDoubleVariable;
+
+    void Init(TBoolByteVariable* allowsVar, TBoolByteVariable* pidsVar, uint8_t mask)
+    {
+        FAllowsVar = allowsVar;
+        FPIDsVar = pidsVar;
+        FMask = mask;
+    }
+    TBoolByteVariable* AllowsVar() const { return FAllowsVar; }
+    TBoolByteVariable* PIDsVar() const { return FPIDsVar; }
+    uint8_t Mask() const { return FMask; }
+
+private:
+    TBoolByteVariable* FAllowsVar = nullptr;
+    TBoolByteVariable* FPIDsVar = nullptr;
+    uint8_t FMask = 0;
+};
+
+// How a readings field's raw bytes become its value.
+enum class TOBDConv : uint8_t {
+    None,         // integer kinds: the raw value itself
+    Raw,          // A (or 256A + B)
+    Trim,         // (A - 128) * 100 / 128
+    Percent255,   // raw * 100 / 255
+    Minus40,      // A - 40
+    Div100,       // raw / 100
+    Timing,       // A / 2 - 64
+    Rpm,          // (256A + B) div 4, integer
+    LambdaV,      // A * 0.005
+    UegoRatio,    // raw * 0.0000305
+    UegoCurrent,  // raw / 256 - 128
+    UegoVoltage,  // raw * 0.000122
+    DelayCounter, // raw * 2 / 1000
+    FuelPressure, // A * 3 / 100
+    RailPressure, // raw * 0.079 / 100
+    RailDiesel,   // (2560A + 10B) / 100
+    EgrError,     // A * 0.78125 - 100
+    Evap,         // raw / 4 - 8192, rounded half to even
+    Catalyst,     // raw / 10 - 40
+    Div1000,      // raw / 1000
+};
+
+enum class TOBDKind : uint8_t { Bits, Byte, Word, Double, OBDDouble };
+
+// One field of a readings answer, in answer order; fields follow each other without gaps.
+struct TOBDField {
+    const char* name;
+    TOBDKind kind;
+    uint8_t size;
+    TOBDRelease since; // kOBDAny: in every answer
+    int pid;           // the PID that gates the display; 0 none
+    TOBDConv conv;
+    const char* unit;
+    const char* format; // display format; null: the type's default
+};
+
+// The layouts of the readings (0xB1) and extended readings (0xB6) answers' payloads.
+std::span<const TOBDField> OBDReadingsFields();
+std::span<const TOBDField> OBDExtdReadingsFields();
+// The trouble-code answer (0xB2): recorded and pending codes and the freeze frame.
+std::span<const TOBDField> OBDErrorsFields();
+// The value of a field from its raw bytes (also what the simulated car encodes against).
+double OBDConvert(TOBDConv conv, uint32_t raw);
+// Payload bytes of the fields a device of that release sends (the gates as the decoder reads
+// them: J/D fields of the extended readings are in every layout, zero below "J"/"D").
+size_t OBDPayloadLength(std::span<const TOBDField> fields, const std::function<bool(const TOBDRelease&)>& has,
+                        bool gatedSkipped);
+
+class TDevStateOBD : public TBaseDevState {
+public:
+    explicit TDevStateOBD(TGlobalDevState* parent);
+
+    TVariable& Var(std::string_view name) const;
+    template <class T>
+    T& As(std::string_view name) const;
+
+    // What the list asks of its module: compatibility (false: every predicate is false) and the
+    // trouble-code flags that gate the state texts. Unset means not compatible / not set.
+    std::function<bool()> ModuleCompatible;
+    std::function<bool()> ClearErrorsShown;
+    std::function<bool()> ReadErrorsShown;
+
+    // ---- connection predicates
+    bool OBDSystemConnectingWait() const;
+    bool OBDSystemConnecting() const;
+    bool OBDSystemConnected() const;
+    bool OBDSystemDisconnecting() const;
+    bool OBDSystemDisconnected() const;
+    bool OBDSystemDetectingWait() const;
+    bool OBDSystemDetecting() const;
+    bool OBDSystemDelayConnect() const;
+    bool OBDSystemConnectingErrors() const;
+    bool OBDSystemClearingErrors() const;
+    bool OBDSystemReadingTroubleCodes() const;
+    bool OBDSystemReadingPendingTroubleCodes() const;
+    bool OBDSystemReadingFreezeFrame() const;
+    TOBDConnectionStatus OBDSystemConnectionStatus() const;
+
+    // ---- PID maps (PID 0x01 .. 0x60)
+    bool PidSupported(int pid) const;
+    bool PidAllowed(int pid) const;
+    // Entry n (1-32) of the flag table in this list's flag bytes.
+    bool FlagSet(int n) const;
+
+    // Decodes a whole answer frame's payload (from offset 3) by a layout; fields of releases the
+    // device lacks are skipped (zeroed where zeroGated says so), and a field that does not lie
+    // wholly inside the answer is left as it is. has tells which release gates pass.
+    // Returns the number of payload bytes decoded.
+    int DecodeFields(std::span<const TOBDField> fields, std::span<const uint8_t> answer,
+                     const std::function<bool(const TOBDRelease&)>& has, bool zeroGated);
+    // The settings block of the OBD function (payload of 0xB4, answers of 0xB3 and 0xB4): always
+    // 46 bytes; the parts of releases the device lacks are 0.
+    static constexpr size_t kConfigBlockLength = 46;
+    TBytes EncodeConfig(const std::function<bool(const TOBDRelease&)>& has) const;
+    // From a whole answer frame; fields outside the answer stay as they are. Returns the number
+    // of payload bytes decoded.
+    int DecodeConfig(std::span<const uint8_t> answer, const std::function<bool(const TOBDRelease&)>& has);
+
+    // Rebuilds the texts that depend on the connection and the PID maps (they change without the
+    // value changing).
+    void RefreshGatedTexts();
+    void CopyExtraFromDevState() override { RefreshGatedTexts(); }
+
+    // Section change flags, raised by the module around its copies.
+    bool FsnOBDReadingsChanged = false;
+    bool FsnOBDErrorsChanged = false;
+    bool FsnOBDAllowsChanged = false;
+    bool FsnOBDSettingsChanged = false;
+    bool FsnOBDExtdReadingsChanged = false;
+    bool FsnOBDDebugChanged = false;
+
+private:
+    void CreateAllows();
+    void CreateReadings(std::span<const TOBDField> fields, TSectionName section);
+    void CreateSettings();
+    void InstallTexts();
+    bool Compatible() const { return ModuleCompatible && ModuleCompatible(); }
+    int Main() const;
+    int Byte(const TVariable* v) const { return v ? v->IntValue() : 0; }
+    // The display of a PID-gated value.
+    void GatedText(TVariable& sender, std::string& text);
+    void FuelStatusText(TVariable& sender, std::string& text);
+    void FuelStatusColor(TVariable& sender, TColor& color);
+    void ActionMainText(TVariable& sender, std::string& text);
+    void ProtocolText(TVariable& sender, std::string& text);
+    void ClearErrorsText(TVariable& sender, std::string& text);
+    void ReadErrorsText(TVariable& sender, std::string& text);
+    bool PidShown(const TVariable& sender) const;
+
+    std::vector<TBoolByteVariable*> FAllows;   // 12 bytes
+    std::vector<TBoolByteVariable*> FPIDs;     // 12 bytes
+    std::vector<TBoolByteVariable*> FFlags;    // 4 bytes
+    std::unordered_map<const TVariable*, int> FPidOf;
+    std::vector<TVariable*> FGated;
+    TVariable* FActionMain = nullptr;
+    TVariable* FActionDetect = nullptr;
+    TVariable* FActionConnecting = nullptr;
+    TVariable* FActualProtocol = nullptr;
+    TVariable* FDelayCounter = nullptr;
+    TVariable* FStateClear = nullptr;
+    TVariable* FStateRead[3] = {};
+    TVariable* FInitErrors = nullptr;
+    TVariable* FSendErrors = nullptr;
+    TVariable* FRecvErrors = nullptr;
+};
+
+template <class T>
+T& TDevStateOBD::As(std::string_view name) const
+{
+    TVariable& v = Var(name);
+    if (auto* typed = dynamic_cast<T*>(&v)) return *typed;
+    throw std::logic_error("Variable \"" + std::string(name) + "\" is a " + v.ClassName());
+}
+
+// Fuel system status texts of a status byte (also the freeze frame's).
+std::string OBDFuelSystemStatusText(int value);
+
+} // namespace tesk
