@@ -37,7 +37,11 @@ SimOBD::SimOBD() : supportedPids(DefaultSupportedPids()), config(TDevStateOBD::k
 {
     const auto start = std::chrono::steady_clock::now();
     clock = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    config[8] = carProtocol;
+    // The OBD function's factory settings: the default allow map and adaptation limits.
+    const uint8_t head[] = {0x27, 0xB0, 0x19, 0x80, 0x80, 0x00, 0x11, 0x00, 0, 8, 2, 0, 4, 0, 0, 4, 10, 0x04, 0xB0};
+    std::copy(std::begin(head), std::end(head), config.begin());
+    config[44] = 0x13; // 50 degrees
+    config[45] = 0x88;
 }
 
 // The state machine moves on when the program looks, as the function's own timers would have.

@@ -172,24 +172,24 @@ void TModuleOBD::DecodedLength(const char* decoder, const TAnswerArray& answer, 
 
 void TModuleOBD::Copy(TSectionName section, bool toUI)
 {
+    const std::string& word = GetSectionName(section);
+    // Not merged into global states: the module's own pair.
+    if (!FParentUIState) {
+        if (toUI) {
+            FUIState->CopyValues(*FDevState, word, kFetchCopy);
+            FUIState->CopyExtraFromDevState();
+        } else {
+            FDevState->CopyValues(*FUIState, word, kFetchCopy);
+        }
+        return;
+    }
     if (ILogicServices* logic = Manager().Logic()) {
         if (toUI) logic->CopyFromDevState(section, kFetchCopy);
         else logic->CopyToDevState(section, kFetchCopy);
         return;
     }
-    const std::string& word = GetSectionName(section);
-    if (FParentUIState && FParentUIState->DevState()) {
-        if (toUI) FParentUIState->CopyFromDevState(word, kFetchCopy);
-        else FParentUIState->CopyToDevState(word, kFetchCopy);
-        return;
-    }
-    // Not merged into global states: the module's own pair.
-    if (toUI) {
-        FUIState->CopyValues(*FDevState, word, kFetchCopy);
-        FUIState->CopyExtraFromDevState();
-    } else {
-        FDevState->CopyValues(*FUIState, word, kFetchCopy);
-    }
+    if (toUI) FParentUIState->CopyFromDevState(word, kFetchCopy);
+    else FParentUIState->CopyToDevState(word, kFetchCopy);
 }
 
 void TModuleOBD::CopyFetched(TSectionName section, bool TDevStateOBD::*changed)

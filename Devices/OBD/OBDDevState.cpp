@@ -302,6 +302,12 @@ void ValueToHundredths16(TVariable& v, TBytes& d)
     d[1] = static_cast<uint8_t>(raw);
 }
 
+// The fields of an answer frame end before its check byte.
+std::span<const uint8_t> WithoutCheck(std::span<const uint8_t> answer)
+{
+    return answer.empty() ? answer : answer.first(answer.size() - 1);
+}
+
 constexpr uint8_t kAllowDefaults[12] = {0x27, 0xB0, 0x19, 0x80, 0x80, 0x00, 0x11, 0x00, 0, 0, 0, 0};
 
 } // namespace
@@ -579,7 +585,7 @@ bool TDevStateOBD::FlagSet(int n) const
 int TDevStateOBD::DecodeFields(std::span<const TOBDField> fields, std::span<const uint8_t> answer,
                                const std::function<bool(const TOBDRelease&)>& has, bool zeroGated)
 {
-    const TAnswerReader reader(answer);
+    const TAnswerReader reader(WithoutCheck(answer));
     size_t offset = 3;
     int decoded = 0;
     for (const TOBDField& f : fields) {
@@ -640,7 +646,7 @@ TBytes TDevStateOBD::EncodeConfig(const std::function<bool(const TOBDRelease&)>&
 
 int TDevStateOBD::DecodeConfig(std::span<const uint8_t> answer, const std::function<bool(const TOBDRelease&)>& has)
 {
-    const TAnswerReader reader(answer);
+    const TAnswerReader reader(WithoutCheck(answer));
     int decoded = 0;
     const auto put = [&](TVariable& v, size_t offset) {
         const auto bytes = reader.Bytes(3 + offset, v.DataLength());

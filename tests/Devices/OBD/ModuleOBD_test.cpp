@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "OBDRig.h"
+
+namespace tesk {
+namespace {
+
+using test::OBDFrame;
+using test::OBDModuleRig;
+using Bytes = std::vector<uint8_t>;
+
+// A readings payload of the "K" layout with the given flag bytes.
+Bytes ReadingsWithFlags(uint32_t flags)
+{
+    Bytes p(73, 0);
+    for (int i = 0; i < 4; ++i) p[static_cast<size_t>(i)] = static_cast<uint8_t>(flags >> (8 * i));
+    return p;
+}
+uint32_t Flag(int n) { return 1u << (n - 1); }
+
+TEST(ModuleOBD, ShortAnswersFailChangeNothingAndAreRecorded)
+{
+    OBDModuleRig rig;
+    rig.protocol.scripted[cmdOBDGetReadings].push_back(OBDFrame(cmdOBDGetReadings, Bytes(61, 0xFF)));
+    EXPECT_FALSE(rig.module->GetReadings());
+    EXPECT_EQ(rig.module->DevState().Var("OBDFlags1").IntValue(), 0);
+    rig.protocol.scripted[cmdOBDGetAllErrorsTables].push_back(OBDFrame(cmdOBDGetAllErrorsTables, Bytes(41, 1)));
+    EXPECT_FALSE(rig.module->GetAllErrorsTables());
+    EXPECT_EQ(rig.module->DevState().Var("OBDRecordedError_0").IntValue(), 0);
+    EXPECT_EQ(rig.manager.SessionCommandErrors(),
+              (std::vector<std::string>{"[OBD] Decode_GetReadings: [Answer] = 65, Offset = 3, Len = 65, Expected = 66",
+                                        "[OBD] Decode_GetAllErrorsTables: [Answer] = 45, Offset = 3, Len = 45, Expected = 46"}));
+}
+
+TEST(ModuleOBD, ActionsAreJudgedByTheirEchoOfTheActionSent)
+{
+    OBDModuleRig rig;
+    struct Case {
+        TDoActionOBD sent;
+        Bytes answerPayload;
+        bool accepted;
+    } cases[] = {
+        {doACT_OBD_SIM_ENABLE, {10}, true},                         // 5-byte frame suffices
+        {doACT_OBD_DETECT_PROTOCOL, {1, 0x00}, false},              // refused
+        {doACT_OBD_DETECT_PROTOCOL, {1}, false},                    // short
+        {doACT_OBD_DISCONNECT, {5, 0xA5}, false},                   // another action's answer
+        {doACT_OBD_DISCONNECT, {4, 0xA5}, true},
+    };
+    for (const Case& c : cases) {
+        rig.protocol.scripted[cmdOBDDoAction].push_back(OBDFrame(cmdOBDDoAction, c.answerPayload));
+        EXPECT_EQ(rig.module->DoAction(c.sent), c.accepted) << int(c.sent) << " answered " << int(c.answerPayload[0]);
+    }
+    EXPECT_FALSE(rig.module->UIState().OBDProtocolDetectionStarted);
+    EXPECT_EQ(rig.manager.SessionCommandErrorsCount(), 2);
+
+    rig.module->UIState().Var("OBDProtocol_EE").SetIntValue(5);
+    EXPECT_TRUE(rig.module->DoAction(doACT_OBD_CONNECT));
+    EXPECT_EQ(rig.protocol.sent.back(), (Bytes{0xC3, 6, 0xB0, 3, 5, 0}));
+    EXPECT_TRUE(rig.module->DoAction(doACT_OBD_DETECT_PROTOCOL));
+    EXPECT_TRUE(rig.module->UIState().OBDProtocolDetectionStarted);
+}
+
+TEST(ModuleOBD, WorkStepBracketsEachPollWhenTheAdapterServesBesideAControllerFromC)
+{
+    struct Case {
+        char controller;
+        bool viaAdapter;
+        bool readings;
+        std::vector<std::string> bracket;
+        size_t polls;
+    } cases[] = {
+        {'B', true, true, {}, 1},
+        {'C', true, true, {"allow", "block"}, 1},
+        {'K', true, false, {"allow", "block"}, 0},
+        {'K', false, true, {"allow", "block"}, 1}, // the controller serves, the adapter is there too
+    };
+    for (const Case& c : cases) {
+        OBDModuleRig rig(c.controller);
+        rig.module->SetAdapter(&rig.adapter);
+        if (c.viaAdapter) rig.ServeThroughAdapter(true);
+        rig.manager.SetThreadOptions(c.readings ? TThreadOptions{optOBDRealVariables} : TThreadOptions{});
+        rig.module->TimerThreadWorkStep();
+        EXPECT_EQ(rig.adapter.journal, c.bracket) << c.controller;
+        EXPECT_EQ(rig.protocol.Count(cmdOBDGetReadings), c.polls) << c.controller;
+        EXPECT_EQ(rig.protocol.Count(cmdOBDGetExtdReadings), c.polls) << c.controller;
+    }
+}
+
+TEST(ModuleOBD, FailedAllowAndSixFailedBlocksAreRecorded)
+{
+    OBDModuleRig rig('K');
+    rig.module->SetAdapter(&rig.adapter);
+    rig.adapter.allowResults = {false};
+    rig.adapter.blockResults = {false, false, false, false, false, false, true};
+    rig.module->TimerThreadWorkStep();
+    EXPECT_EQ(std::count(rig.adapter.journal.begin(), rig.adapter.journal.end(), "block"), 6);
+    EXPECT_EQ(rig.manager.SessionCommandErrorsCount(), 2);
+}
+
+TEST(ModuleOBD, EachStatusFlagIsActedOnOnceEvenWithReadingsOff)
+{
+    struct Case {
+        int flag;
+        bool memClear;
+        size_t errorFetches;
+    } cases[] = {
+        {kOBDFlagConnectionResumed, true, 0},
+        {kOBDFlagConnectionBroken, true, 0},
+        {kOBDFlagReadErrorsFinished, false, 1},
+        {kOBDFlagClearErrorsFinished, false, 0},
+    };
+    for (const Case& c : cases) {
+        OBDModuleRig rig;
+        rig.module->InternalReadErrorsStarted = true;
+        rig.module->InternalClearErrorsStarted = true;
+        rig.protocol.scripted[cmdOBDGetReadings].push_back(OBDFrame(cmdOBDGetReadings, ReadingsWithFlags(Flag(c.flag))));
+        ASSERT_TRUE(rig.module->GetReadings());
+        rig.manager.SetThreadOptions(TThreadOptions{});
+        for (int step = 0; step < 5; ++step) rig.module->TimerThreadWorkStep();
+        SCOPED_TRACE(c.flag);
+        EXPECT_EQ(rig.module->MemOBDClearRequired(), c.memClear);
+        EXPECT_FALSE(rig.module->MemOBDClearRequired());
+        EXPECT_EQ(rig.protocol.Count(cmdOBDGetAllErrorsTables), c.errorFetches);
+        EXPECT_EQ(rig.module->InternalReadErrorsFinished.load(), c.flag == kOBDFlagReadErrorsFinished);
+        EXPECT_EQ(rig.module->InternalClearErrorsFinished.load(), c.flag == kOBDFlagClearErrorsFinished);
+        EXPECT_EQ(rig.module->InternalReadErrorsStarted.load(), c.flag != kOBDFlagConnectionResumed);
+    }
+}
+
+TEST(ModuleOBD, IndicatorsHoldTwoSecondsAfterTheirCause)
+{
+    OBDModuleRig rig;
+    auto now = TModuleOBD::TClock::time_point{};
+    rig.module->Now = [&] { return now; };
+    TVariable& flags = rig.module->UIState().Var("OBDAutoClrErrsFlags");
+    TVariable& warning = rig.module->UIState().OBDACEinfoWarning();
+    rig.module->UpdateACEIndicatorTimersAndFlags();
+    EXPECT_EQ(warning.IntValue(), 0);
+    flags.SetIntValue(0x10);
+    rig.module->UpdateACEIndicatorTimersAndFlags();
+    EXPECT_EQ(warning.IntValue(), 1);
+    flags.SetIntValue(0);
+    now += std::chrono::milliseconds(2000);
+    rig.module->UpdateACEIndicatorTimersAndFlags();
+    EXPECT_EQ(warning.IntValue(), 1);
+    now += std::chrono::milliseconds(1);
+    rig.module->UpdateACEIndicatorTimersAndFlags();
+    EXPECT_EQ(warning.IntValue(), 0);
+    EXPECT_EQ(rig.module->UIState().OBDACEinfoInProgress().IntValue(), 0);
+}
+
+TEST(ModuleOBD, InitialisationReadsAndSwitchesAdaptationOffBesideAnOldController)
+{
+    OBDModuleRig rig('B');
+    rig.ServeThroughAdapter(true);
+    rig.car.config[9] = 0x0A; // adaptation enabled
+    rig.module->InitCommunication();
+    EXPECT_TRUE(rig.module->MemOBDClearRequired());
+    EXPECT_FALSE(rig.module->MemOBDClearRequired());
+    EXPECT_EQ(rig.protocol.Count(cmdOBDWriteConfig), 1u);
+    EXPECT_EQ(rig.car.config[9], 0x08);
+
+    rig.module->SetStandardSettings(TSectionNames{snOBDReadings});
+    EXPECT_EQ(rig.module->UIState().Var("OBDAdaptType").IntValue(), rig.module->DevState().Var("OBDAdaptType").IntValue());
+    rig.module->SetStandardSettings(TSectionNames{});
+    EXPECT_EQ(rig.module->UIState().Var("OBDAdaptType").IntValue(), 1);
+    EXPECT_EQ(rig.module->UIState().Var("OBDAdaptMaxCorr_EE").IntValue(), 30);
+}
+
+TEST(ModuleOBD, ReleaseChecksFollowTheServingDevice)
+{
+    OBDModuleRig rig('K');
+    std::string warning;
+    EXPECT_TRUE(rig.module->CheckMinReleaseTeskandAdapterWarning("J", "Z", warning));
+    EXPECT_EQ(warning, " 4.0J");
+    rig.adapter.release = 'B';
+    rig.ServeThroughAdapter(true);
+    EXPECT_FALSE(rig.module->CheckMinReleaseTeskandAdapterWarning("D", "C", warning));
+    EXPECT_EQ(warning, " 2.0C");
+    EXPECT_EQ(rig.module->CheckBothReleaseTeskandAdapter("D", "C"), obdAppRel_Tesk_PASS_ADAPTER_FAIL);
+    EXPECT_EQ(rig.module->CheckBothReleaseTeskandAdapter("D", "B"), obdAppRel_PASS);
+}
+
+} // namespace
+} // namespace tesk

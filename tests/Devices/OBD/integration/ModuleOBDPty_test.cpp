@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "FakeModule.h"
+#include "Link/AdapterProtocol.h"
+#include "OBD/ModuleOBD.h"
+#include "OBDRig.h"
+#include "TeskRig.h"
+
+namespace tesk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The controller module as the OBD module sees it.
+class TeskHost : public IOBDHostDevice {
+public:
+    explicit TeskHost(TModuleTesk& tesk) : FTesk(tesk) {}
+    bool HostCompatible() const override { return FTesk.ModuleCompatible(); }
+    bool HostReleaseAtLeast(std::string_view letter) const override { return FTesk.CheckMinReleaseVersion(letter); }
+    std::string HostReleaseText() const override { return FTesk.DeviceReleaseText(); }
+
+private:
+    TModuleTesk& FTesk;
+};
+
+// Polls until the condition holds or two seconds pass.
+template <class F>
+bool PollUntil(TModuleOBD& obd, F done)
+{
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < end) {
+        obd.TimerThreadWorkStep();
+        if (done()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// Detects, connects, watches values move, loses the car and gets it back.
+void DriveTheCar(TeskPtyRig& rig, TModuleOBD& obd)
+{
+    TDevStateOBD& ui = obd.UIState();
+    ASSERT_TRUE(obd.ModuleCompatible());
+    ASSERT_TRUE(obd.DoAction(doACT_OBD_DETECT_PROTOCOL)) << testing::PrintToString(rig.manager.SessionCommandErrors());
+    ASSERT_TRUE(PollUntil(obd, [&] { return ui.Var("OBDactionDetect").IntValue() == 8; }));
+    EXPECT_EQ(ui.Var("OBDactualProtocol").Formatted(), "CAN_11_500k");
+
+    ui.Var("OBDProtocol_EE").SetIntValue(ui.Var("OBDactualProtocol").IntValue());
+    ASSERT_TRUE(obd.DoAction(doACT_OBD_CONNECT));
+    ASSERT_TRUE(PollUntil(obd, [&] { return ui.OBDSystemConnected(); }));
+    const double rpm = ui.Var("OBDRPM").DoubleValue();
+    EXPECT_GT(rpm, 700);
+    EXPECT_NE(ui.Var("OBDRPM").Formatted(), "-----");
+    EXPECT_TRUE(PollUntil(obd, [&] { return ui.Var("OBDRPM").DoubleValue() != rpm; }));
+    EXPECT_EQ(ui.Var("OBDControlModuleVoltage").DoubleValue(), 14.1);
+
+    rig.sim.Locked([](sim::Simulator& s) { s.OBD().ignition = false; });
+    (void)obd.MemOBDClearRequired();
+    ASSERT_TRUE(PollUntil(obd, [&] { return ui.OBDSystemDisconnected(); }));
+    EXPECT_TRUE(obd.MemOBDClearRequired());
+    EXPECT_EQ(ui.Var("OBDRPM").Formatted(), "-----");
+
+    rig.sim.Locked([](sim::Simulator& s) { s.OBD().ignition = true; });
+    ASSERT_TRUE(PollUntil(obd, [&] { return ui.OBDSystemConnected(); }));
+    EXPECT_TRUE(obd.MemOBDClearRequired());
+    EXPECT_EQ(rig.manager.SessionCommandErrors(), std::vector<std::string>{});
+}
+
+TEST(ModuleOBDPty, CarThroughTheController)
+{
+    TeskPtyRig rig('K');
+    TTeskProtocol protocol{rig.manager.ComPort(), 0xC3, 0xD3, 0xEE, 6};
+    TModuleOBD obd(rig.manager, &protocol, nullptr, nullptr);
+    TeskHost host(*rig.module);
+    obd.SetParent(rig.module.get());
+    obd.SetController(&host);
+    obd.UsedOBDwithTesk = true;
+    rig.Connect();
+    ASSERT_TRUE(rig.module->ModuleCompatible());
+    obd.InitCommunication();
+    DriveTheCar(rig, obd);
+}
+
+TEST(ModuleOBDPty, CarThroughTheAdapter)
+{
+    TeskPtyRig rig('K');
+    rig.sim.Locked([](sim::Simulator& s) {
+        s.Controller().present = false;
+        s.Adapter().present = true;
+    });
+    TAdapterProtocol protocol{rig.manager.ComPort(), 0xC4, 0xD4, 0xEE, 6};
+    // The adapter's own module is not part of this test: a stand-in parent that has answered.
+    test::FakeModule adapter(rig.manager, "Adapter");
+    test::FakeOBDHost host{'E'};
+    TModuleOBD obd(rig.manager, &protocol, nullptr, nullptr);
+    obd.SetParent(&adapter);
+    obd.SetAdapter(&host);
+    obd.UsedOBDwithAdapter = true;
+    rig.manager.ComPort().Open();
+    rig.manager.SetDeviceCompatible(true);
+    adapter.SetModuleCompatible(true);
+    obd.InitCommunication();
+    DriveTheCar(rig, obd);
+}
+
+} // namespace
+} // namespace tesk
