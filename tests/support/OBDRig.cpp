@@ -23,7 +23,8 @@ size_t CarProtocol::Count(uint8_t code) const
 std::vector<uint8_t> OBDFrame(uint8_t code, const std::vector<uint8_t>& payload)
 {
     std::vector<uint8_t> f{0xD3, static_cast<uint8_t>(payload.size() + 4), code};
-    f.insert(f.end(), payload.begin(), payload.end());
+    // Appended byte by byte: g++ 12 reports a false overflow on a range insert here.
+    for (uint8_t b : payload) f.push_back(b);
     f.push_back(0);
     return f;
 }
