@@ -35,6 +35,9 @@ public:
     void CopyToDevState(TSectionName s, TVariableCopyOptions o) override { FUI.CopyToDevState(GetSectionName(s), o); }
     void CopySectionsFromDevState(const TSectionNames& sections, TVariableCopyOptions o) override;
     void CopySectionsToDevState(const TSectionNames& sections, TVariableCopyOptions o) override;
+    void RefreshVariables(TVariableList& list, bool, TSectionName section) override {
+        test::RefreshSectionVariables(list, section);
+    }
     void ReconfigureModules(const std::string&, bool) override { ++reconfigures; }
     void InitPort(uint8_t num, bool autoOpen, bool clearValues) override { FManager.ChangePort(num, autoOpen, clearValues); }
     bool AdapterStandalone() const override { return false; }
