@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DevState.h"
 #include "LogicServices.h"
@@ -65,7 +67,9 @@ private:
 
 class TeskPtyRig {
 public:
-    explicit TeskPtyRig(char release = 'K');
+    // addModules runs after the controller module is created and before the lists merge: the
+    // place to add accessory modules (into accessories, with their protocols in protocols).
+    explicit TeskPtyRig(char release = 'K', const std::function<void(TeskPtyRig&)>& addModules = {});
     ~TeskPtyRig();
 
 private:
@@ -80,6 +84,8 @@ public:
     TGlobalUIState ui;
     TeskTestLogic logic{manager, ui};
     std::unique_ptr<TModuleTesk> module;
+    std::vector<std::unique_ptr<TBaseProtocol>> protocols;
+    std::vector<std::unique_ptr<TBaseModule>> accessories;
     uint8_t portNumber = 0;
 
     // Points the port table at the simulator's line and sets up the connection (on this thread).
