@@ -1,5 +1,6 @@
 #include "Simulator/SimDevices.h"
 
+#include "Simulator/SimAIO.h"
 #include "Simulator/SimBootloader.h"
 #include "Simulator/SimTesk.h"
 
@@ -80,6 +81,7 @@ Bytes SimProgrammable::BootInfoPayload() const
 SimController::SimController() : SimProgrammable("Tesk", ControllerFraming(), DefaultControllerIdentity())
 {
     tesk = std::make_shared<SimTeskController>(*this);
+    aio = std::make_shared<SimAIO>(*this);
 }
 
 Bytes SimController::TestPayload() const

@@ -8,6 +8,7 @@
 
 namespace tesk::sim {
 
+class SimAIO;
 class SimBootloader;
 class SimTeskController;
 
@@ -61,6 +62,8 @@ public:
 
     // The command set beyond the identity (SimTesk.h).
     std::shared_ptr<SimTeskController> tesk;
+    // The analog in/out extension behind it (SimAIO.h).
+    std::shared_ptr<SimAIO> aio;
 };
 
 // The OBD adapter: CRC-16 requests C4, answers D4. Information answer grows at "B" and "C".

@@ -1,8 +1,10 @@
-// The period of the controller's readings poll on a paced line, against the bound the line
-// allows: (request + answer bytes) x 10 / baud + the worker's 10 ms pause; and the process's CPU
-// use while polling. The simulated controller (release "K") answers over a pseudo-terminal that
-// paces every byte at the given speed in both directions. It runs in a child process, so the
-// CPU figure is the program's own.
+// The period of the worker's readings poll on a paced line, against the bound the line allows:
+// (request + answer bytes) x 10 / baud + the worker's 10 ms pause; and the process's CPU use
+// while polling. Each step reads the controller's readings and, with the second argument set,
+// those of the analog in/out extension behind it as well. The simulated controller (release
+// "K", application type 3 with the extension) answers over a pseudo-terminal that paces every
+// byte at the given speed in both directions. It runs in a child process, so the CPU figure is
+// the program's own.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,8 +14,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <thread>
 
+#include "AIO/ModuleAIO.h"
 #include "Device/Manager.h"
 #include "Link/Protocol.h"
 #include "SimLine.h"
@@ -47,6 +53,7 @@ pid_t StartSimulator(const std::filesystem::path& linkPath, unsigned baud) {
 
 void ReadingsPoll(benchmark::State& state) {
     const unsigned baud = static_cast<unsigned>(state.range(0));
+    const bool withAIO = state.range(1) != 0;
     const auto root = NewTestFolder("tesk-bench-");
     const auto linkPath = root / "ttySIM";
     const pid_t child = StartSimulator(linkPath, baud);
@@ -62,35 +69,55 @@ void ReadingsPoll(benchmark::State& state) {
     TManager manager;
     TTeskProtocol protocol(manager.ComPort(), 0xC3, 0xD3, 0xEE, 6);
     TModuleTesk module(manager, protocol, &manager.InternalDevState(), nullptr);
+    // The extension under the controller, in its framing, as the module planner runs it.
+    TTeskProtocol aioProtocol(manager.ComPort(), 0xC3, 0xD3, 0xEE, 6);
+    std::unique_ptr<TModuleAIO> aio;
+    if (withAIO) {
+        aio = std::make_unique<TModuleAIO>(manager, &aioProtocol, &manager.InternalDevState(), nullptr);
+        aio->SetParent(&module);
+    }
     manager.SetClearFastBaudRateBlockers([] {});
     const uint8_t portNumber = UseOnlyDevice(manager.ComPort(), linkPath.string());
     // The line's speed, as the baud-rate change would set it (a pseudo-terminal carries it along).
     manager.ComPort().SetBaudRate(baud == 9600 ? comBR9600 : comBR38400);
     manager.ChangePort(portNumber, true, true);
-    if (!manager.DeviceCompatible()) {
+    if (!manager.DeviceCompatible() || (aio && !aio->ModuleCompatible())) {
         stopSimulator();
         state.SkipWithError("the simulated controller did not answer");
         return;
     }
-    const int answerBytes = TeskReadingsFrameLength([](char r) { return r <= 'K'; });
-    const double boundMs = (12.0 + answerBytes) * 10.0 * 1000.0 / baud + 10.0;
+    int lineBytes = 12 + TeskReadingsFrameLength([](char r) { return r <= 'K'; });
+    if (aio) lineBytes += kAIOReadingsRequestLength + kAIOReadingsFrameLength;
+    const double boundMs = lineBytes * 10.0 * 1000.0 / baud + 10.0;
 
-    // Every worker step makes one readings exchange (the default polling options).
-    std::atomic<size_t> steps{0};
-    manager.TimerThread().SetOnWorkStepPerformed([&steps](TTimerThread&) { ++steps; });
+    // Every worker step makes one readings exchange per module (the default polling options).
+    // The period is taken between step ends, so a window that cuts a step adds no error.
+    std::mutex stepsLock;
+    size_t steps = 0;
+    auto lastStep = std::chrono::steady_clock::now();
+    auto stepMark = [&] {
+        std::lock_guard lock(stepsLock);
+        return std::pair{steps, lastStep};
+    };
+    manager.TimerThread().SetOnWorkStepPerformed([&](TTimerThread&) {
+        std::lock_guard lock(stepsLock);
+        ++steps;
+        lastStep = std::chrono::steady_clock::now();
+    });
     manager.TimerThread().Start();
     manager.TimerThread().SetEnabled(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // settle
     for (auto _ : state) {
-        const size_t first = steps.load();
+        const auto [first, firstEnd] = stepMark();
         const double cpu0 = CpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(4));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const double cpu = CpuSeconds() - cpu0;
-        const size_t polls = steps.load() - first;
+        const auto [last, lastEnd] = stepMark();
+        const size_t polls = last - first;
         state.SetIterationTime(wall);
-        const double periodMs = polls ? wall * 1000.0 / polls : 0;
+        const double periodMs = polls ? std::chrono::duration<double, std::milli>(lastEnd - firstEnd).count() / polls : 0;
         state.counters["period_ms"] = periodMs;
         state.counters["bound_ms"] = boundMs;
         state.counters["over_bound_pct"] = (periodMs / boundMs - 1) * 100;
@@ -105,4 +132,11 @@ void ReadingsPoll(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(ReadingsPoll)->Arg(9600)->Arg(38400)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadingsPoll)
+    ->ArgNames({"baud", "aio"})
+    ->Args({9600, 0})
+    ->Args({38400, 0})
+    ->Args({9600, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

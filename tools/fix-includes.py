@@ -49,6 +49,15 @@ def main():
                     new = headers.get(name)
                     return m.group(1) + (new or m.group(2)) + m.group(3)
                 out = pat.sub(repl, text)
+                # Two spellings of one header become the same line: keep the first.
+                seen, kept = set(), []
+                for line in out.split("\n"):
+                    if line.lstrip().startswith("#include \""):
+                        if line in seen:
+                            continue
+                        seen.add(line)
+                    kept.append(line)
+                out = "\n".join(kept)
                 if out != text:
                     open(p, "w", encoding="utf-8").write(out)
                     changed += 1

@@ -78,6 +78,12 @@ void FakeLogicServices::CopySectionsToDevState(const TSectionNames& sections, TV
     for (TSectionName section : sections) CopyToDevState(section, copyOptions);
 }
 
+void FakeLogicServices::RefreshVariables(TVariableList& list, bool notify, TSectionName section)
+{
+    Record("RefreshVariables(" + GetSectionName(section) + "," + (notify ? "true" : "false") + ")");
+    RefreshSectionVariables(list, section);
+}
+
 void FakeLogicServices::ReconfigureModules(const std::string& sender, bool shortSelectDevice)
 {
     Record("ReconfigureModules(" + sender + "," + (shortSelectDevice ? "true" : "false") + ")");

@@ -46,6 +46,8 @@ public:
     void CopyToDevState(TSectionName section, TVariableCopyOptions copyOptions) override;
     void CopySectionsFromDevState(const TSectionNames& sections, TVariableCopyOptions copyOptions) override;
     void CopySectionsToDevState(const TSectionNames& sections, TVariableCopyOptions copyOptions) override;
+    // No bindings here: every variable of the section is refreshed without notification.
+    void RefreshVariables(TVariableList& list, bool notify, TSectionName section) override;
     void ReconfigureModules(const std::string& sender, bool shortSelectDevice) override;
     void InitPort(uint8_t num, bool autoOpen, bool clearValues) override;
     bool AdapterStandalone() const override { return adapterStandalone; }

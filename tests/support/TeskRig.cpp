@@ -15,11 +15,13 @@ void TeskTestLogic::CopySectionsToDevState(const TSectionNames& sections, TVaria
         if (sections.Contains(static_cast<TSectionName>(i))) CopyToDevState(static_cast<TSectionName>(i), o);
 }
 
-TeskPtyRig::TeskPtyRig(char release) : FFolder(NewTestFolder("tesk-rig-")) {
+TeskPtyRig::TeskPtyRig(char release, const std::function<void(TeskPtyRig&)>& addModules)
+    : FFolder(NewTestFolder("tesk-rig-")) {
     sim.Controller().identity.release = release;
     pty.Start();
-    // As the application logic does it: module, merge, pairing, then the logic.
+    // As the application logic does it: modules, merge, pairing, then the logic.
     module = std::make_unique<TModuleTesk>(manager, protocol, &manager.InternalDevState(), &ui);
+    if (addModules) addModules(*this);
     manager.MergeVariables();
     ui.SyncEvents(manager.InternalDevState());
     manager.ConnectUIState(ui);

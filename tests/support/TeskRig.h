@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Model/DevState.h"
 #include "Device/LogicServices.h"
@@ -35,6 +37,9 @@ public:
     void CopyToDevState(TSectionName s, TVariableCopyOptions o) override { FUI.CopyToDevState(GetSectionName(s), o); }
     void CopySectionsFromDevState(const TSectionNames& sections, TVariableCopyOptions o) override;
     void CopySectionsToDevState(const TSectionNames& sections, TVariableCopyOptions o) override;
+    void RefreshVariables(TVariableList& list, bool, TSectionName section) override {
+        test::RefreshSectionVariables(list, section);
+    }
     void ReconfigureModules(const std::string&, bool) override { ++reconfigures; }
     void InitPort(uint8_t num, bool autoOpen, bool clearValues) override { FManager.ChangePort(num, autoOpen, clearValues); }
     bool AdapterStandalone() const override { return false; }
@@ -62,7 +67,9 @@ private:
 
 class TeskPtyRig {
 public:
-    explicit TeskPtyRig(char release = 'K');
+    // addModules runs after the controller module is created and before the lists merge: the
+    // place to add accessory modules (into accessories, with their protocols in protocols).
+    explicit TeskPtyRig(char release = 'K', const std::function<void(TeskPtyRig&)>& addModules = {});
     ~TeskPtyRig();
 
 private:
@@ -77,6 +84,8 @@ public:
     TGlobalUIState ui;
     TeskTestLogic logic{manager, ui};
     std::unique_ptr<TModuleTesk> module;
+    std::vector<std::unique_ptr<TBaseProtocol>> protocols;
+    std::vector<std::unique_ptr<TBaseModule>> accessories;
     uint8_t portNumber = 0;
 
     // Points the port table at the simulator's line and sets up the connection (on this thread).

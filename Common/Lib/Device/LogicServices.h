@@ -32,6 +32,11 @@ public:
     virtual void CopySectionsFromDevState(const TSectionNames& sections, TVariableCopyOptions copyOptions) = 0;
     virtual void CopySectionsToDevState(const TSectionNames& sections, TVariableCopyOptions copyOptions) = 0;
 
+    // For every variable of the list that is bound to a control and lies in the section (every
+    // section for snUnknown), under the variables' lock: rebuilds its text without notification
+    // and, with notify, marks its bindings for the next UI tick.
+    virtual void RefreshVariables(TVariableList& list, bool notify, TSectionName section) = 0;
+
     // Re-plans the accessory modules for the named module ("default" for the default plan).
     virtual void ReconfigureModules(const std::string& sender, bool shortSelectDevice) = 0;
     // Stores the port as the configured one and lets the device manager change to it

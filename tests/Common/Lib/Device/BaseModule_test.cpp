@@ -148,6 +148,7 @@ TEST_F(ModuleFixture, reconfigureAsksLogicWithModuleName)
         void CopyToDevState(TSectionName, TVariableCopyOptions) override {}
         void CopySectionsFromDevState(const TSectionNames&, TVariableCopyOptions) override {}
         void CopySectionsToDevState(const TSectionNames&, TVariableCopyOptions) override {}
+        void RefreshVariables(TVariableList&, bool, TSectionName) override {}
         void ReconfigureModules(const std::string& s, bool shortSelectDevice) override
         {
             sender = s;
