@@ -79,7 +79,8 @@ void TIniFile::SetText(std::string_view text) {
     FPreamble.clear();
     FSections.clear();
     FCrLf = false;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // A mark written twice would come back as a first line's junk after a rewrite.
+    while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view raw = text.substr(0, end);
