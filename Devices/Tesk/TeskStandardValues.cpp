@@ -7,6 +7,7 @@
 #include "Services/Format.h"
 #include "Device/Manager.h"
 #include "Tesk/TeskBlocks.h"
+#include "Tesk/TeskCatalogues.h"
 #include "Tesk/TeskCorrections.h"
 #include "Tesk/TeskModule.h"
 #include "Services/Translation.h"
@@ -22,11 +23,6 @@ constexpr TInjectorParams kInjectorParams[kInjControlTypeCount] = {
     {486, 114, 30},  {561, 125, 31}, {561, 125, 38}, {374, 125, 38}, {598, 125, 38}, {654, 125, 31}, {654, 125, 43},
     {691, 125, 31},  {598, 125, 42}, {598, 125, 45}, {392, 125, 32}, {598, 125, 42},
 };
-
-// Control type of each injector code of the catalogue.
-constexpr int8_t kInjectorControlTypes[44] = {0,  13, 2,  9,  3,  1,  12, 2,  15, 1,  1,  1,  6,  11, 8,
-                                              1,  0,  16, 17, 18, 0,  4,  5,  7,  10, 14, 23, 19, 20, 21,
-                                              22, 24, 25, 6,  6,  7,  26, 27, 5,  29, 28, 30, 31, 32};
 
 std::mutex& EditionLock() {
     static std::mutex m;
@@ -220,8 +216,8 @@ const TInjectorParams& InjectorParams(int controlType) {
 }
 
 int GasInjectorControlType(int code) {
-    if (code < 0 || code >= static_cast<int>(std::size(kInjectorControlTypes))) return -1;
-    return kInjectorControlTypes[code];
+    const TGasInjectorData* injector = GasInjectorData(code);
+    return injector ? injector->Ctl : -1;
 }
 
 void SetTeskEditionStandards(const TeskEditionStandards& standards) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Link/ComMultiPort.h"
+#include "Tesk/TeskCatalogues.h"
 #include "Model/Variables.h"
 
 namespace tesk {
@@ -20,7 +21,6 @@ struct TInjectorParams {
     uint8_t pwmFrequency;
     uint8_t pwmDuty;
 };
-inline constexpr int kInjControlTypeCount = 33;
 const TInjectorParams& InjectorParams(int controlType);
 
 // The injector catalogue's control type of an injector code (0..43), or -1 for other codes.

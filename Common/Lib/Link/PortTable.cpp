@@ -1,7 +1,10 @@
 #include "Link/PortTable.h"
 
+#include "Services/Common.h"
 #include "Services/Format.h"
 #include "Services/History.h"
+#include "Services/IniFile.h"
+#include "Services/Resources.h"
 #include "Services/Translation.h"
 
 #include <algorithm>
@@ -52,7 +55,7 @@ int ComNumber(std::string_view name) {
     return number;
 }
 
-constexpr int kHighestNumber = 255; // the port keeps its number in a byte
+constexpr const char* kPortsSection = "Ports";
 
 } // namespace
 
@@ -62,20 +65,14 @@ TFilePortNumberStore::TFilePortNumberStore(std::string fileName) : FFileName(std
 
 std::map<int, std::string> TFilePortNumberStore::Load() {
     std::map<int, std::string> numbers;
-    std::ifstream in(FFileName);
-    std::string line;
-    bool inPorts = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (StartsWith(line, "[")) {
-            inPorts = line == "[Ports]";
-            continue;
-        }
-        auto eq = line.find('=');
-        if (!inPorts || eq == std::string::npos) continue;
-        int number = ComNumber(line.substr(0, eq));
-        std::string identity = line.substr(eq + 1);
-        if (number >= 1 && number <= kHighestNumber && !identity.empty()) numbers[number] = identity;
+    TIniFile ini;
+    std::string error;
+    if (!ini.LoadFromFile(FFileName, &error)) LogHistoryFrom("PortTable", error);
+    for (const auto& key : ini.Keys(kPortsSection)) {
+        int number = ComNumber(key);
+        std::string identity = ini.ReadString(kPortsSection, key, {});
+        if (number >= 1 && number <= kHighestPortNumber && !identity.empty() && !numbers.count(number))
+            numbers[number] = identity;
     }
     return numbers;
 }
@@ -84,33 +81,21 @@ void TFilePortNumberStore::Save(const std::map<int, std::string>& numbers) {
     std::error_code ec;
     fs::path file(FFileName);
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    std::string temp = FFileName + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << "[Ports]\n";
-        for (const auto& [number, identity] : numbers) out << "COM" << number << "=" << identity << "\n";
-        out.flush();
-        if (!out) {
-            LogHistoryFrom("PortTable", Format("Could not write %s", {temp}));
-            fs::remove(temp, ec);
-            return;
-        }
+    if (ec) LogHistoryFrom("PortTable", Format("Could not create %s: %s", {file.parent_path().string(), ec.message()}));
+    // Other sections of the file stay: the program's INI file may hold this one too.
+    TIniFile ini;
+    std::string error;
+    if (!ini.LoadFromFile(FFileName, &error)) {
+        LogHistoryFrom("PortTable", error);
+        return; // rewriting an unreadable file would lose what it holds
     }
-    fs::rename(temp, file, ec);
-    if (ec) LogHistoryFrom("PortTable", Format("Could not replace %s: %s", {FFileName, ec.message()}));
+    for (const auto& key : ini.Keys(kPortsSection))
+        if (!numbers.count(ComNumber(key))) ini.DeleteKey(kPortsSection, key);
+    for (const auto& [number, identity] : numbers) ini.WriteString(kPortsSection, Format("COM%d", {number}), identity);
+    if (!ini.SaveToFile(FFileName, &error)) LogHistoryFrom("PortTable", error);
 }
 
-std::string DefaultPortStoreFileName() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] ? home : ".") + "/.config";
-    }
-    return base + "/teskkova/ports.ini";
-}
+std::string DefaultPortStoreFileName() { return ProgramConfigDir(ProgramProductName()) + "ports.ini"; }
 
 std::string TSerialPortInfo::DisplayText() const {
     std::string text = Name + " - " + Path;
@@ -261,7 +246,7 @@ std::vector<TSerialPortInfo> TPortTable::Refresh(bool withNames) {
                 if (identity == f.Path && number == 0) number = n;
         if (number == 0 || taken.count(number)) {
             number = 0;
-            for (int n = 1; n <= kHighestNumber && number == 0; ++n)
+            for (int n = 1; n <= kHighestPortNumber && number == 0; ++n)
                 if (!FNumbers.count(n)) number = n;
             if (number == 0) {
                 LogHistoryFrom("PortTable", Format("No free port number for %s", {f.Path}));

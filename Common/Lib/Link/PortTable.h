@@ -12,6 +12,9 @@
 
 namespace tesk {
 
+// Port numbers run from 1 to this: the controller's side keeps a port number in a byte.
+inline constexpr int kHighestPortNumber = 255;
+
 // Where the numbers are remembered: device identity (its /dev/serial/by-id link when it has one,
 // else its path) by port number.
 class IPortNumberStore {
@@ -21,9 +24,9 @@ public:
     virtual void Save(const std::map<int, std::string>& numbers) = 0;
 };
 
-// The numbers in an INI-style file, section "Ports", keys "COM<n>"; the program's INI file can
-// hold the same section. A missing or unreadable file is an empty store; saving replaces the file
-// through a temporary one.
+// The numbers in an INI file, section "Ports", keys "COM<n>"; the program's INI file can hold the
+// same section, and saving keeps the file's other sections. A missing or unreadable file is an
+// empty store; saving replaces the file through a temporary one.
 class TFilePortNumberStore : public IPortNumberStore {
 public:
     explicit TFilePortNumberStore(std::string fileName);
@@ -35,7 +38,7 @@ private:
     std::string FFileName;
 };
 
-// $XDG_CONFIG_HOME/teskkova/ports.ini (~/.config when unset).
+// "ports.ini" in the folder of the program's INI file (ProgramConfigDir).
 std::string DefaultPortStoreFileName();
 
 struct TSerialPortInfo {

@@ -75,6 +75,11 @@ const TProgramVersionInfo& ProgramVersionInfo() {
     return info;
 }
 
+std::string ProgramProductName() {
+    const std::string& description = ProgramVersionInfo().FileDescription;
+    return description.empty() ? std::string("Zelt") : description;
+}
+
 std::string FormatProgramVersion(TProgramVersionFormatOption option) {
     const TProgramVersionInfo& v = ProgramVersionInfo();
     switch (option) {

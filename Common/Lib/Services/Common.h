@@ -23,6 +23,9 @@ struct TProgramVersionInfo {
     std::string ProductVersion;
 };
 const TProgramVersionInfo& ProgramVersionInfo();
+// The product name of the program's folders: the version block's file description, "Zelt" when
+// that is empty.
+std::string ProgramProductName();
 // pfoFull: product name, " - ", file version; pfoAbout: product name, blank, product version;
 // pfoProduction: the file version alone.
 std::string FormatProgramVersion(TProgramVersionFormatOption option);

@@ -1,5 +1,6 @@
 #include "Services/Resources.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,29 @@ std::string ExecutableDir() {
     if (ec) return "./";
     return exe.parent_path().string() + "/";
 }
+
+std::string ExecutableName() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("TeskKova") : exe.filename().string();
+}
+
+namespace {
+
+std::string XdgHome(const char* variable, const char* fallbackBelowHome) {
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/') return value;
+    const char* home = std::getenv("HOME");
+    return std::string(home && home[0] ? home : ".") + fallbackBelowHome;
+}
+
+} // namespace
+
+std::string UserConfigHome() { return XdgHome("XDG_CONFIG_HOME", "/.config"); }
+
+std::string UserDataHome() { return XdgHome("XDG_DATA_HOME", "/.local/share"); }
+
+std::string ProgramConfigDir(const std::string& productName) { return UserConfigHome() + "/" + productName + "/"; }
 
 std::string AppRelativeResourcesDir() {
     return ExecutableDir() + "Resource/";

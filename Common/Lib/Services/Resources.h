@@ -9,6 +9,15 @@ namespace tesk {
 
 // The folder of the running program file, with a trailing "/".
 std::string ExecutableDir();
+// The running program file's name without its folder.
+std::string ExecutableName();
+// The user's folders for settings and for data: $XDG_CONFIG_HOME and $XDG_DATA_HOME, or
+// ~/.config and ~/.local/share when those are unset or not absolute; no trailing "/".
+std::string UserConfigHome();
+std::string UserDataHome();
+// The folder of the program's own settings files (its INI file, the port numbers):
+// UserConfigHome(), "/", the product name and "/".
+std::string ProgramConfigDir(const std::string& productName);
 // The program's folder followed by "Resource/".
 std::string AppRelativeResourcesDir();
 // The resource folder, "_", then the file name: the naming of the pictures kept there.

@@ -204,9 +204,9 @@ TEST(PortStore, defaultFileFollowsXdgConfigHome) {
     const char* saved = std::getenv("XDG_CONFIG_HOME");
     std::string restore = saved ? saved : "";
     ::setenv("XDG_CONFIG_HOME", "/tmp/tesk-xdg", 1);
-    EXPECT_EQ(DefaultPortStoreFileName(), "/tmp/tesk-xdg/teskkova/ports.ini");
+    EXPECT_EQ(DefaultPortStoreFileName(), "/tmp/tesk-xdg/Zelt_Kova/ports.ini");
     ::setenv("XDG_CONFIG_HOME", "relative", 1); // not absolute: ignored as the standard says
-    EXPECT_NE(DefaultPortStoreFileName().find("/.config/teskkova/ports.ini"), std::string::npos);
+    EXPECT_NE(DefaultPortStoreFileName().find("/.config/Zelt_Kova/ports.ini"), std::string::npos);
     if (saved)
         ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
     else
