@@ -337,7 +337,9 @@ TEST_P(TeskUntouchedPty, StandardSettingsReadBackAsWritten) {
     for (const std::string section : {"AppBasic", "AppStrategies", "AppModel"})
         for (size_t i = 0; i < images.size(); ++i) {
             const TVariable& v = *rig.module->UIState().GetVariable(static_cast<int>(i));
-            if (v.Section() == section) EXPECT_EQ(v.RawData(), images[i]) << v.Name();
+            if (v.Section() == section) {
+                EXPECT_EQ(v.RawData(), images[i]) << v.Name();
+            }
         }
     ASSERT_TRUE(rig.module->WriteConfiguration(TeskConfigurationSections()));
     ASSERT_TRUE(rig.module->WriteModel());
