@@ -1,5 +1,7 @@
 #include "Tesk/TeskCommands.h"
 
+#include "Services/Format.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -127,7 +129,7 @@ std::vector<uint8_t> NewTeskRequest(uint8_t startByte, const TeskCommandInfo& en
 
 std::optional<uint16_t> CalibrationTicks(double milliseconds) {
     if (!std::isfinite(milliseconds)) return std::nullopt;
-    long double ticks = std::trunc(static_cast<long double>(milliseconds) * 187.0L);
+    const long double ticks = TruncScaled(static_cast<long double>(milliseconds) * 187.0L);
     if (ticks < 0 || ticks > 65535) return std::nullopt;
     return static_cast<uint16_t>(ticks);
 }

@@ -28,7 +28,6 @@ uint8_t U8(RawIn raw) {
 
 // Products are taken in extended precision and rounded halves to even, like the device tool.
 long double Round(long double x) { return std::nearbyint(x); }
-long double TruncL(long double x) { return std::trunc(x); }
 
 // Clamps into [lo, hi]; NaN goes to lo.
 int64_t Clamp(long double x, int64_t lo, int64_t hi) {
@@ -70,7 +69,7 @@ double RawWordTicksToDoubleTimeMillisDisabled(RawIn raw) {
 }
 void ValueDoubleTimeMillisToWordTicksDisabled(double v, RawOut raw) {
     if (v == kDisabledWordValue) return PutU16(raw, kDisabledWord);
-    PutWordBelowSentinel(raw, TruncL(L(v) * kTicks));
+    PutWordBelowSentinel(raw, TruncScaled(L(v) * kTicks));
 }
 
 double RawWordTicksToDoubleTimeMillisRounded(RawIn raw) {
@@ -79,7 +78,7 @@ double RawWordTicksToDoubleTimeMillisRounded(RawIn raw) {
 }
 void ValueDoubleTimeMillisToWordTicksRounded(double v, RawOut raw) {
     // Times beyond the field and negative times are stored as the sentinel, as the device expects.
-    long double t = TruncL(L(v) * kTicks);
+    long double t = TruncScaled(L(v) * kTicks);
     if (!(t >= 0) || t >= 0xFFFF) return PutU16(raw, kDisabledWord);
     PutU16(raw, static_cast<int64_t>(t));
 }
@@ -90,7 +89,7 @@ double RawWordTicksToDoubleTimeMillisRoundedDisabled(RawIn raw) {
 }
 void ValueDoubleTimeMillisToWordTicksRoundedDisabled(double v, RawOut raw) {
     if (v == kDisabledWordValue) return PutU16(raw, kDisabledWord);
-    PutSmall(raw, TruncL(L(v) * kTicks));
+    PutSmall(raw, TruncScaled(L(v) * kTicks));
 }
 
 double RawSmallTicksToDoubleTimeMillisRounded(RawIn raw) { return RoundTo2Decimals(S16(raw) / kTicksPerMillisecond); }

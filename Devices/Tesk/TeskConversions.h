@@ -7,7 +7,9 @@
 // (1 or 2 bytes; a shorter span is a programming error). Encoders never wrap: a value that does
 // not fit its field is clamped to the field's range, and a Disabled encoder clamps to the
 // largest number below its sentinel, so only the exact sentinel value ever switches a function
-// off.
+// off. Every encoder gives back the image its decoder read, except where the value is coarser
+// than the image by design (the Rounded decoders, the bank multiplier's percent): the variables
+// never encode an image they decoded, so only a typed value re-encodes those.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -7,6 +7,7 @@
 #include "Model/Variables.h"
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 namespace tesk {
@@ -555,7 +556,8 @@ void TManager::RegisterSessionCommandError(const std::string& error)
 {
     {
         std::lock_guard lock(FSessionErrorsLock);
-        FSessionCommandErrors.push_back(error);
+        if (FSessionCommandErrors.size() < kShownSessionErrors) FSessionCommandErrors.push_back(error);
+        else ++FSessionCommandErrorsMore;
     }
     FSessionCommunicationErrorsFound = true;
 }
@@ -569,6 +571,7 @@ void TManager::ClearSessionErrors()
     {
         std::lock_guard lock(FSessionErrorsLock);
         FSessionCommandErrors.clear();
+        FSessionCommandErrorsMore = 0;
     }
     FSessionCommandRepeatCount = 0;
     FSessionCommandCrcErrorCount = 0;
@@ -579,7 +582,7 @@ void TManager::ClearSessionErrors()
 int TManager::SessionCommandErrorsCount() const
 {
     std::lock_guard lock(FSessionErrorsLock);
-    return static_cast<int>(FSessionCommandErrors.size());
+    return static_cast<int>(std::min<size_t>(FSessionCommandErrors.size() + FSessionCommandErrorsMore, INT_MAX));
 }
 
 std::vector<std::string> TManager::SessionCommandErrors() const
@@ -595,14 +598,19 @@ bool TManager::SessionCommunicationErrorsFound() const
 
 int TManager::DisplaySessionCommandErrors()
 {
-    const std::vector<std::string> lines = SessionCommandErrors();
-    const size_t shown = std::min(lines.size(), kShownSessionErrors);
+    std::vector<std::string> lines;
+    size_t more = 0;
+    {
+        std::lock_guard lock(FSessionErrorsLock);
+        lines = FSessionCommandErrors;
+        more = FSessionCommandErrorsMore;
+    }
     std::string text;
-    for (size_t i = 0; i < shown; ++i) {
+    for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) text += "\r\n";
         text += lines[i];
     }
-    if (lines.size() > shown) text = Format("%s\r\n(%d more...)", {text, lines.size() - shown});
+    if (more > 0) text = Format("%s\r\n(%d more...)", {text, more});
     if (text.empty()) return 1;
 
     // Only the lines taken here leave the list; any the worker adds meanwhile stay.
@@ -611,6 +619,7 @@ int TManager::DisplaySessionCommandErrors()
         FSessionCommandErrors.erase(FSessionCommandErrors.begin(),
                                     FSessionCommandErrors.begin() +
                                         static_cast<std::ptrdiff_t>(std::min(lines.size(), FSessionCommandErrors.size())));
+        FSessionCommandErrorsMore -= std::min(more, FSessionCommandErrorsMore);
     }
 
     const std::string question =
@@ -622,7 +631,10 @@ int TManager::DisplaySessionCommandErrors()
     const int answer = CommonServices().YesNoCancelQuestion(question, "", true, true);
     if (answer == mrSuppressed) {
         std::lock_guard lock(FSessionErrorsLock);
+        // Back in front; lines the worker added meanwhile beyond the kept ones become counted.
         FSessionCommandErrors.insert(FSessionCommandErrors.begin(), lines.begin(), lines.end());
+        FSessionCommandErrorsMore += more + (FSessionCommandErrors.size() - std::min(FSessionCommandErrors.size(), kShownSessionErrors));
+        if (FSessionCommandErrors.size() > kShownSessionErrors) FSessionCommandErrors.resize(kShownSessionErrors);
     }
     return answer;
 }

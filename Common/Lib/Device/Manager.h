@@ -144,7 +144,9 @@ public:
     // rest, and empties the list; answers mrYes, mrNo, mrCancel, mrSuppressed (the lines are kept
     // for later), or 1 when there was nothing to show.
     int DisplaySessionCommandErrors();
+    // Every line registered and not yet shown, also those only counted.
     int SessionCommandErrorsCount() const;
+    // The lines kept: the first kShownSessionErrors, the question's own; the rest only count.
     std::vector<std::string> SessionCommandErrors() const;
     int SessionCommandRepeatCount() const { return FSessionCommandRepeatCount.load(); }
     int SessionCommandCrcErrorCount() const { return FSessionCommandCrcErrorCount.load(); }
@@ -271,6 +273,9 @@ private:
     // A leaf lock of its own: the worker appends while the UI may read.
     mutable std::mutex FSessionErrorsLock;
     std::vector<std::string> FSessionCommandErrors;
+    // Lines beyond the kept ones: a controller that answers every poll with an error frame adds
+    // about 100 a second until the user answers, so they are counted, not stored.
+    size_t FSessionCommandErrorsMore = 0;
     std::atomic<int> FSessionCommandRepeatCount{0};
     std::atomic<int> FSessionCommandCrcErrorCount{0};
     std::atomic<bool> FSessionCommunicationErrorsFound{false};

@@ -171,6 +171,18 @@ void TVariable::CallRawHandler(const TRawValueConversion& handler) {
     }
 }
 
+void TVariable::DecodeThroughHandler() {
+    const bool outer = FDecoding;
+    FDecoding = true;
+    try {
+        CallRawHandler(FOnRawToValue);
+    } catch (...) {
+        FDecoding = outer;
+        throw;
+    }
+    FDecoding = outer;
+}
+
 void TVariable::NotifyChange(TVariableReasonChange reason) {
     if (FOnChange) FOnChange(*this, reason);
     if (FOnAfterChange) FOnAfterChange(this);
@@ -314,7 +326,7 @@ void TVariable::SetOnRawToValue(TRawValueConversion handler) {
     {
         FlagScope inProgress(FChangeInProgress);
         FOnRawToValue = std::move(handler);
-        if (FOnRawToValue) CallRawHandler(FOnRawToValue);
+        if (FOnRawToValue) DecodeThroughHandler();
         UpdateFormatted();
     }
     UpdateFormatted();
@@ -397,7 +409,7 @@ void TIntegerVariableBase::UpdateFormatted() {
 
 void TIntegerVariableBase::DecodeRawData() {
     if (OnRawToValue())
-        CallRawHandler(OnRawToValue());
+        DecodeThroughHandler();
     else
         FValue = FromRaw();
 }
@@ -407,7 +419,7 @@ void TIntegerVariableBase::SetIntValue(int32_t value) {
     if (value == FValue) return;
     FValue = value;
     if (OnValueToRaw()) {
-        CallRawHandler(OnValueToRaw());
+        if (!Decoding()) CallRawHandler(OnValueToRaw());
     } else if (!OnRawToValue()) {
         uint8_t bytes[4];
         const size_t n = FRawData.size();
@@ -454,7 +466,7 @@ void TDoubleVariable::UpdateFormatted() {
 
 void TDoubleVariable::DecodeRawData() {
     if (OnRawToValue())
-        CallRawHandler(OnRawToValue());
+        DecodeThroughHandler();
     else if (!ChangeInProgress())
         throw EVariableError(Format(
             "Uncertain how to convert array of bytes to Double, please set OnRawToValue event handler for variable: %s",
@@ -472,8 +484,8 @@ void TDoubleVariable::SetDoubleValue(double value) {
     if (!ValueDiffers(value)) return;
     FDoubleValue = value;
     if (OnValueToRaw()) {
-        CallRawHandler(OnValueToRaw());
-    } else if (!ReadOnly()) {
+        if (!Decoding()) CallRawHandler(OnValueToRaw());
+    } else if (!ReadOnly() && !Decoding()) {
         if (ChangeInProgress()) return;
         throw EVariableError(
             "Uncertain how to convert Double to array of bytes, please set OnValueToRaw event handler for variable: " +
@@ -639,8 +651,8 @@ void TBoolVariable::SetIntValue(int32_t value) {
     try {
         FValue = word;
         if (OnValueToRaw()) {
-            CallRawHandler(OnValueToRaw());
-        } else {
+            if (!Decoding()) CallRawHandler(OnValueToRaw());
+        } else if (!Decoding()) {
             const uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
             SetRawData(std::span<const uint8_t>(bytes, FRawData.size()), false);
         }
@@ -733,7 +745,7 @@ void TStringVariable::SetStringValue(const std::string& text) {
 
 void TStringVariable::DecodeRawData() {
     if (OnRawToValue())
-        CallRawHandler(OnRawToValue());
+        DecodeThroughHandler();
     else
         UpdateFormatted();
 }

@@ -198,6 +198,11 @@ protected:
     void WriteDefault(bool standardConversion, Write write);
     // Calls OnRawToValue / OnValueToRaw on the own image and checks that the length is kept.
     void CallRawHandler(const TRawValueConversion& handler);
+    // Decodes the own image through OnRawToValue. The image is what the device sent: while it is
+    // decoded the typed setters store the value but never encode it back, so a value coarser than
+    // its image (or one that converts back inexactly) cannot move bytes nobody changed.
+    void DecodeThroughHandler();
+    bool Decoding() const { return FDecoding; }
     bool ChangeInProgress() const { return FChangeInProgress; }
     std::string FormatValue(int64_t value) const;
     std::string FormatValue(double value) const;
@@ -232,6 +237,7 @@ private:
     bool FLoaded = false;
     std::string FMinimumVersion = "A";
     bool FChangeInProgress = false;
+    bool FDecoding = false;
     TRawValueConversion FOnRawToValue;
     TRawValueConversion FOnValueToRaw;
     TValueToStringConversion FOnValueToString;

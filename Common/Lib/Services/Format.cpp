@@ -214,4 +214,13 @@ int64_t Trunc(double value) {
     return ToInt64(std::trunc(value));
 }
 
+long double TruncScaled(long double product) {
+    // A decoded double is within half a unit in its last place (2^-53) of raw / scale; the
+    // margin is generous, yet far below any step a user can type.
+    constexpr long double kNoise = 1.0e-14L;
+    const long double nearest = std::nearbyint(product);
+    if (std::fabs(product - nearest) <= std::fabs(nearest) * kNoise) return nearest;
+    return std::trunc(product);
+}
+
 } // namespace tesk

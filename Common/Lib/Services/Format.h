@@ -63,4 +63,10 @@ int64_t RoundHalfEven(double value);
 int64_t Trunc(double value);
 // Both saturate at the 64-bit limits and give 0 for NaN.
 
+// Trunc for the encoders of raw images (value x scale). A value decoded as raw / scale comes
+// back as a product a few units in the last place off raw (205 / 187 x 187 = 204.999...), so a
+// product that close to an integer counts as that integer and the raw image survives the round
+// trip. Any other product, such as one from a typed value, truncates towards zero. NaN stays NaN.
+long double TruncScaled(long double product);
+
 } // namespace tesk

@@ -121,7 +121,9 @@ TEST(TeskCommands, CalibrationValuesThatDoNotFitAreRefused) {
     in.initialOffsetMs = 1.0;
     in.minInjTimeMs = -0.5;
     EXPECT_NE(PrepareDoActionPayload(*FindTeskAction(1), in, r), "");
-    EXPECT_EQ(CalibrationTicks(65535 / 187.0).value_or(0), 65534);
+    // A time that came from ticks goes back to the same ticks; a typed time truncates.
+    EXPECT_EQ(CalibrationTicks(65535 / 187.0).value_or(0), 65535);
+    EXPECT_EQ(CalibrationTicks(2.5).value_or(0), 467);
     EXPECT_FALSE(CalibrationTicks(351.0).has_value());
 }
 

@@ -341,3 +341,17 @@ TEST_F(TeskModuleLifeCycle, AnswersOfEveryLengthAreReadWithinThem) {
         }
     }
 }
+
+// A controller that answers every readings poll with an error frame: each frame is one line of
+// the error list, which keeps only the lines its question shows.
+TEST_F(TeskModuleLifeCycle, ErrorFrameFloodKeepsTheErrorListBounded) {
+    Connect('K');
+    sim.InjectFault({sim::FaultKind::ErrorFrame, -1, 0, 0xC3, cmdTeskGetReadings});
+    for (int i = 0; i < 2000; ++i) EXPECT_FALSE(module.GetReadings());
+    const size_t frames = Sent(cmdTeskGetReadings).size();
+    EXPECT_GE(frames, 2000u);
+    EXPECT_EQ(manager.SessionCommandErrorsCount(), static_cast<int>(frames));
+    const std::vector<std::string> kept = Errors();
+    ASSERT_EQ(kept.size(), TManager::kShownSessionErrors);
+    EXPECT_EQ(kept[0].rfind("ErrorFrame: [", 0), 0u) << kept[0];
+}

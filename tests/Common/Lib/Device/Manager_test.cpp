@@ -25,6 +25,7 @@ using test::CallJournal;
 using test::FakeLogicServices;
 using test::FakeModule;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // A clock that only moves when the test (or a sleep of the manager) moves it.
 struct FakeTime {
@@ -632,8 +633,50 @@ TEST_F(ManagerErrors, linesStayWhenAnotherQuestionIsOpen)
     common.YesNoQuestion("Another question", "", true, false);
     EXPECT_EQ(inner, mrSuppressed);
     EXPECT_EQ(ui.boxes.size(), 1u);
-    EXPECT_THAT(manager.SessionCommandErrors(),
-                ElementsAre("line 1", "line 2", "line 3", "line 4", "line 5", "line 6"));
+    // The lines the question shows are kept, the rest counted.
+    EXPECT_THAT(manager.SessionCommandErrors(), ElementsAre("line 1", "line 2", "line 3", "line 4", "line 5"));
+    EXPECT_EQ(manager.SessionCommandErrorsCount(), 6);
+    ui.whileOpen = nullptr;
+    ui.answers = {mrCancel};
+    EXPECT_EQ(manager.DisplaySessionCommandErrors(), mrCancel);
+    EXPECT_THAT(ui.boxes.back().text, HasSubstr("line 1\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\n(1 more...)\r\n"));
+}
+
+// A controller that answers every poll with an error frame, for hours, before anyone answers.
+TEST_F(ManagerErrors, floodOfLinesKeepsTheShownOnesAndCountsTheRest)
+{
+    constexpr int kLines = 1'000'000;
+    for (int i = 1; i <= kLines; ++i) manager.RegisterSessionCommandError("ErrorFrame " + std::to_string(i));
+    EXPECT_EQ(manager.SessionCommandErrors().size(), TManager::kShownSessionErrors);
+    EXPECT_EQ(manager.SessionCommandErrorsCount(), kLines);
+
+    // Lines keep coming while the question is open: they wait for the next one, counted.
+    ui.whileOpen = [&](const test::ShownBox&) {
+        for (int i = 1; i <= 7; ++i) manager.RegisterSessionCommandError("late " + std::to_string(i));
+    };
+    ui.answers = {mrNo};
+    EXPECT_EQ(manager.DisplaySessionCommandErrors(), mrNo);
+    EXPECT_THAT(ui.boxes.back().text,
+                HasSubstr("ErrorFrame 1\r\nErrorFrame 2\r\nErrorFrame 3\r\nErrorFrame 4\r\nErrorFrame 5\r\n"
+                          "(999995 more...)\r\n\r\n\r\nThis device"));
+    EXPECT_EQ(manager.SessionCommandErrorsCount(), 7);
+    ui.whileOpen = nullptr;
+    ui.answers = {mrNo};
+    manager.DisplaySessionCommandErrors();
+    EXPECT_THAT(ui.boxes.back().text, HasSubstr("late 5\r\n(2 more...)\r\n"));
+    EXPECT_EQ(manager.SessionCommandErrorsCount(), 0);
+
+    // Put back while another question is open, with newer lines already waiting: all counted.
+    for (int i = 1; i <= 6; ++i) manager.RegisterSessionCommandError("again " + std::to_string(i));
+    int inner = 0;
+    ui.whileOpen = [&](const test::ShownBox&) {
+        manager.RegisterSessionCommandError("newer");
+        inner = manager.DisplaySessionCommandErrors();
+    };
+    common.YesNoQuestion("Another question", "", true, false);
+    EXPECT_EQ(inner, mrSuppressed);
+    EXPECT_THAT(manager.SessionCommandErrors(), ElementsAre("again 1", "again 2", "again 3", "again 4", "again 5"));
+    EXPECT_EQ(manager.SessionCommandErrorsCount(), 7);
 }
 
 TEST_F(ManagerErrors, countersAndFlagsClearPerConnection)

@@ -166,6 +166,53 @@ TEST(Variable, OnlyRawToValueKeepsTheImageOnValueWrites) {
     EXPECT_EQ(w.RawData(), Raw({0x00, 0x0A}));
 }
 
+// A pair whose value is coarser than its image: tenths of the raw word, encoded back by Trunc
+// from a value that decoding rounds. Only a typed value may move the image.
+TEST(Variable, DecodingNeverEncodesTheImageBack) {
+    const TRawValueConversion tenths = [](TVariable& v, TBytes& d) {
+        v.SetDoubleValue(std::nearbyint(((d[0] << 8) | d[1]) / 10.0));
+    };
+    int encodes = 0;
+    const TRawValueConversion times10 = [&encodes](TVariable& v, TBytes& d) {
+        ++encodes;
+        const auto w = static_cast<int>(v.DoubleValue() * 10);
+        d[0] = static_cast<uint8_t>(w >> 8);
+        d[1] = static_cast<uint8_t>(w);
+    };
+    TDoubleVariable d(kParam, "AppBasic:D", 0.0, "", 2);
+    d.SetOnValueToRaw(times10);
+    d.SetOnRawToValue(tenths);
+    TSmallIntVariable i(kParam, "AppBasic:I", 0);
+    i.SetOnValueToRaw(times10);
+    i.SetOnRawToValue(tenths);
+    for (TVariable* v : {static_cast<TVariable*>(&d), static_cast<TVariable*>(&i)}) {
+        SCOPED_TRACE(v->Name());
+        encodes = 0;
+        v->SetRawData(Raw({0x00, 0xCD}), true); // 205: the value shows 21
+        EXPECT_EQ(v->IntValue(), 20);
+        EXPECT_EQ(v->RawData(), Raw({0x00, 0xCD}));
+        v->SetRawData(Raw({0x00, 0xCD}), true, vcCopyRefresh);
+        EXPECT_EQ(v->RawData(), Raw({0x00, 0xCD}));
+        EXPECT_EQ(encodes, 0);
+        // The user's value is encoded by the pair's rule.
+        v->SetDoubleValue(7);
+        EXPECT_EQ(v->RawData(), Raw({0x00, 70}));
+        EXPECT_EQ(encodes, 1);
+    }
+    // Installing a decoder decodes the image as it is.
+    TWordVariable w("w");
+    w.SetOnValueToRaw(times10);
+    w.SetRawData(Raw({0x00, 0xCD}), false);
+    w.SetOnRawToValue(tenths);
+    EXPECT_EQ(w.IntValue(), 20);
+    EXPECT_EQ(w.RawData(), Raw({0x00, 0xCD}));
+    // A parameter that only decodes (a reading's twin) takes the device's image without an encoder.
+    TDoubleVariable decodeOnly(kParam, "AppBasic:O", 0.0, "", 2);
+    decodeOnly.SetOnRawToValue(tenths);
+    EXPECT_NO_THROW(decodeOnly.SetRawData(Raw({0x01, 0x00}), true));
+    EXPECT_EQ(decodeOnly.DoubleValue(), 26);
+}
+
 TEST(Variable, HandlerInstallationComparesIdentity) {
     decodes = 0;
     TByteVariable b("b");

@@ -6,10 +6,15 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <random>
 #include <thread>
 
 #include "Simulator/SimTesk.h"
+#include "Tesk/TeskCalibrationBlock.h"
+#include "Tesk/TeskConfigBlock.h"
 #include "Tesk/TeskCorrections.h"
+#include "Tesk/TeskSessionBlock.h"
+#include "Services/Translation.h"
 #include "TeskRig.h"
 
 using namespace tesk;
@@ -162,3 +167,184 @@ TEST(TeskEndToEndPty, EachSettingChangeIsWrittenOnceAndReadsBack) {
     rig.StopPolling();
     EXPECT_TRUE(rig.manager.SessionCommandErrors().empty());
 }
+
+// ---- untouched settings travel byte for byte
+
+namespace {
+
+// A block as the controller stores it, and the bytes of the one field a change may move.
+struct StoredBlock {
+    uint8_t readCode;
+    int block;
+    uint16_t changedAt;
+    uint8_t changedWidth;
+};
+
+// Every named field of a layout block gets awkward images: odd tick counts and signed values that
+// a lossy conversion moves. Bytes a request always carries as 1 are 1.
+void SeedLayoutBlock(sim::SimTeskController& t, uint8_t readCode, const TeskBlockLayout& layout, std::mt19937& random) {
+    sim::Bytes data = t.Block(readCode);
+    for (const TeskBlockField& f : layout.fields) {
+        if (f.offset + f.width > data.size()) continue;
+        for (int k = 0; k < f.width; ++k)
+            data[f.offset + k] = f.kind == TeskFieldKind::WrittenAsOne ? 1 : static_cast<uint8_t>(random() | 1);
+    }
+    t.SetBlock(readCode, 0, data);
+}
+
+void SeedBlock(sim::SimTeskController& t, uint8_t readCode, int block, std::mt19937& random) {
+    sim::Bytes data = t.Block(readCode, block);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(random() | 1);
+    t.SetBlock(readCode, block, data);
+}
+
+sim::Bytes Stored(TeskPtyRig& rig, const StoredBlock& b) {
+    return rig.sim.Locked([&b](sim::Simulator& s) { return s.Controller().tesk->Block(b.readCode, b.block); });
+}
+
+// The bytes of before the controller's release exchanges, the changed field excepted, are in after.
+void ExpectUntouched(const sim::Bytes& before, const sim::Bytes& after, size_t length, const StoredBlock& b) {
+    ASSERT_GE(after.size(), length);
+    for (size_t i = 0; i < length && i < before.size(); ++i) {
+        if (i >= b.changedAt && i < size_t(b.changedAt) + b.changedWidth) continue;
+        EXPECT_EQ(int(after[i]), int(before[i])) << "byte " << i << " of block " << int(b.readCode) << "/" << b.block;
+    }
+}
+
+uint16_t Offset(const TeskBlockLayout& layout, const char* name) { return FindTeskField(layout, name)->offset; }
+
+class TeskUntouchedPty : public testing::TestWithParam<char> {};
+
+} // namespace
+
+TEST_P(TeskUntouchedPty, AWriteChangesOnlyTheChangedSetting) {
+    const char release = GetParam();
+    TeskPtyRig rig(release);
+    const auto releaseHas = [release](char r) { return r <= release; };
+    rig.sim.Locked([](sim::Simulator& s) {
+        auto& t = *s.Controller().tesk;
+        std::mt19937 random(14);
+        SeedLayoutBlock(t, cmdTeskReadConfiguration, TeskConfigLayout(), random);
+        SeedLayoutBlock(t, cmdTeskReadCalibrationParams, TeskCalibrationLayout(), random);
+        SeedLayoutBlock(t, cmdTeskReadModel, TeskModelLayout(), random);
+        SeedLayoutBlock(t, cmdTeskReadConfigRGBPanel, TeskRgbPanelLayout(), random);
+        SeedBlock(t, cmdTeskReadMapPetrolBlock, MAP_BLOCK_0, random);
+        SeedBlock(t, cmdTeskReadCorrectionBlock, CORRECTION_BLOCK_Tgas, random);
+        t.mapPoints[0] = 80; // every point of the petrol map learned
+        return 0;
+    });
+    rig.Connect();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+
+    using M = TModuleTesk;
+    struct Case {
+        Change change;
+        StoredBlock stored;
+        size_t length; // payload bytes the release exchanges
+    };
+    const auto layoutLength = [&](const TeskBlockLayout& l) { return size_t(TeskPayloadLength(l, releaseHas)); };
+    const std::vector<Case> cases = {
+        {{"ConfigSwitchingRpm", 1300, cmdTeskWriteConfiguration, cmdTeskReadConfiguration, 0,
+          [](M& m) { return m.WriteConfiguration(TeskConfigurationSections()); },
+          [](M& m) { return m.ReadConfiguration(TeskConfigurationSections()); }},
+         {cmdTeskReadConfiguration, 0, Offset(TeskConfigLayout(), "ConfigSwitchingRpm"), 2},
+         layoutLength(TeskConfigLayout())},
+        {{"MinRpmForMap", 1600, cmdTeskWriteCalibrationParams, cmdTeskReadCalibrationParams, 0,
+          [](M& m) { return m.WriteCalibrationParams(TeskCalibrationSections()); },
+          [](M& m) { return m.ReadCalibrationParams(TeskCalibrationSections()); }},
+         {cmdTeskReadCalibrationParams, 0, Offset(TeskCalibrationLayout(), "MinRpmForMap"), 2},
+         layoutLength(TeskCalibrationLayout())},
+        {{"ModelPoint_3_Tg", 9.5, cmdTeskWriteModel, cmdTeskReadModel, 0, [](M& m) { return m.WriteModel(); },
+          [](M& m) { return m.ReadModel(); }},
+         {cmdTeskReadModel, 0, Offset(TeskModelLayout(), "ModelPoint_3_Tg"), 2},
+         layoutLength(TeskModelLayout())},
+        {{"MapPetrolPoint_2_RpmClass", 7, cmdTeskWriteMapPetrolBlock, cmdTeskReadMapPetrolBlock, 0,
+          [](M& m) { return m.WriteMapPetrolBlock(MAP_BLOCK_0); }, [](M& m) { return m.ReadMapPetrolBlock(MAP_BLOCK_0); }},
+         {cmdTeskReadMapPetrolBlock, MAP_BLOCK_0, 4 * 2 + 2, 1},
+         80},
+        {{"CorrTgas_4_Value", -7, cmdTeskWriteCorrectionBlock, cmdTeskReadCorrectionBlock, CORRECTION_BLOCK_Tgas,
+          [](M& m) { return m.WriteCorrectionBlock(CORRECTION_BLOCK_Tgas); },
+          [](M& m) { return m.ReadCorrectionBlock(CORRECTION_BLOCK_Tgas); }},
+         {cmdTeskReadCorrectionBlock, CORRECTION_BLOCK_Tgas, kTeskCorrectionPoints - 1 + 4, 1},
+         2 * kTeskCorrectionPoints - 1},
+    };
+    // From "J" on the configuration write carries the RGB panel block too: nothing in it changes.
+    const StoredBlock panel{cmdTeskReadConfigRGBPanel, 0, 0, 0};
+    const sim::Bytes panelSeeded = Stored(rig, panel);
+
+    Page page;
+    const Change* current = nullptr;
+    page.write = [&] { current->write(*rig.module); };
+    rig.ui.SetMonitorChanges(true);
+    rig.ui.SetCheckNotifyVariableChange([](bool, TVariable*) { return true; });
+    rig.ui.SetOnModified([&](const TUIStateChange& change) {
+        if (change.Variable && current && change.Variable->Name() == current->variable)
+            rig.manager.AddPendingSettingsWrite(&page, 1);
+    });
+    const TVariableCopyOptions refresh{vcopyReadOnly, vcopyWriteOnly, vcopyRefreshVariables, vcopyFromDevState};
+    rig.StartPolling();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change.variable);
+        const sim::Bytes seeded = Stored(rig, c.stored);
+        // Auto-save writes the change.
+        rig.manager.TimerThread().SetEnabled(true);
+        {
+            TVariablesLockGuard lock(VariablesLock());
+            current = &c.change;
+            rig.UI(c.change.variable).SetDoubleValue(c.change.value);
+        }
+        ASSERT_TRUE(WaitFor([&] { return rig.manager.WritingSettingsFinished(); }));
+        rig.StopPolling();
+        const sim::Bytes written = Stored(rig, c.stored);
+        ExpectUntouched(seeded, written, c.length, c.stored);
+        EXPECT_NE(sim::Bytes(written.begin() + c.stored.changedAt, written.begin() + c.stored.changedAt + c.stored.changedWidth),
+                  sim::Bytes(seeded.begin() + c.stored.changedAt, seeded.begin() + c.stored.changedAt + c.stored.changedWidth));
+
+        // A forced refresh, a language change, then the Read and Write actions: nothing moves.
+        rig.ui.CopyFromDevState(refresh);
+        SetTranslationLanguage("it");
+        rig.ui.TranslateVariables();
+        SetTranslationLanguage("en");
+        ASSERT_TRUE(c.change.read(*rig.module));
+        ASSERT_TRUE(c.change.write(*rig.module));
+        ExpectUntouched(written, Stored(rig, c.stored), c.length, {c.stored.readCode, c.stored.block, 0, 0});
+        EXPECT_NEAR(rig.UI(c.change.variable).DoubleValue(), c.change.value, 1e-9);
+    }
+    if (release >= 'J') ExpectUntouched(panelSeeded, Stored(rig, panel), layoutLength(TeskRgbPanelLayout()), panel);
+    EXPECT_TRUE(rig.manager.SessionCommandErrors().empty());
+}
+
+// The standard settings written and read back come back as they were written.
+TEST_P(TeskUntouchedPty, StandardSettingsReadBackAsWritten) {
+    TeskPtyRig rig(GetParam());
+    rig.Connect();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    rig.module->SetStandardSettings({});
+    ASSERT_TRUE(rig.module->WriteConfiguration(TeskConfigurationSections()));
+    ASSERT_TRUE(rig.module->WriteModel());
+    const StoredBlock config{cmdTeskReadConfiguration, 0, 0, 0};
+    const StoredBlock model{cmdTeskReadModel, 0, 0, 0};
+    const sim::Bytes configWritten = Stored(rig, config);
+    const sim::Bytes modelWritten = Stored(rig, model);
+    std::vector<TBytes> images;
+    for (TVariable* v : rig.module->UIState().Variables()) images.push_back(v->RawData());
+
+    ASSERT_TRUE(rig.module->ReadConfiguration(TeskConfigurationSections()));
+    ASSERT_TRUE(rig.module->ReadModel());
+    EXPECT_NEAR(rig.UI("ConfigSwitchingRpm").DoubleValue(), 1200, 1e-9);
+    EXPECT_NEAR(rig.UI("ConfigSwitchingTemp").DoubleValue(), 30.0, 1e-9);
+    for (const std::string section : {"AppBasic", "AppStrategies", "AppModel"})
+        for (size_t i = 0; i < images.size(); ++i) {
+            const TVariable& v = *rig.module->UIState().GetVariable(static_cast<int>(i));
+            if (v.Section() == section) {
+                EXPECT_EQ(v.RawData(), images[i]) << v.Name();
+            }
+        }
+    ASSERT_TRUE(rig.module->WriteConfiguration(TeskConfigurationSections()));
+    ASSERT_TRUE(rig.module->WriteModel());
+    EXPECT_EQ(Stored(rig, config), configWritten);
+    EXPECT_EQ(Stored(rig, model), modelWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, TeskUntouchedPty, testing::Values('A', 'F', 'K'));
