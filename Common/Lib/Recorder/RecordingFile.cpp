@@ -72,16 +72,13 @@ void AppendValue(std::string& out, double value, char separator)
         return;
     }
     const TRoundedDigits digits = RoundHalfAwayFromZero(value, 4);
-    char text[48];
-    int n = 0;
-    if (digits.IntegerDigits <= 0) text[n++] = '0';
-    for (int k = 0; k < digits.IntegerDigits; ++k) text[n++] = digits.At(k);
     int decimals = 4;
     while (decimals > 0 && digits.At(digits.IntegerDigits + decimals - 1) == '0') --decimals;
-    const bool zero = std::string_view(text, static_cast<size_t>(n)).find_first_not_of('0') == std::string_view::npos &&
-                      decimals == 0;
+    bool zero = decimals == 0;
+    for (int k = 0; k < digits.IntegerDigits && zero; ++k) zero = digits.At(k) == '0';
     if (value < 0 && !zero) out += '-';
-    out.append(text, static_cast<size_t>(n));
+    if (digits.IntegerDigits <= 0) out += '0';
+    for (int k = 0; k < digits.IntegerDigits; ++k) out += digits.At(k);
     if (decimals > 0) {
         out += separator;
         for (int k = 0; k < decimals; ++k) out += digits.At(digits.IntegerDigits + k);

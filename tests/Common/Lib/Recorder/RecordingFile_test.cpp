@@ -285,5 +285,39 @@ TEST(RecordingFile, ReadsWindows1252Files)
     EXPECT_EQ(DecodeRecordingBytes("\x80\x81\x9F\xFF"), "\xE2\x82\xAC\xC2\x81\xC5\xB8\xC3\xBF");
 }
 
+TEST(RecordingFile, ValuesAreWrittenWithAtMostFourDecimals)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},           {-0.0, "0"},          {42, "42"},          {-7, "-7"},
+        {0.5, "0.5"},       {-2.25, "-2.25"},     {1.23456, "1.2346"}, {0.00005, "0.0001"},
+        {-0.00004, "0"},    {9.99996, "10"},      {1e20, "100000000000000000000"},
+        {std::nan(""), "NAN"}, {-HUGE_VAL, "-INF"},
+    };
+    TRecorderBuffer buffer;
+    TRecorderSet& set = buffer.AddSet(false);
+    set.RecList().Add(TVariableRec{});
+    TRecorderBlock& block = set.AddBlock(0);
+    for (const Case& c : cases) {
+        const double value = c.value;
+        block.RecordValues(block.DataCount(), std::span<const double>(&value, 1), test::RecTimeOf(10, 0, 0, 0));
+    }
+    // Far beyond the fast whole-number path: all 301 digits.
+    const double huge = 1e300;
+    block.RecordValues(block.DataCount(), std::span<const double>(&huge, 1), test::RecTimeOf(10, 0, 0, 0));
+    const std::string text = RecordingText(buffer, TOrderArray{}, '.');
+    EXPECT_EQ(text.size() - text.rfind(';') - 3, 301u);
+    size_t at = text.find("RECBLOCK\r\n") + 10;
+    for (const Case& c : cases) {
+        const size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end - at);
+        EXPECT_EQ(line.substr(line.rfind(';') + 1), c.text) << c.value;
+        at = end + 2;
+    }
+}
+
 } // namespace
 } // namespace tesk
