@@ -71,6 +71,29 @@ void AppendValue(std::string& out, double value, char separator)
         out.append(text, std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr);
         return;
     }
+    // Most readings are small and nowhere near a tie: binary rounding of value * 10^4 then agrees
+    // with the decimal rounding below, at a fraction of its cost (an hour's file has millions).
+    const double scaled = std::fabs(value) * 10000.0;
+    const double whole = std::floor(scaled);
+    if (scaled < 1e11 && std::fabs(scaled - whole - 0.5) > 1e-3) {
+        const long long units = static_cast<long long>(whole) + (scaled - whole > 0.5 ? 1 : 0);
+        if (units != 0 && value < 0) out += '-';
+        char text[24];
+        out.append(text, std::to_chars(text, text + sizeof text, units / 10000).ptr);
+        int fraction = static_cast<int>(units % 10000);
+        if (fraction != 0) {
+            int decimals = 4;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --decimals;
+            }
+            out += separator;
+            char digits[4];
+            for (int k = decimals - 1; k >= 0; --k, fraction /= 10) digits[k] = static_cast<char>('0' + fraction % 10);
+            out.append(digits, static_cast<size_t>(decimals));
+        }
+        return;
+    }
     const TRoundedDigits digits = RoundHalfAwayFromZero(value, 4);
     int decimals = 4;
     while (decimals > 0 && digits.At(digits.IntegerDigits + decimals - 1) == '0') --decimals;

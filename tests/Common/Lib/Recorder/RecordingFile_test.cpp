@@ -295,6 +295,8 @@ TEST(RecordingFile, ValuesAreWrittenWithAtMostFourDecimals)
         {0, "0"},           {-0.0, "0"},          {42, "42"},          {-7, "-7"},
         {0.5, "0.5"},       {-2.25, "-2.25"},     {1.23456, "1.2346"}, {0.00005, "0.0001"},
         {-0.00004, "0"},    {9.99996, "10"},      {1e20, "100000000000000000000"},
+        // Ties in the decimal text, decided on the value's 18 significant digits.
+        {1.00005, "1.0001"}, {2.00015, "2.0002"}, {0.00015, "0.0001"}, {-3.99995, "-4"},
         {std::nan(""), "NAN"}, {-HUGE_VAL, "-INF"},
     };
     TRecorderBuffer buffer;
