@@ -102,11 +102,6 @@ bool WriteFileReplacing(const std::string& path, std::string_view data, std::str
     return ok;
 }
 
-std::string ChannelName(const TVariableRec& rec)
-{
-    return rec.Source != nullptr ? rec.Source->Name() : std::string();
-}
-
 } // namespace
 
 TDataRecorder::TDataRecorder(TCommon* common) : FCommon(common), FDecimalSeparator(SystemDecimalSeparator()) {}
@@ -152,20 +147,20 @@ void TDataRecorder::GetDefaultRecList(TVariableRecList& list) const
     list.Clear();
     auto firstNamed = [&](const std::string& name) -> const TVariableRec& {
         for (int i = 0; i < FAllVariables.Count(); ++i)
-            if (ChannelName(FAllVariables.Item(i)) == name) return FAllVariables.Item(i);
+            if (RecChannelName(FAllVariables.Item(i)) == name) return FAllVariables.Item(i);
         throw std::logic_error("Recorder channel vanished from the catalogue");
     };
     for (int i = 0; i < FAllVariables.Count(); ++i) {
         const TVariableRec& rec = FAllVariables.Item(i);
         if (!rec.Permanent) continue;
-        const std::string name = ChannelName(rec);
+        const std::string name = RecChannelName(rec);
         if (!rec.Recorded)
             throw std::logic_error(Format("Programming error, variable %s must have Recorded set to True", {name}));
         if (!list.Contains(name)) list.Add(firstNamed(name));
     }
     for (int i = 0; i < FAllVariables.Count(); ++i) {
         const TVariableRec& rec = FAllVariables.Item(i);
-        const std::string name = ChannelName(rec);
+        const std::string name = RecChannelName(rec);
         if (rec.Recorded && !list.Contains(name)) list.Add(firstNamed(name));
     }
 }

@@ -59,7 +59,8 @@ public:
     TDataRecorder& operator=(const TDataRecorder&) = delete;
 
     // The device manager whose modules offer the channels and whose logic's UI state tells which
-    // readings are invalid; the recorder installs itself as its recorder (null detaches).
+    // readings are invalid; the recorder installs itself as its recorder (null detaches, which
+    // must happen before that manager goes).
     void SetManager(TManager* manager);
     // The messages' services; Common() unless set.
     void SetCommon(TCommon* common) { FCommon = common; }

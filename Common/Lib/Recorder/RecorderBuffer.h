@@ -27,6 +27,12 @@ std::string FormatRecTime(TRecTime when);
 // date and time.
 std::optional<TRecTime> ParseRecTime(std::string_view text);
 
+// The channel's variable Name; "" for a channel without a variable.
+inline std::string RecChannelName(const TVariableRec& rec)
+{
+    return rec.Source != nullptr ? rec.Source->Name() : std::string();
+}
+
 // The chart order: slot i holds the Name of the variable in chart slot i + 1, or "".
 inline constexpr int kOrderSlots = 16;
 using TOrderArray = std::array<std::string, kOrderSlots>;

@@ -132,11 +132,6 @@ std::string SlotOf(const TOrderArray& order, const std::string& name)
     return "*";
 }
 
-std::string ChannelName(const TVariableRec& rec)
-{
-    return rec.Source != nullptr ? rec.Source->Name() : std::string();
-}
-
 } // namespace
 
 std::string RecordingText(const TRecorderBuffer& buffer, const TOrderArray& order, char decimalSeparator)
@@ -157,7 +152,7 @@ std::string RecordingText(const TRecorderBuffer& buffer, const TOrderArray& orde
         out.append(kSetHeader).append(kTimeLayout).append(";").append(kRecordingTime);
         for (int i = 0; i < list.Count(); ++i) {
             const TVariableRec& rec = list.Item(i);
-            const std::string name = ChannelName(rec);
+            const std::string name = RecChannelName(rec);
             out += ';';
             AppendField(out, name);
             out += '|';
@@ -368,7 +363,7 @@ public:
         : FCatalogue(catalogue), FDefaults(defaultList), FResult(result)
     {
         for (int i = 0; i < catalogue.Count(); ++i)
-            FCatalogueIndex.try_emplace(ChannelName(catalogue.Item(i)), i);
+            FCatalogueIndex.try_emplace(RecChannelName(catalogue.Item(i)), i);
     }
 
     bool Run(std::string_view text)
