@@ -51,7 +51,9 @@ TEST(RecorderSim, RecordsOneSamplePerWorkerStepWhileTheUIReadsAndSaves)
     CountingRecorder counting(recorder);
     rig.manager.SetDataRecorder(&counting);
 
-    rig.Connect();
+    // The connection is not what this test is about: a set-up that a slow (sanitizer) build
+    // lets time out is tried again.
+    for (int attempt = 0; attempt < 3 && !rig.manager.DeviceCompatible(); ++attempt) rig.Connect();
     ASSERT_TRUE(rig.manager.DeviceCompatible());
     std::atomic<int> stepCounter{0};
     rig.manager.TimerThread().SetOnWorkStepPerformed([&](TTimerThread&) { ++stepCounter; });
