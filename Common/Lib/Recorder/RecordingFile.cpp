@@ -305,40 +305,41 @@ std::optional<double> ParseNumber(std::string_view text, std::string_view separa
     if (text == "NAN") return std::nan("");
     if (text == "INF") return HUGE_VAL;
     if (text == "-INF") return -HUGE_VAL;
-    char normal[64];
-    size_t n = 0;
+    // Whole numbers are written with all their digits: 1e300 comes back as 301 of them.
+    std::string normal;
+    normal.reserve(text.size() + 1);
     size_t i = 0;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        if (text[i] == '-') normal[n++] = '-';
+        if (text[i] == '-') normal += '-';
         ++i;
     }
     int digits = 0;
     auto copyDigits = [&](int& count) {
         while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            if (n >= sizeof normal - 8) return false;
-            normal[n++] = text[i++];
+            normal += text[i++];
             ++count;
         }
-        return true;
     };
-    if (!copyDigits(digits)) return std::nullopt;
+    copyDigits(digits);
     if (text.substr(i).starts_with(separator)) {
         i += separator.size();
-        normal[n++] = '.';
-        if (!copyDigits(digits)) return std::nullopt;
+        normal += '.';
+        copyDigits(digits);
     }
     if (digits == 0) return std::nullopt;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        normal[n++] = 'e';
+        normal += 'e';
         ++i;
-        if (i < text.size() && (text[i] == '-' || text[i] == '+')) normal[n++] = text[i++];
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) normal += text[i++];
         int exponentDigits = 0;
-        if (!copyDigits(exponentDigits) || exponentDigits == 0) return std::nullopt;
+        copyDigits(exponentDigits);
+        if (exponentDigits == 0) return std::nullopt;
     }
     if (i != text.size()) return std::nullopt;
     double value = 0;
-    const auto [end, ec] = std::from_chars(normal, normal + n, value);
-    if (ec != std::errc() || end != normal + n || !std::isfinite(value)) return std::nullopt;
+    const char* end = normal.data() + normal.size();
+    const auto [stop, ec] = std::from_chars(normal.data(), end, value);
+    if (ec != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

@@ -206,6 +206,8 @@ TEST(RecordingFile, ToleratedOddities)
          1, 1, {1}, 0},
         {"a byte-order mark", "\xEF\xBB\xBF" + head + set + "RECBLOCK\r\n2024-03-01 10:00:00.000;0;1;7.5\r\n", 1, 1, {1}, 7.5},
         {"exponent and blanks", head + set + "RECBLOCK\r\n2024-03-01 10:00:00.000;0;1; 1.5e2 \r\n", 1, 1, {1}, 150},
+        {"a huge value written with all its digits",
+         head + set + "RECBLOCK\r\n2024-03-01 10:00:00.000;0;1;1" + std::string(299, '0') + "\r\n", 1, 1, {1}, 1e299},
     };
     for (const Case& c : cases) {
         RecorderRig rig;
