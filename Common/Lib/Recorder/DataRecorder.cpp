@@ -1,0 +1,472 @@
+#include "Recorder/DataRecorder.h"
+
+#include "Common.h"
+#include "DevState.h"
+#include "Format.h"
+#include "Manager.h"
+#include "Recorder/RecordingFile.h"
+#include "Translation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tesk {
+
+namespace {
+
+std::string SystemErrorText(int error)
+{
+    return std::strerror(error);
+}
+
+// The whole file, refused when larger than a recording can sensibly be.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    struct stat info{};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (!ok) {
+        error = SystemErrorText(errno);
+    } else if (static_cast<uint64_t>(info.st_size) > kMaxRecordingFileBytes) {
+        error = _("The file is too large for a recording");
+        ok = false;
+    }
+    bytes.clear();
+    if (ok && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+    char chunk[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = SystemErrorText(errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (bytes.size() + static_cast<size_t>(n) > kMaxRecordingFileBytes) {
+            error = _("The file is too large for a recording");
+            ok = false;
+        } else {
+            bytes.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Writes a temporary file beside path and renames it over path, so that a failure never leaves a
+// half-written or missing file where the old one was.
+bool WriteFileReplacing(const std::string& path, std::string_view data, std::string& error)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = SystemErrorText(n < 0 ? errno : EIO);
+            ok = false;
+        } else {
+            done += static_cast<size_t>(n);
+        }
+    }
+    if (ok && ::fsync(fd) != 0) {
+        error = SystemErrorText(errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = SystemErrorText(errno);
+        ok = false;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = SystemErrorText(errno);
+        ok = false;
+    }
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+} // namespace
+
+TDataRecorder::TDataRecorder(TCommon* common) : FCommon(common), FDecimalSeparator(SystemDecimalSeparator()) {}
+
+TDataRecorder::~TDataRecorder()
+{
+    SetManager(nullptr);
+}
+
+void TDataRecorder::SetManager(TManager* manager)
+{
+    if (FManager == manager) return;
+    if (FManager != nullptr && &FManager->DataRecorder() == this) FManager->SetDataRecorder(nullptr);
+    FManager = manager;
+    if (FManager != nullptr) FManager->SetDataRecorder(this);
+}
+
+void TDataRecorder::SetClock(std::function<TRecTime()> clock)
+{
+    FClock = std::move(clock);
+}
+
+TCommon& TDataRecorder::CommonServices() const
+{
+    return FCommon != nullptr ? *FCommon : Common();
+}
+
+// ---- Channels
+
+void TDataRecorder::PrepareSettings(bool isReset)
+{
+    if (!isReset && FManager != nullptr) {
+        FAllVariables.Clear();
+        FManager->AddRecorderVariables(FAllVariables);
+    }
+    TVariableRecList defaults;
+    GetDefaultRecList(defaults);
+    CurrentVariables().Assign(&defaults);
+}
+
+void TDataRecorder::GetDefaultRecList(TVariableRecList& list) const
+{
+    list.Clear();
+    auto firstNamed = [&](const std::string& name) -> const TVariableRec& {
+        for (int i = 0; i < FAllVariables.Count(); ++i)
+            if (RecChannelName(FAllVariables.Item(i)) == name) return FAllVariables.Item(i);
+        throw std::logic_error("Recorder channel vanished from the catalogue");
+    };
+    for (int i = 0; i < FAllVariables.Count(); ++i) {
+        const TVariableRec& rec = FAllVariables.Item(i);
+        if (!rec.Permanent) continue;
+        const std::string name = RecChannelName(rec);
+        if (!rec.Recorded)
+            throw std::logic_error(Format("Programming error, variable %s must have Recorded set to True", {name}));
+        if (!list.Contains(name)) list.Add(firstNamed(name));
+    }
+    for (int i = 0; i < FAllVariables.Count(); ++i) {
+        const TVariableRec& rec = FAllVariables.Item(i);
+        const std::string name = RecChannelName(rec);
+        if (rec.Recorded && !list.Contains(name)) list.Add(firstNamed(name));
+    }
+}
+
+void TDataRecorder::ResetSettings()
+{
+    CurrentVariables().SetChanged(true);
+    PrepareSettings(true);
+    ClearBuffer(true);
+}
+
+// ---- Recording
+
+void TDataRecorder::ClearBuffer(bool fullClear)
+{
+    {
+        std::lock_guard lock(FLock);
+        FBuffer.Clear();
+        FPosition = 0;
+        ++FGeneration;
+        if (fullClear) FBuffer.AddSet(true);
+    }
+    if (!fullClear) return;
+    struct ClearingScope {
+        bool& flag;
+        explicit ClearingScope(bool& f) : flag(f) { flag = true; }
+        ~ClearingScope() { flag = false; }
+    } clearing(FClearing);
+    RefreshAllViews(true, true, false);
+}
+
+void TDataRecorder::StartRecording()
+{
+    {
+        std::lock_guard lock(FLock);
+        if (FBuffer.LastSet() == nullptr || CurrentVariables().Changed()) FBuffer.AddSet(true);
+        FBuffer.LastSet()->AddBlock(FPosition);
+        ++FGeneration;
+        FRecording = true;
+    }
+    RefreshAllViews(true, true, false);
+}
+
+void TDataRecorder::StopRecording()
+{
+    {
+        std::lock_guard lock(FLock);
+        FRecording = false;
+    }
+    RefreshAllViews(true, true, false);
+}
+
+void TDataRecorder::AddSample()
+{
+    TRecorderBlock* block = nullptr;
+    int position = 0;
+    unsigned generation = 0;
+    {
+        std::lock_guard lock(FLock);
+        if (!FRecording) return;
+        position = FPosition;
+        block = FBuffer.FindBlock(position);
+        if (block == nullptr) {
+            TRecorderSet* set = FBuffer.LastSet();
+            if (set == nullptr) return;
+            // Recording on after a clear without a start: go on in a block of its own.
+            block = set->LastBlock() != nullptr ? set->LastBlock() : &set->AddBlock(FPosition);
+            position = block->StartIndex() + block->DataCount();
+        }
+        // The owning set's channels, which sized its samples, not the selection: that may have
+        // changed since the set was opened.
+        const TVariableRecList& channels = block->Owner()->RecList();
+        FSampleSources.resize(static_cast<size_t>(channels.Count()));
+        for (int i = 0; i < channels.Count(); ++i) FSampleSources[static_cast<size_t>(i)] = channels.Item(i).Source;
+        generation = FGeneration;
+    }
+
+    // The readings are read outside the recorder's lock, as every other reader of variables does
+    // it: under the variables' lock.
+    ILogicServices* logic = FManager != nullptr ? FManager->Logic() : nullptr;
+    TGlobalUIState* uiState = logic != nullptr ? logic->UIState() : nullptr;
+    FSampleValues.assign(FSampleSources.size(), 0.0);
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        for (size_t i = 0; i < FSampleSources.size(); ++i) {
+            const TVariable* source = FSampleSources[i];
+            if (source == nullptr) continue;
+            const TVariable* twin = uiState != nullptr ? uiState->FindVariable(source->Name()) : nullptr;
+            if (twin != nullptr && twin->Formatted().starts_with("---")) continue;
+            FSampleValues[i] = source->DoubleValue();
+        }
+    }
+    const TRecTime when = FClock ? FClock() : RecNow();
+
+    std::lock_guard lock(FLock);
+    if (generation != FGeneration || !FRecording) return;
+    FPosition = block->RecordValues(position, FSampleValues, when);
+}
+
+// ---- Reading the buffer
+
+int TDataRecorder::DataCount() const
+{
+    std::lock_guard lock(FLock);
+    return FBuffer.DataCount();
+}
+
+int TDataRecorder::Position() const
+{
+    std::lock_guard lock(FLock);
+    return FPosition;
+}
+
+int TDataRecorder::SetsCount() const
+{
+    std::lock_guard lock(FLock);
+    return FBuffer.SetsCount();
+}
+
+std::optional<TRecorderBlockInfo> TDataRecorder::FindBlock(int position) const
+{
+    std::lock_guard lock(FLock);
+    const auto& sets = FBuffer.Sets();
+    for (size_t s = 0; s < sets.size(); ++s) {
+        const auto& blocks = sets[s]->Blocks();
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            const TRecorderBlock& block = *blocks[b];
+            if (position >= block.StartIndex() && position < block.StartIndex() + block.DataCount())
+                return TRecorderBlockInfo{static_cast<int>(s), static_cast<int>(b), block.StartIndex(),
+                                          block.DataCount()};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TRecDataArray> TDataRecorder::FindSample(int position) const
+{
+    std::lock_guard lock(FLock);
+    const TRecorderBlock* block = FBuffer.FindBlock(position);
+    if (block == nullptr) return std::nullopt;
+    const int index = position - block->StartIndex();
+    const auto values = block->Values(index);
+    return TRecDataArray{std::vector<double>(values.begin(), values.end()), block->When(index)};
+}
+
+std::vector<TRecorderSample> TDataRecorder::Samples(int firstPosition, int count) const
+{
+    std::vector<TRecorderSample> samples;
+    if (count <= 0) return samples;
+    std::lock_guard lock(FLock);
+    const auto& sets = FBuffer.Sets();
+    for (size_t s = 0; s < sets.size(); ++s) {
+        for (const auto& block : sets[s]->Blocks()) {
+            const int start = block->StartIndex();
+            const int from = std::max(firstPosition, start);
+            const int to = std::min(firstPosition + count, start + block->DataCount());
+            for (int p = from; p < to; ++p) {
+                const auto values = block->Values(p - start);
+                samples.push_back(TRecorderSample{p, static_cast<int>(s), p == start,
+                                                  TRecDataArray{{values.begin(), values.end()}, block->When(p - start)}});
+            }
+        }
+    }
+    return samples;
+}
+
+TVariableRecList TDataRecorder::SetVariables(int setIndex) const
+{
+    std::lock_guard lock(FLock);
+    if (setIndex < 0 || setIndex >= FBuffer.SetsCount()) return {};
+    return FBuffer.Sets()[static_cast<size_t>(setIndex)]->RecList();
+}
+
+TRecorderBuffer TDataRecorder::Snapshot() const
+{
+    std::lock_guard lock(FLock);
+    return FBuffer;
+}
+
+size_t TDataRecorder::MemoryBytes() const
+{
+    std::lock_guard lock(FLock);
+    return FBuffer.MemoryBytes();
+}
+
+// ---- Views
+
+std::vector<IRecorderView*> TDataRecorder::ViewsCopy() const
+{
+    std::lock_guard lock(FViewsLock);
+    return FViews;
+}
+
+void TDataRecorder::RegisterView(IRecorderView* view)
+{
+    if (view == nullptr) return;
+    std::lock_guard lock(FViewsLock);
+    if (std::find(FViews.begin(), FViews.end(), view) == FViews.end()) FViews.push_back(view);
+}
+
+void TDataRecorder::UnregisterView(IRecorderView* view)
+{
+    std::lock_guard lock(FViewsLock);
+    FViews.erase(std::remove(FViews.begin(), FViews.end(), view), FViews.end());
+}
+
+void TDataRecorder::RefreshAllViews(bool fullRepaint, bool canChangePos, bool forceRefreshValues)
+{
+    const bool changed = CurrentVariables().Changed();
+    for (IRecorderView* view : ViewsCopy()) {
+        if (forceRefreshValues || changed) view->RefreshValues();
+        view->RefreshView(fullRepaint, canChangePos);
+    }
+}
+
+void TDataRecorder::RefreshRequired()
+{
+    // Held while calling, so that a view cannot unregister and go away meanwhile; RequireRefresh
+    // only raises a flag.
+    std::lock_guard lock(FViewsLock);
+    for (IRecorderView* view : FViews) view->RequireRefresh();
+}
+
+void TDataRecorder::GetVariablesOrder(TOrderArray& order)
+{
+    const auto views = ViewsCopy();
+    if (!views.empty()) views.front()->GetVariablesOrder(order);
+}
+
+void TDataRecorder::SetVariablesOrder(const TOrderArray& order)
+{
+    const auto views = ViewsCopy();
+    if (!views.empty()) views.front()->SetVariablesOrder(order);
+}
+
+// ---- Files
+
+bool TDataRecorder::SaveBuffer(const std::string& path, const TOrderArray& order)
+{
+    const TRecorderBuffer copy = Snapshot();
+    if (copy.DataCount() == 0) {
+        CommonServices().InformationMessage(_("The recorder buffer is empty: there is nothing to save."));
+        return false;
+    }
+    std::string error;
+    if (!WriteFileReplacing(path, RecordingText(copy, order, FDecimalSeparator), error)) {
+        CommonServices().WarningMessage(_("The recorder buffer could not be saved") + ":" + "\r\n\r\n" + " * " + error +
+                                        "\r\n\r\n" + path);
+        return false;
+    }
+    return true;
+}
+
+bool TDataRecorder::ReadBuffer(const std::string& path, TOrderArray& order)
+{
+    std::string bytes;
+    std::string error;
+    if (!ReadWholeFile(path, bytes, error)) {
+        CommonServices().WarningMessage(_("The recorder file could not be read") + ":" + "\r\n\r\n" + " * " + error +
+                                        "\r\n\r\n" + path);
+        return false;
+    }
+    TVariableRecList defaults;
+    GetDefaultRecList(defaults);
+    TRecordingReadResult result = ParseRecording(bytes, FAllVariables, defaults, order);
+    if (result.Ok) {
+        TVariableRecList lastSetChannels;
+        bool anySet = false;
+        {
+            std::lock_guard lock(FLock);
+            FBuffer.SwapSets(result.Sets);
+            FPosition = FBuffer.DataCount();
+            ++FGeneration;
+            if (TRecorderSet* last = FBuffer.LastSet()) {
+                lastSetChannels = last->RecList();
+                anySet = true;
+            }
+        }
+        // The old sets go outside the lock: freeing a long recording takes a while.
+        result.Sets.Clear();
+        if (anySet) CurrentVariables().Assign(&lastSetChannels);
+        order = result.Order;
+        if (!result.Unrecognized.empty()) CommonServices().WarningMessage(UnrecognizedNamesText(result.Unrecognized));
+    } else {
+        CommonServices().WarningMessage(RecordingErrorText(result) + "\r\n\r\n" + path);
+    }
+    RefreshAllViews(true, true, true);
+    return result.Ok;
+}
+
+// ---- TRecordingPause
+
+TRecordingPause::TRecordingPause(TDataRecorder& recorder) : FRecorder(recorder), FWasRecording(recorder.Recording())
+{
+    if (FWasRecording) FRecorder.StopRecording();
+}
+
+TRecordingPause::~TRecordingPause()
+{
+    if (FWasRecording) FRecorder.StartRecording();
+}
+
+TDataRecorder& DataRecorder()
+{
+    static TDataRecorder recorder;
+    return recorder;
+}
+
+} // namespace tesk

@@ -1,0 +1,66 @@
+#pragma once
+// The recording file (".rec" and ".reca", one format): ";"-separated text lines ending in CR LF.
+//
+//   RECDATA
+//   DecimalSeparator;"."
+//   Date/Time|yyyy-mm-dd hh:mm:ss.zzz;RecordingTime;Name|unit|min|max|slot;...   one per set
+//   RECBLOCK                                                                     one per block
+//   2024-03-01 10:00:00.000;0.000;3;1;12.5;...                                   one per sample
+//
+// Written as UTF-8; a file that is not valid UTF-8 is read as Windows-1252. These functions
+// work on text in memory; the data recorder does the file handling and the messages.
+#include "Recorder/RecorderBuffer.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesk {
+
+inline constexpr const char* kRecordingExtension = "rec";
+inline constexpr const char* kRecordingAdapterExtension = "reca";
+inline constexpr const char* kRecordingFileFilter = "Recorder files (*.rec)|*.rec|Recorder files (*.reca)|*.reca";
+
+// Larger files are refused before they are read; an hour of 70 channels takes about 15 MB.
+inline constexpr size_t kMaxRecordingFileBytes = size_t{1} << 30;
+// A file that would need more samples or stored values than these is refused.
+inline constexpr size_t kMaxRecordingSamples = 50'000'000;
+inline constexpr size_t kMaxRecordingValues = size_t{1} << 28;
+
+// The decimal separator of the user's number format (the locale's LC_NUMERIC as the environment
+// sets it); "." when it is not a single byte.
+char SystemDecimalSeparator();
+
+// The whole buffer as file text. The buffer must hold at least one sample: the elapsed-seconds
+// column counts from the first sample.
+std::string RecordingText(const TRecorderBuffer& buffer, const TOrderArray& order, char decimalSeparator);
+
+struct TRecordingReadResult {
+    bool Ok = false;
+    // On failure: what is wrong ("[A1] - Unrecognized file header", ...) and at which line
+    // (1-based); Sets is then empty.
+    std::string Error;
+    int Line = 0;
+    // The sets read; each set's channel list is the default list with the file's channels made
+    // visible.
+    TRecorderBuffer Sets;
+    // The order passed in, with the slots that the headers name.
+    TOrderArray Order;
+    // Channel names that the catalogue does not know, each once, in file order.
+    std::vector<std::string> Unrecognized;
+};
+
+// Reads file bytes. catalogue is the recorder's AllVariables, defaultList its default selection.
+TRecordingReadResult ParseRecording(std::string_view bytes, const TVariableRecList& catalogue,
+                                    const TVariableRecList& defaultList, const TOrderArray& order);
+
+// "Invalid recorder file: " + CR LF CR LF + " * " + the error + CR LF + the line.
+std::string RecordingErrorText(const TRecordingReadResult& result);
+// The warning that lists unrecognised names (the first ten, then how many more).
+std::string UnrecognizedNamesText(const std::vector<std::string>& names);
+
+// The bytes as UTF-8: valid UTF-8 as it is (without a byte-order mark), anything else read as
+// Windows-1252.
+std::string DecodeRecordingBytes(std::string_view bytes);
+
+} // namespace tesk

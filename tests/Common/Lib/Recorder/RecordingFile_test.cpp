@@ -1,0 +1,327 @@
+#include "Recorder/RecordingFile.h"
+
+#include "RecorderRig.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace tesk {
+namespace {
+
+using test::ReadFileBytes;
+using test::RecorderRig;
+using test::WriteFileBytes;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Two sets: the first with two blocks, the second (one channel fewer) with one. Values cover
+// rounding to four decimals, whole numbers, negatives that round to zero and a midnight.
+void RecordExample(RecorderRig& rig)
+{
+    rig.now = test::RecTimeOf(23, 59, 59, 980);
+    rig.recorder.StartRecording();
+    rig.Sample({1, 850, 35.25, 1.23456});
+    rig.Sample({2, 900.5, -12.00004, 0.99995}, std::chrono::milliseconds(1000));
+    rig.recorder.StopRecording();
+    rig.recorder.StartRecording();
+    rig.Sample({3, 0, -0.00004, 2});
+    rig.recorder.StopRecording();
+    TVariableRecList three;
+    for (int i = 0; i < 3; ++i) three.Add(rig.recorder.CurrentVariables().Item(i));
+    rig.recorder.CurrentVariables().Assign(&three);
+    rig.recorder.StartRecording();
+    rig.Sample({1, 1234.56789, 120});
+    rig.recorder.StopRecording();
+}
+
+TOrderArray ExampleOrder()
+{
+    TOrderArray order{};
+    order[0] = "RealRPM";
+    order[2] = "RealTgas";
+    order[4] = "RealRPM"; // a second slot of the same channel: the header names the first
+    return order;
+}
+
+const std::string kExample =
+    "RECDATA\r\n"
+    "DecimalSeparator;\".\"\r\n"
+    "Date/Time|yyyy-mm-dd hh:mm:ss.zzz;RecordingTime;RealSystemState||0.0000|5.0000|*;RealRPM|rpm|0.0000|10000.0000|1;"
+    "RealTgas|°C|-30.0000|120.0000|3;RealPcol|bar|0.0000|3.0000|*\r\n"
+    "RECBLOCK\r\n"
+    "2024-03-01 23:59:59.980;0.000;1;850;35.25;1.2346\r\n"
+    "2024-03-02 00:00:00.040;0.060;2;900.5;-12;1\r\n"
+    "RECBLOCK\r\n"
+    "2024-03-02 00:00:01.040;1.060;3;0;0;2\r\n"
+    "Date/Time|yyyy-mm-dd hh:mm:ss.zzz;RecordingTime;RealSystemState||0.0000|5.0000|*;RealRPM|rpm|0.0000|10000.0000|1;"
+    "RealTgas|°C|-30.0000|120.0000|3\r\n"
+    "RECBLOCK\r\n"
+    "2024-03-02 00:00:01.100;1.120;1;1234.5679;120\r\n";
+
+TEST(RecordingFile, SavesTheExampleByteForByte)
+{
+    RecorderRig rig;
+    RecordExample(rig);
+    ASSERT_TRUE(rig.recorder.SaveBuffer(rig.Path("example.rec"), ExampleOrder()));
+    EXPECT_EQ(ReadFileBytes(rig.Path("example.rec")), kExample);
+    EXPECT_TRUE(rig.ui.boxes.empty());
+
+    // The user's decimal separator goes into line 2 and every number.
+    rig.recorder.SetDecimalSeparator(',');
+    ASSERT_TRUE(rig.recorder.SaveBuffer(rig.Path("comma.reca"), ExampleOrder()));
+    const std::string comma = ReadFileBytes(rig.Path("comma.reca"));
+    EXPECT_THAT(comma, HasSubstr("DecimalSeparator;\",\"\r\n"));
+    EXPECT_THAT(comma, HasSubstr("|-30,0000|120,0000|3;"));
+    EXPECT_THAT(comma, HasSubstr("2024-03-02 00:00:00.040;0,060;2;900,5;-12;1\r\n"));
+}
+
+// Loading gives back the sets, blocks, times, values (to four decimals) and slots, whatever the
+// extension and whichever separator the file was written with.
+TEST(RecordingFile, ReadsBackWhatItSavedWithEitherExtensionAndSeparator)
+{
+    for (const char* name : {"back.rec", "back.reca", "comma.rec"}) {
+        RecorderRig rig;
+        RecordExample(rig);
+        if (std::string(name) == "comma.rec") rig.recorder.SetDecimalSeparator(',');
+        ASSERT_TRUE(rig.recorder.SaveBuffer(rig.Path(name), ExampleOrder()));
+        const TRecorderBuffer saved = rig.recorder.Snapshot();
+
+        rig.recorder.SetDecimalSeparator('.');
+        rig.recorder.ClearBuffer(true);
+        TOrderArray order{};
+        ASSERT_TRUE(rig.recorder.ReadBuffer(rig.Path(name), order)) << name;
+        EXPECT_TRUE(rig.ui.boxes.empty()) << name;
+        EXPECT_EQ(order[0], "RealRPM");
+        EXPECT_EQ(order[2], "RealTgas");
+        EXPECT_EQ(order[4], "") << "only the first slot of a channel is written";
+
+        const TRecorderBuffer loaded = rig.recorder.Snapshot();
+        ASSERT_EQ(loaded.SetsCount(), 2) << name;
+        EXPECT_EQ(rig.recorder.Position(), 4);
+        for (int s = 0; s < 2; ++s) {
+            const TRecorderSet& a = *saved.Sets()[static_cast<size_t>(s)];
+            const TRecorderSet& b = *loaded.Sets()[static_cast<size_t>(s)];
+            ASSERT_EQ(a.BlocksCount(), b.BlocksCount());
+            for (int k = 0; k < a.BlocksCount(); ++k) {
+                const TRecorderBlock& x = *a.Blocks()[static_cast<size_t>(k)];
+                const TRecorderBlock& y = *b.Blocks()[static_cast<size_t>(k)];
+                ASSERT_EQ(x.StartIndex(), y.StartIndex());
+                ASSERT_EQ(x.DataCount(), y.DataCount());
+                for (int i = 0; i < x.DataCount(); ++i) {
+                    EXPECT_EQ(x.When(i), y.When(i));
+                    // The loaded set holds the whole default list; the file's columns fill the first ones.
+                    for (size_t c = 0; c < x.Values(i).size(); ++c)
+                        EXPECT_NEAR(x.Values(i)[c], y.Values(i)[c], 0.00005) << name;
+                }
+            }
+        }
+        // The file's visible channels become visible; the permanent one never does.
+        const TVariableRecList& last = rig.recorder.CurrentVariables();
+        ASSERT_EQ(last.Count(), 4);
+        EXPECT_FALSE(last.Item(0).Visible);
+        EXPECT_TRUE(last.Item(1).Visible);
+        EXPECT_FALSE(last.Item(3).Visible) << "RealPcol is not in the last set's header";
+        EXPECT_FALSE(rig.recorder.Recording());
+
+        // A later start goes on in the last loaded set, timed from the loaded first sample.
+        rig.recorder.StartRecording();
+        rig.now = test::RecTimeOf(23, 59, 59, 980) + std::chrono::seconds(10);
+        rig.Sample({5, 5, 5, 5});
+        EXPECT_EQ(rig.recorder.SetsCount(), 2);
+        EXPECT_EQ(rig.recorder.FindBlock(4)->StartIndex, 4);
+    }
+}
+
+TEST(RecordingFile, EmptyBufferIsNotSavedAndTheUserIsTold)
+{
+    RecorderRig rig;
+    rig.recorder.ClearBuffer(true);
+    EXPECT_FALSE(rig.recorder.SaveBuffer(rig.Path("empty.rec"), TOrderArray{}));
+    EXPECT_FALSE(std::filesystem::exists(rig.Path("empty.rec")));
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].text, "The recorder buffer is empty: there is nothing to save.");
+}
+
+// A write that fails half-way (here: the file size limit) leaves the old file as it was and no
+// temporary file beside it; the user gets a warning, and recording resumes after the pause.
+TEST(RecordingFile, FailedSaveKeepsTheOldFileAndRecordingResumes)
+{
+    RecorderRig rig;
+    RecordExample(rig);
+    const std::string path = rig.Path("keep.rec");
+    WriteFileBytes(path, "old recording");
+    rig.recorder.StartRecording();
+    for (int i = 0; i < 200; ++i) rig.Sample({1, 2, 3, 4});
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool ok = true;
+    {
+        TRecordingPause pause(rig.recorder);
+        EXPECT_FALSE(rig.recorder.Recording());
+        ok = rig.recorder.SaveBuffer(path, TOrderArray{});
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(rig.recorder.Recording());
+    EXPECT_EQ(ReadFileBytes(path), "old recording");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.folder), std::filesystem::directory_iterator()), 1);
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].type, TMsgDlgType::mtWarning);
+    EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr("The recorder buffer could not be saved"));
+    EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr(path));
+}
+
+TEST(RecordingFile, ToleratedOddities)
+{
+    const std::string head = "RECDATA\r\nDecimalSeparator;\".\"\r\n";
+    const std::string set = "Date/Time|yyyy-mm-dd hh:mm:ss.zzz;RecordingTime;RealSystemState||0|5|*;RealRPM|rpm|0|1|2\r\n";
+    struct Case {
+        const char* note;
+        std::string text;
+        int sets, samples;
+        std::vector<int> blockSizes; // of every block of every set, in order
+        double rpmOfLast;
+    };
+    const Case cases[] = {
+        {"a block without data lines is an empty block", head + set + "RECBLOCK\r\nRECBLOCK\r\n2024-03-01 10:00:00.000;0;1;7\r\n", 1,
+         1, {0, 1}, 7},
+        {"a header right after a header gives a set without blocks", head + set + set + "RECBLOCK\r\n2024-03-01 10:00:00.000;0;1;7\r\n",
+         2, 1, {1}, 7},
+        {"an old file without the elapsed column",
+         head + "Date/Time|yyyy-mm-dd hh:mm:ss.zzz;RealSystemState||0|5|*;RealRPM|rpm|0|1|2\r\nRECBLOCK\r\n2024-03-01 10:00:00.000;1;7\r\n",
+         1, 1, {1}, 7},
+        {"line ends without CR, extra columns, an empty value, lines outside blocks",
+         "RECDATA\nDecimalSeparator;\".\"\njunk\n" + std::string("Date/Time|x;RecordingTime;RealSystemState;RealRPM\n") +
+             "RECBLOCK\n2024-03-01 10:00:00.000;0;1;;99\n\n2024-03-01 10:00:01.000;0;1;5\n",
+         1, 1, {1}, 0},
+        {"a byte-order mark", "\xEF\xBB\xBF" + head + set + "RECBLOCK\r\n2024-03-01 10:00:00.000;0;1;7.5\r\n", 1, 1, {1}, 7.5},
+        {"exponent and blanks", head + set + "RECBLOCK\r\n2024-03-01 10:00:00.000;0;1; 1.5e2 \r\n", 1, 1, {1}, 150},
+        {"a huge value written with all its digits",
+         head + set + "RECBLOCK\r\n2024-03-01 10:00:00.000;0;1;1" + std::string(299, '0') + "\r\n", 1, 1, {1}, 1e299},
+    };
+    for (const Case& c : cases) {
+        RecorderRig rig;
+        const auto result = ParseRecording(c.text, rig.recorder.AllVariables(), rig.recorder.CurrentVariables(), TOrderArray{});
+        ASSERT_TRUE(result.Ok) << c.note << ": " << result.Error << " line " << result.Line;
+        EXPECT_EQ(result.Sets.SetsCount(), c.sets) << c.note;
+        EXPECT_EQ(result.Sets.DataCount(), c.samples) << c.note;
+        std::vector<int> sizes;
+        for (const auto& s : result.Sets.Sets())
+            for (const auto& b : s->Blocks()) sizes.push_back(b->DataCount());
+        EXPECT_EQ(sizes, c.blockSizes) << c.note;
+        const TRecorderBlock* last = result.Sets.FindBlock(c.samples - 1);
+        ASSERT_NE(last, nullptr) << c.note;
+        EXPECT_DOUBLE_EQ(last->Values(last->DataCount() - 1)[1], c.rpmOfLast) << c.note;
+        EXPECT_TRUE(result.Unrecognized.empty()) << c.note;
+    }
+}
+
+TEST(RecordingFile, ChartSlotsOnlyFromOneToSixteen)
+{
+    RecorderRig rig;
+    const std::string text = "RECDATA\r\nDecimalSeparator;\".\"\r\nDate/Time|x;RecordingTime;RealSystemState||0|5|0;"
+                             "RealRPM|rpm|0|1|17;RealTgas|||x|abc;RealPcol||0|3|16;RealDebug||0|1|1\r\n";
+    TOrderArray order{};
+    order[0] = "kept";
+    const auto result = ParseRecording(text, rig.recorder.AllVariables(), rig.recorder.CurrentVariables(), order);
+    ASSERT_TRUE(result.Ok);
+    EXPECT_EQ(result.Order[0], "RealDebug") << "a channel outside the set still names its slot";
+    EXPECT_EQ(result.Order[15], "RealPcol");
+    for (int i = 1; i < 15; ++i) EXPECT_EQ(result.Order[static_cast<size_t>(i)], "");
+}
+
+// Unknown channels are skipped column by column, the rest load, and the warning names them.
+TEST(RecordingFile, UnknownChannelsAreSkippedAndNamed)
+{
+    RecorderRig rig;
+    std::string header = "Date/Time|x;RecordingTime;RealSystemState||0|5|*;Mystery|x|0|1|*;RealRPM|rpm|0|1|*";
+    std::string line = "2024-03-01 10:00:00.000;0.000;1;999;850";
+    const std::string text = "RECDATA\r\nDecimalSeparator;\".\"\r\n" + header + "\r\nRECBLOCK\r\n" + line + "\r\n";
+    const std::string path = rig.Path("mystery.rec");
+    WriteFileBytes(path, text);
+    TOrderArray order{};
+    ASSERT_TRUE(rig.recorder.ReadBuffer(path, order));
+    EXPECT_THAT(rig.recorder.FindSample(0)->Values, ElementsAre(1, 850, 0, 0));
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].text, "Invalid recorder file.\r\n\r\n * [B5] - Unrecognized name of recorder variable: Mystery");
+
+    std::vector<std::string> twelve;
+    for (int i = 1; i <= 12; ++i) twelve.push_back("N" + std::to_string(i));
+    EXPECT_EQ(UnrecognizedNamesText(twelve),
+              "Invalid recorder file.\r\n\r\n * [B5] - Unrecognized names of recorder variables:\r\nN1\r\nN2\r\nN3\r\nN4\r\n"
+              "N5\r\nN6\r\nN7\r\nN8\r\nN9\r\nN10\r\n(2 more...)");
+
+    // A hundred thousand unknown entries in one header: listed once each, no more than ten shown.
+    std::string wide = "RECDATA\r\nDecimalSeparator;\".\"\r\nDate/Time|x;RecordingTime;RealRPM";
+    for (int i = 0; i < 100000; ++i) wide += ";U" + std::to_string(i % 50000);
+    const auto result = ParseRecording(wide + "\r\n", rig.recorder.AllVariables(), rig.recorder.CurrentVariables(), {});
+    ASSERT_TRUE(result.Ok);
+    EXPECT_EQ(result.Unrecognized.size(), 50000u);
+    EXPECT_THAT(UnrecognizedNamesText(result.Unrecognized), HasSubstr("(49990 more...)"));
+}
+
+// A file in the Windows code page (not valid UTF-8) is read as Windows-1252.
+TEST(RecordingFile, ReadsWindows1252Files)
+{
+    RecorderRig rig;
+    const std::string text = "RECDATA\r\nDecimalSeparator;\",\"\r\nDate/Time|x;RecordingTime;RealTgas|\xB0" "C|-30|120|1;"
+                             "Temp\xE9rature|\x80|0|1|*\r\nRECBLOCK\r\n2024-03-01 10:00:00.000;0,000;35,5;1\r\n";
+    const std::string path = rig.Path("ansi.rec");
+    WriteFileBytes(path, text);
+    TOrderArray order{};
+    ASSERT_TRUE(rig.recorder.ReadBuffer(path, order));
+    EXPECT_DOUBLE_EQ(rig.recorder.FindSample(0)->Values[2], 35.5);
+    EXPECT_EQ(order[0], "RealTgas");
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr("variable: Temp\xC3\xA9rature"));
+    EXPECT_EQ(DecodeRecordingBytes("\x80\x81\x9F\xFF"), "\xE2\x82\xAC\xC2\x81\xC5\xB8\xC3\xBF");
+}
+
+TEST(RecordingFile, ValuesAreWrittenWithAtMostFourDecimals)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},           {-0.0, "0"},          {42, "42"},          {-7, "-7"},
+        {0.5, "0.5"},       {-2.25, "-2.25"},     {1.23456, "1.2346"}, {0.00005, "0.0001"},
+        {-0.00004, "0"},    {9.99996, "10"},      {1e20, "100000000000000000000"},
+        // Ties in the decimal text, decided on the value's 18 significant digits.
+        {1.00005, "1.0001"}, {2.00015, "2.0002"}, {0.00015, "0.0001"}, {-3.99995, "-4"},
+        {std::nan(""), "NAN"}, {-HUGE_VAL, "-INF"},
+    };
+    TRecorderBuffer buffer;
+    TRecorderSet& set = buffer.AddSet(false);
+    set.RecList().Add(TVariableRec{});
+    TRecorderBlock& block = set.AddBlock(0);
+    for (const Case& c : cases) {
+        const double value = c.value;
+        block.RecordValues(block.DataCount(), std::span<const double>(&value, 1), test::RecTimeOf(10, 0, 0, 0));
+    }
+    // Far beyond the fast whole-number path: all 301 digits.
+    const double huge = 1e300;
+    block.RecordValues(block.DataCount(), std::span<const double>(&huge, 1), test::RecTimeOf(10, 0, 0, 0));
+    const std::string text = RecordingText(buffer, TOrderArray{}, '.');
+    EXPECT_EQ(text.size() - text.rfind(';') - 3, 301u);
+    size_t at = text.find("RECBLOCK\r\n") + 10;
+    for (const Case& c : cases) {
+        const size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end - at);
+        EXPECT_EQ(line.substr(line.rfind(';') + 1), c.text) << c.value;
+        at = end + 2;
+    }
+}
+
+} // namespace
+} // namespace tesk
