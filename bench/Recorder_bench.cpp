@@ -1,7 +1,7 @@
 // A one-hour recording: 70 channels sampled every 60 ms (60 000 samples). Records it, saves it
 // and loads it back; the counters give the buffer's memory and the file's size.
 #include "Recorder/DataRecorder.h"
-#include "VariableList.h"
+#include "Model/VariableList.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "FuzzRecordingFile.h"
 
 #include "Recorder/RecordingFile.h"
-#include "VariableList.h"
+#include "Model/VariableList.h"
 
 #include <cstdlib>
 #include <string_view>

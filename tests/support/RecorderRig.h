@@ -6,11 +6,11 @@
 //   RealPcol          "bar", 0..3, visible
 //   RealDebug         visible but not recorded (not in the default list)
 // The clock is the test's; the decimal separator is "." unless a test sets another.
-#include "Common.h"
+#include "Services/Common.h"
 #include "FakeLogicServices.h"
 #include "FakeModule.h"
 #include "FakeUserInterface.h"
-#include "Manager.h"
+#include "Device/Manager.h"
 #include "MemoryPort.h"
 #include "Recorder/DataRecorder.h"
 

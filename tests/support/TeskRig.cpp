@@ -41,7 +41,14 @@ TeskPtyRig::~TeskPtyRig() {
     std::filesystem::remove_all(FFolder, ec);
 }
 
-void TeskPtyRig::Connect() { manager.ChangePort(portNumber, true, true); }
+// A loaded machine (a sanitizer build, tests in parallel) can make the simulator miss the first
+// identity's answer time; a real installer would press Connect again, so the rig does too.
+void TeskPtyRig::Connect() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        manager.ChangePort(portNumber, true, true);
+        if (manager.DeviceCompatible()) return;
+    }
+}
 
 void TeskPtyRig::StartPolling() {
     manager.TimerThread().Start();

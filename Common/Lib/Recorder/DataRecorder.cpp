@@ -1,11 +1,11 @@
 #include "Recorder/DataRecorder.h"
 
-#include "Common.h"
-#include "DevState.h"
-#include "Format.h"
-#include "Manager.h"
+#include "Services/Common.h"
+#include "Model/DevState.h"
+#include "Services/Format.h"
+#include "Device/Manager.h"
 #include "Recorder/RecordingFile.h"
-#include "Translation.h"
+#include "Services/Translation.h"
 
 #include <algorithm>
 #include <atomic>

@@ -8,7 +8,7 @@
 // One lock of the recorder guards the buffer and Position; it is a leaf: nothing is called out
 // (variables, views, the user) while it is held, so it fits under any other lock. Views get
 // copies taken under it, so a drawing never sees a half-appended sample.
-#include "DataRecorderInterface.h"
+#include "Device/DataRecorderInterface.h"
 #include "Recorder/RecorderBuffer.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 //
 // The classes are not thread-safe by themselves: the data recorder guards its buffer with its own
 // lock and hands out copies.
-#include "BaseModule.h"
+#include "Device/BaseModule.h"
 
 #include <array>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "Recorder/RecordingFile.h"
 
-#include "Conversions.h"
-#include "Format.h"
-#include "Translation.h"
+#include "Services/Conversions.h"
+#include "Services/Format.h"
+#include "Services/Translation.h"
 
 #include <charconv>
 #include <clocale>

@@ -1,7 +1,7 @@
 // The recorder on the controller module polling the simulator over a pseudo-terminal.
 #include "Recorder/DataRecorder.h"
 
-#include "Common.h"
+#include "Services/Common.h"
 #include "FakeUserInterface.h"
 #include "TeskRig.h"
 #include "TestFolder.h"
