@@ -75,7 +75,7 @@ public:
     // What the UI state needs of the device manager: its lock (taken by the single-variable
     // copies and the clears) and its copy-extra pass after each copy from the device side.
     // Without a pass, every registered TBaseDevState runs its hook under the variables' lock.
-    void SetManagerLock(std::recursive_mutex* managerLock) { FManagerLock = managerLock; }
+    void SetManagerLock(TRankedMutex* managerLock) { FManagerLock = managerLock; }
     void SetCopyExtraFromDevState(std::function<void()> pass) { FCopyExtraPass = std::move(pass); }
 
     // Hook for program-only variables, run right after the merge.
@@ -152,7 +152,7 @@ private:
     TVariableEvent FOnVariableChange;
     TCheckNotifyVariableChange FCheckNotifyVariableChange;
     std::vector<TVariableTranslation> FVariablesTranslation;
-    std::recursive_mutex* FManagerLock = nullptr;
+    TRankedMutex* FManagerLock = nullptr;
     std::function<void()> FCopyExtraPass;
 };
 

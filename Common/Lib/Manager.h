@@ -60,8 +60,8 @@ public:
 
     TComMultiPort& ComPort() { return *FComPort; }
     TTimerThread& TimerThread() { return *FTimerThread; }
-    // The manager's lock.
-    std::recursive_mutex& AtomicSection() { return FAtomicSection; }
+    // The manager's lock, first in the lock order (LockOrder.h).
+    TRankedMutex& AtomicSection() { return FAtomicSection; }
 
     // ---- Neighbours (not owned). Without a logic the manager skips what it would ask of it.
     void SetLogic(ILogicServices* logic) { FLogic = logic; }
@@ -248,7 +248,7 @@ private:
     std::atomic<TPendingState> FPendingState{TPendingState::Idle};
 
     std::atomic<TThreadOptions> FThreadOptions{TThreadOptions{optRealVariables, optOBDRealVariables, optAIORealVariables}};
-    std::recursive_mutex FAtomicSection;
+    TRankedMutex FAtomicSection{TLockRank::Manager, "manager's lock"};
     std::string FDefaultModuleName; // guarded by FTextLock
     const TComBaudRate FBaudRateSafeDefault = comBR9600;
     const TComBaudRate FBaudRateFastDefault = comBR38400;

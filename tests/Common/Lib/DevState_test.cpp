@@ -217,7 +217,7 @@ TEST(DevState, ClearValuesKeepsUIOnlyVariables) {
     w.uiA.Local->SetIntValue(5);
     w.uiA.Setting->SetIntValue(5);
     w.globalUI.SetModified(false);
-    std::recursive_mutex managerLock;
+    TRankedMutex managerLock(TLockRank::Manager, "manager's lock");
     w.globalUI.SetManagerLock(&managerLock);
     w.globalUI.ClearValues();
     EXPECT_EQ(w.uiA.Setting->IntValue(), 0);
