@@ -11,6 +11,7 @@
 #include "TeskMaps.h"
 #include "TeskModule.h"
 #include "Translation.h"
+#include "UserWrite.h"
 
 namespace tesk {
 
@@ -97,8 +98,9 @@ static bool ReadMapIncrementally(TModuleTesk& module, bool gas, bool& readAll, T
     const int last = ClampTeskMapCount(IntOf(ui, n.realLast), kTeskMapPoints);
     TVariable* localVar = ui.FindVariable(n.localLast);
     int local = localVar ? ClampTeskMapCount(localVar->IntValue(), kTeskMapPoints) : 0;
+    // The program's mark on the UI side, which the UI thread reads meanwhile.
     auto storeLocal = [&] {
-        if (localVar) localVar->SetIntValue(local);
+        if (localVar) ProgramWrite(*localVar, [local](TVariable& v) { v.SetIntValue(local); });
     };
     if (readAll) {
         readAll = false;
@@ -151,7 +153,7 @@ static bool RotateMap(TModuleTesk& module, bool gas, TMapBlockTesk& index, const
     const int last = IntOf(ui, gas ? "RealLastGasMapPointIdx" : "RealLastPetrolMapPointIdx");
     if (IsLastPointInMapBlock(index, last))
         if (TVariable* local = ui.FindVariable(gas ? "LocalLastGasMapPointIdx" : "LocalLastPetrolMapPointIdx"))
-            local->SetIntValue(ClampTeskMapCount(last, kTeskMapPoints));
+            ProgramWrite(*local, [last](TVariable& v) { v.SetIntValue(ClampTeskMapCount(last, kTeskMapPoints)); });
     index = index == MAP_BLOCK_3 ? MAP_BLOCK_0 : static_cast<TMapBlockTesk>(index + 1);
     return true;
 }

@@ -435,11 +435,14 @@ TEST_F(ManagerQueue, requestsMergeAndWriteOnce500msAfterTheLast)
     EXPECT_EQ(manager.PendingSettingsWrites()[0].Sections, 7u);
     EXPECT_TRUE(manager.PendingSettingsWrite());
 
-    bool monitoredDuringWrite = true;
+    // The flush's own changes are the program's; the user's meanwhile stay monitored.
+    bool monitoredDuringWrite = false;
+    bool programWriteDuringWrite = false;
     bool writingFlagDuringWrite = false;
     bool pendingDuringWrite = false;
     page.onWrite = [&] {
         monitoredDuringWrite = logic.uiState.MonitorChanges();
+        programWriteDuringWrite = TProgramWriteScope::Active();
         writingFlagDuringWrite = manager.WritingSettingsToDevice();
         pendingDuringWrite = manager.PendingSettingsWrite();
     };
@@ -447,7 +450,8 @@ TEST_F(ManagerQueue, requestsMergeAndWriteOnce500msAfterTheLast)
     EXPECT_EQ(page.writes, 0);
     StepAfter(1ms);
     EXPECT_EQ(page.writes, 1);
-    EXPECT_FALSE(monitoredDuringWrite);
+    EXPECT_TRUE(monitoredDuringWrite);
+    EXPECT_TRUE(programWriteDuringWrite);
     EXPECT_TRUE(writingFlagDuringWrite);
     EXPECT_TRUE(pendingDuringWrite);
     ExpectFlushOver();
