@@ -89,7 +89,7 @@ struct MapReadNames {
 
 // The incremental read shared by both maps: the blocks from the program's last point to the
 // device's, then the points beyond cleared.
-static bool ReadMapIncrementally(TModuleTesk& module, bool gas, bool& readAll, TMapBlockTesk& rotateIdx,
+static bool ReadMapIncrementally(TModuleTesk& module, bool gas, std::atomic<bool>& readAll, TMapBlockTesk& rotateIdx,
                                  const std::function<bool(TMapBlockTesk)>& readBlock,
                                  const std::function<void()>& copyToUI) {
     const MapReadNames n = gas ? MapReadNames{"RealLastGasMapPointIdx", "LocalLastGasMapPointIdx", "AppMapGas"}
@@ -102,8 +102,7 @@ static bool ReadMapIncrementally(TModuleTesk& module, bool gas, bool& readAll, T
     auto storeLocal = [&] {
         if (localVar) ProgramWrite(*localVar, [local](TVariable& v) { v.SetIntValue(local); });
     };
-    if (readAll) {
-        readAll = false;
+    if (readAll.exchange(false)) {
         rotateIdx = MAP_BLOCK_0;
         local = 0;
         storeLocal();
