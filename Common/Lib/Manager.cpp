@@ -17,6 +17,10 @@ constexpr const char* kTag = "TManager";
 
 std::atomic<TManager*> gDeviceManager{nullptr};
 
+// The managers alive, so that a target outliving the manager that queued it withdraws safely.
+std::mutex gLiveManagersLock;
+std::vector<TManager*> gLiveManagers;
+
 void LogFailure(const char* where, const std::exception& e)
 {
     LogHistoryTimedFrom(kTag, Format("%s: %s", {where, e.what()}));
@@ -54,6 +58,8 @@ TManager::TManager(std::shared_ptr<IComPortDevice> portDevice)
 
     TManager* none = nullptr;
     gDeviceManager.compare_exchange_strong(none, this);
+    std::lock_guard live(gLiveManagersLock);
+    gLiveManagers.push_back(this);
 }
 
 TManager::~TManager()
@@ -62,6 +68,8 @@ TManager::~TManager()
     FTimerThread->WaitFor();
     TManager* self = this;
     gDeviceManager.compare_exchange_strong(self, nullptr);
+    std::lock_guard live(gLiveManagersLock);
+    std::erase(gLiveManagers, this);
 }
 
 void TManager::SetDataRecorder(IDataRecorder* recorder)
@@ -481,7 +489,11 @@ void IBaseSettings::WithdrawPendingWrites()
             FSlot->Idle.wait(guard, [this] { return FSlot->Caller == std::thread::id{}; });
         }
     }
-    if (TManager* queue = FSlot->Queue.load()) queue->DropPendingSettingsWrites(FSlot.get());
+    TManager* queue = FSlot->Queue.load();
+    if (queue == nullptr) return;
+    std::lock_guard live(gLiveManagersLock);
+    if (std::find(gLiveManagers.begin(), gLiveManagers.end(), queue) != gLiveManagers.end())
+        queue->DropPendingSettingsWrites(FSlot.get());
 }
 
 bool TManager::PendingSettingsWrite()
