@@ -1,36 +1,27 @@
-// The period of the worker's readings poll on a paced line, against the bound the line allows:
-// (request + answer bytes) x 10 / baud + the worker's 10 ms pause; and the process's CPU use
-// while polling. Each step reads the controller's readings and, with the second argument set,
-// those of the analog in/out extension behind it as well. The simulated controller (release
-// "K", application type 3 with the extension) answers over a pseudo-terminal that paces every
-// byte at the given speed in both directions. It runs in a child process, so the CPU figure is
-// the program's own.
+// The controller's readings poll on the program's wiring (global device and UI states, the logic
+// stand-in that copies, change notification under the variables' lock), over the in-memory port
+// paced at the line speed, against the in-process simulated controller (release "K"):
+// - the poll period against the bound the line allows: (request + answer bytes) x 10 / baud + the
+//   worker's 10 ms pause;
+// - the process's CPU while polling (the simulator's answers included; they are small next to
+//   the program's decode, copy and notification);
+// - one auto-save of the configuration and calibration blocks: how long it takes on the line, the
+//   longest time the variables' lock was held meanwhile, and how long a user's edit made during it
+//   took.
 #include <benchmark/benchmark.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <memory>
-#include <mutex>
-#include <utility>
 #include <thread>
 
-#include "AIO/ModuleAIO.h"
-#include "Device/Manager.h"
-#include "Link/Protocol.h"
-#include "SimLine.h"
-#include "Simulator/SimPty.h"
-#include "Simulator/Simulator.h"
-#include "Tesk/TeskModule.h"
 #include "Tesk/TeskReadingsBlock.h"
-#include "TestFolder.h"
-#include "Link/TimerThread.h"
+#include "TeskWiredRig.h"
+#include "Model/UserWrite.h"
+#include "WaitFor.h"
 
 using namespace tesk;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -40,103 +31,79 @@ double CpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
-// The simulated controller on a paced pseudo-terminal linked at linkPath, in a child process.
-pid_t StartSimulator(const std::filesystem::path& linkPath, unsigned baud) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    sim::Simulator sim;
-    sim::SimPty pty(sim, linkPath.string());
-    pty.Start();
-    pty.SetPacing(true, baud);
-    for (;;) pause();
-}
+double Ms(std::chrono::nanoseconds d) { return d.count() / 1e6; }
+
+// An open page's auto-save: configuration and calibration through the module.
+struct SettingsPage : IBaseSettings {
+    explicit SettingsPage(TModuleTesk& module) : module(module) {}
+    ~SettingsPage() override { WithdrawPendingWrites(); }
+    void WriteSettings() override {
+        const auto start = std::chrono::steady_clock::now();
+        writing = true;
+        module.WriteConfiguration(TeskConfigurationSections());
+        module.WriteCalibrationParams(TeskCalibrationSections());
+        writing = false;
+        took = std::chrono::steady_clock::now() - start;
+    }
+    TModuleTesk& module;
+    std::atomic<bool> writing{false};
+    std::chrono::nanoseconds took{0};
+};
 
 void ReadingsPoll(benchmark::State& state) {
     const unsigned baud = static_cast<unsigned>(state.range(0));
-    const bool withAIO = state.range(1) != 0;
-    const auto root = NewTestFolder("tesk-bench-");
-    const auto linkPath = root / "ttySIM";
-    const pid_t child = StartSimulator(linkPath, baud);
-    auto stopSimulator = [&] {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    };
-    for (int i = 0; i < 300 && !std::filesystem::exists(linkPath); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-
-    TManager manager;
-    TTeskProtocol protocol(manager.ComPort(), 0xC3, 0xD3, 0xEE, 6);
-    TModuleTesk module(manager, protocol, &manager.InternalDevState(), nullptr);
-    // The extension under the controller, in its framing, as the module planner runs it.
-    TTeskProtocol aioProtocol(manager.ComPort(), 0xC3, 0xD3, 0xEE, 6);
-    std::unique_ptr<TModuleAIO> aio;
-    if (withAIO) {
-        aio = std::make_unique<TModuleAIO>(manager, &aioProtocol, &manager.InternalDevState(), nullptr);
-        aio->SetParent(&module);
-    }
-    manager.SetClearFastBaudRateBlockers([] {});
-    const uint8_t portNumber = UseOnlyDevice(manager.ComPort(), linkPath.string());
-    // The line's speed, as the baud-rate change would set it (a pseudo-terminal carries it along).
-    manager.ComPort().SetBaudRate(baud == 9600 ? comBR9600 : comBR38400);
-    manager.ChangePort(portNumber, true, true);
-    if (!manager.DeviceCompatible() || (aio && !aio->ModuleCompatible())) {
-        stopSimulator();
+    TeskWiredRig rig('K');
+    rig.manager.ComPort().SetBaudRate(baud == 9600 ? comBR9600 : comBR38400);
+    // The initial read runs unpaced; the figures are the polling's.
+    if (!rig.Connect()) {
         state.SkipWithError("the simulated controller did not answer");
         return;
     }
-    int lineBytes = 12 + TeskReadingsFrameLength([](char r) { return r <= 'K'; });
-    if (aio) lineBytes += kAIOReadingsRequestLength + kAIOReadingsFrameLength;
-    const double boundMs = lineBytes * 10.0 * 1000.0 / baud + 10.0;
+    rig.memory->SetPacing(baud);
+    const int answerBytes = TeskReadingsFrameLength([](char r) { return r <= 'K'; });
+    const double boundMs = (12.0 + answerBytes) * 10.0 * 1000.0 / baud + 10.0;
 
-    // Every worker step makes one readings exchange per module (the default polling options).
-    // The period is taken between step ends, so a window that cuts a step adds no error.
-    std::mutex stepsLock;
-    size_t steps = 0;
-    auto lastStep = std::chrono::steady_clock::now();
-    auto stepMark = [&] {
-        std::lock_guard lock(stepsLock);
-        return std::pair{steps, lastStep};
-    };
-    manager.TimerThread().SetOnWorkStepPerformed([&](TTimerThread&) {
-        std::lock_guard lock(stepsLock);
-        ++steps;
-        lastStep = std::chrono::steady_clock::now();
-    });
-    manager.TimerThread().Start();
-    manager.TimerThread().SetEnabled(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // settle
+    // Every worker step makes one readings exchange (the default polling options).
+    std::atomic<size_t> steps{0};
+    rig.manager.TimerThread().SetOnWorkStepPerformed([&steps](TTimerThread&) { ++steps; });
+    SettingsPage page(*rig.module);
+    rig.StartPolling();
+    std::this_thread::sleep_for(500ms); // settle
     for (auto _ : state) {
-        const auto [first, firstEnd] = stepMark();
+        const size_t first = steps.load();
         const double cpu0 = CpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(4));
+        std::this_thread::sleep_for(4s);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const double cpu = CpuSeconds() - cpu0;
-        const auto [last, lastEnd] = stepMark();
-        const size_t polls = last - first;
+        const size_t polls = steps.load() - first;
         state.SetIterationTime(wall);
-        const double periodMs = polls ? std::chrono::duration<double, std::milli>(lastEnd - firstEnd).count() / polls : 0;
+        const double periodMs = polls ? wall * 1000.0 / polls : 0;
         state.counters["period_ms"] = periodMs;
         state.counters["bound_ms"] = boundMs;
         state.counters["over_bound_pct"] = (periodMs / boundMs - 1) * 100;
         state.counters["cpu_pct_of_core"] = cpu / wall * 100;
         state.counters["polls"] = static_cast<double>(polls);
+
+        // One auto-save, with a user's edit in the middle of it.
+        TRankedMutex& variables = VariablesLock();
+        variables.SetMeasureHold(true);
+        variables.ResetLongestHold();
+        rig.manager.AddPendingSettingsWrite(&page, 1);
+        WaitFor([&] { return page.writing.load(); }, 5000ms);
+        std::this_thread::sleep_for(20ms);
+        const auto edit0 = std::chrono::steady_clock::now();
+        UserSetIntValue(rig.UI("ConfigSwitchingRpm"), 1250);
+        const auto edit = std::chrono::steady_clock::now() - edit0;
+        WaitFor([&] { return rig.manager.WritingSettingsFinished(); }, 10000ms);
+        variables.SetMeasureHold(false);
+        state.counters["flush_ms"] = Ms(page.took);
+        state.counters["flush_lock_hold_ms"] = Ms(variables.LongestHold());
+        state.counters["edit_during_flush_ms"] = Ms(edit);
     }
-    manager.TimerThread().SetEnabled(false);
-    manager.TimerThread().Finish();
-    manager.ComPort().Close();
-    stopSimulator();
+    rig.StopPolling();
 }
 
 } // namespace
 
-BENCHMARK(ReadingsPoll)
-    ->ArgNames({"baud", "aio"})
-    ->Args({9600, 0})
-    ->Args({38400, 0})
-    ->Args({9600, 1})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadingsPoll)->Arg(9600)->Arg(38400)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

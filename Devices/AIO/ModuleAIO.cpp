@@ -1,4 +1,5 @@
 #include "AIO/ModuleAIO.h"
+#include "Model/UserWrite.h"
 
 #include <utility>
 
@@ -255,8 +256,8 @@ void TModuleAIO::SetDefaultModelPoints(int emulator) {
     const double values[kAIOModelPoints] = {range.min, middle, range.max};
     for (int p = 0; p < kAIOModelPoints; ++p) {
         const TLamEmuModelPoint& point = FUIState->GetLamEmuModelPoints(emulator, p);
-        point.X().SetDoubleValue(values[p]);
-        point.Y().SetDoubleValue(values[p]);
+        UserSetDoubleValue(point.X(), values[p]);
+        UserSetDoubleValue(point.Y(), values[p]);
     }
 }
 
@@ -268,13 +269,13 @@ void TModuleAIO::InputTypeChanged(TVariable* sender) {
         if (FUIState->CopyingFromDevice()) break;
         SetDefaultModelPoints(emulator);
         if (sender->IntValue() == AIO_TYPE_IN1_Disabled)
-            FUIState->Var("Lam" + std::to_string(emulator) + "EmulationType").SetIntValue(0);
+            UserSetIntValue(FUIState->Var("Lam" + std::to_string(emulator) + "EmulationType"), 0);
     }
     RefreshReadings();
 }
 
 void TModuleAIO::PanelLambdaInputChanged(TVariable* sender) {
-    FUIState->Var("LocalPanelLambdaInputActive").SetIntValue(sender && sender->IntValue() > 1 ? 1 : 0);
+    UserSetIntValue(FUIState->Var("LocalPanelLambdaInputActive"), sender && sender->IntValue() > 1 ? 1 : 0);
 }
 
 void TModuleAIO::RefreshReadings() {
@@ -337,6 +338,8 @@ void TModuleAIO::WriteAllParameters(TDataTransferOptions dataOptions) {
 void TModuleAIO::SetFactorySettings() { WriteAllParameters(TDataTransferOptions{dtoSettings}); }
 
 void TModuleAIO::SetStandardSettings(const TSectionNames& sections) {
+    // The user's action writes the UI side beside the polling thread: under the variables' lock.
+    TVariablesLockGuard lock(VariablesLock());
     if (sections.Empty() || sections.Contains(snAIOLam1Emulation)) SetDefaultModelPoints(1);
     if (sections.Empty() || sections.Contains(snAIOLam2Emulation)) SetDefaultModelPoints(2);
 }

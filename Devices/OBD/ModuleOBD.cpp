@@ -389,6 +389,8 @@ void TModuleOBD::SetFactorySettings() { WriteAllParameters(TDataTransferOptions{
 
 void TModuleOBD::SetStandardSettings(const TSectionNames& sections)
 {
+    // The user's action writes the UI side beside the polling thread: under the variables' lock.
+    TVariablesLockGuard lock(VariablesLock());
     if (!sections.Empty() && !sections.Contains(snOBDSettings)) return;
     FUIState->Var("OBDAdaptType").SetIntValue(1);
     FUIState->Var("OBDAdaptMaxCorr_EE").SetIntValue(30);

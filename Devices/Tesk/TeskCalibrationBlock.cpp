@@ -7,6 +7,7 @@
 #include "Tesk/TeskCommands.h"
 #include "Tesk/TeskDevState.h"
 #include "Tesk/TeskModule.h"
+#include "Model/UserWrite.h"
 
 namespace tesk {
 
@@ -131,8 +132,8 @@ void InstallTeskCalibrationCodec(TModuleTesk& module) {
         // The model shows what the controller holds again. The mark is on the UI side, which the
         // polling thread writes only under the variables' lock.
         DecodeTeskAnswer(module, TeskModelLayout(), answer, len, offset, TeskDeviceAccess(module.DevState()), [&module] {
-            TVariablesLockGuard lock(VariablesLock());
-            if (TVariable* manual = module.UIState().FindVariable("LocalModelManualChange")) manual->SetIntValue(0);
+            if (TVariable* manual = module.UIState().FindVariable("LocalModelManualChange"))
+                ProgramWrite(*manual, [](TVariable& v) { v.SetIntValue(0); });
         });
     });
     module.SetBlockEncoder(cmdTeskWriteModel, [&module](TCommandArray& request, int) {

@@ -10,6 +10,7 @@
 #include "Tesk/TeskBlockCodec.h"
 #include "Tesk/TeskBlocks.h"
 #include "Tesk/TeskIdentity.h"
+#include "Model/UserWrite.h"
 
 namespace tesk {
 
@@ -127,7 +128,11 @@ void TModuleTesk::HostSetRaw(TeskFieldTarget target, const std::string& name, st
                                                          : FDevState->FindVariable(name);
     // Fields of blocks whose variables are not built yet are dropped.
     if (!v || v->DataLength() != raw.size()) return;
-    v->SetRawData(raw, true);
+    // The identity lives on the UI side, which the UI thread reads meanwhile.
+    if (target == TeskFieldTarget::DeviceInfo)
+        ProgramWrite(*v, [raw](TVariable& info) { info.SetRawData(raw, true); });
+    else
+        v->SetRawData(raw, true);
 }
 
 std::vector<uint8_t> TModuleTesk::HostGetRaw(const std::string& name) const {
@@ -188,7 +193,7 @@ void TModuleTesk::InitCommunication() {
 
 void TModuleTesk::ReadInitParameters() {
     for (const char* name : {"LocalLastPetrolMapPointIdx", "LocalLastGasMapPointIdx"})
-        if (TVariable* v = FUIState->FindVariable(name)) v->SetIntValue(0);
+        if (TVariable* v = FUIState->FindVariable(name)) ProgramWrite(*v, [](TVariable& local) { local.SetIntValue(0); });
     ReadAllPetrolMapBlocks = true;
     ReadAllGasMapBlocks = true;
 

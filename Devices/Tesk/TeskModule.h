@@ -141,12 +141,13 @@ public:
     void SetStandardSettings(const TSectionNames& sections) override;
     virtual void SetStandardModel();
 
-    // ---- state the pages and the UI timer read
-    bool ReadAllPetrolMapBlocks = true;
-    bool ReadAllGasMapBlocks = true;
+    // ---- state the pages and the UI timer read (the flags are set by either thread)
+    std::atomic<bool> ReadAllPetrolMapBlocks{true};
+    std::atomic<bool> ReadAllGasMapBlocks{true};
+    // The polling thread's alone.
     TMapBlockTesk RotatePetrolMapIdx = MAP_BLOCK_0;
     TMapBlockTesk RotateGasMapIdx = MAP_BLOCK_0;
-    bool PanelRgbLocalVarsInitialized = false;
+    std::atomic<bool> PanelRgbLocalVarsInitialized{false};
     // Set by the worker, read and cleared by the UI timer.
     std::atomic<bool> ShowWrongPanelDialog{false};
     // Milliseconds of the steady clock: start of the last readings exchange, its end, its

@@ -11,6 +11,7 @@
 #include "Tesk/TeskMaps.h"
 #include "Tesk/TeskModule.h"
 #include "Services/Translation.h"
+#include "Model/UserWrite.h"
 
 namespace tesk {
 
@@ -83,7 +84,7 @@ struct MapReadNames {
 
 // The incremental read shared by both maps: the blocks from the program's last point to the
 // device's, then the points beyond cleared.
-static bool ReadMapIncrementally(TModuleTesk& module, bool gas, bool& readAll, TMapBlockTesk& rotateIdx,
+static bool ReadMapIncrementally(TModuleTesk& module, bool gas, std::atomic<bool>& readAll, TMapBlockTesk& rotateIdx,
                                  const std::function<bool(TMapBlockTesk)>& readBlock,
                                  const std::function<void()>& copyToUI) {
     const MapReadNames n = gas ? MapReadNames{"RealLastGasMapPointIdx", "LocalLastGasMapPointIdx", "AppMapGas"}
@@ -92,11 +93,11 @@ static bool ReadMapIncrementally(TModuleTesk& module, bool gas, bool& readAll, T
     const int last = ClampTeskMapCount(ui.IntValueOf(n.realLast), kTeskMapPoints);
     TVariable* localVar = ui.FindVariable(n.localLast);
     int local = localVar ? ClampTeskMapCount(localVar->IntValue(), kTeskMapPoints) : 0;
+    // The program's mark on the UI side, which the UI thread reads meanwhile.
     auto storeLocal = [&] {
-        if (localVar) localVar->SetIntValue(local);
+        if (localVar) ProgramWrite(*localVar, [local](TVariable& v) { v.SetIntValue(local); });
     };
-    if (readAll) {
-        readAll = false;
+    if (readAll.exchange(false)) {
         rotateIdx = MAP_BLOCK_0;
         local = 0;
         storeLocal();
@@ -146,7 +147,7 @@ static bool RotateMap(TModuleTesk& module, bool gas, TMapBlockTesk& index, const
     const int last = ui.IntValueOf(gas ? "RealLastGasMapPointIdx" : "RealLastPetrolMapPointIdx");
     if (IsLastPointInMapBlock(index, last))
         if (TVariable* local = ui.FindVariable(gas ? "LocalLastGasMapPointIdx" : "LocalLastPetrolMapPointIdx"))
-            local->SetIntValue(ClampTeskMapCount(last, kTeskMapPoints));
+            ProgramWrite(*local, [last](TVariable& v) { v.SetIntValue(ClampTeskMapCount(last, kTeskMapPoints)); });
     index = index == MAP_BLOCK_3 ? MAP_BLOCK_0 : static_cast<TMapBlockTesk>(index + 1);
     return true;
 }

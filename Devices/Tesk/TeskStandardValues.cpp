@@ -315,6 +315,8 @@ void TModuleTesk::SetStandardModel() {
 }
 
 void TModuleTesk::SetStandardSettings(const TSectionNames& sections) {
+    // The user's action writes the UI side beside the polling thread: under the variables' lock.
+    TVariablesLockGuard lock(VariablesLock());
     TUIStateTesk& ui = UIState();
     auto in = [&sections](TSectionName s) { return sections.Empty() || sections.Contains(s); };
     Set(ui, "LocalBaudRate", Manager().ComPort().BaudRate());

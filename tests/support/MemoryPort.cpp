@@ -1,16 +1,28 @@
 #include "MemoryPort.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace tesk {
 
 MemoryPort::MemoryPort(bool realTime) : FRealTime(realTime) {}
 
+void MemoryPort::SetPacing(unsigned baud) {
+    std::lock_guard guard(FLock);
+    FByteTime = baud == 0 ? std::chrono::nanoseconds(0) : std::chrono::nanoseconds(10'000'000'000ll / baud);
+    if (baud != 0) FRealTime = true;
+}
+
 void MemoryPort::Feed(std::span<const uint8_t> bytes) {
     {
         std::lock_guard guard(FLock);
         FInput.insert(FInput.end(), bytes.begin(), bytes.end());
+        if (FByteTime.count() > 0) {
+            auto at = std::max(std::chrono::steady_clock::now(), FArrival.empty() ? std::chrono::steady_clock::time_point{} : FArrival.back());
+            for (size_t i = 0; i < bytes.size(); ++i) FArrival.push_back(at += FByteTime);
+        }
     }
     FFed.notify_all();
 }
@@ -181,6 +193,7 @@ int MemoryPort::Purge(bool rx, bool tx) {
     if (!FOpen) return EBADF;
     if (rx) {
         FInput.clear();
+        FArrival.clear();
         ++FPurgeRx;
     }
     if (tx) ++FPurgeTx;
@@ -203,6 +216,28 @@ TComIoResult MemoryPort::Read(std::span<uint8_t> data, uint32_t intervalMs, uint
     if (FStalls > 0) {
         --FStalls;
         return {true, 0, 0};
+    }
+    if (FByteTime.count() > 0) {
+        // Paced: only the bytes that have arrived by the deadline are read.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs == 0 ? 60000 : totalMs);
+        while (!FUnplugged) {
+            const auto now = std::chrono::steady_clock::now();
+            if (FArrival.size() >= data.size() && FArrival[data.size() - 1] <= now) break;
+            if (now >= deadline) break;
+            if (FArrival.size() >= data.size())
+                FFed.wait_until(guard, std::min(deadline, FArrival[data.size() - 1]));
+            else
+                FFed.wait_until(guard, deadline);
+        }
+        if (FUnplugged) return {false, 0, EIO};
+        const auto now = std::chrono::steady_clock::now();
+        size_t n = 0;
+        while (n < data.size() && !FInput.empty() && FArrival.front() <= now) {
+            data[n++] = FInput.front();
+            FInput.pop_front();
+            FArrival.pop_front();
+        }
+        return {true, n, 0};
     }
     if (FRealTime && FInput.size() < data.size()) {
         // Total time-out only; bytes fed meanwhile by another thread are taken.
@@ -235,6 +270,8 @@ TComIoResult MemoryPort::Write(std::span<const uint8_t> data, uint32_t totalMs) 
         FWritten.insert(FWritten.end(), chunk.begin(), chunk.end());
         handler = FOnWrite;
     }
+    // The line carries the bytes before the device can answer them.
+    if (FByteTime.count() > 0) std::this_thread::sleep_for(FByteTime * static_cast<int64_t>(chunk.size()));
     if (handler) handler(*this, chunk);
     return {true, chunk.size(), 0};
 }

@@ -5,6 +5,7 @@
 // `TComMultiPort port(memory)`.
 #include "Link/ComMultiPort.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,10 @@ public:
     // protocol tests run without waiting; with realTime true it waits, bounded by its time-outs,
     // for bytes fed from another thread.
     explicit MemoryPort(bool realTime = false);
+    // Paces both directions at the line speed (10 bits per byte): a write takes its bytes' time,
+    // and fed bytes arrive one byte time after another. Reads then wait as with realTime. 0 stops
+    // pacing.
+    void SetPacing(unsigned baud);
 
     // ---- script
     void Feed(std::span<const uint8_t> bytes);
@@ -80,6 +85,9 @@ private:
     bool FOpen = false;
     bool FUnplugged = false;
     std::deque<uint8_t> FInput;
+    // With pacing: when each byte of FInput has arrived.
+    std::deque<std::chrono::steady_clock::time_point> FArrival;
+    std::chrono::nanoseconds FByteTime{0};
     std::vector<uint8_t> FWritten;
     std::function<void(MemoryPort&, std::span<const uint8_t>)> FOnWrite;
     int FOpenError = 0;

@@ -21,7 +21,8 @@ public:
     // Dirty := false on every UI-state variable.
     virtual void MarkUIStateVariablesClean() = 0;
     // Resets the UI-side variables of the sections (all of them for an empty set) to their
-    // defaults, then lets every module apply its own standard values.
+    // defaults, then lets every module apply its own standard values. Runs beside the UI thread
+    // (a reconnect on the worker): its writes hold the variables' lock (UserWrite.h).
     virtual void SetStandardSettings(const TSectionNames& sections) = 0;
 
     // Copies between the device-side variables of a section and their UI-side twins; with

@@ -18,6 +18,10 @@ constexpr const char* kTag = "TManager";
 
 std::atomic<TManager*> gDeviceManager{nullptr};
 
+// The managers alive, so that a target outliving the manager that queued it withdraws safely.
+std::mutex gLiveManagersLock;
+std::vector<TManager*> gLiveManagers;
+
 void LogFailure(const char* where, const std::exception& e)
 {
     LogHistoryTimedFrom(kTag, Format("%s: %s", {where, e.what()}));
@@ -51,9 +55,12 @@ TManager::TManager(std::shared_ptr<IComPortDevice> portDevice)
     FTimerThread->SetInterval(10);
     FTimerThread->SetDelayType(dtNormalSleep);
     FTimerThread->SetOnWorkStep([this](TTimerThread&) { TimerThreadWorkStep(); });
+    FTimerThread->SetStepLock(&FAtomicSection);
 
     TManager* none = nullptr;
     gDeviceManager.compare_exchange_strong(none, this);
+    std::lock_guard live(gLiveManagersLock);
+    gLiveManagers.push_back(this);
 }
 
 TManager::~TManager()
@@ -62,6 +69,8 @@ TManager::~TManager()
     FTimerThread->WaitFor();
     TManager* self = this;
     gDeviceManager.compare_exchange_strong(self, nullptr);
+    std::lock_guard live(gLiveManagersLock);
+    std::erase(gLiveManagers, this);
 }
 
 void TManager::SetDataRecorder(IDataRecorder* recorder)
@@ -435,14 +444,18 @@ bool TManager::PollModules()
 void TManager::AddPendingSettingsWrite(IBaseSettings* target, uint32_t sections)
 {
     if (target == nullptr) return;
-    TVariablesLockGuard guard(VariablesLock());
+    const std::shared_ptr<TPendingWriteSlot>& slot = target->PendingWriteSlot();
+    slot->Queue = this;
+    const uint64_t generation = slot->Generation.load();
+    std::lock_guard guard(FPendingLock);
     auto it = std::find_if(FPendingSettingsWriteList.begin() + static_cast<std::ptrdiff_t>(FPendingSettingsWriteHead),
-                           FPendingSettingsWriteList.end(),
-                           [target](const TPendingSettingsWrite& entry) { return entry.Target == target; });
+                           FPendingSettingsWriteList.end(), [&](const TPendingEntry& entry) {
+                               return entry.Slot == slot && entry.Generation == generation;
+                           });
     if (it != FPendingSettingsWriteList.end())
         it->Sections |= sections;
     else
-        FPendingSettingsWriteList.push_back({target, sections});
+        FPendingSettingsWriteList.push_back({slot, generation, sections});
     // Every request postpones the whole queue. During a flush (a target queuing from inside its
     // own write) the flush's end schedules what remains.
     FPendingSettingsWriteTime = Now() + kPendingWriteDelay;
@@ -451,39 +464,62 @@ void TManager::AddPendingSettingsWrite(IBaseSettings* target, uint32_t sections)
 
 void TManager::RemovePendingSettingsWrite(IBaseSettings* target)
 {
-    if (target == nullptr) return;
-    TVariablesLockGuard guard(VariablesLock());
-    // Entries a flush is writing stay in place (the flush removes them by count) but lose their
-    // target; this happens only on the flushing thread, the lock keeps every other one out.
-    for (size_t i = 0; i < FPendingSettingsWriteHead && i < FPendingSettingsWriteList.size(); ++i)
-        if (FPendingSettingsWriteList[i].Target == target) FPendingSettingsWriteList[i].Target = nullptr;
-    std::erase_if(FPendingSettingsWriteList, [&, index = size_t{0}](const TPendingSettingsWrite& entry) mutable {
-        return index++ >= FPendingSettingsWriteHead && entry.Target == target;
+    if (target != nullptr) target->WithdrawPendingWrites();
+}
+
+void TManager::DropPendingSettingsWrites(const TPendingWriteSlot* slot)
+{
+    std::lock_guard guard(FPendingLock);
+    // Entries a flush owns stay in place (it removes them by count) and skip the old generation.
+    std::erase_if(FPendingSettingsWriteList, [&, index = size_t{0}](const TPendingEntry& entry) mutable {
+        return index++ >= FPendingSettingsWriteHead && entry.Slot.get() == slot;
     });
     if (FPendingSettingsWriteList.empty() && FPendingState == TPendingState::Due) FPendingState = TPendingState::Idle;
 }
 
-IBaseSettings::~IBaseSettings()
+IBaseSettings::IBaseSettings() : FSlot(std::make_shared<TPendingWriteSlot>(this)) {}
+
+IBaseSettings::~IBaseSettings() { WithdrawPendingWrites(); }
+
+void IBaseSettings::WithdrawPendingWrites()
 {
-    if (TManager* manager = DeviceManager()) manager->RemovePendingSettingsWrite(this);
+    {
+        std::unique_lock guard(FSlot->Lock);
+        ++FSlot->Generation;
+        const auto self = std::this_thread::get_id();
+        if (FSlot->Caller != std::thread::id{} && FSlot->Caller != self) {
+            // The running write copies under the variables' lock: waiting while holding it never ends.
+            lockorder::CheckNotHeldForWait(&VariablesLock(), VariablesLock().Name(),
+                                           "waiting for a settings target's running write");
+            FSlot->Idle.wait(guard, [this] { return FSlot->Caller == std::thread::id{}; });
+        }
+    }
+    TManager* queue = FSlot->Queue.load();
+    if (queue == nullptr) return;
+    std::lock_guard live(gLiveManagersLock);
+    if (std::find(gLiveManagers.begin(), gLiveManagers.end(), queue) != gLiveManagers.end())
+        queue->DropPendingSettingsWrites(FSlot.get());
 }
 
 bool TManager::PendingSettingsWrite()
 {
     if (FPendingState == TPendingState::Flushing || FWritingSettingsToDevice) return true;
-    TVariablesLockGuard guard(VariablesLock());
+    std::lock_guard guard(FPendingLock);
     return !FPendingSettingsWriteList.empty() || FPendingState == TPendingState::Flushing;
 }
 
 std::vector<TPendingSettingsWrite> TManager::PendingSettingsWrites()
 {
-    TVariablesLockGuard guard(VariablesLock());
-    return FPendingSettingsWriteList;
+    std::lock_guard guard(FPendingLock);
+    std::vector<TPendingSettingsWrite> entries;
+    for (const TPendingEntry& entry : FPendingSettingsWriteList)
+        if (entry.Generation == entry.Slot->Generation.load()) entries.push_back({entry.Slot->Target, entry.Sections});
+    return entries;
 }
 
 void TManager::ClearPendingSettingsWrites()
 {
-    TVariablesLockGuard guard(VariablesLock());
+    std::lock_guard guard(FPendingLock);
     FPendingSettingsWriteList.clear();
     FPendingSettingsWriteHead = 0;
     FPendingState = TPendingState::Idle;
@@ -491,17 +527,20 @@ void TManager::ClearPendingSettingsWrites()
 
 // Puts everything back that a flush changed, on every path out of it. The head counts the entries
 // the flush still owns: a connection set-up inside a write empties the queue and the head with it.
+// The flush's own changes to UI-side variables (copies back, the program's marks) never count as
+// the user's; a user's edit meanwhile on the UI thread marks the state modified and queues anew.
 class TManager::FlushGuard {
 public:
-    FlushGuard(TManager& manager, TGlobalUIState* uiState) : FManager(manager), FUIState(uiState)
+    explicit FlushGuard(TManager& manager) : FManager(manager)
     {
-        if (FUIState != nullptr) FUIState->SetMonitorChanges(false);
+        std::lock_guard guard(FManager.FPendingLock);
         FManager.FPendingState = TPendingState::Flushing;
         FManager.FWritingSettingsToDevice = true;
         FManager.FPendingSettingsWriteHead = FManager.FPendingSettingsWriteList.size();
     }
     ~FlushGuard()
     {
+        std::lock_guard guard(FManager.FPendingLock);
         auto& list = FManager.FPendingSettingsWriteList;
         const size_t owned = std::min(FManager.FPendingSettingsWriteHead, list.size());
         list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(owned));
@@ -509,7 +548,6 @@ public:
         FManager.FWritingSettingsToDevice = false;
         FManager.FPendingState = TPendingState::Idle;
         if (Succeeded) FManager.FWritingSettingsFinished = true;
-        if (FUIState != nullptr) FUIState->SetMonitorChanges(true);
         if (!list.empty()) {
             FManager.FPendingSettingsWriteTime = FManager.Now() + kPendingWriteDelay;
             FManager.FPendingState = TPendingState::Due;
@@ -522,30 +560,59 @@ public:
 
 private:
     TManager& FManager;
-    TGlobalUIState* FUIState;
+    TProgramWriteScope FProgramWrites;
 };
+
+bool TManager::CallPendingSettingsWrite(const TPendingEntry& entry)
+{
+    TPendingWriteSlot& slot = *entry.Slot;
+    {
+        std::lock_guard guard(slot.Lock);
+        if (entry.Generation != slot.Generation.load()) return true; // withdrawn
+        slot.Caller = std::this_thread::get_id();
+    }
+    // A withdrawal waits for this call's end, so the target lives until then.
+    struct CallEnd {
+        TPendingWriteSlot& slot;
+        ~CallEnd()
+        {
+            {
+                std::lock_guard guard(slot.Lock);
+                slot.Caller = {};
+            }
+            slot.Idle.notify_all();
+        }
+    } callEnd{slot};
+    try {
+        slot.Target->WriteSettings();
+    } catch (const std::exception& e) {
+        LogFailure("WriteSettings", e);
+        return false;
+    }
+    return true;
+}
 
 void TManager::FlushPendingSettingsWrites()
 {
     std::lock_guard managerLock(FAtomicSection);
-    TVariablesLockGuard variablesLock(VariablesLock());
-    // The UI must have taken the previous flush's finished flag first.
-    if (FPendingState != TPendingState::Due || Now() < FPendingSettingsWriteTime || FWritingSettingsFinished) return;
+    {
+        std::lock_guard guard(FPendingLock);
+        // The UI must have taken the previous flush's finished flag first.
+        if (FPendingState != TPendingState::Due || Now() < FPendingSettingsWriteTime || FWritingSettingsFinished) return;
+    }
 
-    FlushGuard flush(*this, UIState());
+    FlushGuard flush(*this);
     bool allWritten = true;
-    for (size_t i = 0; i < FPendingSettingsWriteHead; ++i) {
-        // Read afresh: a target may withdraw, or a new connection empty the queue, while an
-        // earlier one writes.
-        IBaseSettings* target = FPendingSettingsWriteList[i].Target;
-        if (target == nullptr) continue;
-        try {
-            target->WriteSettings();
-        } catch (const std::exception& e) {
-            // The UI's modified mark stays, so the change is not taken for written.
-            allWritten = false;
-            LogFailure("WriteSettings", e);
+    for (size_t i = 0;; ++i) {
+        TPendingEntry entry;
+        {
+            // Read afresh: a new connection may empty the queue while an earlier target writes.
+            std::lock_guard guard(FPendingLock);
+            if (i >= FPendingSettingsWriteHead) break;
+            entry = FPendingSettingsWriteList[i];
         }
+        // A failed write leaves the UI's modified mark, so the change is not taken for written.
+        if (!CallPendingSettingsWrite(entry)) allWritten = false;
     }
     flush.Succeeded = allWritten;
 }

@@ -7,15 +7,20 @@
 // Threads and locks. The worker step runs on the polling thread; ChangePort and InitCommunication
 // run there (reconnect) or on the UI thread (connect command, port search). Three re-entrant
 // locks, always taken in this order: the manager's lock (AtomicSection), the variables' global
-// lock (VariablesLock), the serial port's lock. The manager's lock is held for the module walk
-// and, separately, for the flush; the variables' lock guards the queue. The worker never waits on
-// the UI thread: it leaves one-shot flags that the UI timer reads and clears.
+// lock (VariablesLock), the serial port's lock (LockOrder.h checks the order). The manager's lock
+// is held for the module walk and, separately, for the flush. The pending-write queue has a leaf
+// lock of its own; the flush holds the variables' lock only around each copy between the UI and
+// the device side, never across a serial exchange, so a user's edit never waits for the line.
+// The worker never waits on the UI thread: it leaves one-shot flags that the UI timer reads and
+// clears. Disabling the polling thread while holding the manager's lock would wait for a step
+// that cannot start: lock checks fail it at once.
 #include "Device/BaseModule.h"
 #include "Model/BaseSettings.h"
 #include "Link/ComMultiPort.h"
 #include "Device/DataRecorderInterface.h"
 #include "Model/DevState.h"
 #include "Device/LogicServices.h"
+#include "Model/PendingWrites.h"
 #include "Model/SectionNames.h"
 #include "Link/SessionErrors.h"
 #include "Link/TimerThread.h"
@@ -34,9 +39,10 @@ namespace tesk {
 
 class TCommon;
 
-// One queued settings write. Sections collects the requests' bits; the flush does not use them.
+// One queued settings write as observed from outside. Sections collects the requests' bits; the
+// flush does not use them.
 struct TPendingSettingsWrite {
-    IBaseSettings* Target = nullptr; // null once the target has withdrawn
+    IBaseSettings* Target = nullptr;
     uint32_t Sections = 0;
 };
 
@@ -60,8 +66,8 @@ public:
 
     TComMultiPort& ComPort() { return *FComPort; }
     TTimerThread& TimerThread() { return *FTimerThread; }
-    // The manager's lock.
-    std::recursive_mutex& AtomicSection() { return FAtomicSection; }
+    // The manager's lock, first in the lock order (LockOrder.h).
+    TRankedMutex& AtomicSection() { return FAtomicSection; }
 
     // ---- Neighbours (not owned). Without a logic the manager skips what it would ask of it.
     void SetLogic(ILogicServices* logic) { FLogic = logic; }
@@ -124,16 +130,19 @@ public:
     void TimerThreadWorkStep();
 
     // ---- Pending settings writes
-    // Under the variables' lock: merges into an entry of the same target that no running flush
-    // is writing, or appends one; the queue becomes due 500 ms after this request.
+    // Merges into an entry of the same target that no running flush is writing, or appends one;
+    // the queue becomes due 500 ms after this request. Takes only the queue's leaf lock, so the
+    // UI state's OnModified may call it.
     void AddPendingSettingsWrite(IBaseSettings* target, uint32_t sections);
-    // A target that goes away (a dialog closing) withdraws first: it is never called afterwards.
-    // Waits for a flush running on another thread.
+    // The target's WithdrawPendingWrites: its queued entries are never called; waits for its
+    // write running on another thread.
     void RemovePendingSettingsWrite(IBaseSettings* target);
     // A target is queued, a flush runs, or a settings write is in progress.
     bool PendingSettingsWrite();
-    // Queued entries (tests and diagnostics).
+    // Queued entries of live targets (tests and diagnostics).
     std::vector<TPendingSettingsWrite> PendingSettingsWrites();
+    // Drops the slot's entries that no running flush owns (a withdrawing target calls it).
+    void DropPendingSettingsWrites(const TPendingWriteSlot* slot);
 
     // ---- Communication errors of the current connection
     void RegisterSessionCommandError(const std::string& error) override;
@@ -225,6 +234,12 @@ public:
 
 private:
     enum class TPendingState { Idle, Due, Flushing };
+    struct TPendingEntry {
+        std::shared_ptr<TPendingWriteSlot> Slot;
+        uint64_t Generation = 0;
+        uint32_t Sections = 0;
+    };
+
     class FlushGuard;
 
     TClock::time_point Now() const;
@@ -234,6 +249,8 @@ private:
     void Reconnect();
     void ClosePortQuietly();
     void FlushPendingSettingsWrites();
+    // Runs the entry's write unless its target has withdrawn; false when the write raised.
+    bool CallPendingSettingsWrite(const TPendingEntry& entry);
     void ClearPendingSettingsWrites();
     TGlobalUIState* UIState() const;
 
@@ -244,14 +261,15 @@ private:
     // with the port's lock held, so the manager's lock would come in the wrong order here.
     mutable std::mutex FModulesLock;
     std::vector<TBaseModule*> FModuleList;
-    // Guarded by the variables' lock.
-    std::vector<TPendingSettingsWrite> FPendingSettingsWriteList;
+    // Guarded by the queue's leaf lock; the head counts the entries a running flush owns.
+    TRankedMutex FPendingLock{TLockRank::Leaf, "pending-write queue's lock"};
+    std::vector<TPendingEntry> FPendingSettingsWriteList;
     size_t FPendingSettingsWriteHead = 0;
     TClock::time_point FPendingSettingsWriteTime{};
     std::atomic<TPendingState> FPendingState{TPendingState::Idle};
 
     std::atomic<TThreadOptions> FThreadOptions{TThreadOptions{optRealVariables, optOBDRealVariables, optAIORealVariables}};
-    std::recursive_mutex FAtomicSection;
+    TRankedMutex FAtomicSection{TLockRank::Manager, "manager's lock"};
     std::string FDefaultModuleName; // guarded by FTextLock
     const TComBaudRate FBaudRateSafeDefault = comBR9600;
     const TComBaudRate FBaudRateFastDefault = comBR38400;

@@ -132,21 +132,25 @@ void TComMultiPortLockingOptions::SetAllSilently(const bool (&flags)[8]) {
 // ---- TComPortLock
 
 void TComPortLock::Enter() {
+    lockorder::Acquiring(this, TLockRank::Port, "port's lock");
     std::unique_lock guard(FMutex);
     auto self = std::this_thread::get_id();
     if (FDepth > 0 && FOwner == self) {
         ++FDepth;
+        lockorder::Acquired(this, TLockRank::Port, "port's lock");
         return;
     }
     FFree.wait(guard, [this] { return FDepth == 0; });
     FOwner = self;
     FDepth = 1;
+    lockorder::Acquired(this, TLockRank::Port, "port's lock");
 }
 
 void TComPortLock::Leave() {
     std::unique_lock guard(FMutex);
     if (FDepth == 0 || FOwner != std::this_thread::get_id())
         throw std::logic_error("The port lock is released by a thread that does not hold it");
+    lockorder::Released(this);
     if (--FDepth == 0) {
         FOwner = {};
         guard.unlock();

@@ -4,6 +4,7 @@
 // and a re-entrant port lock that each operation takes or leaves to its caller, so a protocol can
 // hold the port from writing a request until it has read the whole answer.
 #include "Services/Format.h"
+#include "Services/LockOrder.h"
 
 #include <atomic>
 #include <condition_variable>

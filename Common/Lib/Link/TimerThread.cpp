@@ -74,6 +74,7 @@ void TTimerThread::WaitFor() {
     WakeUp();
     // From a step: the thread ends after it; it cannot wait for itself.
     if (InWorkerThread()) return;
+    if (FStarted) CheckMayWait("ending the thread");
     std::lock_guard guard(FThreadLock);
     if (FBackgroundWorker.joinable()) FBackgroundWorker.join();
 }
@@ -102,9 +103,14 @@ void TTimerThread::WakeUp() {
 // Waits until the thread is idle (suspended or ended), at most kSuspendWait. The worker itself
 // never waits for itself.
 void TTimerThread::SuspendWork() {
+    if (FStarted && !InWorkerThread()) CheckMayWait("disabling the thread");
     std::unique_lock guard(FEventLock);
     if (!FStarted || FWorkerId == std::this_thread::get_id()) return;
     FEventSignal.wait_for(guard, kSuspendWait, [this] { return FSuspendNotification; });
+}
+
+void TTimerThread::CheckMayWait(const char* what) const {
+    if (FStepLock) lockorder::CheckNotHeldForWait(FStepLock, FStepLock->Name(), (std::string(what) + " " + ThreadName()).c_str());
 }
 
 void TTimerThread::RunStep() {

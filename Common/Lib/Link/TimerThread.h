@@ -2,6 +2,8 @@
 // A timer whose handler runs on a background thread of its own. Disabling it from another thread
 // waits (at most 3000 ms) until the running step has ended, so a caller knows that no step talks
 // to the device while it does.
+#include "Services/LockOrder.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -63,6 +65,9 @@ public:
     void WaitFor();
     // Whether the calling thread is this component's background thread.
     bool InWorkerThread() const;
+    // The lock each step takes (the manager's for the polling thread): with lock checks, waiting
+    // for the step while holding it fails at once instead of waiting out kSuspendWait.
+    void SetStepLock(const TRankedMutex* lock) { FStepLock = lock; }
 
 private:
     void Execute();
@@ -94,6 +99,9 @@ private:
     std::thread FBackgroundWorker;
     std::atomic<bool> FStarted{false};
     std::thread::id FWorkerId;
+    const TRankedMutex* FStepLock = nullptr;
+
+    void CheckMayWait(const char* what) const;
 };
 
 } // namespace tesk

@@ -63,6 +63,7 @@ namespace {
 // modified mark belongs to the copying thread only: a user's edit on another thread during
 // a copy still marks the state modified.
 thread_local std::vector<const TGlobalUIState*> tPreventing;
+thread_local int tProgramWrites = 0;
 
 template <class Lock>
 std::unique_lock<Lock> LockIfSet(Lock* lock) {
@@ -78,11 +79,15 @@ public:
     PreventScope& operator=(const PreventScope&) = delete;
 };
 
+TProgramWriteScope::TProgramWriteScope() { ++tProgramWrites; }
+TProgramWriteScope::~TProgramWriteScope() { --tProgramWrites; }
+bool TProgramWriteScope::Active() { return tProgramWrites > 0; }
+
 TGlobalUIState::TGlobalUIState() = default;
 TGlobalUIState::~TGlobalUIState() = default;
 
 bool TGlobalUIState::PreventModifications() const {
-    return std::find(tPreventing.begin(), tPreventing.end(), this) != tPreventing.end();
+    return tProgramWrites > 0 || std::find(tPreventing.begin(), tPreventing.end(), this) != tPreventing.end();
 }
 
 void TGlobalUIState::SyncEvents(TVariableList& other) {
@@ -98,17 +103,25 @@ void TGlobalUIState::SetDevState(TVariableList* devState) {
     if (FDevState) CopyFromDevState({vcopyReadOnly, vcopyWriteOnly});
 }
 
+// Clears take the variables' lock per variable, as copies do: the UI thread reads meanwhile.
 void TGlobalUIState::ClearValues() {
     auto managerLock = LockIfSet(FManagerLock);
     PreventScope prevent(this);
     const int n = std::min(FVariablesCountInDevState, VariableCount());
-    for (int i = 0; i < n; ++i) GetVariable(i)->Clear(true);
+    for (int i = 0; i < n; ++i) {
+        TVariablesLockGuard lock(VariablesLock());
+        GetVariable(i)->Clear(true);
+    }
 }
 
 void TGlobalUIState::ClearValues(std::string_view sectionName) {
     auto managerLock = LockIfSet(FManagerLock);
     PreventScope prevent(this);
-    TVariableList::ClearValues(sectionName);
+    for (TVariable* v : Variables()) {
+        if (v->Section() != sectionName) continue;
+        TVariablesLockGuard lock(VariablesLock());
+        v->Clear(true);
+    }
 }
 
 void TGlobalUIState::CopyAllValues(TVariableList& other, TVariableCopyOptions copyOptions) {
@@ -175,6 +188,9 @@ bool TGlobalUIState::CompareRawDataFromDevState(TVariable* variable) {
 }
 
 void TGlobalUIState::VariableChanged(TVariable& source, TVariableReasonChange change) {
+    if (kLockChecks && !VariablesLock().HeldByCaller())
+        LockRuleBroken("UI variable \"" + source.Name() +
+                       "\" changed without the variables' lock (write it through UserWrite.h)");
     TVariablesLockGuard lock(VariablesLock());
     if (FOnVariableChange) FOnVariableChange(&source);
     if (!PreventModifications() && MonitorChanges() && change != vcCopyData && !source.LocalVariable())

@@ -59,6 +59,19 @@ private:
     std::vector<TVariableList*> FDevStateList;
 };
 
+// While one lives, the changes the calling thread makes to UI-side variables are the program's own
+// (the worker's marks and identity values, the flush's copies back), not the user's: they never
+// mark a UI state modified. Other threads' changes are not affected.
+class TProgramWriteScope {
+public:
+    TProgramWriteScope();
+    ~TProgramWriteScope();
+    TProgramWriteScope(const TProgramWriteScope&) = delete;
+    TProgramWriteScope& operator=(const TProgramWriteScope&) = delete;
+    // The calling thread is inside a scope.
+    static bool Active();
+};
+
 struct TUIStateChange {
     TGlobalUIState* Source = nullptr;
     TVariable* Variable = nullptr; // may be null
@@ -74,7 +87,14 @@ public:
 
     // What the UI state needs of the device manager: its lock (taken by the single-variable
     // copies and the clears).
-    void SetManagerLock(std::recursive_mutex* managerLock) { FManagerLock = managerLock; }
+    //
+    // Locks. Every write of a UI-side variable holds the variables' lock across the write and the
+    // notification it fires (user writes through UserWrite.h, the worker's copies and marks), so
+    // OnVariableChange, OnModified and CheckNotifyVariableChange always run under it. They only
+    // set marks and flags (and may queue a pending write, which takes a leaf lock): the copies
+    // and clears below take the manager's lock, which comes first in the order, so calling them
+    // from a handler fails the lock checks at once rather than deadlocking against the worker.
+    void SetManagerLock(TRankedMutex* managerLock) { FManagerLock = managerLock; }
     // After each copy from the device side every registered TBaseDevState runs its extra-copy
     // hook under the variables' lock; a pass set here runs instead (a seam for tests).
     void SetCopyExtraFromDevState(std::function<void()> pass) { FCopyExtraPass = std::move(pass); }
@@ -97,7 +117,8 @@ public:
     void CopyVariableToDevState(TVariable* variable);
     bool CompareRawDataFromDevState(TVariable* variable);
 
-    // OnChange of every UI variable.
+    // OnChange of every UI variable; the caller holds the variables' lock (checked with lock
+    // checks).
     void VariableChanged(TVariable& source, TVariableReasonChange change);
     void SetModificationState(bool value, TVariable* variable);
     void SetModificationState(bool value, const std::string& reason);
@@ -116,7 +137,8 @@ public:
     void SetPreventCopyFromDevState(bool value) { FPreventCopyFromDevState = value; }
     bool PreventCopyToDevState() const { return FPreventCopyToDevState.load(); }
     void SetPreventCopyToDevState(bool value) { FPreventCopyToDevState = value; }
-    // True while the calling thread runs one of this state's copies or clears.
+    // True while the calling thread runs one of this state's copies or clears, or is inside a
+    // TProgramWriteScope.
     bool PreventModifications() const;
 
     TVariableList* DevState() const { return FDevState; }
@@ -153,7 +175,7 @@ private:
     TVariableEvent FOnVariableChange;
     TCheckNotifyVariableChange FCheckNotifyVariableChange;
     std::vector<TVariableTranslation> FVariablesTranslation;
-    std::recursive_mutex* FManagerLock = nullptr;
+    TRankedMutex* FManagerLock = nullptr;
     std::function<void()> FCopyExtraPass;
 };
 

@@ -157,6 +157,9 @@ void TVariableList::CopyValues(TVariableList& other, std::string_view section, T
         const bool taken = source->ReadOnly() ? readOnly : writeOnly;
         if (!taken) return;
         TVariable* destination = FVariablesList[i];
+        // The Dirty test and the write under one hold of the lock: a user's edit made in between
+        // would be overwritten.
+        TVariablesLockGuard lock(VariablesLock());
         if (fromDev && destination->Dirty() && !refresh) return;
         CopyVariableRaw(*source, *destination, refresh);
     };

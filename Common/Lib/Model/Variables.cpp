@@ -81,8 +81,8 @@ size_t Utf8CutLength(const std::string& text, size_t limit) {
 
 } // namespace
 
-std::recursive_mutex& VariablesLock() {
-    static std::recursive_mutex lock;
+TRankedMutex& VariablesLock() {
+    static TRankedMutex lock(TLockRank::Variables, "variables' lock");
     return lock;
 }
 

@@ -6,7 +6,9 @@
 // TBoolVariable low byte first; TSingleVariable and the 8-byte double conversion IEEE
 // little-endian; texts UTF-8, zero-padded.
 #include "Model/Handler.h"
+#include "Services/LockOrder.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <mutex>
@@ -59,10 +61,11 @@ inline constexpr TParamTag kParam{};
 inline constexpr TMaskedTag kMasked{};
 
 // The variables' global lock: one re-entrant lock of the process, taken per variable around every
-// copy between twins and around change notification of the UI state. Order: the device manager's
-// lock before this one before the serial port's lock.
-std::recursive_mutex& VariablesLock();
-using TVariablesLockGuard = std::lock_guard<std::recursive_mutex>;
+// copy between twins and around every write of a UI-side variable with its change notification
+// (UserWrite.h). Order: the device manager's lock before this one before the serial port's lock
+// (LockOrder.h).
+TRankedMutex& VariablesLock();
+using TVariablesLockGuard = std::lock_guard<TRankedMutex>;
 
 class TVariable {
 public:
@@ -125,8 +128,8 @@ public:
     bool Persistable() const { return FPersistable; }
     void SetPersistable(bool value) { FPersistable = value; }
     bool LocalVariable() const { return FLocalVariable; }
-    bool Dirty() const { return FDirty; }
-    void SetDirty(bool value) { FDirty = value; }
+    bool Dirty() const { return FDirty.load(std::memory_order_relaxed); }
+    void SetDirty(bool value) { FDirty.store(value, std::memory_order_relaxed); }
     bool Loaded() const { return FLoaded; }
     void SetLoaded(bool value) { FLoaded = value; }
     const std::string& MinimumVersion() const { return FMinimumVersion; }
@@ -233,7 +236,8 @@ private:
     int32_t FDefaultInt = 0;
     double FDefaultDouble = 0;
     bool FLocalVariable = false;
-    bool FDirty = false;
+    // Set by the UI thread, read and cleared by the worker's copies.
+    std::atomic<bool> FDirty{false};
     bool FLoaded = false;
     std::string FMinimumVersion = "A";
     bool FChangeInProgress = false;

@@ -12,6 +12,7 @@
 #include "Services/Format.h"
 #include "Simulator/SimAIO.h"
 #include "Simulator/SimDevices.h"
+#include "Model/UserWrite.h"
 #include "TeskMemoryRig.h"
 
 using namespace tesk;
@@ -86,8 +87,8 @@ Bytes Frame(Bytes bytes) {
 void SetPoints(TUIStateAIO& ui, int emulator, std::array<double, 3> values) {
     TUIStateAIO::TRangeChangingScope replacing(ui, emulator);
     for (int p = 0; p < 3; ++p) {
-        ui.GetLamEmuModelPoints(emulator, p).X().SetDoubleValue(values[static_cast<size_t>(p)]);
-        ui.GetLamEmuModelPoints(emulator, p).Y().SetDoubleValue(values[static_cast<size_t>(p)]);
+        UserSetDoubleValue(ui.GetLamEmuModelPoints(emulator, p).X(), values[static_cast<size_t>(p)]);
+        UserSetDoubleValue(ui.GetLamEmuModelPoints(emulator, p).Y(), values[static_cast<size_t>(p)]);
     }
 }
 
@@ -121,8 +122,8 @@ TEST(ModuleAIO, ReadingsRequestAndAnswerByteForByte) {
     rig.aio->ComputerCode = [] { return 0x11223344u; };
     const auto when = std::chrono::system_clock::now();
     rig.aio->Now = [when] { return when; };
-    rig.UI("AnalogInputType1").SetIntValue(AIO_TYPE_IN1_Lambda_0_5V);
-    rig.UI("AnalogInputType2").SetIntValue(AIO_TYPE_IN1_Disabled);
+    UserSetIntValue(rig.UI("AnalogInputType1"), AIO_TYPE_IN1_Lambda_0_5V);
+    UserSetIntValue(rig.UI("AnalogInputType2"), AIO_TYPE_IN1_Disabled);
     rig.Script(cmdAIOGetReadings, Answer(cmdAIOGetReadings, {10, 20, 30, 40, 0x09, 0xC4, 0xFF, 0xFF, 0x00, 0x64, 0x13,
                                                              0x88, 0x03, 0xE8, 0x07, 0xD0, 1, 0, 1, 1, 0, 0x81}));
     ASSERT_TRUE(rig.aio->GetReadings());
@@ -177,10 +178,10 @@ TEST(ModuleAIO, DefaultConfigurationRequestAndAConfigurationAnswer) {
 TEST(ModuleAIO, MapBlockByteForByteBothWays) {
     AIORig rig('F');
     auto& ui = rig.aio->UIState();
-    ui.Var("Lam2EmuRectMin").SetDoubleValue(0.2);
-    ui.GetLam2EmuRectMapRange(3).SetDoubleValue(1.5);
-    ui.GetLam2EmuRectRpmRange(11).SetDoubleValue(7000);
-    ui.GetLam2EmuRectThresholds(3, 11).SetDoubleValue(0.9);
+    UserSetDoubleValue(ui.Var("Lam2EmuRectMin"), 0.2);
+    UserSetDoubleValue(ui.GetLam2EmuRectMapRange(3), 1.5);
+    UserSetDoubleValue(ui.GetLam2EmuRectRpmRange(11), 7000);
+    UserSetDoubleValue(ui.GetLam2EmuRectThresholds(3, 11), 0.9);
     ASSERT_TRUE(rig.aio->WriteLam2EmuRect());
     Bytes expected{0xC3, 0x46, 0xD7, 10, 40, 30, 50, 80, 150};
     for (int c = 0; c < 11; ++c) expected.push_back(static_cast<uint8_t>(5 * (c + 1)));
@@ -238,7 +239,7 @@ TEST(ModuleAIO, ShortAnswersGiveTheirErrorLineAndChangeNothing) {
 
 TEST(ModuleAIO, MapsBelowReleaseFSendNothingAndCopyNothing) {
     AIORig rig('E');
-    rig.UI("Lam1EmuRectMin").SetDoubleValue(0.5);
+    UserSetDoubleValue(rig.UI("Lam1EmuRectMin"), 0.5);
     const TBytes device = rig.Dev("Lam1EmuRectMin").RawData();
     EXPECT_FALSE(rig.aio->WriteLam1EmuRect());
     EXPECT_FALSE(rig.aio->ReadLam1EmuRect());
@@ -300,7 +301,7 @@ TEST(ModuleAIO, DeviceSideKeepsMirroringTheDeviceWhenAWriteFails) {
     // Incompatible: not even copied.
     {
         AIORig rig;
-        rig.UI("Out12vType").SetIntValue(3);
+        UserSetIntValue(rig.UI("Out12vType"), 3);
         rig.aio->SetEnabled(false);
         EXPECT_FALSE(rig.aio->WriteConfig(settings));
         EXPECT_EQ(rig.Dev("Out12vType").IntValue(), 1);
@@ -313,8 +314,8 @@ TEST(ModuleAIO, DeviceSideKeepsMirroringTheDeviceWhenAWriteFails) {
         AIORig rig('F');
         const auto before = rig.DevImages("AIOSettings");
         const auto rectBefore = rig.DevImages("AIOLam1EmuRect");
-        rig.UI("Out12vType").SetIntValue(3);
-        rig.UI("Lam1EmuRectMin").SetDoubleValue(0.5);
+        UserSetIntValue(rig.UI("Out12vType"), 3);
+        UserSetDoubleValue(rig.UI("Lam1EmuRectMin"), 0.5);
         // Twice: a command without an answer is repeated once.
         for (int i = 0; i < 2; ++i) {
             rig.Script(cmdAIOWriteConfig, answer);
@@ -330,7 +331,7 @@ TEST(ModuleAIO, DeviceSideKeepsMirroringTheDeviceWhenAWriteFails) {
     }
     // A write that succeeds takes the stored block back to both sides.
     AIORig rig;
-    rig.UI("Out12vType").SetIntValue(3);
+    UserSetIntValue(rig.UI("Out12vType"), 3);
     EXPECT_TRUE(rig.aio->WriteConfig(settings));
     EXPECT_EQ(rig.Dev("Out12vType").IntValue(), 3);
     EXPECT_EQ(rig.Sim().config[6], 3);
@@ -341,7 +342,7 @@ TEST(ModuleAIO, DeviceSideKeepsMirroringTheDeviceWhenAWriteFails) {
 TEST(ModuleAIO, UserChangingAnInputTypeResetsThatEmulator) {
     AIORig rig;
     auto& ui = rig.aio->UIState();
-    rig.UI("AnalogInputType1").SetIntValue(AIO_TYPE_IN1_Lambda_0_8_1_6V);
+    UserSetIntValue(rig.UI("AnalogInputType1"), AIO_TYPE_IN1_Lambda_0_8_1_6V);
     for (int p = 0; p < 3; ++p) {
         const double v = 0.8 + 0.4 * p;
         EXPECT_NEAR(ui.GetLam1EmuModelPoints(p).X().DoubleValue(), v, 1e-12);
@@ -351,17 +352,17 @@ TEST(ModuleAIO, UserChangingAnInputTypeResetsThatEmulator) {
     EXPECT_FALSE(ui.Lam1EmuRangeChanging());
     EXPECT_EQ(rig.logic.CountOf("RefreshVariables(AIOReadings,true)"), 1);
 
-    rig.UI("Lam1EmulationType").SetIntValue(2);
-    rig.UI("AnalogInputType1").SetIntValue(AIO_TYPE_IN1_Disabled);
+    UserSetIntValue(rig.UI("Lam1EmulationType"), 2);
+    UserSetIntValue(rig.UI("AnalogInputType1"), AIO_TYPE_IN1_Disabled);
     EXPECT_EQ(PointsX(ui, 1), (std::array<double, 3>{0, 0, 0}));
     EXPECT_EQ(rig.UI("Lam1EmulationType").IntValue(), 0);
 
-    rig.UI("AnalogInputType2").SetIntValue(AIO_TYPE_IN1_Lambda_0_1V);
+    UserSetIntValue(rig.UI("AnalogInputType2"), AIO_TYPE_IN1_Lambda_0_1V);
     EXPECT_EQ(PointsX(ui, 2), (std::array<double, 3>{0, 0.5, 1.0}));
     // Emulator 1 stays; input types 3 and 4 only refresh the readings.
     SetPoints(ui, 1, {0.1, 0.2, 0.3});
-    rig.UI("AnalogInputType3").SetIntValue(AIO_TYPE_IN1_Lambda_5_0V);
-    rig.UI("AnalogInputType4").SetIntValue(AIO_TYPE_IN1_Lambda_0_5V);
+    UserSetIntValue(rig.UI("AnalogInputType3"), AIO_TYPE_IN1_Lambda_5_0V);
+    UserSetIntValue(rig.UI("AnalogInputType4"), AIO_TYPE_IN1_Lambda_0_5V);
     EXPECT_EQ(PointsX(ui, 1), (std::array<double, 3>{0.1, 0.2, 0.3}));
     EXPECT_EQ(PointsX(ui, 2), (std::array<double, 3>{0, 0.5, 1.0}));
     EXPECT_EQ(rig.logic.CountOf("RefreshVariables(AIOReadings"), 5);
@@ -370,8 +371,9 @@ TEST(ModuleAIO, UserChangingAnInputTypeResetsThatEmulator) {
 TEST(ModuleAIO, ACopyFromTheDeviceShowsExactlyWhatTheDeviceHolds) {
     AIORig rig;
     auto& ui = rig.aio->UIState();
-    rig.UI("AnalogInputType1").SetIntValue(AIO_TYPE_IN1_Lambda_0_1V); // UI points 0 / 0.5 / 1.0
-    rig.UI("Lam1EmulationType").SetIntValue(2);
+    UserSetIntValue(rig.UI("AnalogInputType1"), AIO_TYPE_IN1_Lambda_0_1V); // UI points 0 / 0.5 / 1.0
+    UserSetIntValue(rig.UI("Lam1EmulationType"), 2);
+    ui.MarkAllVariablesClean(); // written before: nothing of the user's waits to be sent
     // The device holds type 5 with its points 0.8 / 1.2 / 1.6, type 1 on input 2 with type 3 on
     // emulator 2 and a panel lambda input.
     Bytes& stored = rig.Sim().config;
@@ -398,7 +400,7 @@ TEST(ModuleAIO, ACopyFromTheDeviceShowsExactlyWhatTheDeviceHolds) {
     ASSERT_TRUE(rig.aio->WriteConfig(TModuleAIO::ConfigSections()));
     EXPECT_EQ(rig.Sim().config, held);
     // The user's change of the panel input still counts.
-    rig.UI("PanelLambdaInput").SetIntValue(1);
+    UserSetIntValue(rig.UI("PanelLambdaInput"), 1);
     EXPECT_EQ(rig.UI("LocalPanelLambdaInputActive").IntValue(), 0);
 }
 
@@ -407,8 +409,8 @@ TEST(ModuleAIO, StandardSettingsResetTheChosenEmulators) {
     auto& ui = rig.aio->UIState();
     {
         TUIStateAIO::TRangeChangingScope a(ui, 1), b(ui, 2);
-        rig.UI("AnalogInputType1").SetIntValue(AIO_TYPE_IN1_Lambda_0_5V);
-        rig.UI("AnalogInputType2").SetIntValue(AIO_TYPE_IN1_Lambda_0_1V);
+        UserSetIntValue(rig.UI("AnalogInputType1"), AIO_TYPE_IN1_Lambda_0_5V);
+        UserSetIntValue(rig.UI("AnalogInputType2"), AIO_TYPE_IN1_Lambda_0_1V);
     }
     SetPoints(ui, 1, {0.1, 0.2, 0.3});
     SetPoints(ui, 2, {0.1, 0.2, 0.3});

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <thread>
 #include <memory>
+#include <mutex>
 
 namespace tesk {
 namespace {
@@ -395,6 +397,8 @@ TEST_F(ManagerStep, failingModuleDoesNotStopTheOthers)
 // ---------------------------------------------------------------- pending settings writes
 
 struct Target : IBaseSettings {
+    // A target withdraws before its members go.
+    ~Target() override { WithdrawPendingWrites(); }
     std::function<void()> onWrite;
     int writes = 0;
     void WriteSettings() override
@@ -436,11 +440,14 @@ TEST_F(ManagerQueue, requestsMergeAndWriteOnce500msAfterTheLast)
     EXPECT_EQ(manager.PendingSettingsWrites()[0].Sections, 7u);
     EXPECT_TRUE(manager.PendingSettingsWrite());
 
-    bool monitoredDuringWrite = true;
+    // The flush's own changes are the program's; the user's meanwhile stay monitored.
+    bool monitoredDuringWrite = false;
+    bool programWriteDuringWrite = false;
     bool writingFlagDuringWrite = false;
     bool pendingDuringWrite = false;
     page.onWrite = [&] {
         monitoredDuringWrite = logic.uiState.MonitorChanges();
+        programWriteDuringWrite = TProgramWriteScope::Active();
         writingFlagDuringWrite = manager.WritingSettingsToDevice();
         pendingDuringWrite = manager.PendingSettingsWrite();
     };
@@ -448,7 +455,8 @@ TEST_F(ManagerQueue, requestsMergeAndWriteOnce500msAfterTheLast)
     EXPECT_EQ(page.writes, 0);
     StepAfter(1ms);
     EXPECT_EQ(page.writes, 1);
-    EXPECT_FALSE(monitoredDuringWrite);
+    EXPECT_TRUE(monitoredDuringWrite);
+    EXPECT_TRUE(programWriteDuringWrite);
     EXPECT_TRUE(writingFlagDuringWrite);
     EXPECT_TRUE(pendingDuringWrite);
     ExpectFlushOver();
@@ -559,6 +567,79 @@ TEST_F(ManagerQueue, withdrawnTargetIsNeverCalled)
     ASSERT_TRUE(manager.WritingSettingsFinished());
     StepAfter(500ms);
     EXPECT_EQ(page.writes, 2);
+}
+
+// Holds a write on the worker until the test opens it.
+struct WriteGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+    void Enter()
+    {
+        std::unique_lock guard(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait(guard, [this] { return open; });
+    }
+    void WaitEntered()
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [this] { return entered; });
+    }
+    void Open()
+    {
+        std::lock_guard guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(ManagerQueue, targetDestroyedWhileAnotherIsWrittenIsNeverCalled)
+{
+    WriteGate gate;
+    page.onWrite = [&] { gate.Enter(); };
+    std::atomic<int> dialogCalls{0};
+    auto closing = std::make_unique<Target>();
+    closing->onWrite = [&] { ++dialogCalls; };
+    manager.AddPendingSettingsWrite(&page, 1);
+    manager.AddPendingSettingsWrite(closing.get(), 1);
+    time.Advance(500ms);
+    std::thread worker([&] { manager.TimerThreadWorkStep(); });
+    gate.WaitEntered();
+    closing.reset(); // the user closes the dialog while the page is being written
+    gate.Open();
+    worker.join();
+    EXPECT_EQ(page.writes, 1);
+    EXPECT_EQ(dialogCalls, 0);
+    ExpectFlushOver();
+}
+
+TEST_F(ManagerQueue, targetDestroyedWhileItIsWrittenWaitsForItsWrite)
+{
+    WriteGate gate;
+    std::atomic<int> calls{0};
+    auto closing = std::make_unique<Target>();
+    closing->onWrite = [&] {
+        ++calls;
+        gate.Enter();
+    };
+    manager.AddPendingSettingsWrite(closing.get(), 1);
+    time.Advance(500ms);
+    std::thread worker([&] { manager.TimerThreadWorkStep(); });
+    gate.WaitEntered();
+    std::atomic<bool> destroyed{false};
+    std::thread closer([&] {
+        closing.reset();
+        destroyed = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(destroyed) << "its members stay until the running write has returned";
+    gate.Open();
+    closer.join();
+    worker.join();
+    EXPECT_EQ(calls, 1);
+    ExpectFlushOver();
 }
 
 TEST_F(ManagerQueue, connectionSetUpInsideAWriteEndsTheFlushCleanly)

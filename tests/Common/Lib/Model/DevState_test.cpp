@@ -1,4 +1,5 @@
 #include "Model/DevState.h"
+#include "Model/UserWrite.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -113,26 +114,26 @@ TEST(DevState, DeviceCopiesNeverMarkTheStateModified) {
 
 TEST(DevState, UserChangesMarkModifiedExceptLocalOrUnmonitored) {
     World w;
-    w.uiA.Local->SetIntValue(1);
+    UserSetIntValue(*w.uiA.Local, 1);
     EXPECT_THAT(w.changed, ElementsAre("ALocal"));
     EXPECT_FALSE(w.globalUI.Modified());
 
     w.globalUI.SetMonitorChanges(false);
-    w.uiA.Setting->SetIntValue(7);
+    UserSetIntValue(*w.uiA.Setting, 7);
     EXPECT_FALSE(w.globalUI.Modified());
     w.globalUI.SetMonitorChanges(true);
 
-    w.uiA.Bit->SetEnabled(true); // through its source: the view notifies first and marks
+    UserSetEnabled(*w.uiA.Bit, true); // through its source: the view notifies first and marks
     EXPECT_TRUE(w.globalUI.Modified());
     ASSERT_EQ(w.modified.size(), 1u);
     EXPECT_EQ(w.modified[0].Variable, w.uiA.Bit);
     EXPECT_EQ(w.modified[0].Reason, "AppBasic");
     EXPECT_EQ(w.modified[0].Source, &w.globalUI);
 
-    w.uiA.Setting->SetIntValue(8); // already modified: not notified again
+    UserSetIntValue(*w.uiA.Setting, 8); // already modified: not notified again
     EXPECT_EQ(w.modified.size(), 1u);
     w.globalUI.SetNotifyAllChanges(true);
-    w.uiA.Setting->SetIntValue(9);
+    UserSetIntValue(*w.uiA.Setting, 9);
     EXPECT_EQ(w.modified.size(), 2u);
 }
 
@@ -143,9 +144,9 @@ TEST(DevState, CheckNotifyIsAskedOnEveryMonitoredChange) {
         asked.push_back(v->Name() + (value ? "+" : "-"));
         return v->Name() == "BSetting";
     });
-    w.uiA.Setting->SetIntValue(10);
-    w.uiA.Setting->SetIntValue(11);
-    w.uiB.Setting->SetIntValue(12);
+    UserSetIntValue(*w.uiA.Setting, 10);
+    UserSetIntValue(*w.uiA.Setting, 11);
+    UserSetIntValue(*w.uiB.Setting, 12);
     EXPECT_THAT(asked, ElementsAre("ASetting+", "ASetting+", "BSetting+"));
     ASSERT_EQ(w.modified.size(), 1u);
     EXPECT_EQ(w.modified[0].Variable, w.uiB.Setting);
@@ -155,7 +156,7 @@ TEST(DevState, ClearingModifiedNotifiesWithoutVariable) {
     for (bool twice : {false, true}) {
         World w;
         w.globalUI.SetDoubleNotifyChanges(twice);
-        w.uiA.Setting->SetIntValue(10);
+        UserSetIntValue(*w.uiA.Setting, 10);
         w.changed.clear();
         w.modified.clear();
         w.globalUI.SetModified(false);
@@ -179,14 +180,14 @@ TEST(DevState, ClearingModifiedNotifiesWithoutVariable) {
 TEST(DevState, CopiesToTheDeviceSideAndSingleVariables) {
     World w;
     for (TVariable* v : w.globalUI.Variables()) v->SetDirty(true);
-    w.uiA.Setting->SetIntValue(42);
-    w.uiB.Setting->SetIntValue(43);
+    UserSetIntValue(*w.uiA.Setting, 42);
+    UserSetIntValue(*w.uiB.Setting, 43);
     w.globalUI.CopyToDevState("AppBasic", {vcopyWriteOnly});
     EXPECT_EQ(w.devA.Setting->IntValue(), 42);
     for (int i = 0; i < w.globalUI.VariableCount(); ++i)
         EXPECT_EQ(w.globalUI.GetVariable(i)->Dirty(), i >= 6) << w.globalUI.GetVariable(i)->Name();
 
-    w.uiB.Setting->SetIntValue(50);
+    UserSetIntValue(*w.uiB.Setting, 50);
     EXPECT_FALSE(w.globalUI.CompareRawDataFromDevState(w.uiB.Setting));
     w.globalUI.CopyVariableToDevState(w.uiB.Setting);
     EXPECT_EQ(w.devB.Setting->IntValue(), 50);
@@ -195,7 +196,7 @@ TEST(DevState, CopiesToTheDeviceSideAndSingleVariables) {
     EXPECT_EQ(w.uiB.Reading->IntValue(), 900);
 
     w.globalUI.SetPreventCopyToDevState(true);
-    w.uiB.Setting->SetIntValue(51);
+    UserSetIntValue(*w.uiB.Setting, 51);
     w.globalUI.CopyToDevState({vcopyWriteOnly});
     EXPECT_EQ(w.devB.Setting->IntValue(), 50);
     w.globalUI.SetPreventCopyFromDevState(true);
@@ -214,10 +215,10 @@ TEST(DevState, RefreshAllVariablesNotifiesEveryCopiedVariable) {
 
 TEST(DevState, ClearValuesKeepsUIOnlyVariables) {
     World w;
-    w.uiA.Local->SetIntValue(5);
-    w.uiA.Setting->SetIntValue(5);
+    UserSetIntValue(*w.uiA.Local, 5);
+    UserSetIntValue(*w.uiA.Setting, 5);
     w.globalUI.SetModified(false);
-    std::recursive_mutex managerLock;
+    TRankedMutex managerLock(TLockRank::Manager, "manager's lock");
     w.globalUI.SetManagerLock(&managerLock);
     w.globalUI.ClearValues();
     EXPECT_EQ(w.uiA.Setting->IntValue(), 0);
@@ -278,7 +279,7 @@ TEST(DevState, UserEditDuringADeviceCopyIsMarkedModified) {
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return copyPaused; });
     }
-    w.uiB.Setting->SetIntValue(77); // the user's edit, on this thread
+    UserSetIntValue(*w.uiB.Setting, 77); // the user's edit, on this thread
     {
         std::lock_guard<std::mutex> lock(m);
         userEdited = true;

@@ -1,0 +1,129 @@
+#include "Services/LockOrder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace tesk {
+
+namespace {
+
+std::mutex gFailureLock;
+TLockRuleFailure gFailure;
+
+struct HeldLock {
+    const void* lock;
+    TLockRank rank;
+    const char* name;
+    int depth;
+};
+
+#ifdef TESK_LOCK_CHECKS
+thread_local std::vector<HeldLock> tHeld;
+
+HeldLock* FindHeld(const void* lock) {
+    auto it = std::find_if(tHeld.begin(), tHeld.end(), [lock](const HeldLock& h) { return h.lock == lock; });
+    return it == tHeld.end() ? nullptr : &*it;
+}
+#endif
+
+} // namespace
+
+void SetLockRuleFailureHandler(TLockRuleFailure handler) {
+    std::lock_guard guard(gFailureLock);
+    gFailure = std::move(handler);
+}
+
+void LockRuleBroken(const std::string& message) {
+    TLockRuleFailure handler;
+    {
+        std::lock_guard guard(gFailureLock);
+        handler = gFailure;
+    }
+    if (handler) {
+        handler(message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+namespace lockorder {
+
+#ifdef TESK_LOCK_CHECKS
+void Acquiring(const void* lock, TLockRank rank, const char* name) {
+    if (FindHeld(lock)) return; // re-entry
+    for (const HeldLock& held : tHeld) {
+        // Leaf locks take nothing ranked under them, not even another leaf lock.
+        if (held.rank > rank || held.rank == TLockRank::Leaf)
+            LockRuleBroken(std::string("Lock order broken: taking the ") + name + " while holding the " + held.name +
+                           " (order: manager's lock, variables' lock, port's lock, leaf locks)");
+    }
+}
+
+void Acquired(const void* lock, TLockRank rank, const char* name) {
+    if (HeldLock* held = FindHeld(lock)) {
+        ++held->depth;
+        return;
+    }
+    tHeld.push_back({lock, rank, name, 1});
+}
+
+void Released(const void* lock) {
+    auto it = std::find_if(tHeld.begin(), tHeld.end(), [lock](const HeldLock& h) { return h.lock == lock; });
+    if (it != tHeld.end() && --it->depth == 0) tHeld.erase(it);
+}
+
+void CheckNotHeldForWait(const void* lock, const char* name, const char* what) {
+    if (FindHeld(lock))
+        LockRuleBroken(std::string("Lock rule broken: ") + what + " while holding the " + name +
+                       ", which the awaited step takes");
+}
+#else
+void Acquiring(const void*, TLockRank, const char*) {}
+void Acquired(const void*, TLockRank, const char*) {}
+void Released(const void*) {}
+void CheckNotHeldForWait(const void*, const char*, const char*) {}
+#endif
+
+} // namespace lockorder
+
+void TRankedMutex::lock() {
+    lockorder::Acquiring(this, FRank, FName);
+    FMutex.lock();
+    Entered();
+}
+
+bool TRankedMutex::try_lock() {
+    // A try never blocks, so it cannot deadlock: no order check.
+    if (!FMutex.try_lock()) return false;
+    Entered();
+    return true;
+}
+
+void TRankedMutex::Entered() {
+    if (FDepth++ == 0) {
+        FOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        if (FMeasure.load(std::memory_order_relaxed)) FSince = std::chrono::steady_clock::now();
+    }
+    lockorder::Acquired(this, FRank, FName);
+}
+
+void TRankedMutex::unlock() {
+    lockorder::Released(this);
+    if (--FDepth == 0) {
+        if (FMeasure.load(std::memory_order_relaxed) && FSince != std::chrono::steady_clock::time_point{}) {
+            const int64_t held = (std::chrono::steady_clock::now() - FSince).count();
+            int64_t longest = FLongest.load();
+            while (held > longest && !FLongest.compare_exchange_weak(longest, held)) {
+            }
+        }
+        FSince = {};
+        FOwner.store(std::thread::id{}, std::memory_order_relaxed);
+    }
+    FMutex.unlock();
+}
+
+} // namespace tesk

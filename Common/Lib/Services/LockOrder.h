@@ -1,0 +1,85 @@
+#pragma once
+// The program's ordered locks and the check that keeps their order.
+//
+// Order: the manager's lock -> the variables' lock -> the serial port's lock -> leaf locks (the
+// pending-write queue's), under which no ranked lock is taken. A thread may take again a lock it
+// holds (all of them are re-entrant) and a later lock while it holds earlier ones. Taking an
+// earlier lock while holding a later one deadlocks, now and then, against a thread that takes
+// them in order; with lock checks (debug and test builds, TESK_LOCK_CHECKS) the attempt fails at
+// once, every time, with a message naming both locks. So does waiting for a thread whose step
+// takes a lock the waiting thread holds (disabling the polling thread under the manager's lock).
+//
+// Handlers that run under the variables' lock (a UI variable's change notification, the UI
+// state's OnVariableChange and OnModified) only set marks and flags: they never take the
+// manager's lock, wait for the polling thread or talk to the device.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tesk {
+
+enum class TLockRank : uint8_t { Manager = 1, Variables = 2, Port = 3, Leaf = 4 };
+
+#ifdef TESK_LOCK_CHECKS
+inline constexpr bool kLockChecks = true;
+#else
+inline constexpr bool kLockChecks = false;
+#endif
+
+// Receives the message of a broken lock rule. The default writes it to stderr and aborts: a broken
+// rule is a programming error that must not go on to deadlock. Tests may install one that throws;
+// null restores the default.
+using TLockRuleFailure = std::function<void(const std::string& message)>;
+void SetLockRuleFailureHandler(TLockRuleFailure handler);
+// Reports a broken rule through the handler (all builds).
+void LockRuleBroken(const std::string& message);
+
+namespace lockorder {
+// The calling thread's bookkeeping; every function does nothing without lock checks.
+// Before blocking on a lock: fails when the thread holds a lock later in the order.
+void Acquiring(const void* lock, TLockRank rank, const char* name);
+void Acquired(const void* lock, TLockRank rank, const char* name);
+void Released(const void* lock);
+// Fails when the calling thread holds the lock while it is about to wait for `what`.
+void CheckNotHeldForWait(const void* lock, const char* name, const char* what);
+} // namespace lockorder
+
+// A re-entrant lock with a place in the order. It knows its holder in every build.
+class TRankedMutex {
+public:
+    TRankedMutex(TLockRank rank, const char* name) : FRank(rank), FName(name) {}
+    TRankedMutex(const TRankedMutex&) = delete;
+    TRankedMutex& operator=(const TRankedMutex&) = delete;
+
+    void lock();
+    bool try_lock();
+    void unlock();
+
+    bool HeldByCaller() const { return FOwner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    TLockRank Rank() const { return FRank; }
+    const char* Name() const { return FName; }
+
+    // The longest stretch the lock was held (outermost lock to its unlock) since the last reset,
+    // while measuring is on; a benchmark figure, off by default.
+    void SetMeasureHold(bool on) { FMeasure.store(on); }
+    std::chrono::nanoseconds LongestHold() const { return std::chrono::nanoseconds(FLongest.load()); }
+    void ResetLongestHold() { FLongest.store(0); }
+
+private:
+    void Entered();
+
+    std::recursive_mutex FMutex;
+    const TLockRank FRank;
+    const char* const FName;
+    std::atomic<std::thread::id> FOwner{};
+    int FDepth = 0; // the holder's alone
+    std::atomic<bool> FMeasure{false};
+    std::chrono::steady_clock::time_point FSince{};
+    std::atomic<int64_t> FLongest{0};
+};
+
+} // namespace tesk

@@ -1,0 +1,131 @@
+// The lock order checks itself: a thread that takes an earlier lock while holding a later one, or
+// waits for the polling thread while holding the lock its step takes, fails at once with a
+// message naming the locks, instead of deadlocking now and then.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#include "Link/ComMultiPort.h"
+#include "Model/DevState.h"
+#include "Services/LockOrder.h"
+#include "Device/Manager.h"
+#include "MemoryPort.h"
+#include "Model/UserWrite.h"
+
+using namespace tesk;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct LockRules : ::testing::Test {
+    void SetUp() override {
+        if (!kLockChecks) GTEST_SKIP() << "built without lock checks";
+        SetLockRuleFailureHandler([](const std::string& message) { throw std::logic_error(message); });
+    }
+    void TearDown() override { SetLockRuleFailureHandler(nullptr); }
+
+    // The message of the broken rule, or "" when f kept the rules.
+    template <class F>
+    static std::string Broken(F&& f) {
+        try {
+            f();
+        } catch (const std::logic_error& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+} // namespace
+
+TEST_F(LockRules, earlierLockUnderALaterOneFailsAndInOrderOrReentryPasses) {
+    TRankedMutex manager(TLockRank::Manager, "manager's lock");
+    TRankedMutex& variables = VariablesLock();
+    TComPortLock port;
+    TRankedMutex queue(TLockRank::Leaf, "pending-write queue's lock");
+
+    EXPECT_EQ(Broken([&] {
+                  std::lock_guard m(manager);
+                  std::lock_guard v(variables);
+                  port.Enter();
+                  std::lock_guard q(queue);
+                  std::lock_guard again(manager); // re-entry: no order question
+                  port.Leave();
+              }),
+              "");
+
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"manager under variables",
+         [&] {
+             std::lock_guard v(variables);
+             std::lock_guard m(manager);
+         },
+         "taking the manager's lock while holding the variables' lock"},
+        {"variables under port",
+         [&] {
+             port.Enter();
+             struct Leave {
+                 TComPortLock& p;
+                 ~Leave() { p.Leave(); }
+             } leave{port};
+             std::lock_guard v(variables);
+         },
+         "taking the variables' lock while holding the port's lock"},
+        {"anything under a leaf",
+         [&] {
+             std::lock_guard q(queue);
+             std::lock_guard v(variables);
+         },
+         "taking the variables' lock while holding the pending-write queue's lock"},
+    };
+    for (const Case& c : cases) EXPECT_THAT(Broken(c.run), HasSubstr(c.message)) << c.name;
+    // A broken attempt leaves nothing held.
+    EXPECT_FALSE(manager.HeldByCaller());
+    EXPECT_FALSE(variables.HeldByCaller());
+    EXPECT_EQ(port.HeldByCaller(), 0);
+}
+
+TEST_F(LockRules, disablingThePollingThreadUnderTheManagersLockFailsAtOnce) {
+    TManager manager(std::make_shared<MemoryPort>());
+    manager.SetOffLineMode(true);
+    manager.TimerThread().Start();
+    manager.TimerThread().SetEnabled(true);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string message = Broken([&] {
+        std::lock_guard lock(manager.AtomicSection());
+        manager.TimerThread().SetEnabled(false);
+    });
+    EXPECT_THAT(message, HasSubstr("disabling the thread Manager_TimerThread while holding the manager's lock"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms) << "not the 3000 ms wait for the step";
+    // Without the lock it waits for the step as usual.
+    manager.TimerThread().SetEnabled(true);
+    EXPECT_EQ(Broken([&] { manager.TimerThread().SetEnabled(false); }), "");
+}
+
+TEST_F(LockRules, uiVariableChangedWithoutTheVariablesLockFails) {
+    TGlobalDevState dev;
+    TGlobalUIState ui;
+    TBaseDevState devModule(&dev);
+    TBaseDevState uiModule(&ui);
+    devModule.NewVariable<TByteVariable>(kParam, "AppBasic:Setting", 3, "");
+    uiModule.NewVariable<TByteVariable>(kParam, "AppBasic:Setting", 3, "");
+    devModule.Merge(true);
+    uiModule.Merge(true);
+    ui.SyncEvents(dev);
+    TVariable& setting = *ui.FindVariable("Setting");
+
+    EXPECT_THAT(Broken([&] { setting.SetIntValue(4); }),
+                HasSubstr("UI variable \"Setting\" changed without the variables' lock"));
+    EXPECT_EQ(Broken([&] { UserSetIntValue(setting, 5); }), "");
+    EXPECT_TRUE(ui.Modified());
+    EXPECT_TRUE(setting.Dirty()) << "the edit is kept from copies until written";
+}

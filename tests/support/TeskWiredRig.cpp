@@ -1,0 +1,42 @@
+#include "TeskWiredRig.h"
+
+namespace tesk {
+
+TeskWiredRig::TeskWiredRig(char release, unsigned baud)
+    : memory(std::make_shared<MemoryPort>(true)), manager(memory) {
+    sim.Controller().identity.release = release;
+    if (baud != 0) memory->SetPacing(baud);
+    memory->SetOnWrite([this](MemoryPort& port, std::span<const uint8_t> bytes) {
+        ++FRequests;
+        port.Feed(sim.Exchange(bytes));
+    });
+    // As the application logic does it: module, merge, pairing, then the logic.
+    module = std::make_unique<TModuleTesk>(manager, protocol, &manager.InternalDevState(), &ui);
+    manager.MergeVariables();
+    ui.SyncEvents(manager.InternalDevState());
+    manager.ConnectUIState(ui);
+    manager.SetLogic(&logic);
+    manager.SetClearFastBaudRateBlockers([] {});
+    protocol.SetPreambleDetectExtraBytes(50);
+    manager.ComPort().SetBaudRate(baud == 38400 ? comBR38400 : comBR9600);
+}
+
+TeskWiredRig::~TeskWiredRig() {
+    manager.TimerThread().WaitFor();
+    manager.SetLogic(nullptr);
+    manager.ComPort().Close();
+}
+
+bool TeskWiredRig::Connect() {
+    manager.ChangePort(manager.ComPort().ComDevice(), true, true);
+    return manager.DeviceCompatible();
+}
+
+void TeskWiredRig::StartPolling() {
+    manager.TimerThread().Start();
+    manager.TimerThread().SetEnabled(true);
+}
+
+void TeskWiredRig::StopPolling() { manager.TimerThread().SetEnabled(false); }
+
+} // namespace tesk

@@ -1,0 +1,49 @@
+#pragma once
+// The controller module wired as the application wires it, on the in-memory port: the global
+// device and UI states merged and paired, the logic stand-in that copies between them, the
+// manager's polling thread and pending-write queue, and the simulated controller answering every
+// request in-process, paced at the line speed when asked. For the thread tests and the readings
+// benchmark: it runs the path the program takes without a pseudo-terminal.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Model/DevState.h"
+#include "Device/Manager.h"
+#include "MemoryPort.h"
+#include "Link/Protocol.h"
+#include "Simulator/Simulator.h"
+#include "Tesk/TeskModule.h"
+#include "TeskRig.h"
+
+namespace tesk {
+
+class TeskWiredRig {
+public:
+    // baud 0: answers arrive at once; else both directions take the line's time.
+    explicit TeskWiredRig(char release = 'K', unsigned baud = 0);
+    ~TeskWiredRig();
+
+    sim::Simulator sim;
+    std::shared_ptr<MemoryPort> memory;
+    TManager manager;
+    TTeskProtocol protocol{manager.ComPort(), 0xC3, 0xD3, 0xEE, 6};
+    TGlobalUIState ui;
+    TeskTestLogic logic{manager, ui};
+    std::unique_ptr<TModuleTesk> module;
+
+    // Sets up the connection on this thread; whether the controller answered.
+    bool Connect();
+    void StartPolling();
+    void StopPolling();
+    // A UI-side variable of the controller.
+    TVariable& UI(const std::string& name) const { return module->UIState().Var(name); }
+    // Requests the simulator answered so far.
+    size_t Requests() const { return FRequests.load(); }
+
+private:
+    std::atomic<size_t> FRequests{0};
+};
+
+} // namespace tesk
