@@ -537,9 +537,9 @@ void TModuleOBD::HandleStatusFlags()
 {
     const uint32_t flags = FPendingFlags.exchange(0);
     if (flags & FlagBit(kOBDFlagConnectionResumed)) {
+        Manager().DataRecorder().RefreshRequired();
         std::lock_guard lock(FErrorFlowLock);
         FMemOBDClearRequired = true;
-        Manager().DataRecorder().RefreshRequired();
         InternalReadErrorsStarted = InternalReadErrorsFinished = false;
         InternalClearErrorsStarted = InternalClearErrorsFinished = false;
     }

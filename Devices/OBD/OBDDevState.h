@@ -1,7 +1,8 @@
 #pragma once
 // The OBD variable list: the allow map and the settings of the OBD function, its live readings
-// (command 0xB1) and extended readings (0xB6) with their conversions, display gating by the
-// supported and allowed PIDs, the state texts, and the connection predicates. The device-side
+// (command 0xB1) and extended readings (0xB6) with their conversions, the trouble codes and the
+// freeze frame (0xB2), the debug state (0xB7), display gating by the supported and allowed PIDs,
+// the state texts, and the connection predicates. The device-side
 // list is written by the worker; the UI-side twin runs the same creation first, so twins pair
 // by position.
 #include <atomic>
