@@ -1,5 +1,6 @@
 #include "Simulator/SimOBD.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -33,7 +34,8 @@ Bytes DefaultSupportedPids()
 
 } // namespace
 
-SimOBD::SimOBD() : supportedPids(DefaultSupportedPids()), config(TDevStateOBD::kConfigBlockLength, 0)
+SimOBD::SimOBD()
+    : supportedPids(DefaultSupportedPids()), freezeFrame(14, 0), config(TDevStateOBD::kConfigBlockLength, 0)
 {
     const auto start = std::chrono::steady_clock::now();
     clock = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
@@ -88,12 +90,82 @@ void SimOBD::Advance()
         stateRead = 3;
         RaiseFlag(kOBDFlagReadErrorsFinished);
     }
-    if (stateClear == 2) {
+    if (stateClear == 2) FinishClearing();
+}
+
+// A car clears its codes only with the engine stopped and the ignition on.
+void SimOBD::FinishClearing()
+{
+    const bool connected = actionMain == 4 || actionMain == 5;
+    if (!connected) {
+        stateClear = 5;
+    } else if (engineRunning) {
+        stateClear = 6;
+    } else {
         stateClear = 3;
         for (uint16_t& c : recordedCodes) c = 0;
         for (uint16_t& c : pendingCodes) c = 0;
-        RaiseFlag(kOBDFlagClearErrorsFinished);
+        std::fill(freezeFrame.begin(), freezeFrame.end(), 0);
     }
+    RaiseFlag(kOBDFlagClearErrorsFinished);
+}
+
+void SimOBD::SetTroubleCode(uint16_t code)
+{
+    const auto add = [code](uint16_t(&table)[7]) {
+        for (uint16_t& c : table) {
+            if (c == code) return;
+            if (c == 0) {
+                c = code;
+                return;
+            }
+        }
+    };
+    add(pendingCodes);
+    add(recordedCodes);
+    if (freezeFrame[0] || freezeFrame[1]) return;
+    // The frame's fields are the live readings of the same names at this moment.
+    const double t = clock();
+    Bytes frame;
+    for (const TOBDField& f : OBDErrorsFields()) {
+        std::string_view n = f.name;
+        if (!n.starts_with("OBDFreezeFrame_0_")) continue;
+        n.remove_prefix(std::string_view("OBDFreezeFrame_0_").size());
+        uint32_t raw = 0;
+        if (n == "ErrorCode") raw = code;
+        else if (n == "FuelSysStatB1") raw = RawOf("OBDFuelSystemStatusB1", t);
+        else if (n == "FuelSysStatB2") raw = RawOf("OBDFuelSystemStatusB2", t);
+        else raw = RawOf(("OBD" + std::string(n)).c_str(), t);
+        PutBE(frame, raw, f.size);
+    }
+    freezeFrame = frame;
+}
+
+Bytes SimOBD::DebugState()
+{
+    const bool connected = actionMain == 4 || actionMain == 5;
+    Bytes out(104, 0);
+    if (connected)
+        for (size_t j = 0; j < 4; ++j) out[j] = supportedPids[j]; // controller 0's PIDs 01-20
+    out[12] = 0x10;                                                // ISO/KWP address of controller 0
+    out[15] = 0xFD;                                                // CAN identifier 0x7E8
+    out[27] = 0x33;
+    out[30] = 0x10;
+    out[32] = 1;
+    out[33] = 0xFD;
+    out[37] = 0x18;
+    out[38] = 0xDB;
+    out[39] = 0x33;
+    out[40] = 0xF1;
+    out[43] = 12;              // live command size
+    out[44] = ++liveCounter_;
+    out[45] = 2;
+    out[46] = 0x1C;            // last request: mode 1, PID 0x0C
+    out[52] = 1;               // functional addressing
+    out[55] = connected ? 1 : 0;
+    const uint8_t live[] = {0x06, 0x07, 0x08, 0x09, 0x0B, 0x0C, 0x0D, 0x04, 0x05, 0x0E, 0x0F, 0x11};
+    std::copy(std::begin(live), std::end(live), out.begin() + 57);
+    return out;
 }
 
 uint32_t SimOBD::RawOf(const char* name, double t) const
@@ -148,7 +220,10 @@ Bytes SimOBD::Readings(const ReleaseTest& has)
         else if (n == "OBDactualProtocol") raw = actualProtocol;
         else if (n == "OBDnumberOfControllers") raw = connected ? 1 : 0;
         else if (n.starts_with("OBDPIDs")) raw = connected ? supportedPids[static_cast<size_t>(pidByte++)] : (pidByte++, 0);
-        else if (n == "OBDnumberOfTroubleCodes") raw = connected ? (recordedCodes[0] != 0) + (recordedCodes[1] != 0) : 0;
+        else if (n == "OBDnumberOfTroubleCodes")
+            raw = connected ? static_cast<uint32_t>(std::count_if(std::begin(recordedCodes), std::end(recordedCodes),
+                                                                  [](uint16_t c) { return c != 0; }))
+                            : 0;
         else if (n == "OBDnrOfInitErrors") raw = initErrors;
         else if (connected) raw = RawOf(f.name, t);
         PutBE(out, raw, f.size);
@@ -233,9 +308,12 @@ std::optional<Bytes> SimOBD::Answer(uint8_t command, std::span<const uint8_t> pa
         Bytes out;
         for (uint16_t c : recordedCodes) PutBE(out, c, 2);
         for (uint16_t c : pendingCodes) PutBE(out, c, 2);
-        out.resize(42, 0);
+        for (uint8_t b : freezeFrame) out.push_back(b);
         return out;
     }
+    case cmdOBDGetDebugState:
+        if (!has(kOBDRelFC)) return std::nullopt;
+        return DebugState();
     case cmdOBDWriteConfig:
         if (payload.size() >= config.size()) config.assign(payload.begin(), payload.begin() + static_cast<long>(config.size()));
         [[fallthrough]];

@@ -34,8 +34,13 @@ public:
     // Supported mode-01 PIDs, twelve bytes as the car answers the supported-PID requests.
     Bytes supportedPids;
     // Stored trouble codes and pending ones (words, 0 = none).
-    uint16_t recordedCodes[7] = {0x0123, 0x0420, 0, 0, 0, 0, 0};
+    uint16_t recordedCodes[7] = {};
     uint16_t pendingCodes[7] = {};
+    // The freeze frame as the trouble-code answer carries it (14 bytes, all 0 while none).
+    Bytes freezeFrame;
+    // The car detects a fault: the code becomes pending and stored, and the first code since
+    // the last clearing stores the engine's state with it as the freeze frame.
+    void SetTroubleCode(uint16_t code);
     uint8_t autoClearFlags = 0; // the automatic clearing's result bits (extended readings)
 
     // ---- the OBD function's state (what the readings report)
@@ -60,6 +65,8 @@ private:
     Bytes Readings(const ReleaseTest& has);
     Bytes ExtdReadings(const ReleaseTest& has);
     Bytes Action(uint8_t action, std::span<const uint8_t> payload);
+    Bytes DebugState();
+    void FinishClearing();
     // Raw values of the live readings by field name, from the engine at time t.
     uint32_t RawOf(const char* name, double t) const;
 
@@ -67,6 +74,7 @@ private:
     uint8_t wantedProtocol_ = 0;
     bool wasConnected_ = false; // lost while connected: resumes when the car is back
     uint32_t oneShot_ = 0;      // flags reported once, in the next readings answer
+    uint8_t liveCounter_ = 0;
 };
 
 } // namespace tesk::sim

@@ -8,7 +8,7 @@ namespace {
 void InstallOBD(SimDevice& device, SimOBD& obd, std::function<bool(const TOBDRelease&)> has)
 {
     for (uint8_t code : {cmdOBDDoAction, cmdOBDGetReadings, cmdOBDGetAllErrorsTables, cmdOBDReadConfig,
-                         cmdOBDWriteConfig, cmdOBDGetExtdReadings}) {
+                         cmdOBDWriteConfig, cmdOBDGetExtdReadings, cmdOBDGetDebugState}) {
         device.SetCommand(code, [&obd, has, code](const Request& r) {
             auto answer = obd.Answer(code, r.payload, has);
             return answer ? Reply::Answer(code, std::move(*answer)) : Reply::Error();

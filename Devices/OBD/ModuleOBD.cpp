@@ -6,6 +6,7 @@
 #include "Services/ComputerCode.h"
 #include "Services/Conversions.h"
 #include "Services/Format.h"
+#include "OBD/OBDDebugReport.h"
 
 namespace tesk {
 
@@ -212,7 +213,71 @@ bool TModuleOBD::DoAction(TDoActionOBD action)
         Error(Format("[OBD] Prepare_DoAction {case}: Param = %d", {static_cast<int>(action)}));
     }
     Exchange ex = Send(cmdOBDDoAction, payload);
-    return ex.ok && DecodeDoAction(action, ex.answer);
+    const bool accepted = ex.ok && DecodeDoAction(action, ex.answer);
+    if (accepted && action == doACT_OBD_DISCONNECT) ForgetTroubleCodes();
+    return accepted;
+}
+
+void TModuleOBD::ForgetTroubleCodes()
+{
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        FDevState->ClearTroubleCodes();
+    }
+    CopyFetched(snOBDErrors, &TDevStateOBD::FsnOBDErrorsChanged);
+}
+
+bool TModuleOBD::StartReadingTroubleCodes()
+{
+    {
+        std::lock_guard lock(FErrorFlowLock);
+        ++FReadRound;
+        FMemOBDClearRequired = false;
+        InternalReadErrorsStarted = InternalReadErrorsFinished = false;
+        LastErrorCodesAction = obdUI_ACTION_READ_TROUBLE_CODES;
+        // A finish the OBD function reported before this start belongs to an earlier read.
+        FPendingFlags.fetch_and(~FlagBit(kOBDFlagReadErrorsFinished));
+    }
+    if (!DoAction(doACT_OBD_READ_ALL_ERRORS)) return false;
+    std::lock_guard lock(FErrorFlowLock);
+    FMemOBDClearRequired = true;
+    InternalReadErrorsStarted = true;
+    return true;
+}
+
+bool TModuleOBD::StartClearingTroubleCodes()
+{
+    {
+        std::lock_guard lock(FErrorFlowLock);
+        ++FClearRound;
+        InternalClearErrorsStarted = InternalClearErrorsFinished = false;
+        LastErrorCodesAction = obdUI_ACTION_CLEAR_TROUBLE_CODES;
+        FPendingFlags.fetch_and(~FlagBit(kOBDFlagClearErrorsFinished));
+    }
+    if (!DoAction(doACT_OBD_CLEAR_ERRORS)) return false;
+    std::lock_guard lock(FErrorFlowLock);
+    InternalClearErrorsStarted = true;
+    return true;
+}
+
+void TModuleOBD::PrepareFullDebugInfo()
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(WallClock());
+    std::tm now{};
+    localtime_r(&t, &now);
+    std::vector<std::string> lines;
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        lines = OBDDebugReport(*FUIState, now);
+    }
+    std::lock_guard lock(FInfoLock);
+    FOBDInfoStringList = std::move(lines);
+}
+
+std::vector<std::string> TModuleOBD::OBDInfoStringList() const
+{
+    std::lock_guard lock(FInfoLock);
+    return FOBDInfoStringList;
 }
 
 bool TModuleOBD::DecodeDoAction(TDoActionOBD sent, const TAnswerArray& answer)
@@ -283,6 +348,16 @@ bool TModuleOBD::GetAllErrorsTables()
     const int decoded = FDevState->DecodeFields(OBDErrorsFields(), ex.answer, ReleaseTest(), false);
     DecodedLength("Decode_GetAllErrorsTables", ex.answer, decoded);
     CopyFetched(snOBDErrors, &TDevStateOBD::FsnOBDErrorsChanged);
+    return true;
+}
+
+bool TModuleOBD::GetDebugState()
+{
+    if (!ModuleCompatible() || !ServingReleaseAtLeast(kOBDRelFC)) return false;
+    Exchange ex = Send(cmdOBDGetDebugState, {});
+    if (!ex.ok || !LongEnough("Decode_GetDebugState", ex.answer, kOBDDebugAnswerLength)) return false;
+    DecodedLength("Decode_GetDebugState", ex.answer, FDevState->DecodeDebugState(ex.answer));
+    CopyFetched(snOBDDebug, &TDevStateOBD::FsnOBDDebugChanged);
     return true;
 }
 
@@ -362,6 +437,8 @@ void TModuleOBD::ReadInitParameters()
         s->FsnOBDReadingsChanged = s->FsnOBDErrorsChanged = s->FsnOBDAllowsChanged = s->FsnOBDSettingsChanged =
             s->FsnOBDExtdReadingsChanged = false;
 
+    // Codes of an earlier connection are not this car's.
+    ForgetTroubleCodes();
     if (!Manager().TesterSkipExecute()) {
         GetReadings();
         GetAllErrorsTables();
@@ -462,17 +539,32 @@ void TModuleOBD::HandleStatusFlags()
 {
     const uint32_t flags = FPendingFlags.exchange(0);
     if (flags & FlagBit(kOBDFlagConnectionResumed)) {
-        FMemOBDClearRequired = true;
         Manager().DataRecorder().RefreshRequired();
+        std::lock_guard lock(FErrorFlowLock);
+        FMemOBDClearRequired = true;
         InternalReadErrorsStarted = InternalReadErrorsFinished = false;
         InternalClearErrorsStarted = InternalClearErrorsFinished = false;
     }
     if (flags & FlagBit(kOBDFlagConnectionBroken)) {
         FMemOBDClearRequired = true;
         Manager().DataRecorder().RefreshRequired();
+        ForgetTroubleCodes();
     }
-    if ((flags & FlagBit(kOBDFlagReadErrorsFinished)) && GetAllErrorsTables()) InternalReadErrorsFinished = true;
-    if (flags & FlagBit(kOBDFlagClearErrorsFinished)) InternalClearErrorsFinished = true;
+    if (flags & FlagBit(kOBDFlagReadErrorsFinished)) {
+        uint64_t round;
+        {
+            std::lock_guard lock(FErrorFlowLock);
+            round = FReadRound;
+        }
+        if (GetAllErrorsTables()) {
+            std::lock_guard lock(FErrorFlowLock);
+            if (round == FReadRound) InternalReadErrorsFinished = true;
+        }
+    }
+    if (flags & FlagBit(kOBDFlagClearErrorsFinished)) {
+        std::lock_guard lock(FErrorFlowLock);
+        InternalClearErrorsFinished = true;
+    }
 }
 
 } // namespace tesk

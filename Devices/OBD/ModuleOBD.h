@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,10 +81,22 @@ public:
     bool GetReadings();
     bool GetAllErrorsTables();
     bool GetExtdReadings();
+    // The OBD function's internal state (from "F"/"C"); only on request, never by the work step.
+    bool GetDebugState();
     bool ReadConfig(const TSectionNames& sections);
     bool WriteConfig(const TSectionNames& sections);
     int GetDevStateValue_Config1EE() const { return FDevState->Var("OBDConfig_1_EE").IntValue(); }
     void UpdateACEIndicatorTimersAndFlags();
+
+    // ---- the trouble-code flow the UI starts: the action is sent, the OBD function reads (or
+    // clears) and raises its finished flag, the work step then fetches the tables. Both return
+    // whether the OBD function accepted the action.
+    bool StartReadingTroubleCodes();
+    bool StartClearingTroubleCodes();
+
+    // ---- debug report: fills OBDInfoStringList from the UI-side readings and debug state.
+    void PrepareFullDebugInfo();
+    std::vector<std::string> OBDInfoStringList() const;
 
     // Milliseconds of the steady clock: start of the last poll, its end, its duration, the start
     // of the poll before.
@@ -119,6 +132,8 @@ private:
     bool BracketWanted() const;
     void HandleStatusFlags();
     bool AdapterStandalone() const;
+    // The codes describe a connection that has ended: both lists forget them.
+    void ForgetTroubleCodes();
 
     TGlobalUIState* FParentUIState;
     std::unique_ptr<TDevStateOBD> FDevState;
@@ -131,6 +146,14 @@ private:
     std::atomic<uint32_t> FPendingFlags{0};
     // When each indicator's cause was last seen: in progress, notice, warning.
     std::array<std::optional<TClock::time_point>, 3> FACESeen{};
+    // The trouble-code flow's flags change together: the UI's start and the worker's finish
+    // each update them as one step. A start also begins a new round, so a finish that belongs
+    // to an earlier round is not taken for the new one.
+    std::mutex FErrorFlowLock;
+    uint64_t FReadRound = 0;
+    uint64_t FClearRound = 0;
+    mutable std::mutex FInfoLock;
+    std::vector<std::string> FOBDInfoStringList;
 };
 
 } // namespace tesk

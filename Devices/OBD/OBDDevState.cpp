@@ -157,8 +157,9 @@ const std::vector<TOBDField>& ErrorsFields()
         for (const std::string& n : names) f.push_back({n.c_str(), K::Word, 2, kOBDAny, 0, C::None, "", nullptr});
         static const TOBDField frame[] = {
             {"OBDFreezeFrame_0_ErrorCode", K::Word, 2, kOBDAny, 0, C::None, "", nullptr},
-            {"OBDFreezeFrame_0_FuelSysStatB1", K::Byte, 1, kOBDAny, 0, C::None, "", nullptr},
-            {"OBDFreezeFrame_0_FuelSysStatB2", K::Byte, 1, kOBDAny, 0, C::None, "", nullptr},
+            // The status texts are gated like the live fuel status; the frame's values are not.
+            {"OBDFreezeFrame_0_FuelSysStatB1", K::Byte, 1, kOBDAny, 0x03, C::None, "", nullptr},
+            {"OBDFreezeFrame_0_FuelSysStatB2", K::Byte, 1, kOBDAny, 0x03, C::None, "", nullptr},
             {"OBDFreezeFrame_0_Load", K::Double, 1, kOBDAny, 0, C::Percent255, "%", nullptr},
             {"OBDFreezeFrame_0_CoolantTemp", K::Double, 1, kOBDAny, 0, C::Minus40, "C.deg", nullptr},
             {"OBDFreezeFrame_0_StFtB1", K::Double, 1, kOBDAny, 0, C::Trim, "%", nullptr},
@@ -310,7 +311,63 @@ std::span<const uint8_t> WithoutCheck(std::span<const uint8_t> answer)
 
 constexpr uint8_t kAllowDefaults[12] = {0x27, 0xB0, 0x19, 0x80, 0x80, 0x00, 0x11, 0x00, 0, 0, 0, 0};
 
+std::string Indexed(const char* pattern, int i) { return Format(pattern, {i}); }
+std::string Indexed(const char* pattern, int i, int j) { return Format(pattern, {i, j}); }
+
+constexpr const char* kDebugAddress = "OBDTEMPaddressOfControllers_ISO_KWP__[%d]";
+constexpr const char* kDebugAvailable = "OBDTEMPavailablePIDs_00__[%d][%d]";
+constexpr const char* kDebugCanIds = "OBDTEMPidOfControllers_CAN__[%d][%d]";
+constexpr const char* kDebugPrefNr = "OBDpreferredNrOfIDstd_CAN__[%d]";
+constexpr const char* kDebugPrefIso = "OBDpreferredAddresses_ISO_KWP__[%d]";
+constexpr const char* kDebugPref29 = "OBDpreferredAddresses29bit_CAN__[%d]";
+constexpr const char* kDebugId = "OBDidOfController_CAN__[%d]";
+constexpr const char* kDebugCounters[] = {"OBDnumberOfSendingErrors", "OBDnumberOfTransmissionTimeout",
+                                          "OBDliveCommandSize", "OBDliveCounter", "OBDstateReadLiveVar",
+                                          "OBDstatusTest"};
+constexpr const char* kDebugHelpers[] = {"OBDhelpVar1", "OBDhelpVar2", "OBDhelpVar3", "OBDhelpVar4",
+                                         "OBDhelpVar5", "OBDaddressing", "OBDkw1", "OBDkw2"};
+
 } // namespace
+
+const std::vector<std::string>& OBDDebugAnswerNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j) n.push_back(Indexed(kDebugAvailable, i, j));
+        for (int i = 0; i < 3; ++i) n.push_back(Indexed(kDebugAddress, i));
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j) n.push_back(Indexed(kDebugCanIds, i, j));
+        for (int i = 0; i < 3; ++i) n.push_back(Indexed(kDebugPrefIso, i));
+        n.push_back("OBDaddressOfController_ISO_KWP");
+        for (int i = 0; i < 2; ++i) n.push_back(Indexed(kDebugPrefNr, i));
+        for (int i = 0; i < 4; ++i) n.push_back(Indexed(kDebugId, i));
+        for (int i = 0; i < 3; ++i) n.push_back(Indexed(kDebugPref29, i));
+        n.push_back("OBDaddressID29bit_CAN");
+        for (const char* c : kDebugCounters) n.push_back(c);
+        for (const char* h : kDebugHelpers) n.push_back(h);
+        for (int i = 1; i <= 2; ++i) n.push_back(Indexed("OBDLiveLEDs__[%d]", i));
+        for (int i = 1; i <= 47; ++i) n.push_back(Indexed("OBDLiveCommandTable__[%d]", i));
+        return n;
+    }();
+    return names;
+}
+
+TOBDFreezeFrame::TOBDFreezeFrame(const TDevStateOBD& owner, const std::string& varName)
+    : FErrorCode(&owner.As<TWordVariable>(varName + "ErrorCode")),
+      FFuelSysStatB1(&owner.As<TByteVariable>(varName + "FuelSysStatB1")),
+      FFuelSysStatB2(&owner.As<TByteVariable>(varName + "FuelSysStatB2")),
+      FLoad(&owner.As<TDoubleVariable>(varName + "Load")),
+      FCoolantTemp(&owner.As<TDoubleVariable>(varName + "CoolantTemp")),
+      FStFtB1(&owner.As<TDoubleVariable>(varName + "StFtB1")),
+      FLtFtB1(&owner.As<TDoubleVariable>(varName + "LtFtB1")),
+      FStFtB2(&owner.As<TDoubleVariable>(varName + "StFtB2")),
+      FLtFtB2(&owner.As<TDoubleVariable>(varName + "LtFtB2")),
+      FMAP(&owner.As<TDoubleVariable>(varName + "MAP")),
+      FRPM(&owner.As<TWordVariable>(varName + "RPM")),
+      FSpeed(&owner.As<TDoubleVariable>(varName + "Speed"))
+{
+}
 
 std::span<const TOBDField> OBDReadingsFields() { return kReadings; }
 std::span<const TOBDField> OBDExtdReadingsFields() { return kExtdReadings; }
@@ -376,7 +433,91 @@ TDevStateOBD::TDevStateOBD(TGlobalDevState* parent) : TBaseDevState(parent)
     CreateSettings();
     CreateReadings(ErrorsFields(), snOBDErrors);
     CreateReadings(kExtdReadings, snOBDExtdReadings);
+    CreateDebug();
+    for (int i = 0; i < kOBDTroubleCodeCount; ++i) {
+        FRecorded.push_back(&As<TWordVariable>("OBDRecordedError_" + std::to_string(i)));
+        FPending.push_back(&As<TWordVariable>("OBDPendingError_" + std::to_string(i)));
+    }
+    for (int i = 0; i < kOBDFreezeFrameCount; ++i)
+        FFreezeFrames.emplace_back(*this, "OBDFreezeFrame_" + std::to_string(i) + "_");
     InstallTexts();
+}
+
+void TDevStateOBD::CreateDebug()
+{
+    const std::string fc = kOBDRelFC.Text();
+    const auto add = [&](const std::string& n, bool hex, const std::string& since) {
+        auto* v = NewVariable<TByteVariable>(MakeVariableName(snOBDDebug, n));
+        if (hex) v->SetDisplayFormat("%.2x");
+        v->SetMinimumVersion(since);
+    };
+    for (int i = 0; i < 3; ++i) {
+        add(Indexed(kDebugAddress, i), true, fc);
+        for (int j = 0; j < 4; ++j) {
+            add(Indexed(kDebugAvailable, i, j), true, fc);
+            add(Indexed(kDebugCanIds, i, j), true, fc);
+        }
+    }
+    for (int i = 0; i < 2; ++i) add(Indexed(kDebugPrefNr, i), true, fc);
+    for (int k = 0; k < 3; ++k) {
+        add(Indexed(kDebugPrefIso, k), true, fc);
+        add(Indexed(kDebugPref29, k), true, fc);
+    }
+    for (int i = 0; i < 4; ++i) add(Indexed(kDebugId, i), true, fc);
+    add("OBDaddressOfController_ISO_KWP", true, fc);
+    add("OBDaddressID29bit_CAN", true, fc);
+    for (const char* c : kDebugCounters) add(c, false, fc);
+    add("OBDnrOfLastSentMODE", false, kOBDRelHC.Text());
+    add("OBDnrOfLastSentPID", false, kOBDRelHC.Text());
+    for (const char* h : kDebugHelpers) add(h, false, fc);
+    for (int i = 1; i <= 2; ++i) add(Indexed("OBDLiveLEDs__[%d]", i), false, fc);
+    for (int i = 1; i <= 47; ++i) add(Indexed("OBDLiveCommandTable__[%d]", i), true, fc);
+    for (const std::string& n : OBDDebugAnswerNames()) FDebugAnswer.push_back(&Var(n));
+}
+
+int TDevStateOBD::DecodeDebugState(std::span<const uint8_t> answer)
+{
+    const TAnswerReader reader(WithoutCheck(answer));
+    int decoded = 0;
+    for (size_t offset = 0; offset < FDebugAnswer.size(); ++offset) {
+        if (!reader.Has(3 + offset)) break;
+        const uint8_t b = reader.Byte(3 + offset);
+        FDebugAnswer[offset]->SetIntValue(b);
+        ++decoded;
+        // The status byte also carries the last request sent: mode high, PID low.
+        if (FDebugAnswer[offset]->Name() == "OBDstatusTest") {
+            Var("OBDnrOfLastSentMODE").SetIntValue(b >> 4);
+            Var("OBDnrOfLastSentPID").SetIntValue(b & 0x0F);
+        }
+    }
+    return decoded;
+}
+
+TWordVariable& TDevStateOBD::GetOBDRecordedErrors(int index) const
+{
+    if (index < 0 || index >= kOBDTroubleCodeCount)
+        throw std::out_of_range("GetOBDRecordedErrors: index " + std::to_string(index) + " outside 0..6");
+    return *FRecorded[static_cast<size_t>(index)];
+}
+
+TWordVariable& TDevStateOBD::GetOBDPendingErrors(int index) const
+{
+    if (index < 0 || index >= kOBDTroubleCodeCount)
+        throw std::out_of_range("GetOBDPendingErrors: index " + std::to_string(index) + " outside 0..6");
+    return *FPending[static_cast<size_t>(index)];
+}
+
+const TOBDFreezeFrame& TDevStateOBD::GetOBDFreezeFrameTable(int index) const
+{
+    if (index < 0 || index >= kOBDFreezeFrameCount)
+        throw std::out_of_range("GetOBDFreezeFrameTable: index " + std::to_string(index) + " outside 0..0");
+    return FFreezeFrames[static_cast<size_t>(index)];
+}
+
+void TDevStateOBD::ClearTroubleCodes()
+{
+    const uint8_t zeros[4] = {};
+    for (const TOBDField& f : ErrorsFields()) Var(f.name).SetRawData(std::span<const uint8_t>(zeros, f.size), true);
 }
 
 TVariable& TDevStateOBD::Var(std::string_view name) const
@@ -483,6 +624,8 @@ void TDevStateOBD::InstallTexts()
         if (v->Name() == "OBDFuelSystemStatusB1" || v->Name() == "OBDFuelSystemStatusB2") {
             v->SetOnValueToString(BindHandler<&TDevStateOBD::FuelStatusText>(this));
             v->SetOnValueToColor(BindHandler<&TDevStateOBD::FuelStatusColor>(this));
+        } else if (v->Name().find("_FuelSysStat") != std::string::npos) {
+            v->SetOnValueToString(BindHandler<&TDevStateOBD::FuelStatusText>(this));
         } else {
             v->SetOnValueToString(BindHandler<&TDevStateOBD::GatedText>(this));
         }
@@ -499,6 +642,8 @@ void TDevStateOBD::InstallTexts()
     FInitErrors = &Var("OBDnrOfInitErrors");
     FSendErrors = &Var("OBDnrOfSendControlFrameErrors");
     FRecvErrors = &Var("OBDnrOfRecvControlFrameErrors");
+    FAutoClearState = &Var("OBDAutoClearErrorsState");
+    FAutoClearState->SetOnValueToString(BindHandler<&TDevStateOBD::AutoClearStateText>(this));
     FActionMain->SetOnValueToString(BindHandler<&TDevStateOBD::ActionMainText>(this));
     FActualProtocol->SetOnValueToString(BindHandler<&TDevStateOBD::ProtocolText>(this));
     Var("OBDProtocol_EE").SetOnValueToString(BindHandler<&TDevStateOBD::ProtocolText>(this));
@@ -685,7 +830,8 @@ int TDevStateOBD::DecodeConfig(std::span<const uint8_t> answer, const std::funct
 void TDevStateOBD::RefreshGatedTexts()
 {
     for (TVariable* v : FGated) v->UpdateFormatted();
-    for (TVariable* v : {FActionMain, FStateClear, FStateRead[0], FStateRead[1], FStateRead[2]}) v->UpdateFormatted();
+    for (TVariable* v : {FActionMain, FStateClear, FStateRead[0], FStateRead[1], FStateRead[2], FAutoClearState})
+        v->UpdateFormatted();
 }
 
 // ---- texts
@@ -775,6 +921,14 @@ void TDevStateOBD::ReadErrorsText(TVariable& sender, std::string& text)
     case 5: case 6: text = _("Error"); break;
     default: break;
     }
+}
+
+void TDevStateOBD::AutoClearStateText(TVariable& sender, std::string& text)
+{
+    static const char* const kStates[] = {"UNKNOWN",  "IDLE",     "WAITING",  "READING",   "READING",   "CHECKING",
+                                          "CHECKING", "CLEARING", "CLEARING", "VERIFYING", "FINISHED"};
+    const int s = sender.IntValue() & 0x7F;
+    text = OBDSystemConnected() && s < static_cast<int>(std::size(kStates)) ? _(kStates[s]) : "-----";
 }
 
 } // namespace tesk

@@ -1,9 +1,11 @@
 #pragma once
 // The OBD variable list: the allow map and the settings of the OBD function, its live readings
-// (command 0xB1) and extended readings (0xB6) with their conversions, display gating by the
-// supported and allowed PIDs, the state texts, and the connection predicates. The device-side
+// (command 0xB1) and extended readings (0xB6) with their conversions, the trouble codes and the
+// freeze frame (0xB2), the debug state (0xB7), display gating by the supported and allowed PIDs,
+// the state texts, and the connection predicates. The device-side
 // list is written by the worker; the UI-side twin runs the same creation first, so twins pair
 // by position.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -91,6 +93,44 @@ double OBDConvert(TOBDConv conv, uint32_t raw);
 size_t OBDPayloadLength(std::span<const TOBDField> fields, const std::function<bool(const TOBDRelease&)>& has,
                         bool gatedSkipped);
 
+class TDevStateOBD;
+
+// The one freeze frame of the trouble-code answer: the code that stored it and the engine's
+// state at that moment, as typed views of the list's "OBDFreezeFrame_<n>_..." variables.
+class TOBDFreezeFrame {
+public:
+    TOBDFreezeFrame(const TDevStateOBD& owner, const std::string& varName);
+    TWordVariable& ErrorCode() const { return *FErrorCode; }
+    TByteVariable& FuelSysStatB1() const { return *FFuelSysStatB1; }
+    TByteVariable& FuelSysStatB2() const { return *FFuelSysStatB2; }
+    TDoubleVariable& Load() const { return *FLoad; }
+    TDoubleVariable& CoolantTemp() const { return *FCoolantTemp; }
+    TDoubleVariable& StFtB1() const { return *FStFtB1; }
+    TDoubleVariable& LtFtB1() const { return *FLtFtB1; }
+    TDoubleVariable& StFtB2() const { return *FStFtB2; }
+    TDoubleVariable& LtFtB2() const { return *FLtFtB2; }
+    TDoubleVariable& MAP() const { return *FMAP; }
+    TWordVariable& RPM() const { return *FRPM; }
+    TDoubleVariable& Speed() const { return *FSpeed; }
+
+private:
+    TWordVariable* FErrorCode;
+    TByteVariable* FFuelSysStatB1;
+    TByteVariable* FFuelSysStatB2;
+    TDoubleVariable* FLoad;
+    TDoubleVariable* FCoolantTemp;
+    TDoubleVariable* FStFtB1;
+    TDoubleVariable* FLtFtB1;
+    TDoubleVariable* FStFtB2;
+    TDoubleVariable* FLtFtB2;
+    TDoubleVariable* FMAP;
+    TWordVariable* FRPM;
+    TDoubleVariable* FSpeed;
+};
+
+// The debug-state answer (0xB7): the variable each payload byte goes to, in answer order.
+const std::vector<std::string>& OBDDebugAnswerNames();
+
 class TDevStateOBD : public TBaseDevState {
 public:
     explicit TDevStateOBD(TGlobalDevState* parent);
@@ -141,6 +181,17 @@ public:
     // of payload bytes decoded.
     int DecodeConfig(std::span<const uint8_t> answer, const std::function<bool(const TOBDRelease&)>& has);
 
+    // The debug state from a whole answer frame; bytes outside the answer stay as they are.
+    // Returns the number of payload bytes decoded.
+    int DecodeDebugState(std::span<const uint8_t> answer);
+
+    // ---- trouble codes (index 0-6) and the freeze frame (index 0); other indices throw
+    TWordVariable& GetOBDRecordedErrors(int index) const;
+    TWordVariable& GetOBDPendingErrors(int index) const;
+    const TOBDFreezeFrame& GetOBDFreezeFrameTable(int index) const;
+    // Zeroes the codes and the freeze frame (they describe a connection that has ended).
+    void ClearTroubleCodes();
+
     // Rebuilds the texts that depend on the connection and the PID maps (they change without the
     // value changing).
     void RefreshGatedTexts();
@@ -153,11 +204,19 @@ public:
     bool FsnOBDSettingsChanged = false;
     bool FsnOBDExtdReadingsChanged = false;
     bool FsnOBDDebugChanged = false;
+    // Raised by a page that wants a section's bindings redrawn on the next copy.
+    std::atomic<bool> FsnOBDReadingsRefresh{false};
+    std::atomic<bool> FsnOBDErrorsRefresh{false};
+    std::atomic<bool> FsnOBDAllowsRefresh{false};
+    std::atomic<bool> FsnOBDSettingsRefresh{false};
+    std::atomic<bool> FsnOBDExtdReadingsRefresh{false};
+    std::atomic<bool> FsnOBDDebugRefresh{false};
 
 private:
     void CreateAllows();
     void CreateReadings(std::span<const TOBDField> fields, TSectionName section);
     void CreateSettings();
+    void CreateDebug();
     void InstallTexts();
     bool Compatible() const { return ModuleCompatible && ModuleCompatible(); }
     int Main() const;
@@ -170,6 +229,7 @@ private:
     void ProtocolText(TVariable& sender, std::string& text);
     void ClearErrorsText(TVariable& sender, std::string& text);
     void ReadErrorsText(TVariable& sender, std::string& text);
+    void AutoClearStateText(TVariable& sender, std::string& text);
     bool PidShown(const TVariable& sender) const;
 
     std::vector<TBoolByteVariable*> FAllows;   // 12 bytes
@@ -187,6 +247,11 @@ private:
     TVariable* FInitErrors = nullptr;
     TVariable* FSendErrors = nullptr;
     TVariable* FRecvErrors = nullptr;
+    TVariable* FAutoClearState = nullptr;
+    std::vector<TWordVariable*> FRecorded;
+    std::vector<TWordVariable*> FPending;
+    std::vector<TOBDFreezeFrame> FFreezeFrames;
+    std::vector<TVariable*> FDebugAnswer; // by payload offset
 };
 
 template <class T>

@@ -81,4 +81,14 @@ const std::array<std::string, 12>& OBDPidByteSuffixes()
     return names;
 }
 
+std::string OBDTroubleCodeText(uint16_t code)
+{
+    if (code == 0) return {};
+    static constexpr char kLetters[] = {'P', 'C', 'B', 'U'};
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text(1, kLetters[code >> 14]);
+    for (int shift = 12; shift >= 0; shift -= 4) text += kHex[(code >> shift) & (shift == 12 ? 0x3 : 0xF)];
+    return text;
+}
+
 } // namespace tesk

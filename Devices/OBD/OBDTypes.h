@@ -121,4 +121,13 @@ constexpr TOBDPidBit OBDPidBit(int pid)
 // The twelve byte names of a map: "01to08", "09to10", "11to18" .. "59to60".
 const std::array<std::string, 12>& OBDPidByteSuffixes();
 
+// The trouble-code answer holds seven stored and seven pending codes and one freeze frame.
+inline constexpr int kOBDTroubleCodeCount = 7;
+inline constexpr int kOBDFreezeFrameCount = 1;
+
+// The SAE J2012 text of a trouble code word as the OBD function sends it (first byte high):
+// letter P, C, B or U from bits 15-14, then four hexadecimal digits ("P0133", "U0100").
+// The word 0 is no code and gives an empty text.
+std::string OBDTroubleCodeText(uint16_t code);
+
 } // namespace tesk

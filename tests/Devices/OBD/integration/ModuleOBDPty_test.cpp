@@ -106,5 +106,70 @@ TEST(ModuleOBDPty, CarThroughTheAdapter)
     DriveTheCar(rig, obd);
 }
 
+// Reads the codes the car holds now, as the trouble-code page does.
+void ReadCodes(TModuleOBD& obd)
+{
+    ASSERT_TRUE(obd.StartReadingTroubleCodes());
+    ASSERT_TRUE(PollUntil(obd, [&] { return obd.InternalReadErrorsFinished.load(); }));
+}
+
+// Clears the codes and returns the clearing's outcome as the page shows it.
+std::string ClearCodes(TModuleOBD& obd)
+{
+    if (!obd.StartClearingTroubleCodes()) return "refused";
+    if (!PollUntil(obd, [&] { return obd.InternalClearErrorsFinished.load(); })) return "no finish";
+    return obd.UIState().Var("OBDstateClearErrors").Formatted();
+}
+
+TEST(ModuleOBDPty, TroubleCodesFreezeFrameClearingAndSettings)
+{
+    TeskPtyRig rig('K');
+    TTeskProtocol protocol{rig.manager.ComPort(), 0xC3, 0xD3, 0xEE, 6};
+    TModuleOBD obd(rig.manager, &protocol, nullptr, nullptr);
+    TeskHost host(*rig.module);
+    obd.SetParent(rig.module.get());
+    obd.SetController(&host);
+    obd.UsedOBDwithTesk = true;
+    rig.Connect();
+    obd.InitCommunication();
+    ASSERT_TRUE(obd.ModuleCompatible());
+    TUIStateOBD& ui = obd.UIState();
+    ASSERT_TRUE(obd.DoAction(doACT_OBD_CONNECT));
+    ASSERT_TRUE(PollUntil(obd, [&] { return ui.OBDSystemConnected(); }));
+
+    rig.sim.Locked([](sim::Simulator& s) { s.OBD().SetTroubleCode(0x0133); });
+    ReadCodes(obd);
+    EXPECT_EQ(OBDTroubleCodeText(static_cast<uint16_t>(ui.GetOBDRecordedErrors(0).IntValue())), "P0133");
+    EXPECT_EQ(ui.GetOBDPendingErrors(0).IntValue(), 0x0133);
+    EXPECT_EQ(ui.Var("OBDstateReadTroubleCodes").Formatted(), "OK");
+    const TOBDFreezeFrame& frame = ui.GetOBDFreezeFrameTable(0);
+    EXPECT_EQ(frame.ErrorCode().IntValue(), 0x0133);
+    EXPECT_GE(frame.RPM().IntValue(), 800);
+    EXPECT_EQ(frame.FuelSysStatB1().Formatted(), "Closed loop");
+
+    EXPECT_EQ(ClearCodes(obd), "Warning: Ignition only!");
+    ReadCodes(obd);
+    EXPECT_EQ(ui.GetOBDRecordedErrors(0).IntValue(), 0x0133);
+
+    rig.sim.Locked([](sim::Simulator& s) { s.OBD().engineRunning = false; });
+    EXPECT_EQ(ClearCodes(obd), "OK");
+    ReadCodes(obd);
+    EXPECT_EQ(ui.GetOBDRecordedErrors(0).IntValue(), 0);
+    EXPECT_EQ(ui.GetOBDPendingErrors(0).IntValue(), 0);
+    EXPECT_EQ(frame.ErrorCode().IntValue(), 0);
+
+    // A settings change is written once and is what the function then reports.
+    rig.sim.Locked([](sim::Simulator& s) { s.ClearRequests(); });
+    ui.Var("OBDAdaptMaxCorr_EE").SetIntValue(17);
+    ASSERT_TRUE(obd.WriteConfig(TSectionNames{snOBDAllows, snOBDSettings}));
+    ui.Var("OBDAdaptMaxCorr_EE").SetIntValue(10);
+    ASSERT_TRUE(obd.ReadConfig(TSectionNames{snOBDAllows, snOBDSettings}));
+    EXPECT_EQ(ui.Var("OBDAdaptMaxCorr_EE").IntValue(), 17);
+    size_t writes = 0;
+    for (const auto& r : rig.sim.Requests()) writes += r.size() > 2 && r[2] == cmdOBDWriteConfig;
+    EXPECT_EQ(writes, 1u);
+    EXPECT_EQ(rig.manager.SessionCommandErrors(), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace tesk
