@@ -1,5 +1,6 @@
 #include "SimDevices.h"
 
+#include "SimAdapterActions.h"
 #include "SimBootloader.h"
 #include "SimTesk.h"
 
@@ -107,6 +108,7 @@ Bytes SimController::InfoPayload() const
 SimAdapter::SimAdapter() : SimProgrammable("Adapter", AdapterFraming(), DefaultAdapterIdentity())
 {
     present = false;
+    actions = std::make_shared<SimAdapterActions>(*this);
 }
 
 Bytes SimAdapter::TestPayload() const

@@ -1,8 +1,31 @@
 #include "Simulator.h"
 
+#include <algorithm>
+
 namespace tesk::sim {
 
 Simulator::Simulator() = default;
+
+void Simulator::UseControllerOnly()
+{
+    std::lock_guard lock(mutex_);
+    controller_.present = true;
+    adapter_.present = false;
+}
+
+void Simulator::UseAdapterBehindController()
+{
+    std::lock_guard lock(mutex_);
+    controller_.present = true;
+    adapter_.present = true;
+}
+
+void Simulator::UseAdapterOnly()
+{
+    std::lock_guard lock(mutex_);
+    controller_.present = false;
+    adapter_.present = true;
+}
 
 std::vector<SimDevice*> Simulator::Endpoints()
 {
@@ -165,6 +188,13 @@ void Simulator::Answer(SimDevice& device, const Request& request, std::vector<Tr
             const Bytes answer = device.Encode(reply);
             t.bytes.insert(t.bytes.end(), answer.begin(), answer.end());
         }
+        break;
+    case FaultKind::ShortAnswer:
+        if (reply.kind == Reply::Kind::Answer) {
+            const size_t cut = std::min(reply.payload.size(), static_cast<size_t>(std::max(fault.param, 0)));
+            reply.payload.resize(reply.payload.size() - cut);
+        }
+        t.bytes = device.Encode(reply);
         break;
     case FaultKind::LateAnswer:
         t.delayMs = fault.param > 0 ? fault.param : 1000;

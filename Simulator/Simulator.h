@@ -20,6 +20,7 @@ enum class FaultKind {
     NoAnswer,      // the request is swallowed
     LateAnswer,    // the answer comes param milliseconds late
     CloseLine,     // the line is closed instead of answering
+    ShortAnswer,   // the answer loses its last param payload bytes, framed as if whole
 };
 
 struct Fault {
@@ -47,6 +48,13 @@ public:
     SimController& Controller() { return controller_; }
     SimAdapter& Adapter() { return adapter_; }
     SimAdapterV1& AdapterV1() { return adapterV1_; }
+
+    // Set-ups of the line: the controller alone, the OBD adapter behind the controller (both
+    // answer, each in its own framing), or the adapter alone. The first-generation adapter is
+    // left as it is.
+    void UseControllerOnly();
+    void UseAdapterBehindController();
+    void UseAdapterOnly();
 
     template <class F>
     decltype(auto) Locked(F&& f)
