@@ -73,7 +73,7 @@ size_t AdapterInfoAnswerLength(uint8_t release)
 
 bool BootloaderPreparesApplication(const TManager& manager)
 {
-    for (TBaseModule* module : const_cast<TManager&>(manager).Modules())
+    for (TBaseModule* module : manager.Modules())
         if (auto* boot = dynamic_cast<TModuleBootloader*>(module); boot && boot->PrepareApplicationInProgress())
             return true;
     return false;

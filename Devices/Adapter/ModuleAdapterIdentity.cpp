@@ -3,34 +3,15 @@
 #include "Format.h"
 #include "ModuleAdapter.h"
 #include "Tesk/TeskIdentity.h"
+#include "Tesk/TeskModule.h"
 
 namespace tesk {
 
 namespace {
 
-uint8_t ByteOf(const TVariable& v) { return static_cast<uint8_t>(v.IntValue()); }
-
 TeskIdentityValues IdentityValues(const TDeviceInfo& i, const TUIStateAdapter& ui)
 {
-    TeskIdentityValues v;
-    v.applicationType = ByteOf(i.TesterApplicationType());
-    v.cylinders = ByteOf(i.TesterHardwareCylinders());
-    v.emulatorType = ByteOf(i.TesterEmulatorType());
-    v.productName = ByteOf(i.TesterProductName());
-    v.kitType = ByteOf(i.TesterKitType());
-    v.hardwareOptions = ByteOf(ui.Var("AdapterHardwareOptions"));
-    v.hardwareVersion = ByteOf(ui.Var("AdapterHardwareVersion"));
-    v.softOptions = ByteOf(ui.Var("AdapterSoftOptions"));
-    v.deviceType = ByteOf(ui.Var("AdapterDeviceType"));
-    v.mainVersion = ByteOf(i.AppMainVersion());
-    v.release = ByteOf(i.AppReleaseVersion());
-    v.revision = ByteOf(i.AppRevisionVersion());
-    v.serialNumber = static_cast<uint32_t>(i.TesterSerialNumber().IntValue());
-    v.productionYear = ByteOf(i.TesterProductionYear());
-    v.productionMonth = ByteOf(i.TesterProductionMonth());
-    v.productionDay = ByteOf(i.TesterProductionDay());
-    v.hardwareType = ByteOf(i.HardwareType());
-    return v;
+    return IdentityValuesOf(i, ui, "Adapter");
 }
 
 TIdentityCodeTexts AdapterCodeTexts(const TeskIdentityValues& v)
@@ -123,14 +104,9 @@ bool TModuleAdapter::IncompatibleFirmwareSoftware(std::string& strF, std::string
 bool TModuleAdapter::IncompatibleFirmwareSoftware(std::string& strF, std::string& strS,
                                                   const std::string& programVersion) const
 {
-    const TDeviceInfo& i = *FDeviceInfo;
-    const std::array<uint8_t, 4> minimum{i.MinSoftVer_Major().ByteValue(), i.MinSoftVer_Minor().ByteValue(),
-                                         i.MinSoftVer_Release().ByteValue(), i.MinSoftVer_Build().ByteValue()};
-    strF = MinimumSoftwareVersionText(minimum);
-    strS = programVersion;
     // Firmware before release "B" names no minimum.
-    if (!ModuleCompatible() || !CheckMinReleaseVersion("B")) return false;
-    return ProgramOlderThan(strS, minimum);
+    return ProgramOlderThanFirmwareMinimum(*FDeviceInfo, ModuleCompatible() && CheckMinReleaseVersion("B"), strF, strS,
+                                           programVersion);
 }
 
 } // namespace tesk
