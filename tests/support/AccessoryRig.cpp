@@ -60,11 +60,16 @@ void AccessoryRig::SetAdapterOnly(bool value)
 
 bool AccessoryRig::Connect()
 {
-    if (memory)
+    auto answered = [this] { return manager.DeviceCompatible() || manager.BootloaderMode(); };
+    if (memory) {
         manager.InitCommunication(false);
-    else
+        return answered();
+    }
+    // A loaded machine (sanitizers, parallel tests) can delay an answer past the read time-out;
+    // the program then connects on its next attempt, and so does the test.
+    for (int attempt = 0; attempt == 0 || (attempt < 3 && !answered()); ++attempt)
         manager.ChangePort(portNumber, true, false);
-    return manager.DeviceCompatible() || manager.BootloaderMode();
+    return answered();
 }
 
 std::vector<AccessoryRig::Bytes> AccessoryRig::Sent(uint8_t start, uint8_t code) const

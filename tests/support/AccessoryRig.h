@@ -35,7 +35,8 @@ public:
 
     // The program's adapter-only switch, as the command line sets it before any connection.
     void SetAdapterOnly(bool value);
-    // Connects as the program does (the manager's set-up); whether a device answered.
+    // Connects as the program does (the manager's set-up; on the pseudo-terminal up to three
+    // attempts, as the polling thread would reconnect); whether a device answered.
     bool Connect();
     // The next request with that command code gets this whole frame instead of the simulator's
     // answer (in-memory line only).
