@@ -23,6 +23,7 @@ std::optional<FaultKind> FaultKindFromName(const std::string& name)
     if (name == "none") return FaultKind::NoAnswer;
     if (name == "late") return FaultKind::LateAnswer;
     if (name == "close") return FaultKind::CloseLine;
+    if (name == "short") return FaultKind::ShortAnswer;
     return std::nullopt;
 }
 

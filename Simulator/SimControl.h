@@ -1,6 +1,7 @@
 #pragma once
 // Text commands that steer a running simulator (tesk-sim reads them from its standard input):
-//   fault <junk|badcheck|error|other|none|late|close> [count] [param]
+//   fault <junk|badcheck|error|other|none|late|close|short> [count] [param]
+//                              short: the answer loses its last param payload bytes
 //   clear                      drop all faults
 //   release <controller|adapter> <letter>
 //   identity <controller|adapter> <field> <value>

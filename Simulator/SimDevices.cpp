@@ -1,8 +1,9 @@
 #include "Simulator/SimDevices.h"
 
-#include "Simulator/SimAIO.h"
+#include "Simulator/SimAdapterActions.h"
 #include "Simulator/SimBootloader.h"
 #include "Simulator/SimTesk.h"
+#include "Simulator/SimAIO.h"
 
 namespace tesk::sim {
 
@@ -109,6 +110,7 @@ Bytes SimController::InfoPayload() const
 SimAdapter::SimAdapter() : SimProgrammable("Adapter", AdapterFraming(), DefaultAdapterIdentity())
 {
     present = false;
+    actions = std::make_shared<SimAdapterActions>(*this);
 }
 
 Bytes SimAdapter::TestPayload() const

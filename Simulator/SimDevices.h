@@ -9,6 +9,7 @@
 namespace tesk::sim {
 
 class SimAIO;
+class SimAdapterActions;
 class SimBootloader;
 class SimTeskController;
 
@@ -72,6 +73,9 @@ public:
     SimAdapter();
     Bytes TestPayload() const override;
     Bytes InfoPayload() const override;
+
+    // The actions beyond the identity (SimAdapterActions.h).
+    std::shared_ptr<SimAdapterActions> actions;
 };
 
 // The first-generation adapter: one fixed answer to its probe C2 01 01 CRC.

@@ -1,5 +1,7 @@
 #include "Simulator/Simulator.h"
 
+#include <algorithm>
+
 namespace tesk::sim {
 
 namespace {
@@ -22,6 +24,27 @@ Simulator::Simulator()
 {
     InstallOBD(controller_.App(), obd_, [this](const TOBDRelease& r) { return controller_.identity.ReleaseAtLeast(r.tesk); });
     InstallOBD(adapter_.App(), obd_, [this](const TOBDRelease& r) { return adapter_.identity.ReleaseAtLeast(r.adapter); });
+}
+
+void Simulator::UseControllerOnly()
+{
+    std::lock_guard lock(mutex_);
+    controller_.present = true;
+    adapter_.present = false;
+}
+
+void Simulator::UseAdapterBehindController()
+{
+    std::lock_guard lock(mutex_);
+    controller_.present = true;
+    adapter_.present = true;
+}
+
+void Simulator::UseAdapterOnly()
+{
+    std::lock_guard lock(mutex_);
+    controller_.present = false;
+    adapter_.present = true;
 }
 
 std::vector<SimDevice*> Simulator::Endpoints()
@@ -185,6 +208,13 @@ void Simulator::Answer(SimDevice& device, const Request& request, std::vector<Tr
             const Bytes answer = device.Encode(reply);
             t.bytes.insert(t.bytes.end(), answer.begin(), answer.end());
         }
+        break;
+    case FaultKind::ShortAnswer:
+        if (reply.kind == Reply::Kind::Answer) {
+            const size_t cut = std::min(reply.payload.size(), static_cast<size_t>(std::max(fault.param, 0)));
+            reply.payload.resize(reply.payload.size() - cut);
+        }
+        t.bytes = device.Encode(reply);
         break;
     case FaultKind::LateAnswer:
         t.delayMs = fault.param > 0 ? fault.param : 1000;

@@ -21,6 +21,7 @@ enum class FaultKind {
     NoAnswer,      // the request is swallowed
     LateAnswer,    // the answer comes param milliseconds late
     CloseLine,     // the line is closed instead of answering
+    ShortAnswer,   // the answer loses its last param payload bytes, framed as if whole
 };
 
 struct Fault {
@@ -50,6 +51,13 @@ public:
     SimAdapterV1& AdapterV1() { return adapterV1_; }
     // The car behind the OBD function, reached through the controller and through the adapter.
     SimOBD& OBD() { return obd_; }
+
+    // Set-ups of the line: the controller alone, the OBD adapter behind the controller (both
+    // answer, each in its own framing), or the adapter alone. The first-generation adapter is
+    // left as it is.
+    void UseControllerOnly();
+    void UseAdapterBehindController();
+    void UseAdapterOnly();
 
     template <class F>
     decltype(auto) Locked(F&& f)

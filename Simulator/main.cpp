@@ -70,8 +70,8 @@ int main(int argc, char** argv)
                 return argv[++i];
             };
             if (arg == "--link") link = next();
-            else if (arg == "--adapter") sim.Adapter().present = true;
-            else if (arg == "--adapter-only") { sim.Adapter().present = true; sim.Controller().present = false; }
+            else if (arg == "--adapter") sim.UseAdapterBehindController();
+            else if (arg == "--adapter-only") sim.UseAdapterOnly();
             else if (arg == "--adapterv1") sim.AdapterV1().present = true;
             else if (arg == "--bootloader") sim.Controller().inBootloader = true;
             else if (arg == "--release") SetField(sim.Controller(), "release", arg, next());

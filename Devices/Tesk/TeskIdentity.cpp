@@ -92,27 +92,35 @@ std::string FullSerialNumber(int64_t serial, int productName, int month, int yea
     return separators ? s + "-" + p + "-" + d : s + p + d;
 }
 
-std::string FullVersionString(const TeskIdentityValues& v) {
-    const std::string kit = v.kitType != KT_TESK_STANDARD ? Format("-%s", {KitTypeString(v.kitType, true)}) : "";
-    const std::string emulator = v.emulatorType != EMU_TESK_100R ? EmulatorTypeString(v.emulatorType, true) : "";
+namespace {
+TIdentityCodeTexts TeskCodeTexts(const TeskIdentityValues& v) {
+    return {KitTypeString(v.kitType, true), EmulatorTypeString(v.emulatorType, true),
+            HardwareCylindersString(v.cylinders, true), DecodeSoftwareOptionsString(v.softOptions, true)};
+}
+} // namespace
+
+std::string FullVersionString(const TeskIdentityValues& v) { return FullVersionString(v, TeskCodeTexts(v)); }
+
+std::string FullVersionString(const TeskIdentityValues& v, const TIdentityCodeTexts& texts) {
+    const std::string kit = v.kitType != KT_TESK_STANDARD ? Format("-%s", {texts.kitType}) : "";
+    const std::string emulator = v.emulatorType != EMU_TESK_100R ? texts.emulatorType : "";
     return Format("%d%d%d %d%d%d%d %s %s [%d%s] %s",
                   {v.applicationType, v.cylinders, v.emulatorType, v.hardwareOptions, v.hardwareVersion, v.softOptions,
                    v.deviceType, FormatAppFirmwareVersion(v.mainVersion, v.release, v.revision, foMainRelease),
-                   DecodeSoftwareOptionsString(v.softOptions, true), v.productName, kit, emulator});
+                   texts.softOptions, v.productName, kit, emulator});
+}
+
+std::string FullInfoHead(const TeskIdentityValues& v, const TIdentityCodeTexts& texts) {
+    return Format(std::string(_("Serial number:")) + " %s%.2d%.2d%.2d" + "  |  " + _("Hardware:") +
+                      " %s %s %s %.2d/%.2d/%.2d",
+                  {Format("%.5d", {v.serialNumber}), v.productName, v.productionMonth, v.productionYear,
+                   Format("%d", {v.hardwareType}), texts.emulatorType, texts.cylinders, v.productionDay,
+                   v.productionMonth, v.productionYear});
 }
 
 std::string FullInfoString(int infoType, const TeskIdentityValues& v) {
-    const std::string serial = _("Serial number:");
-    const std::string hardware = _("Hardware:");
-    if (infoType == fitUnknown) {
-        const std::string unknown = _("(unknown)");
-        return serial + " " + unknown + "  |  " + hardware + " " + unknown;
-    }
-    std::string text = Format(serial + " %s%.2d%.2d%.2d" + "  |  " + hardware + " %s %s %s %.2d/%.2d/%.2d",
-                              {Format("%.5d", {v.serialNumber}), v.productName, v.productionMonth, v.productionYear,
-                               Format("%d", {v.hardwareType}), EmulatorTypeString(v.emulatorType, true),
-                               HardwareCylindersString(v.cylinders, true), v.productionDay, v.productionMonth,
-                               v.productionYear});
+    if (infoType == fitUnknown) return UnknownInfoString();
+    std::string text = FullInfoHead(v, TeskCodeTexts(v));
     if (infoType != fitApplication) return text;
     std::string obd, aio;
     if (ReleaseAtLeast(v.release, "C") && v.deviceType != DT_TESK_XS128) {
@@ -120,6 +128,11 @@ std::string FullInfoString(int infoType, const TeskIdentityValues& v) {
         aio = Format(" %d.%dr%d", {v.aioVersion[0], v.aioVersion[1], v.aioVersion[2]});
     }
     return text + obd + aio + Format("  |  %d %d %d", {v.deviceType, v.softOptions, v.hardwareOptions});
+}
+
+std::string UnknownInfoString() {
+    const std::string unknown = _("(unknown)");
+    return std::string(_("Serial number:")) + " " + unknown + "  |  " + _("Hardware:") + " " + unknown;
 }
 
 std::string MinimumSoftwareVersionText(const std::array<uint8_t, 4>& m) {

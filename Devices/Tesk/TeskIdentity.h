@@ -66,9 +66,20 @@ struct TeskIdentityValues {
 // "%d%d%d %d%d%d%d %s %s [%d%s] %s": codes, version, short software-options text, product
 // name, kit ("-" and its text unless standard) and emulator (unless 100R).
 std::string FullVersionString(const TeskIdentityValues& v);
+// The short code texts of a device's own tables that its one-line identity shows.
+struct TIdentityCodeTexts {
+    std::string kitType, emulatorType, cylinders, softOptions;
+};
+// The same rule for any device: kit and emulator code 1 are the standard ones and not shown.
+std::string FullVersionString(const TeskIdentityValues& v, const TIdentityCodeTexts& texts);
+// "Serial number: ...  |  Hardware: ...": the serial and hardware part that every one-line
+// identity text begins with (the whole bootloader text).
+std::string FullInfoHead(const TeskIdentityValues& v, const TIdentityCodeTexts& texts);
 // The one-line identity texts; infoType as TFullInfoType (fitUnknown, fitApplication,
 // fitBootloader). The three labels are translated.
 std::string FullInfoString(int infoType, const TeskIdentityValues& v);
+// The text of fitUnknown.
+std::string UnknownInfoString();
 
 // "%d.%d.%d.%d" of the four minimum-version bytes, as shown to the user.
 std::string MinimumSoftwareVersionText(const std::array<uint8_t, 4>& minimum);

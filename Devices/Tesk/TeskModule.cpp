@@ -16,8 +16,6 @@ namespace tesk {
 
 namespace {
 
-const TVariableCopyOptions kBlockCopy{vcopyReadOnly, vcopyWriteOnly};
-
 TSectionName SectionOfWord(const std::string& word) {
     for (size_t i = 0; i < kSectionNameCount; ++i)
         if (SectionNameTexts[i] == word) return static_cast<TSectionName>(i);
@@ -100,24 +98,7 @@ void TModuleTesk::ApplicationTypeText(TVariable& v, std::string& text) { text = 
 // ---- host of the command set
 
 void TModuleTesk::Copy(const std::string& section, bool toUI) {
-    const TSectionName sn = SectionOfWord(section);
-    if (ILogicServices* logic = Manager().Logic()) {
-        if (toUI) logic->CopyFromDevState(sn, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly, vcopyRefreshBindings});
-        else logic->CopyToDevState(sn, kBlockCopy);
-        return;
-    }
-    if (FParentUIState && FParentUIState->DevState()) {
-        if (toUI) FParentUIState->CopyFromDevState(section, kBlockCopy);
-        else FParentUIState->CopyToDevState(section, kBlockCopy);
-        return;
-    }
-    // Not merged into global states: the module's own pair.
-    if (toUI) {
-        FUIState->CopyValues(*FDevState, section, kBlockCopy);
-        FUIState->CopyExtraFromDevState();
-    } else {
-        FDevState->CopyValues(*FUIState, section, kBlockCopy);
-    }
+    CopySection(SectionOfWord(section), toUI, FParentUIState, *FUIState, *FDevState);
 }
 
 void TModuleTesk::HostCopyToDevice(const std::string& section) { Copy(section, false); }

@@ -29,6 +29,16 @@ const TeskSections& TeskConfigurationSections();
 const TeskSections& TeskCalibrationSections();
 const TeskSections& TeskDiagnosticSections();
 
+// The one-line identity values of a device: its identity object, and the hardware description
+// codes of its UI-side list named infoPrefix + "DeviceType", "SoftOptions", "HardwareOptions",
+// "HardwareVersion" (0 when missing).
+TeskIdentityValues IdentityValuesOf(const TDeviceInfo& info, const TVariableList& uiState, const std::string& infoPrefix);
+
+// strF: the identity's minimum program version; strS: programVersion. True when minimumNamed (the
+// device is compatible and its firmware names a minimum) and the program is older.
+bool ProgramOlderThanFirmwareMinimum(const TDeviceInfo& info, bool minimumNamed, std::string& strF, std::string& strS,
+                                     const std::string& programVersion);
+
 class TModuleTesk : public TBaseModule, public TTeskCommandSet, public IDeviceMainModule {
 public:
     // parentDevState: the manager's global device state; parentUIState: the logic's global UI

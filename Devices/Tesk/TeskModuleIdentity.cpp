@@ -31,21 +31,22 @@ std::string TModuleTesk::GetHardwareVersionString(int code, bool shortText) {
     return DecodeHardwareVersionString(code, shortText);
 }
 
-TeskIdentityValues TModuleTesk::IdentityValues() const {
-    const TDeviceInfo& i = *FDeviceInfo;
-    const TUIStateTesk& ui = *FUIState;
+TeskIdentityValues IdentityValuesOf(const TDeviceInfo& i, const TVariableList& ui, const std::string& infoPrefix) {
     auto byte = [](const TVariable& v) { return static_cast<uint8_t>(v.IntValue()); };
-    auto uiByte = [&](const char* name) { return byte(ui.Var(name)); };
+    auto uiByte = [&](const char* name) {
+        const TVariable* v = ui.FindVariable(infoPrefix + name);
+        return v ? byte(*v) : uint8_t{0};
+    };
     TeskIdentityValues v;
     v.applicationType = byte(i.TesterApplicationType());
     v.cylinders = byte(i.TesterHardwareCylinders());
     v.emulatorType = byte(i.TesterEmulatorType());
     v.productName = byte(i.TesterProductName());
     v.kitType = byte(i.TesterKitType());
-    v.hardwareOptions = uiByte("AppHardwareOptions");
-    v.hardwareVersion = uiByte("AppHardwareVersion");
-    v.softOptions = uiByte("AppSoftOptions");
-    v.deviceType = uiByte("AppDeviceType");
+    v.hardwareOptions = uiByte("HardwareOptions");
+    v.hardwareVersion = uiByte("HardwareVersion");
+    v.softOptions = uiByte("SoftOptions");
+    v.deviceType = uiByte("DeviceType");
     v.mainVersion = byte(i.AppMainVersion());
     v.release = byte(i.AppReleaseVersion());
     v.revision = byte(i.AppRevisionVersion());
@@ -54,6 +55,13 @@ TeskIdentityValues TModuleTesk::IdentityValues() const {
     v.productionMonth = byte(i.TesterProductionMonth());
     v.productionDay = byte(i.TesterProductionDay());
     v.hardwareType = byte(i.HardwareType());
+    return v;
+}
+
+TeskIdentityValues TModuleTesk::IdentityValues() const {
+    const TUIStateTesk& ui = *FUIState;
+    auto uiByte = [&](const char* name) { return static_cast<uint8_t>(ui.Var(name).IntValue()); };
+    TeskIdentityValues v = IdentityValuesOf(*FDeviceInfo, ui, "App");
     const char* obd[3] = {"TestAppOBDMainVersion", "TestAppOBDReleaseVersion", "TestAppOBDRevisionVersion"};
     const char* aio[3] = {"TestAppAIOMainVersion", "TestAppAIOReleaseVersion", "TestAppAIORevisionVersion"};
     for (int k = 0; k < 3; ++k) {
@@ -90,15 +98,19 @@ bool TModuleTesk::IncompatibleFirmwareSoftware(std::string& strF, std::string& s
     return IncompatibleFirmwareSoftware(strF, strS, ProgramVersionInfo().FileVersion);
 }
 
-bool TModuleTesk::IncompatibleFirmwareSoftware(std::string& strF, std::string& strS, const std::string& programVersion) {
-    const TDeviceInfo& i = *FDeviceInfo;
+bool ProgramOlderThanFirmwareMinimum(const TDeviceInfo& i, bool minimumNamed, std::string& strF, std::string& strS,
+                                     const std::string& programVersion) {
     const std::array<uint8_t, 4> minimum{i.MinSoftVer_Major().ByteValue(), i.MinSoftVer_Minor().ByteValue(),
                                          i.MinSoftVer_Release().ByteValue(), i.MinSoftVer_Build().ByteValue()};
     strF = MinimumSoftwareVersionText(minimum);
     strS = programVersion;
+    return minimumNamed && ProgramOlderThan(strS, minimum);
+}
+
+bool TModuleTesk::IncompatibleFirmwareSoftware(std::string& strF, std::string& strS, const std::string& programVersion) {
     // Firmware before release "D" names no minimum.
-    if (!ModuleCompatible() || !CheckMinReleaseVersion("D")) return false;
-    return ProgramOlderThan(strS, minimum);
+    return ProgramOlderThanFirmwareMinimum(*FDeviceInfo, ModuleCompatible() && CheckMinReleaseVersion("D"), strF, strS,
+                                           programVersion);
 }
 
 bool TModuleTesk::CompatibleWith(const TVariable& variable, int value) const {

@@ -205,6 +205,14 @@ TEST(SimLine, FaultsChangeTheNextAnswersOnly)
              EXPECT_EQ(t.at(0).bytes, good);
          }},
         {{FaultKind::CloseLine}, [&](auto& t) { EXPECT_TRUE(t.at(0).closeLine); }},
+        // A whole frame, only shorter: length byte and sum follow the cut.
+        {{FaultKind::ShortAnswer, 1, 3},
+         [&](auto& t) {
+             ASSERT_EQ(t.at(0).bytes.size(), good.size() - 3);
+             EXPECT_EQ(t[0].bytes[1], good.size() - 3);
+             EXPECT_TRUE(SumOk(t[0].bytes));
+             EXPECT_TRUE(std::equal(t[0].bytes.begin() + 2, t[0].bytes.end() - 1, good.begin() + 2));
+         }},
     };
     for (const Case& c : cases) {
         Simulator sim;
@@ -241,6 +249,8 @@ TEST(SimControl, LinesSteerTheSimulator)
     EXPECT_EQ(Ask(sim, AdapterFraming(), 1).size(), 16u);
     EXPECT_TRUE(ApplyControlLine(sim, nullptr, "fault none 1", reply));
     EXPECT_TRUE(Ask(sim, ControllerFraming(), 1).empty());
+    EXPECT_TRUE(ApplyControlLine(sim, nullptr, "fault short 1 2", reply));
+    EXPECT_EQ(Ask(sim, AdapterFraming(), 1).size(), 14u);
     EXPECT_FALSE(ApplyControlLine(sim, nullptr, "fault sideways", reply));
     EXPECT_EQ(reply, "unknown fault: sideways");
     EXPECT_FALSE(ApplyControlLine(sim, nullptr, "release toaster B", reply));

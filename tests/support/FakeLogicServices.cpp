@@ -103,6 +103,7 @@ void FakeLogicServices::SetAdapterStandalone(bool value)
 {
     Record(std::string("SetAdapterStandalone(") + (value ? "true" : "false") + ")");
     adapterStandalone = value;
+    if (onSetAdapterStandalone) onSetAdapterStandalone(value);
 }
 
 void FakeLogicServices::ShowStatusLabels() { Record("ShowStatusLabels()"); }

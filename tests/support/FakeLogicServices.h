@@ -29,6 +29,7 @@ public:
     // InitPort passes on to the manager's ChangePort unless a test installs its own.
     std::function<void(uint8_t num, bool autoOpen, bool clearValues)> onInitPort;
     std::function<void(const std::string& sender, bool shortSelectDevice)> onReconfigure;
+    std::function<void(bool value)> onSetAdapterStandalone;
 
     bool adapterStandalone = false;
     bool productionVersion = false;

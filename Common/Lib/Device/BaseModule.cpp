@@ -1,5 +1,6 @@
 #include "Device/BaseModule.h"
 
+#include "Services/History.h"
 #include "Device/Manager.h"
 #include "Link/Protocol.h"
 
@@ -119,7 +120,42 @@ void TBaseModule::SetModuleCompatible(bool value)
 
 void TBaseModule::Reconfigure()
 {
-    if (ILogicServices* logic = FManager.Logic()) logic->ReconfigureModules(ModuleName(), false);
+    ILogicServices* logic = FManager.Logic();
+    if (logic == nullptr) return;
+    // A name the planner does not know is a programming error; it is recorded, but the identity
+    // read that asked, and the worker step around it, go on.
+    try {
+        logic->ReconfigureModules(ModuleName(), false);
+    } catch (const std::exception& e) {
+        LogHistoryFrom("ReconfigureModules", e.what());
+    }
+}
+
+void TBaseModule::CopySection(TSectionName section, bool toUI, TGlobalUIState* parentUIState,
+                              TBaseDevState& uiState, TBaseDevState& devState)
+{
+    const TVariableCopyOptions options{vcopyReadOnly, vcopyWriteOnly};
+    if (ILogicServices* logic = FManager.Logic()) {
+        if (toUI)
+            logic->CopyFromDevState(section, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly, vcopyRefreshBindings});
+        else
+            logic->CopyToDevState(section, options);
+        return;
+    }
+    const std::string& word = GetSectionName(section);
+    if (parentUIState != nullptr && parentUIState->DevState() != nullptr) {
+        if (toUI)
+            parentUIState->CopyFromDevState(word, options);
+        else
+            parentUIState->CopyToDevState(word, options);
+        return;
+    }
+    if (toUI) {
+        uiState.CopyValues(devState, word, options);
+        uiState.CopyExtraFromDevState();
+    } else {
+        devState.CopyValues(uiState, word, options);
+    }
 }
 
 bool TBaseModule::SkipBecauseOfError(bool& readResult, bool isErrorFrame)

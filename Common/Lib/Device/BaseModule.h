@@ -166,6 +166,11 @@ protected:
     // Stores the module's own flag without the manager's side effects (for modules whose
     // compatibility drives another manager mode).
     void StoreModuleCompatible(bool value) { FModuleCompatible = value; }
+    // Copies one section between the module's two lists as the program is wired: through the
+    // application logic (bindings refreshed when toward the UI), else through the global UI
+    // state the lists are merged into, else directly between the pair (tests).
+    void CopySection(TSectionName section, bool toUI, TGlobalUIState* parentUIState, TBaseDevState& uiState,
+                     TBaseDevState& devState);
 
     TBaseDevStateArray FInternalUIStates;
 

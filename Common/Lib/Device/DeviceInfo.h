@@ -40,8 +40,17 @@ public:
     TDeviceInfo& operator=(const TDeviceInfo&) = delete;
 
     IDeviceMainModule& MainModule() const { return FMainModule; }
-    const std::string& UpgraderFileExtension() const { return FUpgraderFileExtension; }
-    void SetUpgraderFileExtension(const std::string& value) { FUpgraderFileExtension = value; }
+    // The re-planning on the polling thread sets it while the update page reads it.
+    std::string UpgraderFileExtension() const
+    {
+        std::lock_guard lock(FExtensionLock);
+        return FUpgraderFileExtension;
+    }
+    void SetUpgraderFileExtension(const std::string& value)
+    {
+        std::lock_guard lock(FExtensionLock);
+        FUpgraderFileExtension = value;
+    }
 
     TByteVariable& AppProductFamilyName() const { return *FAppProductFamilyName; }
     TByteVariable& AppCompatBootVersion() const { return *FAppCompatBootVersion; }
@@ -102,7 +111,8 @@ public:
 
 private:
     IDeviceMainModule& FMainModule;
-    std::string FUpgraderFileExtension;
+    mutable std::mutex FExtensionLock;
+    std::string FUpgraderFileExtension; // guarded by FExtensionLock
     TByteVariable* FAppProductFamilyName;
     TByteVariable* FAppCompatBootVersion;
     TByteVariable* FAppMainVersion;
