@@ -1,5 +1,8 @@
 #include "Application/core/ModuleSetup.h"
 
+#include "Application/core/AccessoryHosts.h"
+#include "OBD/ModuleOBD.h"
+
 #include "Adapter/ModuleAdapter.h"
 #include "Adapter/ModuleAdapterV1.h"
 #include "Bootloader/ModuleBootloader.h"
@@ -40,6 +43,14 @@ TModuleSetup::TModuleSetup(TManager& manager, TGlobalUIState* uiState, TFactorie
     FBootloader = std::make_unique<TModuleBootloader>(manager, &FProtocolBoot, uiState);
     // Shared, not copied: the bootloader updates the device whose identity it holds.
     FBootloader->SetDevice(&FTesk->Info());
+
+    // The OBD module reaches the car through either device; the route flags say which serves it.
+    if (auto* obd = dynamic_cast<TModuleOBD*>(FOBD.get())) {
+        FTeskOBDHost = std::make_unique<TTeskOBDHost>(*FTesk);
+        FAdapterOBDHost = std::make_unique<TAdapterOBDHost>(*FAdapter);
+        obd->SetController(FTeskOBDHost.get());
+        obd->SetAdapter(FAdapterOBDHost.get());
+    }
 
     FAdapter->SetParent(FTesk.get());
     if (FOBD) FOBD->SetParent(FAdapter.get());

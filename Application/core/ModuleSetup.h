@@ -18,6 +18,8 @@
 
 namespace tesk {
 
+class IOBDAdapterHost;
+class IOBDHostDevice;
 class TBaseModule;
 class TGlobalDevState;
 class TGlobalUIState;
@@ -90,6 +92,9 @@ private:
     TTeskProtocol FProtocolBoot;
     std::unique_ptr<TModuleTesk> FTesk;
     std::unique_ptr<TModuleAdapter> FAdapter;
+    // Declared before the OBD module, so they outlive it.
+    std::unique_ptr<IOBDHostDevice> FTeskOBDHost;
+    std::unique_ptr<IOBDAdapterHost> FAdapterOBDHost;
     std::unique_ptr<TBaseModule> FOBD;
     std::unique_ptr<TBaseModule> FAIO;
     std::unique_ptr<TModuleAdapterV1> FAdapterV1;
