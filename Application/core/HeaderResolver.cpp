@@ -1,9 +1,13 @@
 #include "Application/core/HeaderResolver.h"
 
+#include "Device/DeviceInfo.h"
+#include "Model/UserWrite.h"
 #include "Services/Conversions.h"
 #include "Tesk/TeskIdentity.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace tesk {
 
@@ -57,7 +61,71 @@ ModuleVersionParts ModuleParts(std::string_view token) {
     return p;
 }
 
+void SetInt(TVariable& v, int32_t value) {
+    ProgramWrite(v, [value](TVariable& w) { w.SetIntValue(value); });
+}
+
+void SetText(TStringVariable& v, const std::string& value) {
+    ProgramWrite(v, [&value](TVariable& w) { static_cast<TStringVariable&>(w).SetStringValue(value); });
+}
+
+// Writes the values into the named variables of the list; a name the list lacks is left out.
+void FillList(TVariableList* list, std::initializer_list<std::pair<const char*, int32_t>> values) {
+    if (!list) return;
+    for (const auto& [name, value] : values)
+        if (TVariable* v = list->FindVariable(name)) SetInt(*v, value);
+}
+
 } // namespace
+
+void THeaderResolver::FillInfo(const TControllerHeader& h, TDeviceInfo& info) {
+    SetInt(info.BootCompatAppFamily(), h.BootCompatFamily);
+    SetInt(info.TesterProductName(), h.TesterProductName);
+    SetInt(info.TesterApplicationType(), h.TesterAppType);
+    SetInt(info.AppMainVersion(), h.DeviceMainVer);
+    SetInt(info.AppReleaseVersion(), h.DeviceReleaseVer);
+    SetInt(info.AppRevisionVersion(), h.DeviceRevisionVer);
+    SetText(info.AppDateCompilation(), EncodeShortDate(h.CompilationDate));
+    SetText(info.AppTimeCompilation(), h.CompilationTime);
+    SetInt(info.BootMainVersion(), h.DeviceBootMainVer);
+    SetInt(info.BootReleaseVersion(), h.DeviceBootReleaseVer);
+    SetInt(info.BootRevisionVersion(), h.DeviceBootRevisionVer);
+    SetText(info.BootDateCompilation(), EncodeShortDate(h.DeviceBootCompilationDate));
+    SetText(info.BootTimeCompilation(), h.DeviceBootCompilationTime);
+    SetInt(info.TesterSerialNumber(), h.TesterSerialNum);
+    // Out-of-range month or year digits in a file must not stop the fill: bytes keep the low part.
+    SetInt(info.TesterProductionMonth(), static_cast<uint8_t>(h.TesterProdMonth));
+    SetInt(info.TesterProductionYear(), static_cast<uint8_t>(h.TesterProdYear));
+    SetInt(info.HardwareType(), h.HardwareType);
+    SetInt(info.TesterEmulatorType(), h.TesterEmulatorType);
+    SetInt(info.TesterHardwareCylinders(), h.TesterHardCyls);
+    SetInt(info.TesterProductionDay(), h.TesterProdDay);
+}
+
+void THeaderResolver::FillTeskInfoData(TDeviceInfo& info, TVariableList* uiState) const {
+    const TControllerHeader& h = FController;
+    FillInfo(h, info);
+    FillList(uiState, {{"TestAppOBDMainVersion", h.TesterOBDMainVer},
+                       {"TestAppOBDReleaseVersion", h.TesterOBDRelVer},
+                       {"TestAppOBDRevisionVersion", h.TesterOBDRevVer},
+                       {"TestAppAIOMainVersion", h.TesterAIOMainVer},
+                       {"TestAppAIOReleaseVersion", h.TesterAIORelVer},
+                       {"TestAppAIORevisionVersion", h.TesterAIORevVer},
+                       {"AppDeviceType", h.AppDeviceType},
+                       {"AppSoftOptions", h.AppSoftOptions},
+                       {"AppHardwareOptions", h.AppHardOptions}});
+}
+
+void THeaderResolver::FillAdapterInfoData(TDeviceInfo& info, TVariableList* uiState) const {
+    const TAdapterHeader& h = FAdapter;
+    FillInfo(h, info);
+    FillList(uiState, {{"TestAdapterOBDMainVersion", h.TesterOBDMainVer},
+                       {"TestAdapterOBDReleaseVersion", h.TesterOBDRelVer},
+                       {"TestAdapterOBDRevisionVersion", h.TesterOBDRevVer},
+                       {"AdapterDeviceType", h.AppDeviceType},
+                       {"AdapterSoftOptions", h.AppSoftOptions},
+                       {"AdapterHardwareOptions", h.AppHardOptions}});
+}
 
 uint8_t THeaderResolver::ResolveBootCompatFamily(std::string_view token) {
     if (token == "Bootloader") return 1;

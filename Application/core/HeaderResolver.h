@@ -10,6 +10,9 @@
 
 namespace tesk {
 
+class TDeviceInfo;
+class TVariableList;
+
 struct TControllerHeader {
     uint8_t BootCompatFamily = 0;
     uint8_t TesterProductName = 0;
@@ -62,6 +65,11 @@ public:
     bool AIOCompatible() const { return FAIOCompatible; }
     bool ProPlus() const { return FProPlus; }
 
+    // Write the resolved identity into the device's identity variables and, when given, into
+    // the UI state's function versions and options, as the program's own (not the user's) change.
+    void FillTeskInfoData(TDeviceInfo& info, TVariableList* uiState) const;
+    void FillAdapterInfoData(TDeviceInfo& info, TVariableList* uiState) const;
+
     // Word and token converters.
     static uint8_t ResolveBootCompatFamily(std::string_view token);
     // Drops a trailing ":" marker (then the application type is the standard one, 1).
@@ -89,6 +97,7 @@ private:
     bool ResolveAdapter(const Tokens& version, const Tokens& info);
     static void ResolveBoot(const Tokens& tokens, TControllerHeader& header);
     static void ResolveSerial(std::string_view token, TControllerHeader& header);
+    static void FillInfo(const TControllerHeader& header, TDeviceInfo& info);
 
     TControllerHeader FController;
     TAdapterHeader FAdapter;

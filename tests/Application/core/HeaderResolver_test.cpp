@@ -1,6 +1,9 @@
 #include "Application/core/HeaderResolver.h"
 
+#include "Device/DeviceInfo.h"
+
 #include "SettingsFileRig.h"
+#include "TeskWiredRig.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,24 @@ TEST(HeaderResolver, tokenConverters) {
     EXPECT_EQ(THeaderResolver::ResolveEmulatorType("59rl"), 0);
     EXPECT_EQ(THeaderResolver::ResolveHardwareCylinders("8"), 3);
     EXPECT_EQ(THeaderResolver::ResolveBootCompatFamily("Bootloader"), 1);
+}
+
+TEST(HeaderResolver, fillsTheControllersIdentityAndUIState) {
+    TeskWiredRig rig('K');
+    THeaderResolver r;
+    ASSERT_TRUE(r.ResolveHeader({kProPlus, kFirmwareInfo}));
+    r.FillTeskInfoData(rig.module->Info(), &rig.ui);
+    const TDeviceInfo& info = rig.module->Info();
+    EXPECT_EQ(info.TesterApplicationType().IntValue(), 4);
+    EXPECT_EQ(info.AppMainVersion().IntValue(), 0x40);
+    EXPECT_EQ(info.AppReleaseVersion().IntValue(), 'E');
+    EXPECT_EQ(info.AppDateCompilation().StringValue(), "Oct 26 2020");
+    EXPECT_EQ(info.BootDateCompilation().StringValue(), "Jan 02 2019");
+    EXPECT_EQ(info.TesterSerialNumber().IntValue(), 12345);
+    EXPECT_EQ(info.TesterProductionDay().IntValue(), 15);
+    EXPECT_EQ(rig.ui.FindVariable("TestAppAIOMainVersion")->IntValue(), 2);
+    EXPECT_EQ(rig.ui.FindVariable("AppHardwareOptions")->IntValue(), 9);
+    EXPECT_FALSE(rig.ui.Modified()) << "the program's own change, not the user's";
 }
 
 // A longer translated "Serial number:" moves the bar so that the options lie past the line.
