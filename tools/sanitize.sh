@@ -28,4 +28,11 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${switches[@]}"
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+if [ $# -gt 0 ]; then
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+else
+  # The pseudo-terminal tests run two at a time: a sanitizer's slowdown on a fully loaded machine
+  # makes the simulated devices answer after the protocol's time-outs, and the protocol repeats.
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE integration
+  ctest --test-dir "$build" --output-on-failure -j2 -L integration
+fi
