@@ -122,7 +122,7 @@ TEST_F(SettingsFileTest, load_offLineRestoresEveryValueWithEqualRawImages) {
     const auto saved = world.RawImages();
 
     test::SettingsDemoWorld fresh;
-    ASSERT_TRUE(LoadConfig(fresh.logic, fresh.common, file, {kDemoSections}));
+    ASSERT_TRUE(LoadConfig(fresh.logic, fresh.common, file, {.Sections = kDemoSections}));
     auto expected = saved;
     expected["Ratio"] = fresh.RawOf(12.35); // two decimals is the format's precision
     EXPECT_EQ(fresh.RawImages(), expected);
@@ -150,7 +150,7 @@ TEST_F(SettingsFileTest, load_brokenValuesNeverStopALoad) {
 TEST_F(SettingsFileTest, load_modelOnlyKeepsTheOtherSections) {
     SetDemoValues();
     WriteAll(file, "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\n[AppModel]\nGain=7\n[AppBasic]\nCyls=3\n");
-    TLoadConfigRequest request{TSectionNames{snAppModel}, TDataTransferOptions{dtoModel}};
+    TLoadConfigRequest request{.Sections = TSectionNames{snAppModel}, .Options = TDataTransferOptions{dtoModel}};
     ASSERT_TRUE(Load(request));
     EXPECT_EQ(world.ui.Gain->IntValue(), 7);
     EXPECT_EQ(world.ui.Cyls->IntValue(), 6);
@@ -172,7 +172,7 @@ TEST_F(SettingsFileTest, load_unknownKeysAskAndNoRefreshesWithoutFurtherError) {
         test::SettingsDemoWorld w;
         WriteAll(file, "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\n[AppBasic]\nCyls=2\n" + c.body);
         w.fakeUi.answers = {mrNo};
-        EXPECT_FALSE(LoadConfig(w.logic, w.common, file, {kDemoSections}));
+        EXPECT_FALSE(LoadConfig(w.logic, w.common, file, {.Sections = kDemoSections}));
         EXPECT_THAT(w.Boxes(), ElementsAre(c.question));
         EXPECT_EQ(w.logic.Count("ForceRefreshUI"), 1);
         EXPECT_EQ(w.ui.Cyls->IntValue(), 4) << "the UI is back at the device state";
@@ -207,7 +207,7 @@ TEST_F(SettingsFileTest, load_headerChecksRefuseWithTheirTexts) {
         std::filesystem::remove(file);
         if (!c.file.empty()) WriteAll(file, c.file);
         w.fakeUi.answers.assign(c.answers.begin(), c.answers.end());
-        EXPECT_FALSE(LoadConfig(w.logic, w.common, file, {kDemoSections})) << c.name;
+        EXPECT_FALSE(LoadConfig(w.logic, w.common, file, {.Sections = kDemoSections})) << c.name;
         EXPECT_EQ(w.Boxes(), c.boxes) << c.name;
         EXPECT_TRUE(w.logic.sendUIStateChange) << c.name;
     }
@@ -233,7 +233,7 @@ TEST_F(SettingsFileTest, load_connected_newerFirmwareWarns_andAFailedDeviceWrite
     world.logic.context.ConnectedDevice = "Kova 4.0E r3";
     world.logic.writeResult = false;
     WriteAll(file, "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\n[AppBasic]\nCyls=2\n");
-    TLoadConfigRequest request{kDemoSections};
+    TLoadConfigRequest request{.Sections = kDemoSections};
     request.WriteWithoutQuestion = true;
     EXPECT_FALSE(Load(request));
     EXPECT_THAT(world.Boxes(),
@@ -277,7 +277,7 @@ TEST_F(SettingsFileTest, hostileFilesLoadWithoutHarm) {
         test::SettingsDemoWorld w;
         w.fakeUi.defaultAnswer = mrYes;
         WriteAll(file, text);
-        EXPECT_NO_THROW(LoadConfig(w.logic, w.common, file, {kDemoSections}));
+        EXPECT_NO_THROW(LoadConfig(w.logic, w.common, file, {.Sections = kDemoSections}));
         EXPECT_EQ(w.fakeUi.cursor(), 0);
     }
 }
