@@ -65,9 +65,9 @@ public:
 struct TLoadConfigRequest {
     TSectionNames Sections;
     TDataTransferOptions Options{dtoAllOptions};
-    TConfigVersions Versions;
+    TConfigVersions Versions{};
     // Asked before the device write; "Load configuration into device?" when empty.
-    std::string Question;
+    std::string Question{};
     // Either writes a successful load into a connected device without asking.
     bool WriteWithoutQuestion = false;
     bool WriteWithoutQuestion2 = false;
