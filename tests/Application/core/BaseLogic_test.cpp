@@ -1,13 +1,16 @@
 #include "BaseLogicFixture.h"
 
+#include "FakeModule.h"
 #include "FakeUserInterface.h"
 #include "Link/PortTable.h"
 #include "PtyPair.h"
+#include "Model/UserWrite.h"
 #include "Services/Common.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace tesk {
@@ -220,6 +223,148 @@ TEST_F(LogicFixture, NoPortsEndsTheSearchAndSaysSo) {
     logic.SearchPortStop();
     EXPECT_TRUE(logic.SearchPortNoComPorts());
     EXPECT_EQ(logic.SearchPortMax(), 0);
+}
+
+} // namespace
+} // namespace tesk
+
+namespace tesk {
+namespace {
+
+class TwoSections : public TBaseDevState {
+public:
+    explicit TwoSections(TGlobalDevState* parent) : TBaseDevState(parent) {
+        Basic = NewVariable<TByteVariable>(kParam, "AppBasic:Setting", 3, "");
+        Info = NewVariable<TByteVariable>(kParam, "DevInfo:Release", 7, "");
+        Map = NewVariable<TByteVariable>(kParam, "AppModel:Cell", 5, "");
+    }
+    TByteVariable* Basic;
+    TByteVariable* Info;
+    TByteVariable* Map;
+};
+
+class TwoSectionsUI : public TwoSections {
+public:
+    TwoSectionsUI(TGlobalDevState* parent, TwoSections& devTwin) : TwoSections(parent), DevTwin(devTwin) {}
+    void Merge(bool devStateOnly) override { TBaseDevState::Merge(devStateOnly, DevTwin, *this); }
+    TwoSections& DevTwin;
+};
+
+class RecordingBindings : public IBindingEngine {
+public:
+    std::vector<std::string> marked, sections, forced;
+    std::set<const TVariable*> bound;
+    void MarkBindingsForUpdate(TVariable& v) override { marked.push_back(v.Name()); }
+    void MarkAllBindingsForUpdate(const std::string& section) override { sections.push_back(section); }
+    void ForceBindingEvents(const std::string& page) override { forced.push_back(page); }
+    bool IsBound(const TVariable& v) const override { return bound.count(&v) > 0; }
+};
+
+// A logic whose Initialize creates one module with variables in three sections.
+class ModuleLogic : public test::TestLogic {
+public:
+    using TestLogic::TestLogic;
+    std::unique_ptr<test::FakeModule> module;
+    std::unique_ptr<TwoSections> dev;
+    std::unique_ptr<TwoSectionsUI> ui;
+    void Initialize() override {
+        module = std::make_unique<test::FakeModule>(Manager(), "Fake");
+        dev = std::make_unique<TwoSections>(&Manager().InternalDevState());
+        ui = std::make_unique<TwoSectionsUI>(UIState(), *dev);
+        module->SetUIStates({ui.get()});
+    }
+};
+
+struct StateFixture : ::testing::Test {
+    TManager manager;
+    ThreadSafeUI userInterface;
+    RecordingBindings bindings;
+    ModuleLogic logic{manager};
+
+    StateFixture() {
+        Common().SetUserInterface(&userInterface);
+        logic.SetUserInterface(&userInterface);
+        logic.SetBindingEngine(&bindings);
+        logic.Create();
+        {
+            TVariablesLockGuard lock(VariablesLock());
+            for (TVariable* v : logic.dev->Variables()) v->SetIntValue(100);
+        }
+    }
+    ~StateFixture() override {
+        logic.Destroy();
+        Common().SetUserInterface(nullptr);
+    }
+    std::vector<int> UIValues() {
+        TVariablesLockGuard lock(VariablesLock());
+        return {logic.ui->Basic->IntValue(), logic.ui->Info->IntValue(), logic.ui->Map->IntValue()};
+    }
+};
+
+TEST_F(StateFixture, CopiesBySectionOrAllAndMarksBindingsWhenAsked) {
+    logic.CopyFromDevState(snAppBasic, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+    EXPECT_EQ(UIValues(), (std::vector<int>{100, 7, 5}));
+    EXPECT_TRUE(bindings.sections.empty());
+
+    logic.CopySectionsFromDevState(TSectionNames{snAppModel, snDevInfo},
+                                   TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly, vcopyRefreshBindings});
+    EXPECT_EQ(bindings.sections, (std::vector<std::string>{"DevInfo", "AppModel"}));
+
+    logic.CopyFromDevState(snUnknown, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly, vcopyRefreshBindings});
+    EXPECT_EQ(UIValues(), (std::vector<int>{100, 100, 100}));
+    EXPECT_EQ(bindings.sections.back(), "");
+}
+
+TEST_F(StateFixture, StandardSettingsResetOnlyTheSectionsAsked) {
+    logic.CopyFromDevState(snUnknown, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+    logic.SetStandardSettings(TSectionNames{snAppModel});
+    EXPECT_EQ(UIValues(), (std::vector<int>{100, 100, 5}));
+    EXPECT_EQ(logic.module->lastStandardSections, (TSectionNames{snAppModel}));
+    logic.SetStandardSettings(TSectionNames{});
+    EXPECT_EQ(UIValues(), (std::vector<int>{3, 7, 5}));
+}
+
+TEST_F(StateFixture, FactoryResetKeepsTheIdentitySections) {
+    logic.CopyFromDevState(snUnknown, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+    ASSERT_TRUE(logic.ResetFactorySettings(false));
+    EXPECT_FALSE(logic.module->lastStandardSections.Contains(snDevInfo));
+    EXPECT_FALSE(logic.module->lastStandardSections.Contains(snAppInfo));
+    EXPECT_TRUE(logic.module->lastStandardSections.Contains(snAppModel));
+    EXPECT_EQ(logic.module->factoryCount, 1);
+    // The refresh at the end shows the device side again.
+    EXPECT_EQ(UIValues(), (std::vector<int>{100, 100, 100}));
+    EXPECT_EQ(bindings.forced, (std::vector<std::string>{""}));
+}
+
+TEST_F(StateFixture, ForceRefreshShowsTheDeviceSideAndClearsTheModifiedMark) {
+    UserSetIntValue(*logic.ui->Basic, 9);
+    logic.UIState()->SetModified(true);
+    logic.ForceRefreshUI();
+    EXPECT_EQ(UIValues(), (std::vector<int>{100, 100, 100}));
+    EXPECT_FALSE(logic.UIState()->Modified());
+    EXPECT_FALSE(logic.UIState()->RefreshAllVariables());
+}
+
+TEST_F(StateFixture, RefreshVariablesTouchesOnlyBoundVariablesOfTheSection) {
+    bindings.bound = {logic.ui->Basic, logic.ui->Map};
+    bindings.marked.clear();
+    logic.RefreshVariables(*logic.UIState(), true, snAppBasic);
+    EXPECT_EQ(bindings.marked, (std::vector<std::string>{logic.ui->Basic->Name()}));
+}
+
+TEST_F(StateFixture, AdapterStandaloneCannotChangeWhilePolling) {
+    logic.SetAdapterStandalone(true);
+    EXPECT_TRUE(logic.AdapterStandalone());
+    manager.SetTimerThreadSkipExecute(true);
+    manager.TimerThread().SetEnabled(true);
+    try {
+        logic.SetAdapterStandalone(false);
+        ADD_FAILURE();
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "ERROR: Disable TimerThread before changing AdapterStandalone!!!");
+    }
+    manager.TimerThread().SetEnabled(false);
+    EXPECT_TRUE(logic.AdapterStandalone());
 }
 
 } // namespace
