@@ -1,0 +1,229 @@
+#include "Application/core/BaseLogic.h"
+
+#include "Device/Manager.h"
+#include "Link/PortTable.h"
+#include "Model/UserWrite.h"
+#include "Services/Common.h"
+#include "Services/Translation.h"
+#include "Services/UserInterface.h"
+
+#include <stdexcept>
+
+namespace tesk {
+
+namespace {
+std::atomic<TBaseLogic*> gBaseLogic{nullptr};
+
+// The identity sections keep their values through a factory reset.
+TSectionNames FactoryResetSections() {
+    TSectionNames sections;
+    for (size_t i = 1; i < kSectionNameCount; ++i) sections.Include(static_cast<TSectionName>(i));
+    for (TSectionName kept : {snDevInfo, snBootInfo, snAppInfo, snAdapterInfo}) sections.Exclude(kept);
+    return sections;
+}
+} // namespace
+
+TBaseLogic* BaseLogicInstance() { return gBaseLogic.load(); }
+
+TBaseLogic::TBaseLogic(TManager& manager) : FManager(manager), FUIThread(std::this_thread::get_id()) {
+    TBaseLogic* none = nullptr;
+    gBaseLogic.compare_exchange_strong(none, this);
+    FUIState.SetOnVariableChange([this](TVariable* variable) {
+        if (FBindingEngine && variable) FBindingEngine->MarkBindingsForUpdate(*variable);
+    });
+    FUIState.SetOnModified([this](const TUIStateChange& change) { UIStateModified(change); });
+    FSearchPortThread.SetDelayType(dtLikeTimer);
+    FSearchPortThread.SetInterval(kSearchFirstInterval);
+    FSearchPortThread.SetOnWorkStep([this](TTimerThread&) { SearchPortThreadWorkStep(); });
+}
+
+TBaseLogic::~TBaseLogic() {
+    // A derived logic has called Destroy already; here only what needs no hook.
+    FSearchPortThread.WaitFor();
+    if (FManager.Logic() == this) FManager.SetLogic(nullptr);
+    TBaseLogic* self = this;
+    gBaseLogic.compare_exchange_strong(self, nullptr);
+}
+
+void TBaseLogic::SetPortTable(std::shared_ptr<TPortTable> table) { FPortTable = std::move(table); }
+
+IUserInterface& TBaseLogic::UserInterface() const {
+    return FUserInterface ? *FUserInterface : Common().UserInterface();
+}
+
+void TBaseLogic::Create() {
+    if (FCreated) return;
+    FCreated = true;
+    Initialize();
+    FManager.MergeVariables();
+    FUIState.CreateLocalVariables();
+    FUIState.SyncEvents(FManager.InternalDevState());
+    FManager.ConnectUIState(FUIState);
+    FManager.SetLogic(this);
+    FUIState.PrepareTranslatableStrings();
+    Prepare();
+}
+
+void TBaseLogic::Destroy() {
+    if (FDestroyed) return;
+    FDestroyed = true;
+    if (FCreated) Finalize();
+    FSearchPortThread.WaitFor();
+}
+
+void TBaseLogic::MarkUIStateVariablesClean() {
+    TVariablesLockGuard lock(VariablesLock());
+    FUIState.MarkAllVariablesClean();
+}
+
+void TBaseLogic::CopyFromDevState(TSectionName section, TVariableCopyOptions copyOptions) {
+    const std::string& word = GetSectionName(section);
+    FUIState.CopyFromDevState(word, copyOptions);
+    if (copyOptions.Contains(vcopyRefreshBindings) && FBindingEngine) FBindingEngine->MarkAllBindingsForUpdate(word);
+}
+
+void TBaseLogic::CopyToDevState(TSectionName section, TVariableCopyOptions copyOptions) {
+    FUIState.CopyToDevState(GetSectionName(section), copyOptions);
+}
+
+void TBaseLogic::CopySectionsFromDevState(const TSectionNames& sections, TVariableCopyOptions copyOptions) {
+    for (TSectionName section : sections)
+        if (section != snUnknown) CopyFromDevState(section, copyOptions);
+}
+
+void TBaseLogic::CopySectionsToDevState(const TSectionNames& sections, TVariableCopyOptions copyOptions) {
+    for (TSectionName section : sections)
+        if (section != snUnknown) CopyToDevState(section, copyOptions);
+}
+
+void TBaseLogic::RefreshVariables(TVariableList& list, bool notify, TSectionName section) {
+    TVariablesLockGuard lock(VariablesLock());
+    const std::string& word = GetSectionName(section);
+    for (TVariable* v : list.Variables()) {
+        if (!word.empty() && v->Section() != word) continue;
+        // Without a binding engine nothing is bound, so no text needs rebuilding for a control.
+        if (!FBindingEngine || !FBindingEngine->IsBound(*v)) continue;
+        v->Refresh(false);
+        if (notify) FBindingEngine->MarkBindingsForUpdate(*v);
+    }
+}
+
+void TBaseLogic::ReconfigureModules(const std::string&, bool) {}
+
+void TBaseLogic::SetStandardSettings(const TSectionNames& sections) {
+    {
+        // The reset may run beside the UI thread (a reconnect on the worker).
+        TVariablesLockGuard lock(VariablesLock());
+        for (size_t i = 1; i < kSectionNameCount; ++i) {
+            const auto section = static_cast<TSectionName>(i);
+            if (sections.Empty() || sections.Contains(section)) FUIState.ResetDefaultValues(GetSectionName(section));
+        }
+    }
+    FManager.SetStandardSettings(sections);
+}
+
+bool TBaseLogic::ResetFactorySettings(bool askQuestion) {
+    if (askQuestion &&
+        !Common().YesNoQuestion(_("Caution! Program will write default settings into device. Save?"), "", true, false))
+        return false;
+    WaitCursorGuard cursor(UserInterface());
+    SetNeutralDeviceState();
+    SetStandardSettings(FactoryResetSections());
+    FManager.SetFactorySettings();
+    ForceRefreshUI();
+    return true;
+}
+
+void TBaseLogic::ForceRefreshUI() {
+    {
+        std::lock_guard lock(FManager.AtomicSection());
+        struct RefreshAll {
+            TGlobalUIState& ui;
+            explicit RefreshAll(TGlobalUIState& state) : ui(state) { ui.SetRefreshAllVariables(true); }
+            ~RefreshAll() { ui.SetRefreshAllVariables(false); }
+        } refreshAll{FUIState};
+        FUIState.CopyFromDevState(TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+    }
+    if (FBindingEngine) FBindingEngine->ForceBindingEvents("");
+    FUIState.SetModified(false);
+}
+
+void TBaseLogic::CreateBasePage(const std::string&) {
+    throw std::logic_error("CreateBasePage method does not have a default implementation. Please implement it in "
+                           "derived logic class, and also make sure BaseLogic is not autocreated.");
+}
+
+void TBaseLogic::SetAdapterStandalone(bool value) {
+    if (FManager.TimerThread().Enabled())
+        throw std::logic_error("ERROR: Disable TimerThread before changing AdapterStandalone!!!");
+    FAdapterStandalone = value;
+}
+
+void TBaseLogic::ShowStatusLabels() {
+    if (FOnShowStatusLabels) FOnShowStatusLabels();
+}
+
+void TBaseLogic::StopTimers(bool& mainTimer, bool& threadTimer, const std::string& sender) {
+    StopTimerThread(threadTimer, sender);
+    try {
+        StopTimerMain(mainTimer, sender);
+    } catch (...) {
+        RestoreTimerThread(threadTimer, sender);
+        throw;
+    }
+}
+
+void TBaseLogic::RestoreTimers(bool mainTimer, bool threadTimer, const std::string& sender) {
+    try {
+        RestoreTimerMain(mainTimer, sender);
+    } catch (...) {
+        RestoreTimerThread(threadTimer, sender);
+        throw;
+    }
+    RestoreTimerThread(threadTimer, sender);
+}
+
+void TBaseLogic::NotePortChange(uint8_t num) {
+    if (OnUIThread())
+        PortChanged(num);
+    else
+        UserInterface().InvokeLater([this, num] { PortChanged(num); });
+}
+
+void TBaseLogic::CreateForm(const std::string& formClass, IForm*& reference) {
+    if (reference || !FFormFactory) return;
+    reference = FFormFactory->NewForm(formClass);
+    if (reference) FFormFactory->Translate(*reference);
+}
+
+void TBaseLogic::CloseForm(IForm*& reference) {
+    if (!reference) return;
+    IForm* form = reference;
+    reference = nullptr;
+    if (!FFormFactory) return;
+    FFormFactory->UnTranslate(*form);
+    FFormFactory->Release(*form);
+}
+
+void TBaseLogic::ChangeControlParent(IControl& destination, IControl& source) {
+    if (FFormFactory) FFormFactory->ChangeControlParent(destination, source);
+}
+
+void TBaseLogic::ChangeViewFormToShow(IControl& destination, IControl& source) {
+    if (!FFormFactory) return;
+    if (IForm* form = FFormFactory->FindParentForm(source)) FFormFactory->Translate(*form);
+    FFormFactory->ChangeControlParent(destination, source);
+}
+
+TTimersGuard::TTimersGuard(TBaseLogic& logic, std::string sender) : FLogic(logic), FSender(std::move(sender)) {
+    FLogic.StopTimers(FMainTimer, FThreadTimer, FSender);
+}
+
+TTimersGuard::~TTimersGuard() {
+    try {
+        FLogic.RestoreTimers(FMainTimer, FThreadTimer, FSender);
+    } catch (...) {
+    }
+}
+
+} // namespace tesk
