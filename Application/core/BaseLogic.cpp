@@ -134,6 +134,9 @@ bool TBaseLogic::ResetFactorySettings(bool askQuestion) {
     return true;
 }
 
+bool TBaseLogic::OffLineMode() const { return FManager.OffLineMode(); }
+bool TBaseLogic::DeviceCompatible() const { return FManager.DeviceCompatible(); }
+
 void TBaseLogic::ForceRefreshUI() {
     {
         std::lock_guard lock(FManager.AtomicSection());

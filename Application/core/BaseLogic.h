@@ -8,6 +8,7 @@
 // two-phase: construct, then Create() (Initialize, merge, Prepare). A derived class calls
 // Destroy() in its own destructor, so Finalize still runs on a whole object.
 #include "Application/core/FormFactory.h"
+#include "Application/core/SettingsFile.h"
 #include "Device/LogicServices.h"
 #include "Link/TimerThread.h"
 #include "Model/DevState.h"
@@ -41,7 +42,7 @@ public:
     virtual bool IsBound(const TVariable& variable) const = 0;
 };
 
-class TBaseLogic : public ILogicServices {
+class TBaseLogic : public ILogicServices, public ISettingsFileLogic {
 public:
     // The search thread's interval at creation and after every stop.
     static constexpr int32_t kSearchFirstInterval = 10;
@@ -103,13 +104,10 @@ public:
     virtual void CreateBasePage(const std::string& sender);
     virtual void SetNeutralDeviceState() {}
     virtual void UIStateModified(const TUIStateChange&) {}
-    // The settings-file writer's and reader's hooks.
-    virtual void BeforeSaveConfig() {}
-    virtual bool SkipVariableWhileSaving(const std::vector<std::string>&, const TVariable&) { return false; }
-    virtual bool SkipVariableWhileLoading(const std::vector<std::string>&, const TVariable&) { return false; }
-    virtual void CheckLoadedConfig() {}
-    virtual void AfterLoadConfig() {}
-    virtual void WriteAllSettingsToDevice(uint32_t) {}
+    // The settings files' reader and writer work on this logic (their hooks: ISettingsFileLogic).
+    TGlobalUIState& SettingsUIState() override { return FUIState; }
+    bool OffLineMode() const override;
+    bool DeviceCompatible() const override;
     // The application logic supplies the timers.
     virtual void StopTimerMain(bool& mainTimer, const std::string& sender) = 0;
     virtual void StopTimerThread(bool& threadTimer, const std::string& sender) = 0;
@@ -125,7 +123,7 @@ public:
 
     // The whole device state into the UI state, every binding updated, the modified mark cleared.
     // Takes the manager's lock: never from inside the polling step.
-    void ForceRefreshUI();
+    void ForceRefreshUI() override;
 
     // ---- Forms
     void CreateForm(const std::string& formClass, IForm*& reference);

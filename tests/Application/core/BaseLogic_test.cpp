@@ -6,6 +6,7 @@
 #include "PtyPair.h"
 #include "Model/UserWrite.h"
 #include "Services/Common.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +351,21 @@ TEST_F(StateFixture, RefreshVariablesTouchesOnlyBoundVariablesOfTheSection) {
     bindings.marked.clear();
     logic.RefreshVariables(*logic.UIState(), true, snAppBasic);
     EXPECT_EQ(bindings.marked, (std::vector<std::string>{logic.ui->Basic->Name()}));
+}
+
+// The settings files work on the logic base itself: off-line, a saved section comes back as saved.
+TEST_F(StateFixture, SettingsFileSavedAndLoadedThroughTheLogicOffLine) {
+    manager.SetOffLineMode(true);
+    const auto folder = NewTestFolder("tesk-logic-");
+    const std::string file = (folder / "settings.ddf").string();
+    UserSetIntValue(*logic.ui->Basic, 42);
+    std::string error;
+    ASSERT_TRUE(SaveConfig(logic, Common(), file, TSectionNames{snAppBasic}, {"K", ""}, &error)) << error;
+    UserSetIntValue(*logic.ui->Basic, 9);
+    ASSERT_TRUE(LoadConfig(logic, Common(), file, {.Sections = TSectionNames{snAppBasic}}));
+    EXPECT_EQ(UIValues()[0], 42);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 TEST_F(StateFixture, AdapterStandaloneCannotChangeWhilePolling) {
