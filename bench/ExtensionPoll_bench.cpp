@@ -6,10 +6,6 @@
 // byte at the given speed in both directions. It runs in a child process, so the CPU figure is
 // the program's own.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,44 +23,19 @@
 #include "Simulator/Simulator.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskReadingsBlock.h"
-#include "TestFolder.h"
+#include "PacedSimulator.h"
 #include "Link/TimerThread.h"
 
 using namespace tesk;
 
 namespace {
 
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
-
-// The simulated controller on a paced pseudo-terminal linked at linkPath, in a child process.
-pid_t StartSimulator(const std::filesystem::path& linkPath, unsigned baud) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    sim::Simulator sim;
-    sim::SimPty pty(sim, linkPath.string());
-    pty.Start();
-    pty.SetPacing(true, baud);
-    for (;;) pause();
-}
+using bench::CpuSeconds;
 
 void ExtensionPoll(benchmark::State& state) {
     const unsigned baud = static_cast<unsigned>(state.range(0));
     const bool withAIO = state.range(1) != 0;
-    const auto root = NewTestFolder("tesk-bench-");
-    const auto linkPath = root / "ttySIM";
-    const pid_t child = StartSimulator(linkPath, baud);
-    auto stopSimulator = [&] {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    };
-    for (int i = 0; i < 300 && !std::filesystem::exists(linkPath); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bench::PacedSimulatorProcess simulator(baud);
 
     TManager manager;
     TTeskProtocol protocol(manager.ComPort(), 0xC3, 0xD3, 0xEE, 6);
@@ -77,12 +48,12 @@ void ExtensionPoll(benchmark::State& state) {
         aio->SetParent(&module);
     }
     manager.SetClearFastBaudRateBlockers([] {});
-    const uint8_t portNumber = UseOnlyDevice(manager.ComPort(), linkPath.string());
+    const uint8_t portNumber = UseOnlyDevice(manager.ComPort(), simulator.Path());
     // The line's speed, as the baud-rate change would set it (a pseudo-terminal carries it along).
     manager.ComPort().SetBaudRate(baud == 9600 ? comBR9600 : comBR38400);
     manager.ChangePort(portNumber, true, true);
     if (!manager.DeviceCompatible() || (aio && !aio->ModuleCompatible())) {
-        stopSimulator();
+        simulator.Stop();
         state.SkipWithError("the simulated controller did not answer");
         return;
     }
@@ -127,7 +98,7 @@ void ExtensionPoll(benchmark::State& state) {
     manager.TimerThread().SetEnabled(false);
     manager.TimerThread().Finish();
     manager.ComPort().Close();
-    stopSimulator();
+    simulator.Stop();
 }
 
 } // namespace

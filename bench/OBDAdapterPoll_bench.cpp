@@ -10,10 +10,6 @@
 // The bound's bytes are not assumed: the port's device is wrapped to count what the program
 // writes and reads, and the count taken at each step end gives the bytes of the measured steps.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,17 +33,13 @@
 #include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
 #include "Tesk/TeskModule.h"
-#include "TestFolder.h"
+#include "PacedSimulator.h"
 
 using namespace tesk;
 
 namespace {
 
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
+using bench::CpuSeconds;
 
 // The system's port device, counting the bytes written and handed out to the reader, and keeping
 // the head (start byte and two more) of every write since the last TakeHeads.
@@ -97,35 +89,15 @@ private:
     std::vector<std::string> FHeads;
 };
 
-// The simulated controller with the OBD adapter behind it on a paced pseudo-terminal linked at
-// linkPath, in a child process.
-pid_t StartSimulator(const std::filesystem::path& linkPath, unsigned baud) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    sim::Simulator sim;
-    sim.UseAdapterBehindController();
-    sim.Controller().identity.release = 'K';
-    sim.Controller().identity.applicationType = 1;
-    sim.Adapter().identity.supportedModules = 0x01;
-    sim::SimPty pty(sim, linkPath.string());
-    pty.Start();
-    pty.SetPacing(true, baud);
-    for (;;) pause();
-}
-
 void OBDAdapterPoll(benchmark::State& state) {
     const unsigned baud = static_cast<unsigned>(state.range(0));
-    const auto root = NewTestFolder("tesk-bench-");
-    const auto linkPath = root / "ttySIM";
-    const pid_t child = StartSimulator(linkPath, baud);
-    auto stopSimulator = [&] {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    };
-    for (int i = 0; i < 300 && !std::filesystem::exists(linkPath); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The controller with the OBD adapter behind it, which reports OBD functions.
+    bench::PacedSimulatorProcess simulator(baud, [](sim::Simulator& sim) {
+        sim.UseAdapterBehindController();
+        sim.Controller().identity.release = 'K';
+        sim.Controller().identity.applicationType = 1;
+        sim.Adapter().identity.supportedModules = 0x01;
+    });
 
     auto device = std::make_shared<CountingDevice>();
     TManager manager(device);
@@ -140,7 +112,7 @@ void OBDAdapterPoll(benchmark::State& state) {
     };
     logic.onSetAdapterStandalone = [&](bool value) { setup->SetAdapterStandalone(value); };
     manager.SetClearFastBaudRateBlockers([] {});
-    const uint8_t portNumber = UseOnlyDevice(manager.ComPort(), linkPath.string());
+    const uint8_t portNumber = UseOnlyDevice(manager.ComPort(), simulator.Path());
     // The line's speed, as the baud-rate change would set it (a pseudo-terminal carries it along).
     manager.ComPort().SetBaudRate(baud == 9600 ? comBR9600 : comBR38400);
     for (int attempt = 0; attempt < 3 && !manager.DeviceCompatible(); ++attempt)
@@ -151,7 +123,7 @@ void OBDAdapterPoll(benchmark::State& state) {
         setup.reset(); // ends the polling thread before its modules go
         manager.SetLogic(nullptr);
         manager.ComPort().Close();
-        stopSimulator();
+        simulator.Stop();
     };
     if (!manager.DeviceCompatible() || !setup->Adapter().ModuleCompatible() || obd == nullptr ||
         !obd->Enabled() || obd->Parent() != &setup->Adapter() || !obd->UsedOBDwithAdapter) {

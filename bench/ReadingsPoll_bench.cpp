@@ -9,7 +9,6 @@
 //   longest time the variables' lock was held meanwhile, and how long a user's edit made during it
 //   took.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "Tesk/TeskReadingsBlock.h"
 #include "TeskWiredRig.h"
 #include "Model/UserWrite.h"
+#include "PacedSimulator.h"
 #include "WaitFor.h"
 
 using namespace tesk;
@@ -25,11 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
+using bench::CpuSeconds;
 
 double Ms(std::chrono::nanoseconds d) { return d.count() / 1e6; }
 
