@@ -1,0 +1,407 @@
+#include "MainWindow.h"
+
+#include "WaitStatusPanel.h"
+
+#include "Application/core/Config.h"
+#include "Application/core/MainWindowLayout.h"
+#include "Link/PortTable.h"
+#include "Services/Common.h"
+#include "Services/History.h"
+#include "Services/Translation.h"
+#include "Widgets/ActionSet.h"
+#include "Widgets/ActionShortcuts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tesk {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int kNotebookMinWidth = 796;
+constexpr int kNotebookMinHeight = 407;
+constexpr int kReadingsWidth = 220;
+
+// A page of a later part of the program: its title on an empty page, so navigation is real now.
+QWidget* PlaceholderPage(const std::string& name) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* title = new QLabel(Q(name), page);
+    QFont font = title->font();
+    font.setPointSize(font.pointSize() + 6);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    return page;
+}
+
+} // namespace
+
+TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerActions, TMainWindowHooks hooks,
+                                     bool adapterStandalone, QWidget* parent)
+    : QMainWindow(parent), FConfig(config), FControllerActions(std::move(controllerActions)),
+      FHooks(std::move(hooks)), FAdapterStandalone(adapterStandalone),
+      FOwnActions(std::make_unique<TActionSet>(TActionSet::Which::WindowOwn)) {
+    setObjectName("FormMainTeskKova");
+    QFont f = font();
+    f.setPointSize(9);
+    setFont(f);
+
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* client = new QWidget(central);
+    client->setObjectName("MainPanelClient");
+    client->setMinimumSize(400, 300);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    CreateRibbon();
+    FRibbon->setParent(client);
+    column->addWidget(FRibbon);
+
+    FScroll = new QScrollArea(client);
+    FScroll->setObjectName("MainScrBNotebook");
+    FScroll->setWidgetResizable(true);
+    FNotebook = new QStackedWidget;
+    FNotebook->setObjectName("MainNotebook");
+    // Below this size the scroll box shows scroll bars rather than squeezing the pages.
+    FNotebook->setMinimumSize(kNotebookMinWidth, kNotebookMinHeight);
+    FScroll->setWidget(FNotebook);
+    column->addWidget(FScroll, 1);
+
+    FBtnDebugBindingErrors = new QPushButton(client);
+    FBtnDebugBindingErrors->setObjectName("BtnDebugBindingErrors");
+    FBtnDebugBindingErrors->hide();
+    column->addWidget(FBtnDebugBindingErrors);
+    row->addWidget(client, 1);
+
+    FReadings = new QFrame(central);
+    FReadings->setObjectName("MainPanelReadings");
+    FReadings->setMinimumWidth(kReadingsWidth);
+    FReadings->setMaximumWidth(kReadingsWidth);
+    static_cast<QFrame*>(FReadings)->setFrameShape(QFrame::StyledPanel);
+    auto* readings = new QVBoxLayout(FReadings);
+    // Until the readings panel is embedded: the status labels the controller writes.
+    for (const char* name : {"LblStatusDeviceConnected", "LblStatusDeviceLocked", "LblStatusDeviceSearching"}) {
+        auto* label = new QLabel(FReadings);
+        label->setObjectName(name);
+        label->setWordWrap(true);
+        readings->addWidget(label);
+    }
+    readings->addStretch();
+    row->addWidget(FReadings);
+    setCentralWidget(central);
+
+    FWaitPanel = new TWaitStatusPanel(this);
+
+    for (const TPageNameIndex& page : PageNameIndexArray) AddPage(page.PageName, PlaceholderPage(page.PageName));
+
+    // Every controller shortcut works while this window is active, the hidden actions' too.
+    FShortcuts = new TActionShortcuts(this, ShortcutActionOrder(), [this](const std::string& n) { return Action(n); });
+
+    if (QAction* play = Action("ActRecordPlay")) SetActionShown(play, false);
+    if (QAction* pause = Action("ActRecordPause")) SetActionShown(pause, false);
+}
+
+TFormMainTeskKova::~TFormMainTeskKova() {
+    qDeleteAll(FChangePortActions);
+}
+
+QAction* TFormMainTeskKova::Action(const std::string& name) const {
+    if (QAction* own = FOwnActions->Action(name)) return own;
+    return FControllerActions ? FControllerActions(name) : nullptr;
+}
+
+void TFormMainTeskKova::CreateRibbon() {
+    FRibbon = new TRibbon([this](const std::string& n) { return Action(n); });
+    FRibbon->OnTabChanging = [this](int from, int to) { return TabChanging(from, to); };
+    connect(FRibbon->ApplicationMenu(), &TRibbonApplicationMenu::AboutToShow, this, [this] {
+        // The window's switches mirror the controller's actions.
+        for (const TMenuSwitch& sw : MenuSwitches) {
+            QAction* mine = Action(sw.WindowAction);
+            QAction* theirs = Action(sw.ControllerAction);
+            if (!mine || !theirs) continue;
+            mine->setChecked(theirs->isChecked());
+            mine->setEnabled(theirs->isEnabled());
+        }
+    });
+    for (const TMenuSwitch& sw : MenuSwitches) {
+        QAction* mine = FOwnActions->Action(sw.WindowAction);
+        connect(mine, &QAction::triggered, this, [this, sw] {
+            if (QAction* theirs = Action(sw.ControllerAction)) theirs->trigger();
+        });
+    }
+    if (QMenu* ports = FRibbon->DropDownMenu("AdvGwBDevicePort")) {
+        connect(ports, &QMenu::aboutToShow, this, [this] {
+            std::vector<std::string> paths, names;
+            if (FHooks.ListPorts) {
+                FHooks.ListPorts(paths, names);
+            } else {
+                for (const TSerialPortInfo& port : ListCommPorts()) {
+                    paths.push_back(port.Name);
+                    names.push_back(port.DisplayText());
+                }
+            }
+            DeviceListPorts(paths, names);
+        });
+    }
+    if (QMenu* languages = FRibbon->DropDownMenu("AdvGwBLanguageSelect"))
+        for (const TLanguageAction& language : LanguageActions)
+            if (QAction* action = Action(language.ActionName)) languages->addAction(action);
+    auto* readingsButton = new QPushButton;
+    readingsButton->setObjectName("BtnReadings");
+    QAction* live = FOwnActions->Action("ActMainLiveReadings");
+    readingsButton->setText(live->text());
+    readingsButton->setToolTip(live->toolTip());
+    readingsButton->setFocusPolicy(Qt::NoFocus);
+    connect(readingsButton, &QPushButton::clicked, live, &QAction::trigger);
+    FRibbon->SetCornerWidget(readingsButton);
+}
+
+void TFormMainTeskKova::AddPage(const std::string& pageName, QWidget* contents) {
+    PageViewIndexOrThrow(pageName, pageName);
+    auto it = FPages.find(pageName);
+    if (it != FPages.end()) {
+        FNotebook->removeWidget(it->second);
+        it->second->deleteLater();
+    }
+    contents->setObjectName(Q(pageName));
+    FNotebook->addWidget(contents);
+    FPages[pageName] = contents;
+}
+
+void TFormMainTeskKova::FormStart() {
+    LogHistoryFrom("FMainTeskKova", "TFormMainTeskKova.FormStart");
+    SelectInitialPages();
+    const QString caption = Q(FormatProgramVersion(TProgramVersionFormatOption::pfoFull));
+    QGuiApplication::setApplicationDisplayName(caption);
+    setWindowTitle(caption);
+    if (FAdapterStandalone) ApplyStandalone();
+    PlaceFromSettings();
+    auto check = [this](const char* name, bool on) {
+        if (QAction* a = Action(name)) a->setChecked(on);
+    };
+    check("ActSettingsAutoSave", FConfig.AutoSave);
+    check("ActCheckVersionUpdate", FConfig.CheckVersionUpdate);
+    check("ActShowExtraHints", FConfig.ShowExtraHints);
+    check("ActSwitchToDiagnosticCodesAfterConnect", FConfig.SwitchToDiagnosticCodesAfterConnect);
+    check("ActDeviceOffLine", FConfig.OfflineMode);
+    FRibbon->SetTabCaption(rtOBD, Q(OBDTabCaption(false, true)));
+    DevicePortUpdatePerform();
+    FRibbon->SetToolBarVisible("AdvTbStartDocumentation", false);
+    // Manual writing shows the Settings tool bars.
+    for (const char* bar : SettingsToolBarNames) FRibbon->SetToolBarVisible(bar, !FConfig.AutoSave);
+}
+
+void TFormMainTeskKova::SelectInitialPages() {
+    FTabPages[rtStart] = "PageStatus";
+    FTabPages[rtRecorder] = "PageRecorder";
+    const std::pair<int, const char*> initial[] = {{rtInstallation, "ActConfigAutoSetup"},
+                                                   {rtDiagnostics, "ActDiagnosticOtherTests"},
+                                                   {rtInOut, "ActInOutControl"},
+                                                   {rtOBD, "ActOBDTroubleCodes"}};
+    for (const auto& [tab, action] : initial) ChangePage(std::string(PageOfAction(action)), Action(action), false);
+    ChangePage("PageStatus", Action("ActDeviceStatus"), true);
+}
+
+void TFormMainTeskKova::PlaceFromSettings() {
+    const QSize size = frameGeometry().size().isValid() ? frameGeometry().size() : sizeHint();
+    const QPoint stored(FConfig.PosLeft, FConfig.PosTop);
+    QScreen* screen = FConfig.PosCenter ? QGuiApplication::primaryScreen() : QGuiApplication::screenAt(stored);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const TWindowPlacement p =
+        PlaceWindow({FConfig.PosCenter, FConfig.Maximized, FConfig.PosTop, FConfig.PosLeft},
+                    {area.left(), area.top(), area.width(), area.height()}, size.width(), size.height());
+    move(p.Left, p.Top);
+    if (p.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFormMainTeskKova::StorePlacement() {
+    const TWindowPlacementSettings s = tesk::StorePlacement(isMaximized(), frameGeometry().top(), frameGeometry().left());
+    FConfig.Maximized = s.Maximized;
+    FConfig.PosCenter = s.PosCenter;
+    if (!s.Maximized) {
+        FConfig.PosTop = s.PosTop;
+        FConfig.PosLeft = s.PosLeft;
+    }
+}
+
+void TFormMainTeskKova::closeEvent(QCloseEvent* event) {
+    StorePlacement();
+    FConfig.SaveIniFile();
+    event->accept();
+}
+
+void TFormMainTeskKova::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FShown = true;
+}
+
+bool TFormMainTeskKova::PageChangeAllowed(const std::string& pageName) const {
+    return !FHooks.CanChangePage || FHooks.CanChangePage(pageName);
+}
+
+bool TFormMainTeskKova::TabChanging(int, int to) {
+    const std::string& page = FTabPages.at(static_cast<size_t>(to));
+    if (!PageChangeAllowed(page)) {
+        Common().PlayBeep(TMsgDlgType::mtCustom);
+        return false;
+    }
+    // The tab's current page comes to the front with its tab.
+    if (!page.empty()) QTimer::singleShot(0, this, [this, page] { ShowPage(page); });
+    return true;
+}
+
+void TFormMainTeskKova::ChangePage(const std::string& pageName, QAction* action, bool doChange) {
+    const int tab = PageTabIndex(pageName);
+    if (tab < 0) return;
+    if (!doChange) {
+        FTabPages[static_cast<size_t>(tab)] = pageName;
+        if (action) action->setChecked(true);
+        return;
+    }
+    const TRibbonToolBar* bar = action ? FindActionToolBar(action->objectName().toStdString()) : nullptr;
+    if (!CanShowPageForAction(FRibbon->IsTabVisible(tab), !action || action->isEnabled(), bar != nullptr,
+                              bar && FRibbon->IsToolBarVisible(bar->Name)))
+        return;
+    if (pageName != FActivePage && !PageChangeAllowed(pageName)) {
+        Common().PlayBeep(TMsgDlgType::mtCustom);
+        return;
+    }
+    FTabPages[static_cast<size_t>(tab)] = pageName;
+    if (action) action->setChecked(true);
+    FRibbon->SetCurrentTab(tab);
+    ShowPage(pageName);
+}
+
+void TFormMainTeskKova::ShowPage(const std::string& pageName) {
+    auto it = FPages.find(pageName);
+    if (it == FPages.end()) return;
+    FNotebook->setCurrentWidget(it->second);
+    FActivePage = pageName;
+}
+
+void TFormMainTeskKova::ApplyStandalone() {
+    const TStandaloneHidden hidden = StandaloneHiddenAtStart();
+    for (int tab : hidden.Tabs) FRibbon->SetTabVisible(tab, false);
+    for (const std::string& bar : hidden.ToolBars) FRibbon->SetToolBarVisible(bar, false);
+    QAction* live = FOwnActions->Action("ActMainLiveReadings");
+    live->setEnabled(false);
+    SetActionShown(live, false);
+    if (auto* button = FRibbon->findChild<QPushButton*>("BtnReadings")) button->hide();
+    std::vector<std::string> quick = StandaloneQuickActions();
+    quick.insert(quick.end(), StandaloneMenuSwitches().begin(), StandaloneMenuSwitches().end());
+    FRibbon->ApplicationMenu()->SetQuickStart(quick);
+    FRibbon->ApplicationMenu()->SetItemSpacing(12);
+}
+
+void TFormMainTeskKova::UpdateGUIToHardware(const TUIActiveFlags& flags, bool adapterCompatible) {
+    const bool offLine = FHooks.OffLine && FHooks.OffLine();
+    FRibbon->SetTabCaption(rtOBD, Q(OBDTabCaption(adapterCompatible, offLine)));
+    const THardwarePlan plan = PlanGUIToHardware(flags, FAdapterStandalone, FRibbon->CurrentTab(), FActivePage);
+    for (const char* bar : SettingsToolBarNames) FRibbon->SetToolBarVisible(bar, plan.SettingsToolBars);
+    if (!plan.ApplyTabs) return;
+    if (QAction* twin = Action("ActRecorderTwinView")) SetActionShown(twin, plan.RecorderTwinView);
+    FRibbon->SetToolBarVisible("AdvTbInOutEmulation", plan.InOutEmulationToolBar);
+    FRibbon->SetTabVisible(rtInOut, plan.InOutTab);
+    FRibbon->SetTabVisible(rtOBD, plan.OBDTab);
+    auto run = [this](const char* action) {
+        if (QAction* a = Action(action)) ChangePage(std::string(PageOfAction(action)), a, true);
+    };
+    if (plan.MoveAway == TFollowUpPage::Status) run("ActDeviceStatus");
+    if (plan.MoveAway == TFollowUpPage::InOutControl) run("ActInOutControl");
+    if (plan.Resume == TFollowUpPage::AutoSetup) run("ActConfigAutoSetup");
+    if (plan.Resume == TFollowUpPage::InjectorsTest) run("ActDiagnosticInjectorsTest");
+    if (plan.Resume == TFollowUpPage::DiagnosticCodes) run("ActDiagnosticCodes");
+}
+
+void TFormMainTeskKova::DevicePortUpdatePerform() {
+    const bool none = FHooks.NoComPorts && FHooks.NoComPorts();
+    const bool compatible = FHooks.DeviceCompatible && FHooks.DeviceCompatible();
+    const int port = static_cast<int>(FConfig.ComPortNumber);
+    const bool exists = CommPortNameExists("COM" + std::to_string(port));
+    if (QAction* portAction = Action("ActDevicePort"))
+        portAction->setText(Q(PortCaption(none, port, compatible, exists)));
+    if (auto* connected = FReadings->findChild<QLabel*>("LblStatusDeviceConnected")) {
+        connected->setText(compatible ? Q(DeviceConnectedText(port)) : QString());
+    }
+    if (auto* locked = FReadings->findChild<QLabel*>("LblStatusDeviceLocked"))
+        locked->setToolTip(Q(DeviceLockedHint(port)));
+}
+
+void TFormMainTeskKova::DeviceListPorts(const std::vector<std::string>& paths, const std::vector<std::string>& names) {
+    QMenu* menu = FRibbon->DropDownMenu("AdvGwBDevicePort");
+    if (!menu) return;
+    menu->clear();
+    qDeleteAll(FChangePortActions);
+    FChangePortActions.clear();
+    for (const TPortMenuItem& item : PortMenuItems(paths, names, static_cast<int>(FConfig.ComPortNumber))) {
+        if (item.PortNumber == 0 && paths.empty()) {
+            menu->addAction(Q(item.Caption));
+            continue;
+        }
+        auto* action = new QAction(Q(item.Caption));
+        action->setCheckable(true);
+        action->setChecked(item.Checked);
+        action->setData(item.PortNumber);
+        const int number = item.PortNumber;
+        connect(action, &QAction::triggered, this, [this, number] {
+            if (FHooks.ChangePort) FHooks.ChangePort(number);
+            else FConfig.ComPortNumber = TConfig::IntToPort(number);
+            DevicePortUpdatePerform();
+        });
+        FChangePortActions.push_back(action);
+        menu->addAction(action);
+    }
+}
+
+void TFormMainTeskKova::ShowWaitStatusPanel(bool showPanel, const std::string& waitMsg, const TWaitStatusFlags& flags) {
+    const TWaitStatus status = WaitStatusText(showPanel, waitMsg, flags);
+    const bool active = QApplication::activeModalWidget() == nullptr &&
+                        (QApplication::activeWindow() == this || QApplication::activeWindow() == nullptr);
+    if (FWaitPanel->Show(status, WaitPanelVisible(showPanel, status.Text, active))) FNotebook->repaint();
+}
+
+void TFormMainTeskKova::ShowBindingErrors(int errors, int exceptions, bool raise) {
+    const std::string caption = BindingErrorsCaption(errors, exceptions, raise);
+    FBtnDebugBindingErrors->setVisible(!caption.empty());
+    FBtnDebugBindingErrors->setText(Q(caption));
+}
+
+void TFormMainTeskKova::PrepareForSleep(bool start) {
+    if (!start) return;
+    if (!FHooks.OffLine || FHooks.OffLine()) return;
+    if (FHooks.MarkDeviceOffline) FHooks.MarkDeviceOffline();
+    // Asked after the signal's handler has returned: the system goes on suspending meanwhile and
+    // the question waits for the user after the wake-up.
+    QTimer::singleShot(0, this, [this] {
+        const int answer = Common().RetryCancelQuestion(
+            _("Connection with device has been broken. Switching to OFF-LINE mode.") + "\n\n" +
+                _("Press Retry to reconnect."),
+            "", true, true);
+        const bool retry = answer == mrRetry;
+        if (retry)
+            if (QAction* connectAction = Action("ActDeviceConnect"))
+                QTimer::singleShot(0, connectAction, &QAction::trigger);
+        emit SuspendHandled(retry);
+    });
+}
+
+} // namespace tesk

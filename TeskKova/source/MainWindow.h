@@ -1,0 +1,122 @@
+#pragma once
+// The main window: the ribbon over the page notebook (in a scroll box that keeps the notebook at
+// its minimum size), the readings column at the right edge and the wait status box. It places
+// itself from the program settings, stores its placement when it closes, follows the connected
+// hardware (tabs, tool bars, OBD caption), builds the port menu and goes off-line when the system
+// suspends.
+#include "Application/core/MainWindowView.h"
+#include "Widgets/Ribbon.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QPushButton;
+
+namespace tesk {
+
+class TActionSet;
+class TActionShortcuts;
+class TConfig;
+class TWaitStatusPanel;
+
+// What the window asks of the rest of the program. Every member may stay empty: the window then
+// behaves as off-line with nothing connected.
+struct TMainWindowHooks {
+    std::function<bool()> OffLine;
+    // The controller's "device off-line" mark, with the polling thread stopped.
+    std::function<void()> MarkDeviceOffline;
+    // Page and tab changes: the logic's refusal and unsaved-changes rules; false keeps the page.
+    std::function<bool(const std::string& pageName)> CanChangePage;
+    // A port chosen in the port menu.
+    std::function<void(int portNumber)> ChangePort;
+    // Ports for the port menu (names "COM<n>" and display texts); by default the port table's.
+    std::function<void(std::vector<std::string>& paths, std::vector<std::string>& names)> ListPorts;
+    std::function<bool()> NoComPorts;
+    std::function<bool()> DeviceCompatible;
+};
+
+class TFormMainTeskKova : public QMainWindow {
+    Q_OBJECT
+public:
+    // controllerActions: the controller's actions by name (a lookup answering nullptr leaves
+    // the control out). The window's own actions are its own.
+    TFormMainTeskKova(TConfig& config, TActionLookup controllerActions, TMainWindowHooks hooks = {},
+                      bool adapterStandalone = false, QWidget* parent = nullptr);
+    ~TFormMainTeskKova() override;
+
+    // Once, after every object of the program exists: translation, initial pages, caption,
+    // placement, settings switches, port menu and caption.
+    void FormStart();
+
+    // ---- As the controller sees it.
+    void ChangePage(const std::string& pageName, QAction* action, bool doChange);
+    void DevicePortUpdatePerform();
+    void DeviceListPorts(const std::vector<std::string>& paths, const std::vector<std::string>& names);
+    void UpdateGUIToHardware(const TUIActiveFlags& flags, bool adapterCompatible);
+    // Shows or hides the wait status box by the manager's flags.
+    void ShowWaitStatusPanel(bool showPanel, const std::string& waitMsg, const TWaitStatusFlags& flags);
+    void ShowBindingErrors(int errors, int exceptions, bool raise);
+
+    // ---- Pieces, for the program's wiring and for tests.
+    QAction* Action(const std::string& name) const; // the window's own, then the controller's
+    TRibbon* Ribbon() const { return FRibbon; }
+    QStackedWidget* Notebook() const { return FNotebook; }
+    QWidget* ReadingsColumn() const { return FReadings; }
+    TWaitStatusPanel* WaitPanel() const { return FWaitPanel; }
+    const std::string& ActivePage() const { return FActivePage; }
+    // The page last chosen in a tab.
+    const std::string& CurrentPageOfTab(int tab) const { return FTabPages.at(static_cast<size_t>(tab)); }
+    // Registers a page's contents under its name; a name missing from the page table throws.
+    void AddPage(const std::string& pageName, QWidget* contents);
+    // The placement the settings now hold (also stored by a permitted close).
+    void StorePlacement();
+    // The logind suspend signal: going to sleep on-line switches off-line and offers to reconnect.
+    void PrepareForSleep(bool start);
+
+signals:
+    // The retry question's answer after a suspend, for tests.
+    void SuspendHandled(bool reconnect);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateRibbon();
+    void SelectInitialPages();
+    void PlaceFromSettings();
+    void ShowPage(const std::string& pageName);
+    bool TabChanging(int from, int to);
+    void ApplyStandalone();
+    bool PageChangeAllowed(const std::string& pageName) const;
+
+    TConfig& FConfig;
+    TActionLookup FControllerActions;
+    TMainWindowHooks FHooks;
+    bool FAdapterStandalone;
+    bool FShown = false;
+    std::unique_ptr<TActionSet> FOwnActions;
+    TRibbon* FRibbon = nullptr;
+    QScrollArea* FScroll = nullptr;
+    QStackedWidget* FNotebook = nullptr;
+    QWidget* FReadings = nullptr;
+    QPushButton* FBtnDebugBindingErrors = nullptr;
+    TWaitStatusPanel* FWaitPanel = nullptr;
+    TActionShortcuts* FShortcuts = nullptr;
+    std::map<std::string, QWidget*> FPages;
+    std::array<std::string, kRibbonTabCount> FTabPages;
+    std::string FActivePage;
+    std::vector<QAction*> FChangePortActions; // the port menu's actions, owned
+};
+
+} // namespace tesk

@@ -1,0 +1,46 @@
+#include "Splash.h"
+
+#include "Application/core/MainWindowView.h"
+#include "Services/Resources.h"
+
+#include <QIcon>
+#include <QPainter>
+
+namespace tesk {
+
+namespace {
+constexpr int kLogoWidth = 220;
+constexpr int kLogoHeight = 128;
+} // namespace
+
+QPixmap TSplash::Logo() {
+    QPixmap logo(kLogoWidth, kLogoHeight);
+    logo.fill(QColor(0x1E, 0x4D, 0x8C));
+    QPainter p(&logo);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QIcon icon(QString::fromStdString(AppRelativeResourcesDir() + "teskkova.svg"));
+    if (!icon.isNull()) p.drawPixmap(12, 24, icon.pixmap(80, 80));
+    QFont font = p.font();
+    font.setPointSize(18);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(96, 0, kLogoWidth - 100, kLogoHeight), Qt::AlignVCenter | Qt::AlignLeft, "TeskKova");
+    return logo;
+}
+
+TSplash::TSplash() {
+    const QPixmap logo = Logo();
+    const TSplashGeometry g = SplashGeometry(logo.width(), logo.height());
+    QPixmap box(g.Width, g.Height);
+    box.fill(QColor(0xF4, 0xF6, 0xFA));
+    QPainter p(&box);
+    p.drawPixmap(g.LogoLeft, g.LogoTop, logo);
+    p.setPen(QColor(0x1E, 0x4D, 0x8C));
+    p.drawRect(0, 0, g.Width - 1, g.Height - 1);
+    p.end();
+    setPixmap(box);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+} // namespace tesk

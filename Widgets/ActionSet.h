@@ -1,0 +1,42 @@
+#pragma once
+// Actions made from the core's action table: the main window's own actions, and stand-ins for
+// the controller's until its own are supplied. Actions sharing a group index above 0 form an
+// exclusive group.
+#include "Application/core/MainWindowLayout.h"
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <string>
+
+class QAction;
+class QActionGroup;
+
+namespace tesk {
+
+// A hidden Qt action is also disabled, so its shortcut key would stop working; the program's
+// actions are hidden through this property instead: their buttons go, their keys stay.
+inline constexpr const char* kActionHiddenProperty = "teskHidden";
+void SetActionShown(QAction* action, bool shown);
+// Shown: neither hidden as a Qt action nor through the property.
+bool IsActionShown(const QAction* action);
+// Runs changed (in context's thread, while context lives) whenever the action's shown state may
+// have changed.
+void WatchActionShown(QAction* action, QObject* context, std::function<void()> changed);
+
+class TActionSet : public QObject {
+    Q_OBJECT
+public:
+    enum class Which { WindowOwn, All };
+    explicit TActionSet(Which which, QObject* parent = nullptr);
+    // nullptr for a name the set does not hold.
+    QAction* Action(const std::string& name) const;
+    const std::map<std::string, QAction*>& Actions() const { return FActions; }
+
+private:
+    std::map<std::string, QAction*> FActions;
+    std::map<int, QActionGroup*> FGroups;
+};
+
+} // namespace tesk

@@ -1,0 +1,438 @@
+#include "Widgets/Ribbon.h"
+
+#include "Widgets/ActionSet.h"
+
+#include <QAction>
+#include <QActionEvent>
+#include <QScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWidgetAction>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tesk {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A check box that mirrors a checkable action both ways: a click triggers the action (which
+// flips its check mark), and the action's changes show on the box.
+void TieCheckBox(QCheckBox* box, QAction* action) {
+    auto sync = [box, action] {
+        const QSignalBlocker block(box);
+        box->setText(action->text());
+        box->setToolTip(action->toolTip());
+        box->setChecked(action->isChecked());
+        box->setEnabled(action->isEnabled());
+        box->setVisible(IsActionShown(action));
+    };
+    sync();
+    WatchActionShown(action, box, sync);
+    QObject::connect(action, &QAction::toggled, box, sync);
+    QObject::connect(box, &QCheckBox::clicked, action, [action, sync] {
+        action->trigger();
+        sync();
+    });
+}
+
+// Buttons follow their action's visibility too (QToolButton takes text, check and enabled state
+// from its default action, but not whether it is shown).
+void TieVisibility(QWidget* widget, QAction* action) {
+    widget->setVisible(IsActionShown(action));
+    WatchActionShown(action, widget, [widget, action] { widget->setVisible(IsActionShown(action)); });
+}
+
+// Long captions go on two lines, broken at the blank nearest the middle, as ribbon buttons show
+// them; the button keeps following its action's caption.
+class TRibbonButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void actionEvent(QActionEvent* event) override {
+        QToolButton::actionEvent(event);
+        Wrap();
+    }
+
+public:
+    void Wrap() {
+        QString caption = text();
+        if (caption.size() <= 12 || caption.contains('\n')) return;
+        int best = -1;
+        for (int i = 0; i < caption.size(); ++i)
+            if (caption[i] == ' ' && (best < 0 || std::abs(i - caption.size() / 2) < std::abs(best - caption.size() / 2)))
+                best = i;
+        if (best < 0) return;
+        caption[best] = '\n';
+        setText(caption);
+    }
+};
+
+QToolButton* ActionButton(QAction* action, QWidget* parent) {
+    auto* button = new TRibbonButton(parent);
+    button->setDefaultAction(action);
+    button->Wrap();
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    // Keys belong to the window's shortcuts, not to a focused ribbon button.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setMinimumHeight(44);
+    TieVisibility(button, action);
+    return button;
+}
+
+} // namespace
+
+// ---- TRibbonTabBar
+
+TRibbonTabBar::TRibbonTabBar(QWidget* parent) : QTabBar(parent) {
+    setDrawBase(false);
+    setExpanding(false);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+bool TRibbonTabBar::Allowed(int index) {
+    return index < 0 || index == currentIndex() || !CanChange || CanChange(index);
+}
+
+void TRibbonTabBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !Allowed(tabAt(event->position().toPoint()))) {
+        event->accept();
+        return;
+    }
+    QTabBar::mousePressEvent(event);
+}
+
+void TRibbonTabBar::keyPressEvent(QKeyEvent* event) {
+    // Keyboard walks between tabs are not offered: every change must pass the question.
+    event->ignore();
+}
+
+void TRibbonTabBar::wheelEvent(QWheelEvent* event) {
+    event->ignore();
+}
+
+// ---- TRibbonApplicationMenu
+
+TRibbonApplicationMenu::TRibbonApplicationMenu(const TActionLookup& lookup, QWidget* parent)
+    : QFrame(parent, Qt::Popup), FLookup(lookup) {
+    setObjectName("MainPreviewMenu");
+    setFrameShape(QFrame::StyledPanel);
+    auto* columns = new QHBoxLayout(this);
+    FLeft = new QVBoxLayout;
+    FRight = new QVBoxLayout;
+    columns->addLayout(FLeft);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::VLine);
+    columns->addWidget(line);
+    columns->addLayout(FRight);
+
+    for (const TMenuEntry& entry : ApplicationMenuLeft()) {
+        QAction* action = FLookup(entry.ActionName);
+        if (!action) continue;
+        QToolButton* button = AddItem(FLeft, action);
+        if (entry.SubItems.empty()) continue;
+        auto* sub = new QMenu(button);
+        sub->setTitle(Q(entry.SubCaption));
+        sub->addSection(Q(entry.SubCaption));
+        for (const TMenuEntry& item : entry.SubItems) {
+            QAction* target = FLookup(item.ActionName);
+            if (!target) continue;
+            if (item.Note.empty()) {
+                sub->addAction(target);
+                continue;
+            }
+            // A caption with its note under it.
+            auto* noted = new QWidgetAction(sub);
+            auto* face = new QToolButton(sub);
+            face->setAutoRaise(true);
+            face->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            face->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            auto label = [face, target, note = Q(item.Note)] {
+                face->setText(target->text() + "\n" + note);
+                face->setEnabled(target->isEnabled());
+            };
+            label();
+            connect(target, &QAction::changed, face, label);
+            connect(face, &QToolButton::clicked, target, [this, sub, target] {
+                sub->close();
+                close();
+                target->trigger();
+            });
+            noted->setDefaultWidget(face);
+            sub->addAction(noted);
+        }
+        button->setMenu(sub);
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
+    FLeft->addStretch();
+
+    auto* title = new QLabel(Q(kQuickStartCaption), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    FRight->addWidget(title);
+    for (const std::string& name : ApplicationMenuQuickStart()) {
+        QAction* action = FLookup(name);
+        if (action) FQuickItems.push_back(AddItem(FRight, action));
+    }
+    FRight->addStretch();
+}
+
+QToolButton* TRibbonApplicationMenu::AddItem(QVBoxLayout* column, QAction* action) {
+    auto* button = new QToolButton(this);
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setFocusPolicy(Qt::NoFocus);
+    // Running an item closes the menu first, as a menu does.
+    connect(button, &QToolButton::triggered, this, [this](QAction* chosen) {
+        if (!chosen->menu()) close();
+    });
+    column->addWidget(button);
+    if (column == FLeft) TieVisibility(button, action);
+    return button;
+}
+
+void TRibbonApplicationMenu::SetQuickStart(const std::vector<std::string>& actionNames) {
+    for (size_t i = 0; i < FQuickItems.size(); ++i) {
+        QAction* action = i < actionNames.size() ? FLookup(actionNames[i]) : nullptr;
+        QToolButton* item = FQuickItems[i];
+        item->setVisible(action != nullptr);
+        if (!action) continue;
+        // One action per item: a second one would give the item a drop-down arrow.
+        for (QAction* old : item->actions()) item->removeAction(old);
+        item->setDefaultAction(action);
+    }
+}
+
+void TRibbonApplicationMenu::SetItemSpacing(int spacing) {
+    FLeft->setSpacing(spacing);
+    FRight->setSpacing(spacing);
+}
+
+int TRibbonApplicationMenu::ItemSpacing() const { return FLeft->spacing(); }
+
+void TRibbonApplicationMenu::Popup(const QPoint& globalPos) {
+    adjustSize();
+    move(globalPos);
+    show();
+}
+
+void TRibbonApplicationMenu::showEvent(QShowEvent* event) {
+    emit AboutToShow();
+    QFrame::showEvent(event);
+}
+
+// ---- TRibbon
+
+TRibbon::TRibbon(TActionLookup lookup, QWidget* parent) : QWidget(parent), FLookup(std::move(lookup)) {
+    setObjectName("MainPager");
+    Build();
+}
+
+void TRibbon::Build() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    FHeaderRow = new QWidget(this);
+    auto* header = new QHBoxLayout(FHeaderRow);
+    header->setContentsMargins(2, 2, 2, 0);
+    FMenuButton = new QToolButton(FHeaderRow);
+    FMenuButton->setObjectName("MainMenuShapeButton");
+    FMenuButton->setText(QStringLiteral("\u2630"));
+    FMenuButton->setFocusPolicy(Qt::NoFocus);
+    header->addWidget(FMenuButton);
+    FTabBar = new TRibbonTabBar(FHeaderRow);
+    header->addWidget(FTabBar);
+    header->addStretch();
+    outer->addWidget(FHeaderRow);
+
+    FPages = new QStackedWidget(this);
+    FPages->setFrameShape(QFrame::StyledPanel);
+    outer->addWidget(FPages);
+
+    // Each tab's row of tool bars scrolls sideways rather than squeezing its buttons.
+    std::vector<QHBoxLayout*> rows;
+    for (const TRibbonTabSpec& tab : RibbonTabs) {
+        FTabBar->addTab(Q(tab.Caption));
+        auto* scroll = new QScrollArea(FPages);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* page = new QWidget;
+        page->setObjectName(Q(tab.Name));
+        auto* row = new QHBoxLayout(page);
+        row->setContentsMargins(2, 2, 2, 2);
+        row->setSpacing(2);
+        scroll->setWidget(page);
+        rows.push_back(row);
+        FPages->addWidget(scroll);
+    }
+    for (const TRibbonToolBar& bar : RibbonToolBars()) rows.at(static_cast<size_t>(bar.Tab))->addWidget(BuildToolBar(bar));
+    int height = 0;
+    for (QHBoxLayout* row : rows) {
+        row->addStretch();
+        height = std::max(height, row->sizeHint().height());
+    }
+    FPages->setFixedHeight(height + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+
+    FTabBar->CanChange = [this](int index) { return !OnTabChanging || OnTabChanging(FTabBar->currentIndex(), index); };
+    connect(FTabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0) FPages->setCurrentIndex(index);
+        emit TabChanged(index);
+    });
+
+    FMenu = new TRibbonApplicationMenu(FLookup, this);
+    connect(FMenuButton, &QToolButton::clicked, this, [this] {
+        emit MenuButtonClicked();
+        FMenu->Popup(FMenuButton->mapToGlobal(QPoint(0, FMenuButton->height())));
+    });
+}
+
+QWidget* TRibbon::BuildToolBar(const TRibbonToolBar& bar) {
+    auto* group = new QFrame;
+    group->setObjectName(Q(bar.Name));
+    group->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    group->setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(group);
+    column->setContentsMargins(3, 2, 3, 1);
+    column->setSpacing(1);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(1);
+    column->addLayout(row);
+    for (const TRibbonControl& control : bar.Controls)
+        if (QWidget* w = BuildControl(control, group)) row->addWidget(w);
+    auto* caption = new QLabel(Q(bar.Caption), group);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setEnabled(false); // drawn in the muted colour of a group caption
+    column->addWidget(caption);
+    FToolBars[bar.Name] = group;
+    group->setVisible(!bar.HiddenAtStart);
+    return group;
+}
+
+QWidget* TRibbon::BuildControl(const TRibbonControl& control, QWidget* parent) {
+    using K = TRibbonControlKind;
+    QAction* action = control.ActionName.empty() ? nullptr : FLookup(control.ActionName);
+    QWidget* made = nullptr;
+    switch (control.Kind) {
+    case K::Button:
+    case K::CheckButton:
+    case K::DropDown: {
+        if (!action) return nullptr;
+        QToolButton* button = ActionButton(action, parent);
+        if (control.Kind == K::DropDown) {
+            auto* menu = new QMenu(button);
+            menu->setObjectName(Q(control.ControlName) + "Menu");
+            button->setMenu(menu);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+            FDropDowns[control.ControlName] = menu;
+        }
+        FButtons[control.ActionName].push_back(button);
+        made = button;
+        break;
+    }
+    case K::CheckBox: {
+        if (!action) return nullptr;
+        auto* box = new QCheckBox(parent);
+        box->setFocusPolicy(Qt::NoFocus);
+        TieCheckBox(box, action);
+        made = box;
+        break;
+    }
+    case K::Label:
+        made = new QLabel(Q(control.Caption), parent);
+        break;
+    case K::ComboBox: {
+        auto* combo = new QComboBox(parent);
+        for (const std::string& item : control.Items) combo->addItem(Q(item));
+        made = combo;
+        if (control.ControlName == "CmBOBDAutoConnect") {
+            // The auto-connect choice sits on a panel that carries the same hint.
+            auto* panel = new QWidget(parent);
+            panel->setObjectName("PnlOBDAutoConnect");
+            auto* layout = new QHBoxLayout(panel);
+            layout->setContentsMargins(0, 0, 0, 0);
+            combo->setParent(panel);
+            combo->setObjectName(Q(control.ControlName));
+            layout->addWidget(combo);
+            return panel;
+        }
+        break;
+    }
+    case K::Edit: {
+        auto* edit = new QLineEdit(parent);
+        edit->setReadOnly(true);
+        edit->setToolTip(Q(control.Hint));
+        made = edit;
+        break;
+    }
+    }
+    if (!control.ControlName.empty()) made->setObjectName(Q(control.ControlName));
+    return made;
+}
+
+int TRibbon::CurrentTab() const { return FTabBar->currentIndex(); }
+
+void TRibbon::SetCurrentTab(int index) { FTabBar->setCurrentIndex(index); }
+
+void TRibbon::SetTabVisible(int index, bool visible) { FTabBar->setTabVisible(index, visible); }
+
+bool TRibbon::IsTabVisible(int index) const { return FTabBar->isTabVisible(index); }
+
+void TRibbon::SetTabCaption(int index, const QString& caption) { FTabBar->setTabText(index, caption); }
+
+QString TRibbon::TabCaption(int index) const { return FTabBar->tabText(index); }
+
+QWidget* TRibbon::ToolBar(const std::string& name) const {
+    auto it = FToolBars.find(name);
+    return it == FToolBars.end() ? nullptr : it->second;
+}
+
+void TRibbon::SetToolBarVisible(const std::string& name, bool visible) {
+    if (QWidget* bar = ToolBar(name)) bar->setVisible(visible);
+}
+
+bool TRibbon::IsToolBarVisible(const std::string& name) const {
+    QWidget* bar = ToolBar(name);
+    // Asked of the tool bar itself, whether or not its tab is the one shown now.
+    return bar && !bar->isHidden();
+}
+
+QWidget* TRibbon::Control(const std::string& objectName) const {
+    return findChild<QWidget*>(Q(objectName));
+}
+
+QMenu* TRibbon::DropDownMenu(const std::string& controlName) const {
+    auto it = FDropDowns.find(controlName);
+    return it == FDropDowns.end() ? nullptr : it->second;
+}
+
+std::vector<QToolButton*> TRibbon::ButtonsFor(const std::string& actionName) const {
+    auto it = FButtons.find(actionName);
+    return it == FButtons.end() ? std::vector<QToolButton*>{} : it->second;
+}
+
+void TRibbon::SetCornerWidget(QWidget* widget) {
+    widget->setParent(FHeaderRow);
+    static_cast<QHBoxLayout*>(FHeaderRow->layout())->addWidget(widget);
+}
+
+} // namespace tesk

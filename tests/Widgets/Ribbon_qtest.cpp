@@ -1,0 +1,219 @@
+#include <QtTest>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QShortcut>
+#include <QToolButton>
+
+#include "Widgets/ActionSet.h"
+#include "Widgets/ActionShortcuts.h"
+#include "Widgets/Ribbon.h"
+
+using namespace tesk;
+
+class RibbonTest : public QObject {
+    Q_OBJECT
+
+    static QPoint TabCentre(TRibbon& ribbon, int index) { return ribbon.TabBar()->tabRect(index).center(); }
+
+private slots:
+    void tabsToolBarsAndControls() {
+        TActionSet actions(TActionSet::Which::All);
+        TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });
+        QCOMPARE(ribbon.TabBar()->count(), 6);
+        const QStringList captions = {"Start", "Diagnostics", "Installation", "Recorder", "In/Out", "OBD"};
+        for (int i = 0; i < 6; ++i) QCOMPARE(ribbon.TabCaption(i), captions[i]);
+
+        for (const TRibbonToolBar& bar : RibbonToolBars()) {
+            QWidget* group = ribbon.ToolBar(bar.Name);
+            QVERIFY2(group, bar.Name.c_str());
+            QCOMPARE(ribbon.IsToolBarVisible(bar.Name), !bar.HiddenAtStart);
+            // Every tool bar shows its caption.
+            bool captioned = false;
+            for (QLabel* l : group->findChildren<QLabel*>()) captioned |= l->text() == QString::fromStdString(bar.Caption);
+            QVERIFY2(captioned, bar.Name.c_str());
+        }
+        // The settings controls sit on four tabs: four Write buttons on one action.
+        QCOMPARE(ribbon.ButtonsFor("ActSettingsWrite").size(), size_t(4));
+        QCOMPARE(ribbon.ButtonsFor("ActSettingsWrite")[0]->defaultAction(), actions.Action("ActSettingsWrite"));
+        QVERIFY(ribbon.DropDownMenu("AdvGwBDevicePort"));
+        QVERIFY(ribbon.DropDownMenu("AdvGwBLanguageSelect"));
+        auto* protocol = qobject_cast<QComboBox*>(ribbon.Control("CmBOBDProtocol"));
+        QVERIFY(protocol);
+        QCOMPARE(protocol->count(), 7);
+        QCOMPARE(protocol->itemText(0), QString("ISO9141"));
+        QVERIFY(qobject_cast<QComboBox*>(ribbon.Control("CmBOBDAutoConnect")));
+        QVERIFY(ribbon.Control("PnlOBDAutoConnect"));
+        auto* status = qobject_cast<QLineEdit*>(ribbon.Control("EdtOBDStatus"));
+        QVERIFY(status && status->isReadOnly());
+
+        // A lit button and a check box follow their actions; the box drives its action.
+        actions.Action("ActSettingsWrite")->setChecked(true);
+        QVERIFY(ribbon.ButtonsFor("ActSettingsWrite")[1]->isChecked());
+        auto* offline = qobject_cast<QCheckBox*>(ribbon.Control("AdvChBDeviceOffLine"));
+        QVERIFY(offline);
+        QSignalSpy ran(actions.Action("ActDeviceOffLine"), &QAction::triggered);
+        offline->click();
+        QCOMPARE(ran.count(), 1);
+        QVERIFY(actions.Action("ActDeviceOffLine")->isChecked());
+        actions.Action("ActDeviceOffLine")->setChecked(false);
+        QVERIFY(!offline->isChecked());
+
+        // A hidden action hides its buttons, whichever way it is hidden.
+        ribbon.resize(1016, 120);
+        ribbon.show();
+        QToolButton* play = ribbon.ButtonsFor("ActRecordPlay").at(0);
+        actions.Action("ActRecordPlay")->setVisible(false);
+        QVERIFY(play->isHidden());
+        SetActionShown(actions.Action("ActSettingsWrite"), false);
+        for (QToolButton* write : ribbon.ButtonsFor("ActSettingsWrite")) QVERIFY(write->isHidden());
+        SetActionShown(actions.Action("ActSettingsWrite"), true);
+        QVERIFY(!ribbon.ButtonsFor("ActSettingsWrite")[0]->isHidden());
+        if (qEnvironmentVariableIsSet("TESK_SCREENSHOT_DIR")) {
+            QDir().mkpath(qEnvironmentVariable("TESK_SCREENSHOT_DIR"));
+            for (int tab : {0, 5}) {
+                ribbon.SetCurrentTab(tab);
+                ribbon.grab().save(qEnvironmentVariable("TESK_SCREENSHOT_DIR") + QString("/ribbon-tab%1.png").arg(tab));
+            }
+        }
+    }
+
+    void refusedTabChangeKeepsTheTab() {
+        TActionSet actions(TActionSet::Which::All);
+        TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });
+        ribbon.show();
+        bool allow = false;
+        QList<QPair<int, int>> asked;
+        ribbon.OnTabChanging = [&](int from, int to) {
+            asked.append({from, to});
+            return allow;
+        };
+        QSignalSpy changed(&ribbon, &TRibbon::TabChanged);
+        QTest::mouseClick(ribbon.TabBar(), Qt::LeftButton, {}, TabCentre(ribbon, rtInstallation));
+        QCOMPARE(ribbon.CurrentTab(), int(rtStart));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(asked, (QList<QPair<int, int>>{{rtStart, rtInstallation}}));
+
+        allow = true;
+        QTest::mouseClick(ribbon.TabBar(), Qt::LeftButton, {}, TabCentre(ribbon, rtInstallation));
+        QCOMPARE(ribbon.CurrentTab(), int(rtInstallation));
+        QCOMPARE(changed.count(), 1);
+
+        // Clicking the tab already shown asks nothing; a programmatic change is not asked either.
+        asked.clear();
+        QTest::mouseClick(ribbon.TabBar(), Qt::LeftButton, {}, TabCentre(ribbon, rtInstallation));
+        allow = false;
+        ribbon.SetCurrentTab(rtOBD);
+        QCOMPARE(ribbon.CurrentTab(), int(rtOBD));
+        QVERIFY(asked.isEmpty());
+
+        // Hiding tabs: the adapter-alone program keeps Start, Recorder and OBD.
+        for (int tab : {rtDiagnostics, rtInstallation, rtInOut}) ribbon.SetTabVisible(tab, false);
+        QVERIFY(!ribbon.IsTabVisible(rtInOut));
+        QVERIFY(ribbon.IsTabVisible(rtOBD));
+    }
+
+    void shortcutsReachHiddenActionsButNotDisabledOnes() {
+        QMainWindow window;
+        TActionSet actions(TActionSet::Which::All);
+        auto lookup = [&](const std::string& n) { return actions.Action(n); };
+        TRibbon* ribbon = new TRibbon(lookup);
+        window.setCentralWidget(ribbon);
+        TActionShortcuts keys(&window, ShortcutActionOrder(), lookup);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        struct Case {
+            QKeySequence key;
+            const char* action;
+        };
+        const Case cases[] = {{QKeySequence(Qt::Key_F1), "ActDeviceStatus"},
+                              {QKeySequence(Qt::CTRL | Qt::Key_R), "ActDeviceConnect"},
+                              {QKeySequence(Qt::SHIFT | Qt::Key_F2), "ActOBDTroubleCodes"},
+                              {QKeySequence(Qt::ALT | Qt::Key_F10), "ActCalibrationSetModel"},
+                              // Shared keys go to the first action that has them.
+                              {QKeySequence(Qt::CTRL | Qt::Key_F2), "ActMainLiveReadings"},
+                              {QKeySequence(Qt::Key_F10), "ActCalibrationMap"}};
+        for (const Case& c : cases) {
+            QAction* action = actions.Action(c.action);
+            QCOMPARE(keys.ActionFor(c.key), action);
+            QSignalSpy ran(action, &QAction::triggered);
+            QTest::keySequence(&window, c.key);
+            QCOMPARE(ran.count(), 1);
+        }
+        QSignalSpy other(actions.Action("ActPageLiveReadings"), &QAction::triggered);
+        QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_F2));
+        QCOMPARE(other.count(), 0);
+
+        // Hidden (the model page's Enter, the Write command while writing is automatic) still runs.
+        for (const char* name : {"ActHiddenModelManualWrite", "ActSettingsWrite"}) {
+            QAction* hidden = actions.Action(name);
+            SetActionShown(hidden, false);
+            QSignalSpy ran(hidden, &QAction::triggered);
+            QTest::keySequence(&window, hidden->shortcut());
+            QVERIFY2(ran.count() == 1, name);
+        }
+        // Disabled: nothing runs.
+        QAction* map = actions.Action("ActCalibrationMap");
+        map->setEnabled(false);
+        QSignalSpy none(map, &QAction::triggered);
+        QTest::keyClick(&window, Qt::Key_F10);
+        QCOMPARE(none.count(), 0);
+        QVERIFY(!keys.ShortcutFor(QKeySequence(Qt::Key_F10))->isEnabled());
+    }
+
+    void pageActionsAreExclusivePerTab() {
+        TActionSet actions(TActionSet::Which::All);
+        actions.Action("ActConfigBasic")->trigger();
+        actions.Action("ActConfigAutoSetup")->trigger();
+        QVERIFY(actions.Action("ActConfigAutoSetup")->isChecked());
+        QVERIFY(!actions.Action("ActConfigBasic")->isChecked());
+        // Another tab's group is untouched; choosing the lit page again keeps it lit.
+        actions.Action("ActDiagnosticCodes")->trigger();
+        QVERIFY(actions.Action("ActConfigAutoSetup")->isChecked());
+        actions.Action("ActDiagnosticCodes")->trigger();
+        QVERIFY(actions.Action("ActDiagnosticCodes")->isChecked());
+    }
+
+    void applicationMenuColumns() {
+        TActionSet actions(TActionSet::Which::All);
+        TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });
+        TRibbonApplicationMenu* menu = ribbon.ApplicationMenu();
+        QCOMPARE(menu->QuickStartItemCount(), 11);
+        QCOMPARE(menu->QuickStartItem(0)->defaultAction(), actions.Action("ActQuickConfigAutoSetup"));
+        QCOMPARE(menu->QuickStartItem(10)->defaultAction(), actions.Action("ActMainSwitchToDiagnosticCodesAfterConnect"));
+
+        std::vector<std::string> alone = StandaloneQuickActions();
+        alone.insert(alone.end(), StandaloneMenuSwitches().begin(), StandaloneMenuSwitches().end());
+        menu->SetQuickStart(alone);
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(!menu->QuickStartItem(i)->isHidden());
+            QCOMPARE(menu->QuickStartItem(i)->defaultAction(), actions.Action(alone[size_t(i)]));
+        }
+        QVERIFY(menu->QuickStartItem(10)->isHidden());
+        menu->SetItemSpacing(12);
+        QCOMPARE(menu->ItemSpacing(), 12);
+
+        QSignalSpy shown(menu, &TRibbonApplicationMenu::AboutToShow);
+        ribbon.show();
+        ribbon.MenuButton()->click();
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(menu->isVisible());
+        if (qEnvironmentVariableIsSet("TESK_SCREENSHOT_DIR"))
+            menu->grab().save(qEnvironmentVariable("TESK_SCREENSHOT_DIR") + "/application-menu.png");
+        // Running an item closes the menu.
+        QSignalSpy ran(actions.Action("ActQuickOBDLiveData"), &QAction::triggered);
+        menu->QuickStartItem(1)->click();
+        QCOMPARE(ran.count(), 1);
+        QVERIFY(!menu->isVisible());
+    }
+};
+
+QTEST_MAIN(RibbonTest)
+#include "Ribbon_qtest.moc"
