@@ -251,7 +251,9 @@ void TFormMainTeskKova::closeEvent(QCloseEvent* event) {
 
 void TFormMainTeskKova::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (FShown) return;
     FShown = true;
+    if (FHooks.FirstShow) FHooks.FirstShow();
 }
 
 bool TFormMainTeskKova::PageChangeAllowed(const std::string& pageName) const {

@@ -43,6 +43,8 @@ struct TMainWindowHooks {
     std::function<void(std::vector<std::string>& paths, std::vector<std::string>& names)> ListPorts;
     std::function<bool()> NoComPorts;
     std::function<bool()> DeviceCompatible;
+    // The first showing only: the readings panel's features and the controller's start.
+    std::function<void()> FirstShow;
 };
 
 class TFormMainTeskKova : public QMainWindow {

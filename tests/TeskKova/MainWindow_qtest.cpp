@@ -56,8 +56,15 @@ private slots:
     }
 
     void startShowsTheStatusPageAndRemembersEachTabsFirstPage() {
-        Rig r;
+        int started = 0;
+        TMainWindowHooks hooks;
+        hooks.FirstShow = [&] { ++started; };
+        Rig r(hooks);
         r.window.FormStart();
+        r.window.show();
+        r.window.hide();
+        r.window.show();
+        QCOMPARE(started, 1);
         QCOMPARE(r.Shown(), QString("PageStatus"));
         QCOMPARE(r.window.Notebook()->count(), 19);
         QCOMPARE(r.window.CurrentPageOfTab(rtInstallation), std::string("PageAutoSetup"));
