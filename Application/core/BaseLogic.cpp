@@ -29,7 +29,13 @@ TBaseLogic::TBaseLogic(TManager& manager) : FManager(manager), FUIThread(std::th
     TBaseLogic* none = nullptr;
     gBaseLogic.compare_exchange_strong(none, this);
     FUIState.SetOnVariableChange([this](TVariable* variable) {
-        if (FBindingEngine && variable) FBindingEngine->MarkBindingsForUpdate(*variable);
+        if (!FBindingEngine) return;
+        // No variable: the modified mark was cleared, every control shows its variable again at
+        // the next tick. Only marks: this runs under the variables' lock, maybe on the worker.
+        if (variable)
+            FBindingEngine->MarkBindingsForUpdate(*variable);
+        else
+            FBindingEngine->MarkAllBindingsForUpdate("");
     });
     FUIState.SetOnModified([this](const TUIStateChange& change) { UIStateModified(change); });
     FSearchPortThread.SetDelayType(dtLikeTimer);

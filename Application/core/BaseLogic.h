@@ -9,6 +9,7 @@
 // Destroy() in its own destructor, so Finalize still runs on a whole object.
 #include "Application/core/FormFactory.h"
 #include "Application/core/SettingsFile.h"
+#include "Binding/BindingEngine.h"
 #include "Device/LogicServices.h"
 #include "Link/TimerThread.h"
 #include "Model/DevState.h"
@@ -29,19 +30,6 @@ class TManager;
 class TPortTable;
 class IUserInterface;
 
-// What the logic needs of the binding engine; without one there are no bindings.
-class IBindingEngine {
-public:
-    virtual ~IBindingEngine() = default;
-    // Marks the variable's bindings for the next UI tick (any thread, variables' lock held).
-    virtual void MarkBindingsForUpdate(TVariable& variable) = 0;
-    // Marks every binding of the section (all for the empty word).
-    virtual void MarkAllBindingsForUpdate(const std::string& section) = 0;
-    // Updates every binding of the page (all for the empty name) at once.
-    virtual void ForceBindingEvents(const std::string& pageName) = 0;
-    virtual bool IsBound(const TVariable& variable) const = 0;
-};
-
 class TBaseLogic : public ILogicServices, public ISettingsFileLogic {
 public:
     // The search thread's interval at creation and after every stop.
@@ -60,7 +48,10 @@ public:
     // Neighbours, set before Create (not owned). Without a user interface the common services'
     // one is used.
     void SetFormFactory(IFormFactory* factory) { FFormFactory = factory; }
+    // The logic's own engine serves unless another one is set (tests).
     void SetBindingEngine(IBindingEngine* engine) { FBindingEngine = engine; }
+    // The engine pages, panels and dialogs bind through.
+    TBindingEngine& Bindings() { return FBindings; }
     void SetUserInterface(IUserInterface* ui) { FUserInterface = ui; }
     // The ports the search tries; the program's port table unless set.
     void SetPortTable(std::shared_ptr<TPortTable> table);
@@ -162,7 +153,8 @@ private:
     TManager& FManager;
     TGlobalUIState FUIState;
     IFormFactory* FFormFactory = nullptr;
-    IBindingEngine* FBindingEngine = nullptr;
+    TBindingEngine FBindings;
+    IBindingEngine* FBindingEngine = &FBindings;
     IUserInterface* FUserInterface = nullptr;
     std::function<void()> FOnShowStatusLabels;
     std::atomic<bool> FAdapterStandalone{false};

@@ -1,0 +1,108 @@
+#pragma once
+// The binding engine: ties UI-side variables to control properties by name, marks a variable's
+// bindings when it changes (any thread) and writes the marked ones into their controls on the UI
+// thread's tick.
+//
+// Threads and locks. The registry changes on the UI thread and is walked by marks from the
+// worker; both hold the variables' lock, and a variable's bindings are found through a hash.
+// A mark is an atomic flag. An update pass takes the marks and reads the variables under the
+// lock, then writes the controls (and runs custom handlers) after releasing it, so a handler may
+// stop the timers or wait for the worker. Off the UI thread the engine only ever marks: it never
+// writes a control and never clears a mark there, so no update is lost.
+#include "Binding/Binding.h"
+#include "Binding/IBindingEngine.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace tesk {
+
+class TVariable;
+class TVariableList;
+
+class TBindingEngine : public IBindingEngine {
+public:
+    // The constructing thread is the UI thread.
+    TBindingEngine();
+    ~TBindingEngine() override;
+    TBindingEngine(const TBindingEngine&) = delete;
+    TBindingEngine& operator=(const TBindingEngine&) = delete;
+
+    // Raises std::runtime_error for a programming error (wrong options, unknown property,
+    // duplicate binding); a binding that fails is not kept.
+    TBinding& Bind(TVariable& variable, IBoundControl& control, const std::string& propertyName, TBindOptions options,
+                   const std::string& eventName = {}, const std::string& category = {});
+    TBinding& BindReadOnly(TVariable& variable, IBoundControl& control, TVariableChangeEvent onVariableChange,
+                           const std::string& category = {});
+    TBinding& BindReadWrite(TVariable& variable, IBoundControl& control, TVariableChangeEvent onVariableChange,
+                            TVariableChangeEvent onControlChange, const std::string& eventName,
+                            const std::string& category = {});
+    void Unbind(IBoundControl& control);
+    // Every binding whose control lies below parent (not parent itself).
+    void UnbindControls(IBoundControl& parent);
+
+    // Updates one binding now (UI thread); elsewhere it stays marked for the next tick.
+    void UpdateBoundControl(TBinding& binding);
+    // The marked bindings of the page (all pages for the empty name).
+    void ProcessBindingEvents(const std::string& pageName);
+    void ForceBindingEvents(const std::string& pageName) override;
+    void ForceBindingEvents(TVariable& variable);
+    // With exactly one control only its first binding is updated.
+    void ForceBindingEvent(IBoundControl& control);
+    void ForceBindingEvent(std::span<IBoundControl* const> controls);
+    void MarkAllBindingsForUpdate(const std::string& pageName) override;
+    void MarkBindingsForUpdate(TVariable& variable) override;
+    // Null: every binding (the UI state's modified mark was cleared).
+    void MarkBindingsForUpdate(TVariable* variable);
+    bool IsBound(const TVariable& variable) const override;
+
+    // Binds the hint of every control showing a variable with an extra-hint text.
+    void PrepareBindingsForExtraHints();
+    // Each such variable's hint: its translated extra text as HTML when shown, else its second
+    // hint text.
+    void UpdateBindingsForExtraHints(bool showExtraHints);
+
+    int32_t BindingErrorsCount() const { return FBindingErrorsCount.load(); }
+    int32_t BindingExceptionsCount() const { return FBindingExceptionsCount.load(); }
+    bool RaiseBindingErrors() const { return FRaiseBindingErrors.load(); }
+    void SetRaiseBindingErrors(bool value) { FRaiseBindingErrors = value; }
+
+    // The variable's bindings in creation order (a copy: the registry may change after).
+    std::vector<TBinding*> BindingsOf(const TVariable& variable) const;
+    size_t BindingCount() const;
+    bool OnUIThread() const { return std::this_thread::get_id() == FUIThread; }
+
+private:
+    struct Work {
+        std::shared_ptr<TBinding> binding;
+        TVariableSnapshot snapshot;
+    };
+    using Select = std::function<bool(const TBinding&)>;
+    // Collects (and unmarks) the selected bindings under the lock, then updates them without it,
+    // logging "<pass>: control <= variable" before each. Off the UI thread it marks them instead.
+    void RunPass(const std::string& pass, const Select& select, bool firstOnly = false);
+    void Update(Work& work);
+    void Mark(const Select& select);
+    void Forget(IBoundControl& control);
+    void Watch(IBoundControl& control);
+    void DropBindings(const std::function<bool(const TBinding&)>& which, bool unhook);
+    void Resolve(TBinding& binding, IBoundControl& control, TVariable& variable, const std::string& propertyName,
+                 TBindOptions options, const std::string& eventName);
+
+    std::thread::id FUIThread;
+    // Guarded by the variables' lock.
+    std::vector<std::unique_ptr<TVariableBindInfo>> FBoundVars;
+    std::unordered_map<const TVariable*, TVariableBindInfo*> FIndex;
+    std::unordered_map<IBoundControl*, int> FWatched; // UI thread only
+    std::atomic<int32_t> FBindingErrorsCount{0};
+    std::atomic<int32_t> FBindingExceptionsCount{0};
+    std::atomic<bool> FRaiseBindingErrors{false};
+};
+
+} // namespace tesk

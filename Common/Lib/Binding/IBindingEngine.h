@@ -1,0 +1,22 @@
+#pragma once
+// What the logic base needs of the binding engine.
+#include <string>
+
+namespace tesk {
+
+class TVariable;
+
+class IBindingEngine {
+public:
+    virtual ~IBindingEngine() = default;
+    // Marks the variable's bindings for the next UI tick (any thread, variables' lock held).
+    virtual void MarkBindingsForUpdate(TVariable& variable) = 0;
+    // Marks every binding of the page (all for the empty name).
+    virtual void MarkAllBindingsForUpdate(const std::string& pageName) = 0;
+    // Updates every binding of the page (all for the empty name) at once; off the UI thread it
+    // only marks them.
+    virtual void ForceBindingEvents(const std::string& pageName) = 0;
+    virtual bool IsBound(const TVariable& variable) const = 0;
+};
+
+} // namespace tesk

@@ -1,0 +1,60 @@
+#pragma once
+// The binding engine's view of a Qt widget: properties through the meta-object system under the
+// names pages use (Caption, Text, ItemIndex, Checked, Hint, ...), change events as user-only
+// signals, and every programmatic write under a signal blocker so it never comes back as a user
+// change. One adapter per widget, a child of it, so it goes with the widget and the engine drops
+// the widget's bindings then.
+#include "Binding/BoundControl.h"
+
+#include <QMetaProperty>
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+
+namespace tesk {
+
+class TQtBoundControl : public QObject, public IBoundControl {
+    Q_OBJECT
+public:
+    // The widget's adapter, made on first use.
+    static TQtBoundControl* For(QObject* object);
+    // Marks the main window: its name is the category of the controls on it outside the pages.
+    static void MarkAsMainForm(QObject* object);
+    // The Qt property a name or path stands for on this object; empty when none.
+    static QByteArray QtPropertyName(const QObject& object, const std::string& path);
+    // The user-only signal behind an event name ("OnChange", "OnClick", ...); -1 when none.
+    static int SignalIndex(const QObject& object, const std::string& event);
+
+    ~TQtBoundControl() override;
+    QObject* Object() const { return FObject; }
+
+    std::string Name() const override;
+    std::string ClassName() const override;
+    IBoundControl* Parent() const override;
+    TControlKind Kind() const override;
+    bool IsNotebookPage() const override;
+    bool IsMainForm() const override;
+    int32_t Tag() const override;
+    std::optional<TPropertyInfo> FindProperty(const std::string& path) const override;
+    TPropertyValue GetProperty(const std::string& path) const override;
+    void SetProperty(const std::string& path, const TPropertyValue& value) override;
+    int32_t FindItem(const std::string& text) const override;
+    std::string ControlText() const override;
+    TEventInfo FindEvent(const std::string& name) const override;
+    void HookEvent(const std::string& name, const void* key, TControlEventHandler handler) override;
+    void UnhookEvent(const std::string& name, const void* key) override;
+
+private slots:
+    void OnSignal();
+
+private:
+    explicit TQtBoundControl(QObject* object);
+    QMetaProperty MetaProperty(const std::string& path) const;
+
+    QPointer<QObject> FObject;
+    std::map<int, std::map<const void*, TControlEventHandler>> FHandlers; // by signal index
+    std::map<int, QMetaObject::Connection> FConnections;
+};
+
+} // namespace tesk

@@ -1,0 +1,201 @@
+#include "ui/QtUserInterface.h"
+
+#include "Services/History.h"
+#include "Services/Translation.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <thread>
+#include <vector>
+
+namespace tesk {
+
+namespace {
+
+QString UiText(const std::string& text) {
+    return QString::fromStdString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+QMessageBox::Icon IconOf(TMsgDlgType type) {
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation: return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtCustom: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+TQtUserInterface::TQtUserInterface(QObject* parent) : QObject(parent) {}
+
+bool TQtUserInterface::OnUIThread() const { return QThread::currentThread() == thread(); }
+
+int TQtUserInterface::MessageBoxPos(const std::string& msg, const std::string& caption, TMsgDlgType type,
+                                    TMsgDlgButtons buttons, TMsgDefaultButton defaultButton, int x, int y) {
+    if (!OnUIThread()) {
+        LogHistoryTimedFrom("[MessageBoxPos]", "refused off the UI thread: " + msg);
+        return mrSuppressed;
+    }
+    QWidget* active = QApplication::activeWindow();
+    QWidget* owner = active ? active : FMainWindow;
+    QMessageBox box(IconOf(type), caption.empty() ? QApplication::applicationDisplayName() : UiText(caption),
+                    UiText(msg), QMessageBox::NoButton, owner);
+    // One role for all buttons keeps them in the order they are added: the order of the
+    // button set, whatever the desktop's convention.
+    static constexpr std::pair<TMsgDlgBtn, int> kOrder[] = {{mbYes, mrYes},     {mbNo, mrNo},       {mbOK, mrOk},
+                                                            {mbCancel, mrCancel}, {mbAbort, mrAbort}, {mbRetry, mrRetry},
+                                                            {mbIgnore, mrIgnore}};
+    std::vector<std::pair<QPushButton*, int>> shown;
+    for (auto [button, result] : kOrder) {
+        if (!(buttons & button)) continue;
+        QPushButton* b = box.addButton(QString::fromStdString(DialogButtonCaption(result)), QMessageBox::ActionRole);
+        shown.emplace_back(b, result);
+        if (result == mrCancel || result == mrNo) box.setEscapeButton(b);
+    }
+    const auto def = static_cast<size_t>(defaultButton);
+    if (def < shown.size()) box.setDefaultButton(shown[def].first);
+
+    box.adjustSize();
+    if (x >= 0 || y >= 0) {
+        QPoint at = box.pos();
+        if (x >= 0) at.setX(x);
+        if (y >= 0) at.setY(y);
+        box.move(at);
+    } else if (active && !active->isMinimized() && !(FMainWindow && FMainWindow->isMinimized())) {
+        box.move(active->mapToGlobal(QPoint(active->width() / 2 - box.width() / 2, active->height() / 2 - box.height() / 2)));
+    }
+    // Otherwise Qt centres the box on its owner.
+    PlayBeep(type);
+    box.exec();
+    for (auto& [button, result] : shown)
+        if (box.clickedButton() == button) return result;
+    return box.escapeButton() ? mrCancel : mrNone;
+}
+
+void TQtUserInterface::PlayBeep(TMsgDlgType) {
+    // The desktop has one bell; the box's icon tells the kinds apart.
+    QApplication::beep();
+}
+
+TInputBoxDialog::TInputBoxDialog(QWidget* owner, const std::string& title, const std::string& text,
+                                 const QString& value, int maxLength, std::function<bool(const std::string&)> validator,
+                                 bool digitsOnly)
+    : FDialog(new QDialog(owner)) {
+    FDialog->setWindowTitle(UiText(title));
+    FDialog->setFixedWidth(512);
+    const int inner = 512 - 16;
+    auto* background = new QFrame(FDialog);
+    background->setAutoFillBackground(true);
+    QPalette palette = background->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    background->setPalette(palette);
+    auto* label = new QLabel(UiText(text), FDialog);
+    label->setObjectName("lbl");
+    label->setWordWrap(true);
+    label->setGeometry(8, 8, inner, label->heightForWidth(inner));
+    FEdit = new QLineEdit(value, FDialog);
+    FEdit->setObjectName("edt");
+    if (maxLength > 0) FEdit->setMaxLength(maxLength);
+    if (digitsOnly) FEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), FEdit));
+    FEdit->setGeometry(8, label->geometry().bottom() + 1 + 8, inner, FEdit->sizeHint().height());
+    auto* cancel = new QPushButton(QString::fromStdString(_("Cancel")), FDialog);
+    cancel->setObjectName("btnCancel");
+    FOk = new QPushButton(QString::fromStdString(_("OK")), FDialog);
+    FOk->setObjectName("btnOK");
+    FOk->setDefault(true);
+    const int buttonsTop = FEdit->geometry().bottom() + 1 + 16;
+    const QSize size = cancel->sizeHint().expandedTo(FOk->sizeHint());
+    cancel->setGeometry(512 - 8 - size.width(), buttonsTop, size.width(), size.height());
+    FOk->setGeometry(cancel->x() - 4 - size.width(), buttonsTop, size.width(), size.height());
+    background->setGeometry(0, 0, 512, buttonsTop - 8);
+    background->lower();
+    FDialog->setFixedHeight(FOk->geometry().bottom() + 1 + 8);
+    QObject::connect(cancel, &QPushButton::clicked, FDialog, &QDialog::reject);
+    QObject::connect(FOk, &QPushButton::clicked, FDialog, &QDialog::accept);
+    auto validate = [this, validator] { FOk->setEnabled(validator(FEdit->text().toStdString())); };
+    QObject::connect(FEdit, &QLineEdit::textChanged, FDialog, validate);
+    validate();
+}
+
+TInputBoxDialog::~TInputBoxDialog() { delete FDialog; }
+
+bool TQtUserInterface::TextInputBox(const std::string& title, const std::string& text, std::string& value,
+                                    int maxLength, const TInputBoxValidateEvent& validate) {
+    if (!OnUIThread()) return false;
+    TInputBoxDialog box(QApplication::activeWindow(), title, text, QString::fromStdString(value), maxLength,
+                        [&validate](const std::string& t) { return ValidateTextInput(t, validate); }, false);
+    if (box.Dialog().exec() != QDialog::Accepted) return false;
+    value = box.Edit().text().toStdString();
+    return true;
+}
+
+bool TQtUserInterface::NumInputBox(const std::string& title, const std::string& text, int32_t min, int32_t max,
+                                   int32_t& value, int maxLength, const TInputBoxValidateEvent& validate) {
+    if (!OnUIThread()) return false;
+    TInputBoxDialog box(QApplication::activeWindow(), title, text, QString::number(value), maxLength,
+                        [&](const std::string& t) { return ValidateNumInput(t, min, max, validate); }, true);
+    if (box.Dialog().exec() != QDialog::Accepted) return false;
+    value = box.Edit().text().toInt();
+    return true;
+}
+
+int TQtUserInterface::ShowWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    return 1;
+}
+
+void TQtUserInterface::RestoreCursor(int saved) {
+    if (saved == 1) QApplication::restoreOverrideCursor();
+}
+
+void TQtUserInterface::ProcessEvents() {
+    // While the program waits the user cannot start anything else.
+    if (OnUIThread()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TQtUserInterface::InvokeLater(std::function<void()> action) {
+    if (!action) return;
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+}
+
+void TQtUserInterface::ShowWaitWindow(uint32_t milliseconds, bool showProgress) {
+    if (!OnUIThread()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    // A plain stand-in until the program's own wait window takes its place.
+    QDialog window(QApplication::activeWindow(), Qt::Dialog | Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QString::fromStdString(_("Please wait...")), &window));
+    QProgressBar* progress = nullptr;
+    if (showProgress) {
+        progress = new QProgressBar(&window);
+        progress->setRange(0, static_cast<int>(milliseconds));
+        layout->addWidget(progress);
+    }
+    window.show();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < milliseconds) {
+        if (progress) progress->setValue(static_cast<int>(elapsed.elapsed()));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        QThread::msleep(std::min<qint64>(50, milliseconds - std::min<qint64>(elapsed.elapsed(), milliseconds)));
+    }
+}
+
+} // namespace tesk

@@ -1,0 +1,161 @@
+// Variables bound to real widgets both ways: a pass writes the widgets without any signal coming
+// back, and the user's edits land in the variables.
+#include "Binding/BindingEngine.h"
+#include "Model/UserWrite.h"
+#include "Model/Variables.h"
+#include "ui/QtBoundControl.h"
+#include "ui/RadioGroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace tesk;
+
+namespace {
+TQtBoundControl& Ctl(QObject* o) { return *TQtBoundControl::For(o); }
+} // namespace
+
+class QtBoundControlTest : public QObject {
+    Q_OBJECT
+    TBindingEngine* engine = nullptr;
+    std::vector<std::unique_ptr<TVariable>> vars;
+    int changes = 0;
+
+    template <class V, class... A>
+    V& Var(A&&... args) {
+        auto v = std::make_unique<V>(std::forward<A>(args)...);
+        v->SetOnChange([this](TVariable& x, TVariableReasonChange) {
+            ++changes;
+            engine->MarkBindingsForUpdate(x);
+        });
+        V& ref = *v;
+        vars.push_back(std::move(v));
+        return ref;
+    }
+
+private slots:
+    void init() {
+        engine = new TBindingEngine;
+        changes = 0;
+    }
+    void cleanup() {
+        delete engine;
+        vars.clear();
+    }
+
+    void widgetsFollowTheirVariablesAndTheUser() {
+        QStackedWidget pages;
+        auto* page = new QWidget;
+        page->setObjectName("PageBasic");
+        pages.addWidget(page);
+        auto* layout = new QVBoxLayout(page);
+        auto* combo = new QComboBox;
+        combo->setObjectName("cbCylinders");
+        combo->addItems({"2", "4", "6", "8"});
+        auto* check = new QCheckBox("Enabled");
+        check->setObjectName("chkEnabled");
+        auto* spin = new QSpinBox;
+        spin->setObjectName("seDelay");
+        spin->setRange(0, 1000);
+        auto* edit = new QLineEdit;
+        edit->setObjectName("edName");
+        auto* label = new QLabel;
+        label->setObjectName("lblUnit");
+        auto* radio = new TRadioGroup;
+        radio->setObjectName("rgFuel");
+        radio->setItems({"LPG", "CNG"});
+        for (QWidget* w : std::initializer_list<QWidget*>{combo, check, spin, edit, label, radio}) layout->addWidget(w);
+
+        auto& cylinders = Var<TByteVariable>("AppBasic:Cylinders", "");
+        auto& enabled = Var<TBoolByteVariable>("AppBasic:Enabled");
+        auto& delay = Var<TWordVariable>("AppBasic:Delay", "ms");
+        auto& name = Var<TStringVariable>("AppInfo:Name", "", 16);
+        auto& fuel = Var<TByteVariable>("AppBasic:Fuel", "");
+
+        QCOMPARE(engine->Bind(cylinders, Ctl(combo), "ItemIndex", {boReadWrite, boIntArray}, "OnChange")
+                     .SetArray(std::vector<int32_t>{2, 4, 6, 8}, 4)
+                     .Category(),
+                 std::string("PageBasic"));
+        engine->Bind(enabled, Ctl(check), "Checked", {boReadWrite, boBoolValue}, "OnClick");
+        engine->Bind(delay, Ctl(spin), "Value", {boReadWrite, boIntValue}, "OnChange");
+        engine->Bind(delay, Ctl(label), "Caption", {boReadOnly, boVarUnit});
+        engine->Bind(name, Ctl(edit), "Text", {boReadWrite, boStringValue}, "OnChange");
+        engine->Bind(fuel, Ctl(radio), "ItemIndex", {boReadWrite, boIntValue}, "OnClick");
+
+        UserSetIntValue(cylinders, 6);
+        UserSetEnabled(enabled, true);
+        UserSetIntValue(delay, 250);
+        UserSetStringValue(name, "Workshop");
+        UserSetIntValue(fuel, 1);
+        // Signals a programmatic write would fire, were it not blocked.
+        QSignalSpy comboSignals(combo, &QComboBox::currentIndexChanged);
+        QSignalSpy spinSignals(spin, &QSpinBox::valueChanged);
+        QSignalSpy editSignals(edit, &QLineEdit::textChanged);
+        QSignalSpy checkSignals(check, &QCheckBox::toggled);
+        const int before = changes;
+        engine->ProcessBindingEvents("");
+        QCOMPARE(combo->currentIndex(), 2);
+        QVERIFY(check->isChecked());
+        QCOMPARE(spin->value(), 250);
+        QCOMPARE(label->text(), QString("[ms]"));
+        QCOMPARE(edit->text(), QString("Workshop"));
+        QCOMPARE(radio->itemIndex(), 1);
+        QCOMPARE(changes, before);
+        QCOMPARE(comboSignals.count() + spinSignals.count() + editSignals.count() + checkSignals.count(), 0);
+
+        // The user's side.
+        combo->setCurrentIndex(3);
+        emit combo->activated(3);
+        QCOMPARE(cylinders.IntValue(), 8);
+        check->click();
+        QVERIFY(!enabled.Enabled());
+        spin->setValue(400);
+        QCOMPARE(delay.IntValue(), 400);
+        edit->selectAll();
+        QTest::keyClicks(edit, "Garage");
+        QCOMPARE(name.StringValue(), std::string("Garage"));
+        radio->findChildren<QAbstractButton*>().at(0)->click();
+        QCOMPARE(fuel.IntValue(), 0);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(label->text(), QString("[ms]"));
+
+        page->resize(260, 260);
+        const QString dir = qEnvironmentVariable("TESK_SCREENSHOT_DIR");
+        if (!dir.isEmpty() && QDir().mkpath(dir)) QVERIFY(pages.grab().save(dir + "/bound-widgets.png"));
+    }
+
+    void aWidgetWithoutANameIsAnErrorAndAGoneWidgetIsForgotten() {
+        auto& v = Var<TByteVariable>("AppBasic:V", "");
+        auto* unnamed = new QSpinBox;
+        engine->Bind(v, Ctl(unnamed), "Value", {boReadOnly, boIntValue});
+        engine->ForceBindingEvents("");
+        QCOMPARE(engine->BindingErrorsCount(), 1);
+        delete unnamed;
+        QCOMPARE(engine->BindingCount(), size_t(0));
+        engine->ForceBindingEvents("");
+        QCOMPARE(engine->BindingErrorsCount(), 1);
+    }
+
+    void aliasesReachQtProperties() {
+        QLabel label;
+        QComboBox combo;
+        QCheckBox check;
+        QCOMPARE(TQtBoundControl::QtPropertyName(label, "Caption"), QByteArray("text"));
+        QCOMPARE(TQtBoundControl::QtPropertyName(label, "Hint"), QByteArray("toolTip"));
+        QCOMPARE(TQtBoundControl::QtPropertyName(combo, "ItemIndex"), QByteArray("currentIndex"));
+        QCOMPARE(TQtBoundControl::QtPropertyName(check, "Down"), QByteArray("checked"));
+        QCOMPARE(TQtBoundControl::QtPropertyName(label, "Visible"), QByteArray("visible"));
+        QCOMPARE(TQtBoundControl::QtPropertyName(label, "Nothing"), QByteArray());
+        QVERIFY(TQtBoundControl::SignalIndex(combo, "OnSelect") < 0);
+    }
+};
+
+QTEST_MAIN(QtBoundControlTest)
+#include "QtBoundControl_qtest.moc"

@@ -1,0 +1,157 @@
+// Message boxes with their buttons in order, default and texts (English and Italian), the input
+// boxes' validation, and deferred actions from another thread.
+#include "Services/Common.h"
+#include "Services/Translation.h"
+#include "ui/QtUserInterface.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <thread>
+
+using namespace tesk;
+
+namespace {
+struct SeenBox {
+    QStringList buttons;
+    QString defaultButton, text, title;
+};
+
+// Reads the box that opens next and presses the button at `press`.
+void WhenBoxOpens(SeenBox& seen, int press, const QString& shot = {}) {
+    QTimer::singleShot(0, [&seen, press, shot] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QList<QPushButton*> buttons;
+        for (QAbstractButton* b : box->buttons()) buttons << static_cast<QPushButton*>(b);
+        std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+        for (QPushButton* b : buttons) seen.buttons << b->text();
+        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        seen.text = box->text();
+        seen.title = box->windowTitle();
+        const QString dir = qEnvironmentVariable("TESK_SCREENSHOT_DIR");
+        if (!shot.isEmpty() && !dir.isEmpty() && QDir().mkpath(dir)) box->grab().save(dir + "/" + shot);
+        buttons.at(press)->click();
+    });
+}
+} // namespace
+
+class QtUserInterfaceTest : public QObject {
+    Q_OBJECT
+    TQtUserInterface* ui = nullptr;
+
+private slots:
+    void initTestCase() {
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        ui = new TQtUserInterface(this);
+        Common().SetUserInterface(ui);
+    }
+    void cleanupTestCase() { Common().SetUserInterface(nullptr); }
+    void cleanup() {
+        SetTranslationLanguage("en");
+        Common().SetWarrantyWarningShown(false);
+    }
+
+    void questionsShowTheirButtonsInOrderWithTheDefault_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en") << "en" << QStringList{"&Yes", "&No"}
+                            << "Changing settings may invalidate warranty.\n\nContinue and write changes to device?";
+        QTest::newRow("it") << "it" << QStringList{"&Sì", "&No"}
+                            << "La modifica delle impostazioni può invalidare la garanzia.\n\n"
+                               "Continuare e scrivere le modifiche nel dispositivo?";
+    }
+    void questionsShowTheirButtonsInOrderWithTheDefault() {
+        QFETCH(QString, language);
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, text);
+        SetTranslationLanguage(language.toStdString());
+        SeenBox seen;
+        WhenBoxOpens(seen, 0, "warranty-question-" + language + ".png");
+        QVERIFY(Common().WarrantyYesNoQuestion("", "", false, false));
+        QCOMPARE(seen.buttons, buttons);
+        QCOMPARE(seen.defaultButton, buttons.at(1));
+        QCOMPARE(seen.text, text);
+        QCOMPARE(seen.title, QString("ZELT_KOVA"));
+    }
+
+    void eachButtonAnswersItsResult() {
+        SeenBox seen;
+        WhenBoxOpens(seen, 1);
+        QCOMPARE(Common().RetryCancelQuestion("Press Retry to reconnect.", "Link", true, true), mrRetry);
+        QCOMPARE(seen.buttons, (QStringList{"Cancel", "&Retry"}));
+        QCOMPARE(seen.defaultButton, QString("&Retry"));
+        SeenBox three;
+        WhenBoxOpens(three, 2);
+        QCOMPARE(Common().YesNoCancelQuestion("Save?", "", true, false), mrCancel);
+        QCOMPARE(three.buttons, (QStringList{"&Yes", "&No", "Cancel"}));
+        QCOMPARE(three.defaultButton, QString("&Yes"));
+    }
+
+    void aBoxAskedFromAWorkerIsRefused() {
+        int answer = 0;
+        std::thread worker([&] { answer = ui->MessageBoxPos("from the worker", "", TMsgDlgType::mtWarning, mbYes | mbNo,
+                                                            TMsgDefaultButton::mbDefButton1, -1, -1); });
+        worker.join();
+        QCOMPARE(answer, mrSuppressed);
+    }
+
+    void invokeLaterRunsOnTheUIThreadAfterTheCurrentEvent() {
+        std::thread::id ranOn;
+        bool ran = false;
+        std::thread worker([&] { Common().InvokeLater([&] { ranOn = std::this_thread::get_id(); ran = true; }); });
+        worker.join();
+        QVERIFY(!ran);
+        QTRY_VERIFY(ran);
+        QCOMPARE(ranOn, std::this_thread::get_id());
+    }
+
+    void numberBoxKeepsOkDisabledUntilTheNumberIsInRange() {
+        bool okAtStart = true, okInRange = false, okTooBig = true;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->width(), 512);
+            auto* edit = dialog->findChild<QLineEdit*>("edt");
+            auto* ok = dialog->findChild<QPushButton*>("btnOK");
+            okAtStart = ok->isEnabled();
+            edit->clear();
+            QTest::keyClicks(edit, "x12");
+            okInRange = ok->isEnabled();
+            QCOMPARE(edit->text(), QString("12"));
+            QTest::keyClicks(edit, "345");
+            okTooBig = ok->isEnabled();
+            edit->setText("77");
+            const QString dir = qEnvironmentVariable("TESK_SCREENSHOT_DIR");
+            if (!dir.isEmpty() && QDir().mkpath(dir)) dialog->grab().save(dir + "/number-input-box.png");
+            ok->click();
+        });
+        int32_t value = 0;
+        QVERIFY(Common().NumInputBox("Code", "Enter the code:", 1, 9999, value, 5));
+        QVERIFY(!okAtStart);
+        QVERIFY(okInRange);
+        QVERIFY(!okTooBig);
+        QCOMPARE(value, 77);
+    }
+
+    void textBoxAsksItsValidator() {
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            auto* ok = dialog->findChild<QPushButton*>("btnOK");
+            QVERIFY(!ok->isEnabled());
+            dialog->findChild<QPushButton*>("btnCancel")->click();
+        });
+        std::string value = "old";
+        QVERIFY(!Common().TextInputBox("Name", "Name:", value, 10, [](const std::string&, bool& valid) { valid = false; }));
+        QCOMPARE(value, std::string("old"));
+    }
+};
+
+QTEST_MAIN(QtUserInterfaceTest)
+#include "QtUserInterface_qtest.moc"
