@@ -110,12 +110,12 @@ public:
 };
 
 // portPath: the device path the port table lists (a path whose name starts with "rfcomm" is a
-// Bluetooth link). device: the port's device; null for the in-process simulator.
+// Bluetooth link). inMemory: the in-process simulator behind the in-memory port; otherwise the
+// system's serial layer opens portPath (a simulator's pseudo-terminal) and polling can run.
 class ControllerRig {
 public:
-    explicit ControllerRig(std::string portPath = "/nonexistent/ttyUSB9", std::shared_ptr<IComPortDevice> device = nullptr)
-        : memory(device ? nullptr : std::make_shared<MemoryPort>(true)),
-          manager(device ? device : std::static_pointer_cast<IComPortDevice>(memory)) {
+    explicit ControllerRig(std::string portPath = "/nonexistent/ttyUSB9", bool inMemory = true)
+        : memory(inMemory ? std::make_shared<MemoryPort>(true) : nullptr), manager(memory) {
         common.SetUserInterface(&ui);
         manager.SetCommon(&common);
         manager.SetLogic(&logic);
@@ -140,7 +140,10 @@ public:
         controller->SetBrenmoReadingsPanel(&panel);
         controller->SetPortTable(table);
         controller->SetClock([this] { return now; });
-        controller->SetSleep([](std::chrono::milliseconds) {});
+        if (inMemory)
+            controller->SetSleep([](std::chrono::milliseconds) {});
+        else
+            manager.TimerThread().Start();
     }
     ~ControllerRig() {
         manager.TimerThread().SetEnabled(false);
