@@ -73,6 +73,8 @@ public:
     TController* controller = nullptr;
     std::unique_ptr<TModuleSetup> setup;
     int starts = 0, activePageUpdates = 0, translations = 0, customized = 0;
+    // False keeps the polling thread stopped after a command (a measurement of the command alone).
+    bool restoreThread = true;
 
     void Initialize() override { setup = std::make_unique<TModuleSetup>(Manager(), UIState()); }
     void Start() override { ++starts; }
@@ -94,7 +96,7 @@ public:
         if (running) controller->TimerMainStart(sender);
     }
     void RestoreTimerThread(bool running, const std::string& sender) override {
-        if (running) controller->TimerThreadStart(sender);
+        if (running && restoreThread) controller->TimerThreadStart(sender);
     }
 
     TBaseLogic& Base() override { return *this; }
@@ -114,8 +116,11 @@ public:
 // system's serial layer opens portPath (a simulator's pseudo-terminal) and polling can run.
 class ControllerRig {
 public:
-    explicit ControllerRig(std::string portPath = "/nonexistent/ttyUSB9", bool inMemory = true)
-        : memory(inMemory ? std::make_shared<MemoryPort>(true) : nullptr), manager(memory) {
+    // device: the system port's stand-in when not in memory (the system's own when null).
+    explicit ControllerRig(std::string portPath = "/nonexistent/ttyUSB9", bool inMemory = true,
+                           std::shared_ptr<IComPortDevice> device = nullptr)
+        : memory(inMemory ? std::make_shared<MemoryPort>(true) : nullptr),
+          manager(memory ? std::static_pointer_cast<IComPortDevice>(memory) : device) {
         common.SetUserInterface(&ui);
         manager.SetCommon(&common);
         manager.SetLogic(&logic);
