@@ -286,9 +286,8 @@ void TController::TimerMainTimer() {
     if (connected || hardwareLock) UpdateHardwareLock();
     if (updateUI) FLogic.UpdateActivePage(true);
     if (forceRefresh) FLogic.Base().ForceRefreshUI();
-    if (Tesk().ShowWrongPanelDialog.exchange(false)) {
-        // The driver panel warning comes with the device-side helper commands.
-    }
+    // The controller module's wrong-panel flag stays set for the driver panel warning, which comes
+    // with the device-side helper commands.
     if (FReadingsPanel) FReadingsPanel->CheckErrorsWarning();
     if (updateInProgress) return;
 

@@ -154,7 +154,6 @@ void TController::AskRetryConnect(const std::string& reason) {
 void TController::ActDeviceConnectExecute() {
     if (!CheckSaveOfflineSettings(false)) return;
     ConnectionTimers timers(FLogic.Base(), "ActDeviceConnectExecute");
-    timers.restoreThread = false;
     FManager.SetDeviceCompatible(false);
     FManager.SetBootloaderMode(false);
     FManager.SetOffLineMode(false);
@@ -165,9 +164,11 @@ void TController::ActDeviceConnectExecute() {
     FLogic.Base().SearchPortStart(60, FBrenmoForm ? FBrenmoForm->GetStatusLabelDeviceSearching() : std::string());
     FLogic.Base().SearchPortStop();
 
+    // Polling resumes with a device only; until the outcome is known (an exception) it resumes as
+    // it was.
+    timers.restoreThread = FManager.DeviceCompatible();
     if (FManager.DeviceCompatible()) {
         FConfig.OfflineMode = false;
-        timers.restoreThread = true;
         ShowStatusLabel();
     } else if (FManager.BootloaderMode()) {
         FConfig.OfflineMode = false;
@@ -197,7 +198,6 @@ void TController::ActDeviceChangePortExecute(uint8_t port) {
     Repaint();
     if (!CheckSaveOfflineSettings(false)) return;
     ConnectionTimers timers(FLogic.Base(), "ActDeviceChangePortExecute");
-    timers.restoreThread = false;
     {
         std::lock_guard lock(FManager.AtomicSection());
         FManager.ComPort().SetComDevice(port);
@@ -206,9 +206,11 @@ void TController::ActDeviceChangePortExecute(uint8_t port) {
     Repaint();
     MarkDeviceOffline(false, false);
     FLogic.Base().InitPort(port, true, true);
+    // Polling resumes with a device only; until the outcome is known (an exception) it resumes as
+    // it was.
+    timers.restoreThread = FManager.DeviceCompatible();
     if (FManager.DeviceCompatible()) {
         FConfig.OfflineMode = false;
-        timers.restoreThread = true;
         ShowStatusLabel();
     } else if (FManager.BootloaderMode()) {
         FConfig.OfflineMode = false;

@@ -78,7 +78,9 @@ public:
 
     void Initialize() override { setup = std::make_unique<TModuleSetup>(Manager(), UIState()); }
     void Start() override { ++starts; }
+    std::function<void(uint8_t)> onInitPort;
     void InitPort(uint8_t num, bool autoOpen, bool clearValues) override {
+        if (onInitPort) onInitPort(num);
         Manager().ChangePort(num, autoOpen, clearValues);
     }
     void ReconfigureModules(const std::string& sender, bool shortSelect) override {

@@ -311,6 +311,33 @@ TEST(Controller, ConnectWithOffLineControllerDataAsksToSave) {
     EXPECT_TRUE(rig.manager.OffLineMode());
 }
 
+TEST(Controller, PortChangeThatFailsWithAnExceptionRestoresTheTimers) {
+    ControllerRig rig;
+    rig.Start();
+    ASSERT_TRUE(rig.manager.TimerThread().Enabled());
+    rig.logic.onInitPort = [](uint8_t) { throw std::runtime_error("port gone"); };
+    EXPECT_THROW(rig.controller->ActDeviceChangePortExecute(rig.port), std::runtime_error);
+    EXPECT_TRUE(rig.controller->TimerMainEnabled());
+    EXPECT_TRUE(rig.manager.TimerThread().Enabled());
+}
+
+TEST(Controller, ChangedPortThatAnswersConnects) {
+    ControllerRig rig;
+    rig.config.OfflineMode = true;
+    rig.Start();
+    rig.controller->ActDeviceChangePortExecute(rig.port);
+    EXPECT_TRUE(rig.manager.DeviceCompatible());
+    EXPECT_FALSE(rig.manager.OffLineMode());
+    EXPECT_FALSE(rig.config.OfflineMode);
+    EXPECT_TRUE(rig.manager.TimerThread().Enabled());
+    rig.answering = false;
+    rig.controller->ActDeviceChangePortExecute(rig.port);
+    EXPECT_TRUE(rig.manager.OffLineMode());
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].text, "Program is unable to connect with device. Switching to OFF-LINE mode.");
+    EXPECT_FALSE(rig.manager.TimerThread().Enabled());
+}
+
 TEST(Controller, EveryActionExistsOnceWithItsStartState) {
     ControllerRig rig;
     const auto& all = rig.controller->Actions().All();
