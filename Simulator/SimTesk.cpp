@@ -264,6 +264,11 @@ Reply SimTeskController::Readings(const Request& r) {
     }
     // A stopped engine answers the stored readings as they are, unless the car is learning maps.
     if (engine.running || driving) PutMapCounts(readings);
+    // The lock shows in bit 0 of the third state-flag byte, whatever the engine does.
+    if (const TeskBlockField* flags = FindTeskField(TeskReadingsLayout(), "RealSystemStateFlags3")) {
+        const size_t at = static_cast<size_t>(flags->offset);
+        if (at < readings.size()) readings[at] = static_cast<uint8_t>((readings[at] & ~1u) | (locked ? 1u : 0u));
+    }
     return Reply::Answer(r.command, readings);
 }
 

@@ -186,6 +186,13 @@ std::string TPortTable::FriendlyNameOf(const std::string& ttyName) const {
     return {};
 }
 
+bool IsBluetoothDevicePath(const std::string& path) {
+    if (StartsWith(fs::path(path).filename().string(), "rfcomm")) return true;
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(path, ec);
+    return !ec && StartsWith(target.filename().string(), "rfcomm");
+}
+
 std::vector<TPortTable::Found> TPortTable::Scan(bool withNames) const {
     std::vector<Found> found;
     std::error_code ec;
@@ -256,7 +263,8 @@ std::vector<TSerialPortInfo> TPortTable::Refresh(bool withNames) {
             changed = changed || !Transient(f.Identity);
         }
         taken.insert(number);
-        ports.push_back(TSerialPortInfo{number, Format("COM%d", {number}), f.Path, f.FriendlyName, f.Identity, f.Extra});
+        ports.push_back(TSerialPortInfo{number, Format("COM%d", {number}), f.Path, f.FriendlyName, f.Identity, f.Extra,
+                                        IsBluetoothDevicePath(f.Path)});
     }
     std::sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) { return a.Number < b.Number; });
     FPorts = ports;

@@ -48,6 +48,8 @@ struct TSerialPortInfo {
     std::string FriendlyName; // "FTDI FT232R USB UART", "Bluetooth serial port", may be empty
     std::string Identity;     // what the number is remembered by
     bool Extra = false;       // added by the user rather than found
+    // A Bluetooth serial link (an RFCOMM device, also when added by a path that names one).
+    bool Bluetooth = false;
     // "COM3 - /dev/ttyUSB0 (FTDI FT232R USB UART)"; the parentheses only with a friendly name.
     std::string DisplayText() const;
 };
@@ -101,6 +103,9 @@ private:
     bool FLoaded = false;
     std::vector<TSerialPortInfo> FPorts;
 };
+
+// Whether the device path (or the device a link points at) is an RFCOMM Bluetooth serial link.
+bool IsBluetoothDevicePath(const std::string& path);
 
 // The program's table, remembering numbers in DefaultPortStoreFileName().
 std::shared_ptr<TPortTable> DefaultPortTable();

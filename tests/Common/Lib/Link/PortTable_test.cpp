@@ -97,6 +97,14 @@ TEST_F(FakeSystem, listsSerialDevicesWithFriendlyNames) {
     EXPECT_EQ(ports[3].DisplayText(), "COM4 - " + Dev("ttyUSB0") + " (FTDI FT232R USB UART)");
     EXPECT_EQ(table.PathOf(4), Dev("ttyUSB0"));
     EXPECT_EQ(table.NumberOf(Dev("ttyS0")), 3);
+    // Bluetooth is the device's kind, not a word of its (translated) friendly name; a link to
+    // such a device is one too.
+    for (const auto& p : ports) EXPECT_EQ(p.Bluetooth, p.Path == Dev("rfcomm0")) << p.Path;
+    fs::create_directories(root / "dev");
+    WriteFile(root / "dev/rfcomm0", "");
+    fs::create_symlink(root / "dev/rfcomm0", root / "bt-link");
+    EXPECT_TRUE(IsBluetoothDevicePath((root / "bt-link").string()));
+    EXPECT_FALSE(IsBluetoothDevicePath(Dev("ttyUSB0")));
 }
 
 TEST_F(FakeSystem, numbersLastFromRunToRunAndNewDevicesTakeTheLowestFree) {

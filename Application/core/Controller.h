@@ -1,0 +1,210 @@
+#pragma once
+// The application controller: owns every command's state, the UI timer's schedule and its tick
+// (the UI half of the main loop: it reads and clears the manager's one-shot flags and asks the
+// questions the connection needs), the window caption and the feature flags; it connects, goes
+// off-line, changes the port, resets a device out of its bootloader or puts it in, switches the
+// line between the safe and the fast speed, and locks or unlocks the controller with a code.
+//
+// Everything here runs on the UI thread. The user interface drives the timer: it fires
+// TimerMainFire while TimerMainEnabled, every TimerMainInterval, and follows OnTimerMainChanged.
+#include "Application/core/ControllerActions.h"
+#include "Application/core/ControllerInterfaces.h"
+#include "Link/ComMultiPort.h"
+#include "Link/PortTable.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tesk {
+
+class IBaudRateChange;
+class TCommon;
+class TConfig;
+class TCustom;
+class TManager;
+class TModuleTesk;
+
+// The line speeds a device can be asked for, by their codes on the wire; BR_UNKNOWN (0) for any
+// other rate.
+uint8_t BaudRateDeviceCode(TComBaudRate rate);
+
+// A lock code is exactly four decimal digits, 0001 to 9999.
+bool ValidDeviceLockString(const std::string& text);
+
+class TController {
+public:
+    using TClock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kFirstTick{100};
+    static constexpr std::chrono::milliseconds kTick{50};
+    static constexpr std::chrono::milliseconds kPortListRefresh{2000};
+    static constexpr std::chrono::milliseconds kReopenPause{500};
+    static constexpr std::chrono::milliseconds kUpgradeReminder{50000};
+    static constexpr int kFastUnavailableImage = 75;
+    // A tick this many failed connection attempts after the last success goes off-line.
+    static constexpr int kFailedConnectionsBeforeOffLine = 5;
+
+    // custom may be null (no edition: every language of this build offered).
+    TController(IControllerLogic& logic, TManager& manager, TCommon& common, TConfig& config, TCustom* custom);
+    ~TController();
+    TController(const TController&) = delete;
+    TController& operator=(const TController&) = delete;
+
+    TControllerActions& Actions() { return FActions; }
+    const TControllerActions& Actions() const { return FActions; }
+
+    // ---- neighbours (not owned)
+    void SetBrenmoForm(IBrenmoMainForm* form) { FBrenmoForm = form; }
+    void SetBrenmoReadingsPanel(IBrenmoReadingsPanel* panel) { FReadingsPanel = panel; }
+    // Ports for the port menu and the Bluetooth check; the program's table unless set.
+    void SetPortTable(std::shared_ptr<TPortTable> table) { FPortTable = std::move(table); }
+    // Time seams: the clock of the tick's schedules and the wait before reopening the port (by
+    // default a wait that handles events every 50 ms).
+    void SetClock(std::function<TClock::time_point()> now) { FNow = std::move(now); }
+    void SetSleep(std::function<void(std::chrono::milliseconds)> sleep) { FSleep = std::move(sleep); }
+    // Runs the command of the named action (the Qt face's triggered signal).
+    void Execute(const std::string& actionName);
+
+    // ---- the UI timer
+    void Initialize();
+    void TimerMainStart(const std::string& sender);
+    void TimerMainStop(const std::string& sender);
+    bool TimerMainEnabled() const { return FTimerMainEnabled; }
+    std::chrono::milliseconds TimerMainInterval() const { return FTimerMainInterval; }
+    void SetOnTimerMainChanged(std::function<void()> handler) { FOnTimerMainChanged = std::move(handler); }
+    // One timer event: the start routine the first time, then the tick. A tick that arrives
+    // while one runs (a modal question spins the event loop) returns at once.
+    void TimerMainFire();
+    bool InTick() const { return FInTick; }
+    void TimerThreadStart(const std::string& sender);
+    void TimerThreadStop(const std::string& sender);
+
+    // ---- window, flags, views
+    void UpdateFormCaption(bool compatible, bool adapterCompatible);
+    std::string FormCaption(bool compatible, bool adapterCompatible) const;
+    TUIActiveFlags PrepareUIActiveFlags() const;
+    void UpdateUIReadingsPanel();
+    TUIActiveFlags UpdateUIToHardware();
+    void ShowOrHideActionsGUIToHardware(const TUIActiveFlags& flags);
+    void HideActionsStandaloneAtStart();
+    TWindowViewType WindowView() const;
+    void SetWindowView(TWindowViewType view);
+    void UpdateViewMenuActions(TWindowViewType view);
+    void AddCyclicTarget(ICyclicTarget* target);
+    void RemoveCyclicTarget(ICyclicTarget* target);
+    void AppMouseWheel(unsigned shift, int wheelDelta, int x, int y, bool& handled);
+
+    // ---- connection
+    void MarkDeviceOffline(bool checked, bool modifyThread);
+    bool CheckSaveOfflineSettings(bool force);
+    // Saves the settings to a file; false when cancelled. Until the file commands exist it
+    // answers false (nothing saved), so nothing is lost.
+    std::function<bool()> PerformSaveConfigFile;
+    void ActDeviceConnectExecute();
+    void ActDeviceOffLineExecute();
+    void ActDeviceChangePortExecute(uint8_t port);
+    void ActDevicePortExecute();
+    void ActDeviceResetExecute();
+    void ActDeviceBootloaderExecute(bool fromUser);
+    void ActDeviceStatusExecute();
+    void ActDeviceUpdateExecute();
+    const std::vector<TSerialPortInfo>& CommPorts() const { return FCommPorts; }
+
+    // ---- line speeds
+    bool SetBaudRate(IBaudRateChange& module, TComBaudRate rate, TSetBaudRateAction action);
+    bool DeviceSetSafeBaudRate(TSetBaudRateAction action);
+    bool DeviceSetFastBaudRate(TSetBaudRateAction action);
+    bool BootloaderSetSafeBaudRate(TSetBaudRateAction action);
+    bool BootloaderSetFastBaudRate(TSetBaudRateAction action);
+    void PerformDeviceFastCommunication();
+    bool ShowWarningsBeforeChangeBaudRate(TBaudRateWarning warning);
+    bool CanPerformFastCommunication() const;
+    bool CanPerformFastUpdate(TDeviceUpdateType type) const;
+    std::string PrepareWarningHintForFastCommunication() const;
+    std::string PrepareWarningHintForFastUpdate() const;
+    void UpdateFastBaudRateBlockers();
+    void ClearFastBaudRateBlockers();
+    bool IsBluetoothPort();
+    void UpdateFastCommunicationAction();
+    const std::array<bool, 4>& FastBaudRateBlockers() const { return FFastBaudRateBlocker; }
+    // The explanation of a blocker (0 to 3).
+    std::string FastBaudRateBlockerText(int index) const;
+
+    // ---- device lock
+    void ValidateDeviceLockString(const std::string& text, bool& valid) const { valid = ValidDeviceLockString(text); }
+    void ActDeviceLockExecute();
+    void ActDeviceUnlockExecute();
+    void CheckForUnlockDevice();
+    void UpdateHardwareLock();
+
+    // ---- device checks of the tick
+    bool CheckAdapterV1Connected();
+    bool CheckGasEcuApplicationType();
+    bool CheckAdapterApplicationType();
+    // When the next upgrade reminder is due; nullopt-like: none before the first connection.
+    bool UpgradeReminderScheduled() const { return FCheckUpgradeAt.has_value(); }
+    bool JustConnectedToDevice() const { return FJustConnectedToDevice; }
+
+private:
+    void TimerMainProgramStart();
+    void TimerMainTimer();
+    void SetTimerMain(bool enabled, std::chrono::milliseconds interval);
+    TClock::time_point Now() const { return FNow ? FNow() : TClock::now(); }
+    void PauseBeforeReopen();
+    void Beep();
+    IBrenmoMainForm& Form() const;
+    void ShowStatusLabel();
+    void Repaint();
+    void RefreshCommPorts();
+    bool SetDeviceRate(bool fast, TSetBaudRateAction action);
+    bool SetBootloaderRate(bool fast, TSetBaudRateAction action);
+    void AskRetryConnect(const std::string& reason);
+    void QueueConnect();
+    TModuleTesk& Tesk() const;
+    bool ControllerCompatible() const;
+    bool AdapterCompatible() const;
+    bool AdapterV1Compatible() const;
+    bool DeviceLocked() const;
+    void DeviceLockAction(bool lock);
+
+    IControllerLogic& FLogic;
+    TManager& FManager;
+    TCommon& FCommon;
+    TConfig& FConfig;
+    TCustom* FCustom;
+    TControllerActions FActions;
+    IBrenmoMainForm* FBrenmoForm = nullptr;
+    IBrenmoReadingsPanel* FReadingsPanel = nullptr;
+    std::shared_ptr<TPortTable> FPortTable;
+    std::vector<ICyclicTarget*> FCyclicTargets;
+    std::vector<TSerialPortInfo> FCommPorts;
+    std::function<TClock::time_point()> FNow;
+    std::function<void(std::chrono::milliseconds)> FSleep;
+
+    bool FTimerMainEnabled = false;
+    std::chrono::milliseconds FTimerMainInterval{kFirstTick};
+    bool FProgramStarted = false;
+    bool FInTick = false;
+    std::function<void()> FOnTimerMainChanged;
+
+    std::optional<TClock::time_point> FUpdateComPortsAt;
+    std::optional<TClock::time_point> FCheckUpgradeAt;
+    bool FSemaphoreUpdateMessage = false;
+    bool FSemaphoreSessionWarning = false;
+    bool FServiceModeWarningShown = false;
+    bool FIncompatibleFirmSoftWarningShown = false;
+    bool FSemaphoreAdapterV1 = false;
+    bool FApplicationTypeRefused = false;
+    std::array<bool, 4> FFastBaudRateBlocker{};
+    std::string FFastUpdateBootloaderMinVer;
+    bool FWasBluetooth = false;
+    bool FJustConnectedToDevice = false;
+    std::string FLastLocalBaudRate;
+};
+
+} // namespace tesk

@@ -1,0 +1,100 @@
+#include "Application/ui/QtController.h"
+
+#include "Services/Translation.h"
+
+#include <QActionGroup>
+#include <QKeySequence>
+#include <QSignalBlocker>
+
+namespace tesk {
+
+namespace {
+QString Tr(const std::string& text) { return text.empty() ? QString() : QString::fromStdString(Translate(text.c_str())); }
+} // namespace
+
+TQtController::TQtController(TController& controller, QObject* parent) : QObject(parent), FController(controller) {
+    const TControllerActions& actions = FController.Actions();
+    // Groups where more than one command checks itself are exclusive (languages, views).
+    std::map<int, int> autoCheckInGroup;
+    for (const TActionState& a : actions.All())
+        if (a.AutoCheck && a.GroupIndex > 0) ++autoCheckInGroup[a.GroupIndex];
+    for (const TActionState& a : actions.All()) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromStdString(a.Name));
+        action->setCheckable(a.AutoCheck);
+        if (a.AutoCheck && autoCheckInGroup[a.GroupIndex] > 1) {
+            QActionGroup*& group = FGroups[a.GroupIndex];
+            if (!group) group = new QActionGroup(this);
+            group->addAction(action);
+        }
+        const std::string name = a.Name;
+        connect(action, &QAction::triggered, this, [this, name] { OnTriggered(name); });
+        FActions.emplace(name, action);
+        Mirror(name);
+    }
+    FController.Actions().SetOnChange([this](const std::string& name) { Mirror(name); });
+
+    FTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FTimer, &QTimer::timeout, this, &TQtController::OnTimeout);
+    FController.SetOnTimerMainChanged([this] { FollowTimer(); });
+    FollowTimer();
+}
+
+TQtController::~TQtController() {
+    FController.Actions().SetOnChange({});
+    FController.SetOnTimerMainChanged({});
+}
+
+QAction* TQtController::Action(const std::string& name) const {
+    auto it = FActions.find(name);
+    return it == FActions.end() ? nullptr : it->second;
+}
+
+void TQtController::Retranslate() {
+    for (const auto& [name, action] : FActions) Mirror(name);
+}
+
+void TQtController::Mirror(const std::string& name) {
+    QAction* action = Action(name);
+    if (!action) return;
+    const TActionState& a = FController.Actions().Get(name);
+    // The program's own updates never come back as the user's triggers.
+    QSignalBlocker block(action);
+    action->setText(Tr(a.Caption));
+    const auto bar = a.Hint.find('|');
+    action->setToolTip(Tr(a.Hint.substr(0, bar)));
+    action->setStatusTip(bar == std::string::npos ? Tr(a.Hint) : Tr(a.Hint.substr(bar + 1)));
+    action->setShortcut(QKeySequence::fromString(QString::fromStdString(a.ShortCut), QKeySequence::PortableText));
+    action->setEnabled(a.Enabled);
+    action->setVisible(a.Visible);
+    if (action->isCheckable()) action->setChecked(a.Checked);
+    action->setData(a.ImageIndex);
+}
+
+void TQtController::OnTriggered(const std::string& name) {
+    QAction* action = Action(name);
+    if (action && action->isCheckable()) FController.Actions().SetChecked(name, action->isChecked());
+    FController.Execute(name);
+}
+
+void TQtController::FollowTimer() {
+    FTimer.setInterval(static_cast<int>(FController.TimerMainInterval().count()));
+    if (FController.TimerMainEnabled()) {
+        if (!FTimer.isActive()) FTimer.start();
+    } else {
+        FTimer.stop();
+    }
+}
+
+void TQtController::OnTimeout() {
+    // Modal questions of the tick spin the event loop, where this timer fires again.
+    if (FInTimeout) return;
+    FInTimeout = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{FInTimeout};
+    FController.TimerMainFire();
+}
+
+} // namespace tesk

@@ -1,0 +1,363 @@
+// The application controller against the in-process simulator: its start, the UI tick and the
+// manager's one-shot flags, the questions of a failing connection, the caption, the line speeds
+// and their blockers, and the device lock.
+#include "ControllerRig.h"
+
+#include "Services/Common.h"
+#include "Simulator/SimTesk.h"
+
+#include <gtest/gtest.h>
+
+namespace tesk {
+namespace {
+
+using test::ControllerRig;
+
+std::string NothingConnected() { return FormatProgramVersion(TProgramVersionFormatOption::pfoFull) + "  |  GAS ECU: ---  |  OBD Adapter: ---"; }
+
+TEST(Controller, FirstTickStartsTheLogicAndConnects) {
+    ControllerRig rig;
+    rig.controller->Initialize();
+    EXPECT_TRUE(rig.controller->TimerMainEnabled());
+    EXPECT_EQ(rig.controller->TimerMainInterval(), TController::kFirstTick);
+
+    rig.Tick(TController::kFirstTick);
+    EXPECT_EQ(rig.logic.starts, 1);
+    EXPECT_EQ(rig.controller->TimerMainInterval(), TController::kTick);
+    EXPECT_EQ(rig.forms.created, 1); // the connection dialog
+    EXPECT_TRUE(rig.manager.DeviceCompatible());
+    EXPECT_FALSE(rig.controller->Actions().Checked("ActDeviceOffLine"));
+    EXPECT_TRUE(rig.controller->TimerMainEnabled());
+    EXPECT_TRUE(rig.manager.TimerThread().Enabled());
+    EXPECT_TRUE(rig.ui.boxes.empty());
+}
+
+TEST(Controller, StoredOffLineModeStartsWithoutConnecting) {
+    ControllerRig rig;
+    rig.config.OfflineMode = true;
+    rig.Start();
+    EXPECT_EQ(rig.logic.starts, 1);
+    EXPECT_EQ(rig.forms.created, 0);
+    EXPECT_TRUE(rig.manager.OffLineMode());
+    EXPECT_TRUE(rig.controller->Actions().Checked("ActDeviceOffLine"));
+    EXPECT_EQ(rig.form.caption, NothingConnected());
+}
+
+TEST(Controller, TickConsumesTheConnectionFlagsOnce) {
+    ControllerRig rig;
+    rig.Start();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    // The connection's own flag was consumed by the first tick after it.
+    rig.Tick();
+    const int gui = rig.form.Count("UpdateGUIToHardware");
+    const int translations = rig.logic.translations;
+    rig.manager.SetRefreshCommunicationRequired(true);
+    rig.manager.SetUpdateUIRequired(true);
+    const int pages = rig.logic.activePageUpdates;
+    rig.Tick();
+    EXPECT_EQ(rig.form.Count("UpdateGUIToHardware"), gui + 1);
+    EXPECT_EQ(rig.logic.translations, translations + 1);
+    EXPECT_EQ(rig.logic.customized, 2);
+    EXPECT_EQ(rig.logic.activePageUpdates, pages + 2); // connection and UI refresh
+    EXPECT_TRUE(rig.controller->UpgradeReminderScheduled());
+    rig.Tick();
+    EXPECT_EQ(rig.form.Count("UpdateGUIToHardware"), gui + 1);
+    EXPECT_EQ(rig.logic.activePageUpdates, pages + 2);
+    EXPECT_EQ(rig.logic.translations, translations + 1);
+}
+
+TEST(Controller, TickKeepsTheMarkOfAnUnwrittenEdit) {
+    ControllerRig rig;
+    rig.Start();
+    rig.Tick(); // the connection's refresh
+    rig.logic.UIState()->SetModified(true);
+    rig.Tick();
+    EXPECT_TRUE(rig.logic.UIState()->Modified());
+    // Without a device the edit has nowhere to go.
+    rig.controller->MarkDeviceOffline(true, true);
+    rig.logic.UIState()->SetModified(true);
+    rig.Tick();
+    EXPECT_FALSE(rig.logic.UIState()->Modified());
+}
+
+TEST(Controller, CommunicationErrorQuestionAnswers) {
+    struct Case {
+        int answer;
+        bool offLine;
+        bool connectQueued;
+        bool askedAgain;
+    };
+    for (const Case c : {Case{mrCancel, true, false, false}, Case{mrNo, true, true, false},
+                         Case{mrSuppressed, false, false, true}}) {
+        SCOPED_TRACE(c.answer);
+        ControllerRig rig;
+        rig.Start();
+        ASSERT_TRUE(rig.manager.DeviceCompatible());
+        rig.manager.RegisterSessionCommandError("Error frame");
+        rig.ui.answers = {c.answer};
+        rig.Tick();
+        ASSERT_EQ(rig.ui.boxes.size(), 1u);
+        EXPECT_NE(rig.ui.boxes[0].text.find("Error frame"), std::string::npos);
+        EXPECT_EQ(rig.manager.OffLineMode(), c.offLine);
+        EXPECT_EQ(rig.ui.pending.size(), c.connectQueued ? 1u : 0u);
+        EXPECT_EQ(rig.manager.SessionCommunicationErrorsFound(), c.askedAgain);
+        EXPECT_FALSE(rig.manager.TimerThread().Enabled());
+    }
+}
+
+TEST(Controller, CommunicationErrorAnsweredYesOpensTheUpdateAndEntersTheBootloader) {
+    ControllerRig rig;
+    rig.Start();
+    rig.manager.RegisterSessionCommandError("Error frame");
+    rig.ui.answers = {mrYes};
+    rig.Tick();
+    EXPECT_EQ(rig.form.Count("ChangePage PageDeviceUpdate"), 1);
+    EXPECT_TRUE(rig.sim.Locked([](sim::Simulator& s) { return s.Controller().inBootloader; }));
+}
+
+TEST(Controller, QuestionFromTheTickIsNotAskedAgainByATickInsideIt) {
+    ControllerRig rig;
+    rig.Start();
+    rig.manager.RegisterSessionCommandError("Error frame");
+    int cyclicInside = -1;
+    rig.ui.whileOpen = [&](const test::ShownBox&) {
+        const int before = rig.panel.cyclic;
+        rig.manager.RegisterSessionCommandError("Another");
+        rig.Tick();
+        cyclicInside = rig.panel.cyclic - before;
+    };
+    rig.ui.answers = {mrCancel};
+    rig.Tick();
+    EXPECT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(cyclicInside, 0);
+    EXPECT_FALSE(rig.controller->InTick());
+}
+
+TEST(Controller, RepeatedFailedConnectionsGoOffLineOnce) {
+    ControllerRig rig;
+    rig.answering = false;
+    rig.Start(); // nothing answers the search: off-line with the retry question
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_NE(rig.ui.boxes[0].text.find("Program is unable to connect with device."), std::string::npos);
+    EXPECT_NE(rig.ui.boxes[0].text.find("Press Retry to reconnect."), std::string::npos);
+    rig.controller->MarkDeviceOffline(false, false);
+
+    rig.manager.SetInitCommunicationErrorCount(TController::kFailedConnectionsBeforeOffLine);
+    rig.Tick();
+    EXPECT_FALSE(rig.manager.OffLineMode());
+    rig.manager.SetInitCommunicationErrorCount(TController::kFailedConnectionsBeforeOffLine + 1);
+    rig.ui.answers = {mrRetry};
+    rig.Tick();
+    EXPECT_TRUE(rig.manager.OffLineMode());
+    EXPECT_EQ(rig.ui.boxes.size(), 2u);
+    EXPECT_EQ(rig.ui.pending.size(), 1u); // Retry queues Connect
+    rig.Tick();
+    EXPECT_EQ(rig.ui.boxes.size(), 2u);
+}
+
+TEST(Controller, CaptionOnLineOffLineAndAdapterOnly) {
+    ControllerRig rig;
+    rig.config.OfflineMode = true;
+    rig.Start();
+    EXPECT_EQ(rig.form.caption, NothingConnected());
+
+    rig.controller->Execute("ActDeviceConnect");
+    rig.Tick();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    const std::string& caption = rig.form.caption;
+    EXPECT_EQ(caption.rfind(FormatProgramVersion(TProgramVersionFormatOption::pfoFull) + "  |  ", 0), 0u);
+    EXPECT_EQ(caption.find("GAS ECU: ---"), std::string::npos);
+    EXPECT_NE(caption.find(" - " + rig.Tesk().GetAppFirmwareVersion(foFull) + " ("), std::string::npos);
+    EXPECT_NE(caption.find(rig.Tesk().GetBootFirmwareVersion(bfoFull) + ")  |  OBD Adapter: ---"), std::string::npos);
+
+    rig.controller->MarkDeviceOffline(true, true);
+    rig.logic.SetAdapterStandalone(true);
+    rig.Tick();
+    EXPECT_EQ(rig.form.caption, FormatProgramVersion(TProgramVersionFormatOption::pfoFull) + "  |  OBD Adapter: ---");
+}
+
+TEST(Controller, LockCodeIsExactlyFourDecimalDigits) {
+    const std::pair<const char*, bool> cases[] = {
+        {"0001", true}, {"9999", true}, {"1234", true}, {"0000", false}, {"123", false}, {"12345", false},
+        {"12a4", false}, {"$0FF", false}, {"+001", false}, {"-001", false}, {" 123", false}, {"", false},
+    };
+    for (const auto& [text, valid] : cases) EXPECT_EQ(ValidDeviceLockString(text), valid) << '"' << text << '"';
+}
+
+TEST(Controller, LockAndUnlockWithACode) {
+    ControllerRig rig;
+    rig.Start();
+    rig.Tick();
+    auto simLocked = [&] { return rig.sim.Locked([](sim::Simulator& s) { return s.Controller().tesk->locked; }); };
+    ASSERT_TRUE(rig.controller->Actions().Enabled("ActDeviceLock"));
+
+    rig.ui.inputText = "4321";
+    rig.controller->Execute("ActDeviceLock");
+    EXPECT_TRUE(simLocked());
+    EXPECT_TRUE(rig.controller->Actions().Enabled("ActDeviceUnlock"));
+    EXPECT_FALSE(rig.controller->Actions().Enabled("ActDeviceLock"));
+
+    rig.ui.inputText = "1111"; // the wrong code
+    rig.controller->Execute("ActDeviceUnlock");
+    EXPECT_TRUE(simLocked());
+    EXPECT_EQ(rig.ui.beeps.size(), 1u);
+
+    rig.ui.inputText = "4321";
+    rig.controller->Execute("ActDeviceUnlock");
+    EXPECT_FALSE(simLocked());
+    EXPECT_TRUE(rig.controller->Actions().Enabled("ActDeviceLock"));
+}
+
+TEST(Controller, FailedLockIsReported) {
+    ControllerRig rig;
+    rig.Start();
+    rig.answering = false;
+    rig.ui.inputText = "4321";
+    rig.controller->Execute("ActDeviceLock");
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].text, "The device could not be locked.");
+}
+
+TEST(Controller, SafeFastSafeAndTheFastCommand) {
+    ControllerRig rig;
+    rig.Start();
+    rig.Tick();
+    const auto& fast = rig.controller->Actions().Get("ActDeviceFastCommunication");
+    EXPECT_EQ(fast.Caption, "->FAST");
+
+    rig.controller->Execute("ActDeviceFastCommunication");
+    EXPECT_EQ(rig.manager.ComPort().BaudRate(), comBR38400);
+    EXPECT_EQ(rig.sim.Locked([](sim::Simulator& s) { return s.Controller().tesk->acceptedBaudRate; }), 3);
+    EXPECT_EQ(fast.Caption, "->STANDARD");
+    EXPECT_TRUE(rig.manager.TimerThread().Enabled());
+
+    rig.controller->Execute("ActDeviceFastCommunication");
+    EXPECT_EQ(rig.manager.ComPort().BaudRate(), comBR9600);
+    EXPECT_EQ(fast.Caption, "->FAST");
+    EXPECT_TRUE(rig.ui.beeps.empty());
+    // Asking for the rate the port already runs at changes nothing.
+    EXPECT_FALSE(rig.controller->DeviceSetSafeBaudRate(andReopenPort));
+}
+
+TEST(Controller, SpeedChangeWhosePortDoesNotReopenFails) {
+    ControllerRig rig;
+    rig.Start();
+    rig.memory->FailNextOpen(EIO);
+    EXPECT_FALSE(rig.controller->DeviceSetFastBaudRate(andReopenPort));
+    EXPECT_EQ(rig.manager.ComPort().BaudRate(), comBR9600);
+    EXPECT_TRUE(rig.manager.TimerThread().Enabled());
+}
+
+TEST(Controller, FastRateBlockers) {
+    struct Case {
+        const char* port;
+        char release;
+        int blocker;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/nonexistent/rfcomm0", 'K', 0, "Fast connection over Bluetooth port is not supported"},
+        {"/nonexistent/ttyUSB9", 'E', 2, "Available from version: 4.0F"},
+        {"/nonexistent/ttyUSB9", 'K', -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        ControllerRig rig(c.port);
+        rig.sim.Locked([&](sim::Simulator& s) { s.Controller().identity.release = c.release; });
+        rig.Start();
+        rig.Tick();
+        ASSERT_TRUE(rig.manager.DeviceCompatible());
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(rig.controller->FastBaudRateBlockers()[i], i == c.blocker) << i;
+        EXPECT_EQ(rig.controller->CanPerformFastCommunication(), c.blocker < 0);
+        EXPECT_EQ(rig.controller->PrepareWarningHintForFastCommunication(), c.reason);
+        const auto& fast = rig.controller->Actions().Get("ActDeviceFastCommunication");
+        if (c.blocker < 0) continue;
+        EXPECT_EQ(fast.Caption, "FAST");
+        EXPECT_EQ(fast.ImageIndex, TController::kFastUnavailableImage);
+        EXPECT_EQ(fast.Hint, "Change communication speed - unavailable: " + c.reason);
+        rig.controller->Execute("ActDeviceFastCommunication");
+        ASSERT_EQ(rig.ui.boxes.size(), 1u);
+        EXPECT_EQ(rig.ui.boxes[0].text, "Fast communication unavailable!\r\n\r\n" + c.reason);
+        EXPECT_EQ(rig.manager.ComPort().BaudRate(), comBR9600);
+    }
+}
+
+TEST(Controller, GoingOffLineFromABluetoothPortWarnsOnce) {
+    ControllerRig rig("/nonexistent/rfcomm0");
+    rig.Start();
+    rig.Tick();
+    rig.controller->Actions().SetChecked("ActDeviceOffLine", true);
+    rig.controller->Execute("ActDeviceOffLine");
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].text, "DISCONNECT BLUETOOTH INTERFACE FROM GAS ECU!!!");
+    EXPECT_TRUE(rig.config.OfflineMode);
+    EXPECT_FALSE(rig.controller->FastBaudRateBlockers()[0]);
+    rig.controller->MarkDeviceOffline(true, true);
+    EXPECT_EQ(rig.ui.boxes.size(), 1u);
+}
+
+TEST(Controller, ConnectWithOffLineControllerDataAsksToSave) {
+    ControllerRig rig;
+    rig.Start();
+    rig.Tick();
+    rig.controller->MarkDeviceOffline(true, true);
+    // The identity read on line stays: it is the off-line data now.
+    rig.ui.answers = {mrCancel};
+    const int dialogs = rig.forms.created;
+    rig.controller->Execute("ActDeviceConnect");
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].text, "Do you want to save settings to file?");
+    EXPECT_EQ(rig.forms.created, dialogs);
+    EXPECT_TRUE(rig.manager.OffLineMode());
+}
+
+TEST(Controller, PortChangeThatFailsWithAnExceptionRestoresTheTimers) {
+    ControllerRig rig;
+    rig.Start();
+    ASSERT_TRUE(rig.manager.TimerThread().Enabled());
+    rig.logic.onInitPort = [](uint8_t) { throw std::runtime_error("port gone"); };
+    EXPECT_THROW(rig.controller->ActDeviceChangePortExecute(rig.port), std::runtime_error);
+    EXPECT_TRUE(rig.controller->TimerMainEnabled());
+    EXPECT_TRUE(rig.manager.TimerThread().Enabled());
+}
+
+TEST(Controller, ChangedPortThatAnswersConnects) {
+    ControllerRig rig;
+    rig.config.OfflineMode = true;
+    rig.Start();
+    rig.controller->ActDeviceChangePortExecute(rig.port);
+    EXPECT_TRUE(rig.manager.DeviceCompatible());
+    EXPECT_FALSE(rig.manager.OffLineMode());
+    EXPECT_FALSE(rig.config.OfflineMode);
+    EXPECT_TRUE(rig.manager.TimerThread().Enabled());
+    rig.answering = false;
+    rig.controller->ActDeviceChangePortExecute(rig.port);
+    EXPECT_TRUE(rig.manager.OffLineMode());
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].text, "Program is unable to connect with device. Switching to OFF-LINE mode.");
+    EXPECT_FALSE(rig.manager.TimerThread().Enabled());
+}
+
+TEST(Controller, EveryActionExistsOnceWithItsStartState) {
+    ControllerRig rig;
+    const auto& all = rig.controller->Actions().All();
+    EXPECT_EQ(all.size(), 147u);
+    EXPECT_EQ(all.front().Name, "ActViewSettingsRead");
+    EXPECT_EQ(all.back().Name, "ActOscilloscopeLoadFile");
+    const auto& actions = rig.controller->Actions();
+    EXPECT_TRUE(actions.Visible("ActDeviceFastCommunication") && actions.Enabled("ActDeviceFastCommunication"));
+    EXPECT_FALSE(actions.Visible("ActConfigExtended") || actions.Enabled("ActConfigExtended"));
+    for (const char* offered : {"ActLanguageEnglish", "ActLanguageItalian", "ActLanguageGreek"})
+        EXPECT_TRUE(actions.Visible(offered)) << offered;
+    for (const char* hidden : {"ActLanguagePolish", "ActLanguageGerman", "ActLanguageUkrainian"})
+        EXPECT_FALSE(actions.Visible(hidden)) << hidden;
+    EXPECT_EQ(actions.Get("ActDeviceConnect").ShortCut, "Ctrl+R");
+    EXPECT_TRUE(actions.Checked("ActCheckVersionUpdate"));
+    EXPECT_FALSE(actions.Enabled("ActShowDebugUI"));
+    // A command whose handler comes later only beeps.
+    rig.controller->Execute("ActConfigBasic");
+    EXPECT_EQ(rig.ui.beeps.size(), 1u);
+}
+
+} // namespace
+} // namespace tesk

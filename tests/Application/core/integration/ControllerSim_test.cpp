@@ -1,0 +1,143 @@
+// The application controller against the simulated controller on a pseudo-terminal: connecting
+// through the port search, the line speed switched both ways with the simulator's line following
+// it, the lock, a lost line, and the fast rate refused on a Bluetooth link.
+#include "../ControllerRig.h"
+
+#include "Simulator/SimPty.h"
+#include "Simulator/SimTesk.h"
+#include "TestFolder.h"
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tesk {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ControllerSim : ::testing::Test {
+    explicit ControllerSim(const std::string& linkName = "ttySIM")
+        : folder(NewTestFolder("tesk-controller-")), rig((folder / linkName).string(), false),
+          pty(rig.sim, (folder / linkName).string()) {
+        pty.Start();
+        pty.SetPacing(true); // at the speed the program set on the line
+    }
+    ~ControllerSim() override {
+        rig.manager.TimerThread().SetEnabled(false);
+        pty.Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    // Ticks (every 50 ms of real time) until the condition holds; false after the limit.
+    bool TickUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            rig.Tick();
+            rig.ui.RunPending();
+            if (condition()) return true;
+            std::this_thread::sleep_for(TController::kTick);
+        }
+        return false;
+    }
+    template <class F>
+    auto OnSim(F&& f) {
+        return rig.sim.Locked([&](sim::Simulator& s) { return f(*s.Controller().tesk); });
+    }
+
+    std::filesystem::path folder;
+    test::ControllerRig rig;
+    sim::SimPty pty;
+};
+
+TEST_F(ControllerSim, ConnectsThroughThePortSearchAndSwitchesTheLineSpeedBothWays) {
+    rig.Start();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    EXPECT_EQ(rig.forms.created, 1);
+    EXPECT_TRUE(rig.manager.TimerThread().Enabled());
+    ASSERT_TRUE(TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
+    EXPECT_EQ(pty.LineBaud(), 9600u);
+
+    rig.controller->Execute("ActDeviceFastCommunication");
+    EXPECT_EQ(rig.manager.ComPort().BaudRate(), comBR38400);
+    EXPECT_EQ(OnSim([](sim::SimTeskController& c) { return c.acceptedBaudRate; }), BR_38400);
+    EXPECT_EQ(pty.LineBaud(), 38400u);
+    EXPECT_TRUE(rig.manager.TimerThread().Enabled());
+    const size_t before = rig.sim.Requests().size();
+    ASSERT_TRUE(WaitFor([&] { return rig.sim.Requests().size() >= before + 3; }));
+    EXPECT_TRUE(rig.manager.DeviceCompatible());
+
+    rig.controller->Execute("ActDeviceFastCommunication");
+    EXPECT_EQ(rig.manager.ComPort().BaudRate(), comBR9600);
+    EXPECT_EQ(pty.LineBaud(), 9600u);
+    EXPECT_TRUE(rig.ui.beeps.empty());
+    EXPECT_TRUE(rig.manager.DeviceCompatible());
+}
+
+TEST_F(ControllerSim, LocksWithACodeAndRefusesAWrongOne) {
+    rig.Start();
+    ASSERT_TRUE(TickUntil([&] { return rig.controller->Actions().Enabled("ActDeviceLock"); }));
+    rig.ui.inputText = "0042";
+    rig.controller->Execute("ActDeviceLock");
+    EXPECT_TRUE(OnSim([](sim::SimTeskController& c) { return c.locked; }));
+    EXPECT_EQ(OnSim([](sim::SimTeskController& c) { return c.lockCode; }), 42);
+    EXPECT_TRUE(rig.controller->Actions().Enabled("ActDeviceUnlock"));
+
+    rig.ui.inputText = "0043";
+    rig.controller->Execute("ActDeviceUnlock");
+    EXPECT_TRUE(OnSim([](sim::SimTeskController& c) { return c.locked; }));
+    EXPECT_EQ(rig.ui.beeps.size(), 1u);
+
+    rig.ui.inputText = "0042";
+    rig.controller->Execute("ActDeviceUnlock");
+    EXPECT_FALSE(OnSim([](sim::SimTeskController& c) { return c.locked; }));
+    EXPECT_TRUE(rig.controller->Actions().Enabled("ActDeviceLock"));
+}
+
+TEST_F(ControllerSim, LockedControllerFoundOnConnectionOffersToUnlock) {
+    OnSim([](sim::SimTeskController& c) {
+        c.locked = true;
+        c.lockCode = 7;
+        return 0;
+    });
+    rig.ui.answers = {mrYes};
+    rig.ui.inputText = "0007"; // typed into the Unlock command the answer queues
+    rig.Start();
+    ASSERT_TRUE(TickUntil([&] { return !OnSim([](sim::SimTeskController& c) { return c.locked; }); }));
+    ASSERT_FALSE(rig.ui.boxes.empty());
+    EXPECT_NE(rig.ui.boxes[0].text.find("Connected to a locked device."), std::string::npos);
+}
+
+TEST_F(ControllerSim, ReconnectsAfterTheLineWentAway) {
+    rig.Start();
+    ASSERT_TRUE(TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
+    rig.sim.InjectFault({sim::FaultKind::CloseLine});
+    ASSERT_TRUE(TickUntil([&] { return !rig.manager.DeviceCompatible(); }));
+    EXPECT_NE(rig.form.caption.find("GAS ECU: ---"), std::string::npos);
+    pty.Reopen();
+    ASSERT_TRUE(TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }, 20s));
+    EXPECT_FALSE(rig.manager.OffLineMode());
+    EXPECT_TRUE(rig.manager.TimerThread().Enabled());
+}
+
+struct ControllerBluetoothSim : ControllerSim {
+    ControllerBluetoothSim() : ControllerSim("rfcomm0") {}
+};
+
+TEST_F(ControllerBluetoothSim, FastRateIsRefusedWithTheBluetoothReason) {
+    rig.Start();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    ASSERT_TRUE(TickUntil([&] { return rig.controller->FastBaudRateBlockers()[0]; }));
+    EXPECT_EQ(rig.controller->Actions().Get("ActDeviceFastCommunication").Hint,
+              "Change communication speed - unavailable: Fast connection over Bluetooth port is not supported");
+    rig.controller->Execute("ActDeviceFastCommunication");
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].text,
+              "Fast communication unavailable!\r\n\r\nFast connection over Bluetooth port is not supported");
+    EXPECT_EQ(pty.LineBaud(), 9600u);
+    EXPECT_EQ(OnSim([](sim::SimTeskController& c) { return c.acceptedBaudRate; }), 0);
+}
+
+} // namespace
+} // namespace tesk
