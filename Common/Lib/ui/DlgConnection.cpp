@@ -37,8 +37,11 @@ TDlgConnection::TDlgConnection(IPortSearchSource& source, QWidget* parent)
     FLblProgress->setObjectName("LblProgress");
     FLblPercent = new QLabel("(0%)", status);
     FLblPercent->setObjectName("LblPercent");
-    statusLayout->addWidget(FLblStatus);
-    statusLayout->addWidget(FLblProgress, 1);
+    FLblPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FLblPercent->setMinimumWidth(FLblPercent->fontMetrics().horizontalAdvance("(100%)") + 2);
+    // Fixed shares, so a longer status text never has to wait for a relayout to fit.
+    statusLayout->addWidget(FLblStatus, 3);
+    statusLayout->addWidget(FLblProgress, 2);
     statusLayout->addWidget(FLblPercent);
     layout->addWidget(status);
 
