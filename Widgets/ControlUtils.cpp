@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMetaProperty>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -71,6 +72,20 @@ void SetFocusControl(QWidget* control) {
     for (QWidget* w = control; w; w = w->parentWidget())
         if (w->isHidden() || !w->isEnabled()) return;
     control->setFocus();
+}
+
+void CopyPublishedProperties(const QObject* source, QObject* target, const QStringList& skip) {
+    if (!source || !target) return;
+    const QMetaObject* meta = source->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QString name = property.name();
+        if (name == "objectName" || skip.contains(name)) continue;
+        if (!property.isReadable() || !property.isWritable() || !property.isDesignable()) continue;
+        const QVariant value = property.read(source);
+        if (!value.isValid() || value.isNull()) continue;
+        target->setProperty(property.name(), value);
+    }
 }
 
 void SafeSetChecked(QCheckBox* box, bool checked) {

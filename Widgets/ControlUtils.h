@@ -27,6 +27,10 @@ void CenterControlsHorizInParent(QWidget* panel, const QVector<QWidget*>& contro
 QWidget* FindParentForm(QWidget* control);
 // Focuses the control only when it and all its parents are visible and enabled.
 void SetFocusControl(QWidget* control);
+// Copies the properties of a control cloned at run time: every property both declare that is
+// readable, writable and designable, except objectName and the skipped ones; empty values are
+// not copied, and a property the target refuses is passed over.
+void CopyPublishedProperties(const QObject* source, QObject* target, const QStringList& skip = {});
 // Sets a check box's state without firing its user signals.
 void SafeSetChecked(QCheckBox* box, bool checked);
 // Marks a Read/Write button whose changes are not written yet: bold red, and with updateImage

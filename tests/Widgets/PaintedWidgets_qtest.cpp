@@ -149,6 +149,24 @@ private slots:
         QVERIFY(form.findChildren<QLabel*>().isEmpty());
     }
 
+    void clonedControlsTakeTheSourcesProperties()
+    {
+        TDigitalDisplay source;
+        source.setObjectName("DigSource");
+        source.setText("88:88");
+        source.SetWeight(120);
+        source.SetDigitsColor(0x0000FF);
+        source.setToolTip("Engine speed");
+        TDigitalDisplay clone;
+        clone.setObjectName("DigClone");
+        CopyPublishedProperties(&source, &clone, {"toolTip"});
+        QCOMPARE(clone.objectName(), QString("DigClone"));
+        QCOMPARE(clone.text(), QString("88:88"));
+        QCOMPARE(clone.Weight(), 120);
+        QCOMPARE(clone.DigitsColor(), 0x0000FFu);
+        QVERIFY(clone.toolTip().isEmpty());
+    }
+
     void gridsFillTheirWidthAndPaintCorrectionColours()
     {
         QTableWidget grid(3, 1);
