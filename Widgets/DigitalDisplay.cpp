@@ -18,25 +18,19 @@ void TDigitalDisplay::setText(const QString& text) {
     update();
 }
 
-void TDigitalDisplay::SetDigitsBorder(uint color) {
-    FDigitsBorder = color;
+void TDigitalDisplay::SetColour(uint& field, uint color) {
+    if (field == color) return;
+    field = color;
     update();
 }
 
-void TDigitalDisplay::SetDigitsColor(uint color) {
-    FDigitsColor = color;
-    update();
-}
+void TDigitalDisplay::SetDigitsBorder(uint color) { SetColour(FDigitsBorder, color); }
 
-void TDigitalDisplay::SetColorBorder(uint color) {
-    FColorBorder = color;
-    update();
-}
+void TDigitalDisplay::SetDigitsColor(uint color) { SetColour(FDigitsColor, color); }
 
-void TDigitalDisplay::SetColorFill(uint color) {
-    FColorFill = color;
-    update();
-}
+void TDigitalDisplay::SetColorBorder(uint color) { SetColour(FColorBorder, color); }
+
+void TDigitalDisplay::SetColorFill(uint color) { SetColour(FColorFill, color); }
 
 bool TDigitalDisplay::CheckRange(int value, int max) {
     const auto error = SegmentRangeError(value, max);

@@ -55,6 +55,7 @@ protected:
 
 private:
     bool CheckRange(int value, int max);
+    void SetColour(uint& field, uint color);
     void ApplyFrame();
 
     QString FCaption = "123";

@@ -4,7 +4,7 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QScreen>
+#include <QScopedValueRollback>
 #include <QValidator>
 
 #include "Widgets/Glyphs.h"
@@ -13,15 +13,15 @@
 namespace tesk {
 
 namespace {
-// Judges the whole text, so pastes and drops meet the same rule as typing. A refused change
-// beeps and leaves the text as it was.
+// Judges every character a user's change brings in, so pastes and drops meet the same rule as
+// typing; text the program sets is its own business. A refused change beeps.
 class TCharsValidator : public QValidator {
 public:
     TCharsValidator(TYEdit* edit) : QValidator(edit), FEdit(edit) {}
     State validate(QString& input, int&) const override {
-        const std::u32string text = input.toStdU32String();
-        if (EditTextAllowed(FEdit->EditCharsType(), FEdit->EditAddValidChars().toStdU32String(), text,
-                            FEdit->Separators()))
+        if (!FEdit->InUserEdit()) return Acceptable;
+        if (EditChangeAllowed(FEdit->EditCharsType(), FEdit->EditAddValidChars().toStdU32String(),
+                              FEdit->LastText().toStdU32String(), input.toStdU32String(), FEdit->Separators()))
             return Acceptable;
         QApplication::beep();
         return Invalid;
@@ -64,6 +64,8 @@ TYEdit::TYEdit(QWidget* parent) : QLineEdit(parent), FButton(new QToolButton(thi
     FButton->setAutoRaise(false);
     connect(FButton, &QToolButton::clicked, this, [this] { ButtonAction(); });
     setValidator(new TCharsValidator(this));
+    // The edit's own text already holds a change while it is judged: keep the text before it.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { FLastText = text; });
     UpdateLayout();
 }
 
@@ -123,6 +125,20 @@ void TYEdit::UpdateLayout() {
 void TYEdit::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
     UpdateLayout();
+}
+
+bool TYEdit::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+    case QEvent::MouseButtonRelease: // the selection paste of the middle button
+    case QEvent::ContextMenu: {      // the menu's Paste runs inside
+        const QScopedValueRollback<bool> userEdit(FUserEdit, true);
+        return QLineEdit::event(event);
+    }
+    default: return QLineEdit::event(event);
+    }
 }
 
 void TYEdit::keyPressEvent(QKeyEvent* event) {

@@ -58,6 +58,10 @@ public:
     void SetSeparators(const TEditSeparators& separators);
     TEditSeparators Separators() const { return FSeparators; }
 
+    // The text as it was before the change being judged, and whether a user's event made it.
+    QString LastText() const { return FLastText; }
+    bool InUserEdit() const { return FUserEdit; }
+
     // The open calendar of the calendar style, or null.
     QCalendarWidget* Calendar() const { return FCalendar; }
 
@@ -69,6 +73,7 @@ signals:
     void ButtonClicked();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,6 +92,8 @@ private:
     bool FButtonActive = true;
     TYEditBtnStyle FButtonStyle = TYEditBtnStyle::bsCustom;
     TEditSeparators FSeparators;
+    QString FLastText;
+    bool FUserEdit = false;
 };
 
 } // namespace tesk

@@ -34,4 +34,13 @@ bool EditTextAllowed(TYCharsType kind, const std::u32string& extra, const std::u
                        [&](char32_t c) { return EditCharAllowed(kind, extra, c, separators); });
 }
 
+bool EditChangeAllowed(TYCharsType kind, const std::u32string& extra, const std::u32string& before,
+                       const std::u32string& after, const TEditSeparators& separators) {
+    const auto refused = [&](const std::u32string& text) {
+        return std::count_if(text.begin(), text.end(),
+                             [&](char32_t c) { return !EditCharAllowed(kind, extra, c, separators); });
+    };
+    return refused(after) <= refused(before);
+}
+
 } // namespace tesk

@@ -19,4 +19,9 @@ bool EditCharAllowed(TYCharsType kind, const std::u32string& extra, char32_t c, 
 bool EditTextAllowed(TYCharsType kind, const std::u32string& extra, const std::u32string& text,
                      const TEditSeparators& separators);
 
+// A change from before to after is refused only when it brings in refused characters; ones the
+// program put there can still be edited away.
+bool EditChangeAllowed(TYCharsType kind, const std::u32string& extra, const std::u32string& before,
+                       const std::u32string& after, const TEditSeparators& separators);
+
 } // namespace tesk

@@ -73,16 +73,23 @@ private slots:
         QTest::keyClicks(&edit, "1a2");
         QCOMPARE(edit.text(), QString("12"));
         QApplication::clipboard()->setText("34ab");
-        edit.paste();
+        QTest::keySequence(&edit, QKeySequence::Paste);
         QCOMPARE(edit.text(), QString("12"));
         QApplication::clipboard()->setText(QString::fromUtf8("5\u20AC"));
-        edit.paste();
+        QTest::keySequence(&edit, QKeySequence::Paste);
         QCOMPARE(edit.text(), QString("12"));
         QApplication::clipboard()->setText("-3");
-        edit.paste();
+        QTest::keySequence(&edit, QKeySequence::Paste);
         QCOMPARE(edit.text(), QString("12-3"));
         QTest::keyClick(&edit, Qt::Key_Backspace);
         QCOMPARE(edit.text(), QString("12-"));
+        // Letters the program put there can be edited away; none can be added.
+        edit.setText("7x");
+        QTest::keyClicks(&edit, "y8");
+        QCOMPARE(edit.text(), QString("7x8"));
+        QTest::keyClick(&edit, Qt::Key_Left);
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QCOMPARE(edit.text(), QString("78"));
 
         edit.SetEditCharsType(TYCharsType::etFloat);
         edit.SetSeparators({U',', U'.', U':'});

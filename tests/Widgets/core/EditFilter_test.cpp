@@ -36,5 +36,13 @@ TEST(EditFilter, EachKindAcceptsItsOwnCharacters) {
             << static_cast<int>(c.kind) << " " << c.text.size();
 }
 
+TEST(EditFilter, TextTheProgramSetCanBeEditedButNotExtended) {
+    const TEditSeparators dot;
+    EXPECT_TRUE(EditChangeAllowed(TYCharsType::etInteger, U"", U"7x", U"7x8", dot));
+    EXPECT_TRUE(EditChangeAllowed(TYCharsType::etInteger, U"", U"7x", U"7", dot));
+    EXPECT_FALSE(EditChangeAllowed(TYCharsType::etInteger, U"", U"7x", U"7xy", dot));
+    EXPECT_FALSE(EditChangeAllowed(TYCharsType::etInteger, U"", U"12", U"12ab", dot));
+}
+
 } // namespace
 } // namespace tesk
