@@ -33,8 +33,11 @@ private slots:
         TRWPage* status = notebook.AddPage("Status");
         QCOMPARE(status->objectName(), QString("Page2"));
         QCOMPARE(notebook.PageIndex(), 1);
-        notebook.AddPage("Readings", -1, new QLabel("readings"));
+        notebook.AddPage("Readings", -1, new QLabel("Readings page"));
         QCOMPARE(notebook.Captions(), QStringList({"Default", "Status", "Readings"}));
+        notebook.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&notebook));
+        QVERIFY(SaveWidgetShot(notebook, "notebook-readings-page"));
 
         QSignalSpy changed(&notebook, &TRWNotebook::PageChanged);
         QVERIFY(!notebook.SetPageIndex(notebook.PageCount()));
