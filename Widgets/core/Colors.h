@@ -1,0 +1,16 @@
+#pragma once
+// Colours as the rest of the program keeps them: 0x00BBGGRR, red in the low byte.
+#include <cstdint>
+
+namespace tesk {
+
+using TColor = uint32_t;
+
+constexpr TColor RgbColor(uint8_t red, uint8_t green, uint8_t blue) {
+    return static_cast<TColor>(red) | static_cast<TColor>(green) << 8 | static_cast<TColor>(blue) << 16;
+}
+constexpr uint8_t RedOf(TColor color) { return static_cast<uint8_t>(color & 0xFF); }
+constexpr uint8_t GreenOf(TColor color) { return static_cast<uint8_t>(color >> 8 & 0xFF); }
+constexpr uint8_t BlueOf(TColor color) { return static_cast<uint8_t>(color >> 16 & 0xFF); }
+
+} // namespace tesk

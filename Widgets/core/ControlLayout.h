@@ -1,0 +1,42 @@
+#pragma once
+// Placement arithmetic of the program's controls and popups, in pixels; "div" truncates
+// towards zero as integer division does.
+#include <vector>
+
+namespace tesk {
+
+struct TBounds {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int Right() const { return left + width; }
+    int Bottom() const { return top + height; }
+    bool operator==(const TBounds&) const = default;
+};
+
+// Centred in a parent of that size; with fitToSquare first a square of the parent's smaller side.
+TBounds CenterInParent(TBounds control, int parentWidth, int parentHeight, bool fitToSquare);
+// The one shift that centres a group of controls (leftmost left to rightmost right) in a panel.
+int CenterGroupShift(const std::vector<TBounds>& group, int panelWidth);
+
+// The edit's inner button: at the right edge, or of no height when it is not active. The 3D
+// variant sits inside a sunken border.
+TBounds EditButtonBounds(bool active, bool sunkenBorder, int editWidth, int editHeight, int buttonWidth);
+// The calendar's left: right edges aligned with the edit, unless that runs left of the main
+// window's client area; then under the edit's left edge.
+int CalendarPopupLeft(int editLeft, int editWidth, int calendarWidth, int mainClientLeft);
+
+// Where a picture popup stands in its parent: right of the selector and its toggle button, moved
+// up or to the left side when it would leave the parent, never at a negative position.
+struct TPopupAnchor {
+    int selectorLeft = 0; // the selector's position in the popup's parent
+    int selectorTop = 0;
+    int selectorWidth = 0;
+    int activatorWidth = 0;
+    int activatorHeight = 0;
+};
+TBounds PicturePopupBounds(const TPopupAnchor& anchor, int popupWidth, int popupHeight, int parentWidth,
+                           int parentHeight);
+
+} // namespace tesk

@@ -1,0 +1,38 @@
+#include "Widgets/core/ControlLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace tesk {
+namespace {
+
+TEST(ControlLayout, CentringInAParentAndAsAGroup) {
+    EXPECT_EQ(CenterInParent({5, 5, 20, 10}, 101, 50, false), (TBounds{40, 20, 20, 10}));
+    EXPECT_EQ(CenterInParent({5, 5, 20, 10}, 101, 50, true), (TBounds{25, 0, 50, 50}));
+    EXPECT_EQ(CenterInParent({0, 0, 30, 30}, 20, 20, false), (TBounds{-5, -5, 30, 30}));
+    // Group from 10 to 70 (extent 60) in a 200 panel: centre at 100, so the group starts at 70.
+    EXPECT_EQ(CenterGroupShift({{10, 0, 20, 5}, {50, 0, 20, 5}}, 200), 60);
+    EXPECT_EQ(CenterGroupShift({}, 200), 0);
+}
+
+TEST(ControlLayout, EditButtonAndCalendarPlacement) {
+    EXPECT_EQ(EditButtonBounds(true, true, 120, 24, 16), (TBounds{100, 0, 16, 20}));
+    EXPECT_EQ(EditButtonBounds(true, false, 120, 24, 16), (TBounds{103, 1, 16, 22}));
+    EXPECT_EQ(EditButtonBounds(false, true, 120, 24, 16), (TBounds{0, 0, 16, 0}));
+    EXPECT_EQ(CalendarPopupLeft(400, 120, 214, 0), 306);
+    EXPECT_EQ(CalendarPopupLeft(50, 120, 214, 10), 50); // would run left of the main window
+}
+
+TEST(ControlLayout, PicturePopupStaysInsideItsParent) {
+    const TPopupAnchor anchor{100, 50, 150, 20, 22};
+    // Room on the right: right of the selector and its button.
+    EXPECT_EQ(PicturePopupBounds(anchor, 320, 260, 800, 600), (TBounds{286, 50, 320, 260}));
+    // Near the bottom: its bottom aligns with the button's.
+    EXPECT_EQ(PicturePopupBounds(anchor, 320, 260, 800, 200).top, 0);
+    EXPECT_EQ(PicturePopupBounds({100, 400, 150, 20, 22}, 320, 260, 800, 600).top, 162);
+    // Near the right edge: to the left of the selector, never at a negative position.
+    EXPECT_EQ(PicturePopupBounds({400, 50, 150, 20, 22}, 320, 260, 800, 600).left, 586 - 320 - 20 - 16);
+    EXPECT_EQ(PicturePopupBounds(anchor, 320, 260, 400, 600).left, 0);
+}
+
+} // namespace
+} // namespace tesk
