@@ -127,6 +127,8 @@ bool TLogic::CheckPageModifications() {
         return written;
     }
     case mrNo:
+        // An edited variable is dirty, and a copy from the device passes dirty ones by.
+        MarkUIStateVariablesClean();
         UIState()->CopyFromDevState(TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
         UIState()->SetModified(false);
         return true;
