@@ -11,6 +11,7 @@
 #include "Application/core/HeaderResolver.h"
 #include "Bootloader/ModuleBootloader.h"
 #include "Device/Manager.h"
+#include "Model/UserWrite.h"
 #include "OBD/ModuleOBD.h"
 #include "OBD/OBDTypes.h"
 #include "Services/Common.h"
@@ -224,13 +225,19 @@ void TLogic::CheckLoadedConfig() {
     TVariableList& ui = tesk.UIState();
     const TMapCorrs bank1 = ConfigMapCorrsBank1(ui);
     const TMapCorrs bank2 = ConfigMapCorrsBank2(ui);
-    const TMapCorrsVariant detected = tesk.DetectMapCorrsVariant();
-    bank1.CheckLoadedCorrsVariant(OffLineMode(), detected);
-    bank2.CheckLoadedCorrsVariant(OffLineMode(), detected);
-    const TVariable* turboOption = ui.FindVariable("OptionEngineTurbo");
-    const bool turbo = turboOption && turboOption->IntValue() != 0;
-    const std::string report1 = bank1.CheckLoadedMapCorrs(turbo);
-    const std::string report2 = bank2.CheckLoadedMapCorrs(turbo);
+    std::string report1, report2;
+    {
+        // The corrections are the load's own, not the user's; the warning comes after the lock.
+        TVariablesLockGuard lock(VariablesLock());
+        TProgramWriteScope program;
+        const TMapCorrsVariant detected = tesk.DetectMapCorrsVariant();
+        bank1.CheckLoadedCorrsVariant(OffLineMode(), detected);
+        bank2.CheckLoadedCorrsVariant(OffLineMode(), detected);
+        const TVariable* turboOption = ui.FindVariable("OptionEngineTurbo");
+        const bool turbo = turboOption && turboOption->IntValue() != 0;
+        report1 = bank1.CheckLoadedMapCorrs(turbo);
+        report2 = bank2.CheckLoadedMapCorrs(turbo);
+    }
     std::string parts;
     if (!report1.empty()) parts += _("Bank1") + ":" + "\r\n" + report1 + "\r\n";
     if (!report2.empty()) parts += "\r\n" + _("Bank2") + ":" + "\r\n" + report2 + "\r\n";
@@ -266,12 +273,15 @@ bool TLogic::WriteAllSettingsToDevice(TDataTransferOptions options) {
         ~Writing() { manager.SetWritingSettingsToDevice(false); }
     } writing{Manager()};
     ShowStatusLabels();
+    // A write that did not reach the device leaves communication errors for this connection;
+    // off-line the modules write nothing and the loaded file simply stays in the UI state.
+    const bool connected = DeviceCompatible();
+    const int errorsBefore = Manager().SessionCommandErrorsCount();
     SetNeutralDeviceState();
     Manager().WriteAllParameters(options);
     RefreshBindings();
     if (ActivePage()) UpdateActivePage(true);
-    // A write that did not reach the device leaves communication errors for this connection.
-    return DeviceCompatible() && !Manager().SessionCommunicationErrorsFound();
+    return !connected || (DeviceCompatible() && Manager().SessionCommandErrorsCount() == errorsBefore);
 }
 
 void TLogic::SetNeutralDeviceState() {
