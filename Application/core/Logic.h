@@ -14,6 +14,7 @@
 #include "Application/core/SettingsFile.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>

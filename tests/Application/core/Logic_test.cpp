@@ -191,7 +191,7 @@ TEST(Logic, tearDownWhileThePollingThreadTalksToTheController) {
         EXPECT_TRUE(WaitFor([&] { return rig->Received(0x06) >= before + 2; }, 10000ms)) << round;
         rig->logic.Destroy();
         EXPECT_TRUE(rig->manager.Modules().empty()) << "modules go after the thread, before the manager";
-        EXPECT_FALSE(rig->manager.TimerThread().InWorkerThread());
+        EXPECT_TRUE(rig->manager.TimerThread().Finishing()) << "the polling thread has ended";
     }
 }
 
