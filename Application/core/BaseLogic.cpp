@@ -53,6 +53,8 @@ TBaseLogic::~TBaseLogic() {
 
 void TBaseLogic::SetPortTable(std::shared_ptr<TPortTable> table) { FPortTable = std::move(table); }
 
+std::shared_ptr<TPortTable> TBaseLogic::PortTable() const { return FPortTable ? FPortTable : DefaultPortTable(); }
+
 IUserInterface& TBaseLogic::UserInterface() const {
     return FUserInterface ? *FUserInterface : Common().UserInterface();
 }

@@ -147,6 +147,8 @@ public:
 protected:
     IUserInterface& UserInterface() const;
     IBindingEngine* BindingEngine() const { return FBindingEngine; }
+    // The table the search lists: the one set, else the program's.
+    std::shared_ptr<TPortTable> PortTable() const;
     bool OnUIThread() const { return std::this_thread::get_id() == FUIThread; }
 
 private:

@@ -301,8 +301,6 @@ bool CheckConfigInfoSection(const TIniFile& ini, TConfigInfoWords& words, const 
     words.Program = Words(context.ProgramFileDescription);
     words.Device = context.DeviceConnected ? Words(context.ConnectedDevice) : TStringList{};
 
-    if (context.OffLine && context.RestoreIdentity) context.RestoreIdentity(ini);
-
     if (!fileDevice.starts_with(context.ProgramFileDescription) &&
         !common.YesNoQuestion(Format("%s\r\n\r\n  %s\r\n\r\n%s\r\n%s",
                                      {_("Found configuration file for different product:"), fileDevice,
@@ -326,6 +324,9 @@ bool CheckConfigInfoSection(const TIniFile& ini, TConfigInfoWords& words, const 
                                       _("Continue?")}),
                               {}, true, true))
         return false;
+
+    // Only a file the user accepted may change the device identity the program works with.
+    if (context.OffLine && context.RestoreIdentity) context.RestoreIdentity(ini);
 
     if (context.DeviceConnected) {
         const std::string fileWord = SecondToLast(words.File);

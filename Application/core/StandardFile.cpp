@@ -1,5 +1,6 @@
 #include "Application/core/StandardFile.h"
 
+#include "Application/core/Logic.h"
 #include "Services/Common.h"
 
 namespace tesk {
@@ -15,9 +16,15 @@ TOffLineControllerModel::TOffLineControllerModel() {
 TOffLineControllerModel::~TOffLineControllerModel() = default;
 
 bool WriteStandardSettingsFile(const std::string& fileName, std::string* error) {
-    TOffLineControllerModel model;
-    model.SetStandardSettings(TSectionNames{});
-    return SaveConfig(model, Common(), fileName, model.manager.PrepareFileSections(), {}, error);
+    // The application logic off-line writes the file as the program would, "Info" header included.
+    TManager manager;
+    manager.SetOffLineMode(true);
+    TLogic logic(manager);
+    logic.Create();
+    logic.SetStandardSettings(TSectionNames{});
+    TSectionNames sections;
+    logic.Setup().Tesk().PrepareFileSections(sections);
+    return logic.SaveConfig(fileName, sections, error);
 }
 
 } // namespace tesk

@@ -33,7 +33,8 @@ public:
     void SetSendUIStateChange(bool) override {}
 };
 
-// Sets the controller's standard values and saves every section of its settings file to fileName.
+// Sets the controller's standard values and saves every section of its settings file, with the
+// program's "Info" header, to fileName.
 // False, with the reason, when the file could not be written.
 bool WriteStandardSettingsFile(const std::string& fileName, std::string* error = nullptr);
 

@@ -213,6 +213,29 @@ TEST_F(SettingsFileTest, load_headerChecksRefuseWithTheirTexts) {
     }
 }
 
+TEST_F(SettingsFileTest, load_offLine_fileIdentityIsTakenOnlyOnceTheUserAccepts) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<int> answers;
+        bool restored;
+    } cases[] = {
+        {"own product", "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\n", {}, true},
+        {"different product, No", "[Info]\nDevice=Other 4.0K r3\nProduct=Other\n", {mrNo}, false},
+        {"different product, Yes", "[Info]\nDevice=Other 4.0K r3\nProduct=Other\n", {mrYes}, true},
+        {"newer program, No", "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\nSoftVersion=9.0.0.0 tesk\n", {mrNo}, false},
+    };
+    for (const Case& c : cases) {
+        test::SettingsDemoWorld w;
+        int restored = 0;
+        w.logic.context.RestoreIdentity = [&](const TIniFile&) { ++restored; };
+        WriteAll(file, c.file);
+        w.fakeUi.answers.assign(c.answers.begin(), c.answers.end());
+        (void)LoadConfig(w.logic, w.common, file, {.Sections = kDemoSections});
+        EXPECT_EQ(restored, c.restored ? 1 : 0) << c.name;
+    }
+}
+
 TEST_F(SettingsFileTest, load_malformedVersionsAndOneWordDevicesPassTheChecks) {
     // No "Device": the program's one-word description stands in for it; the connected device's
     // version check must not read before the first word.

@@ -1,0 +1,113 @@
+// Settings files through the application logic: saved from a connected controller and loaded
+// back into it, and opened off-line, where the file's device identity comes with it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+
+#include "AIO/ModuleAIO.h"
+#include "Application/core/AccessoryHosts.h"
+#include "LogicRig.h"
+#include "Model/UserWrite.h"
+#include "Services/IniFile.h"
+#include "Tesk/TeskModule.h"
+#include "TestFolder.h"
+
+namespace tesk {
+namespace {
+
+struct LogicFileFixture : testing::Test {
+    std::filesystem::path folder = NewTestFolder("tesk-logicfile-");
+    std::string file = (folder / "settings.ddf").string();
+    ~LogicFileFixture() override {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    static TLoadConfigRequest Request(test::LogicRig& rig) {
+        TLoadConfigRequest request{.Sections = rig.manager.PrepareFileSections()};
+        request.Versions = rig.logic.Releases();
+        request.WriteWithoutQuestion = true;
+        return request;
+    }
+};
+
+TEST_F(LogicFileFixture, onLine_savedSettingsGoBackIntoTheController) {
+    test::LogicRig rig;
+    rig.logic.Start();
+    ASSERT_TRUE(rig.Connect());
+    TModuleTesk& tesk = rig.logic.Setup().Tesk();
+    ASSERT_TRUE(tesk.ReadConfiguration({"AppBasic"}));
+    TVariable& injectors = rig.UI("ConfigGasInjectors");
+    const int64_t saved = injectors.IntValue();
+    std::string error;
+    ASSERT_TRUE(rig.logic.SaveConfig(file, rig.manager.PrepareFileSections(), &error)) << error;
+
+    UserSetIntValue(injectors, saved + 1);
+    ASSERT_TRUE(tesk.WriteConfiguration({"AppBasic"}));
+    const bool loaded = rig.logic.LoadConfig(file, Request(rig));
+    EXPECT_TRUE(rig.ui.boxes.empty()) << rig.ui.boxes.front().text;
+    ASSERT_TRUE(loaded);
+
+    ASSERT_TRUE(tesk.ReadConfiguration({"AppBasic"}));
+    EXPECT_EQ(rig.manager.InternalDevState().FindVariable("ConfigGasInjectors")->IntValue(), saved)
+        << "the controller holds the file's value";
+}
+
+TEST_F(LogicFileFixture, offLine_theFileBringsItsControllerIdentityAndValues) {
+    int64_t saved = 0;
+    {
+        test::LogicRig online;
+        online.logic.Start();
+        ASSERT_TRUE(online.Connect());
+        TVariable& injectors = online.UI("ConfigGasInjectors");
+        saved = injectors.IntValue() + 1;
+        UserSetIntValue(injectors, saved);
+        ASSERT_TRUE(online.logic.SaveConfig(file, online.manager.PrepareFileSections()));
+    }
+    test::LogicRig offline;
+    offline.manager.SetOffLineMode(true);
+    offline.logic.Start();
+    const TModuleTesk& tesk = offline.logic.Setup().Tesk();
+    ASSERT_FALSE(tesk.Info().HasInfoData());
+    TLoadConfigRequest request = Request(offline);
+    const bool loaded = offline.logic.LoadConfig(file, request);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(offline.UI("ConfigGasInjectors").IntValue(), saved);
+    EXPECT_TRUE(tesk.Info().HasInfoData());
+    EXPECT_EQ(tesk.Info().AppReleaseVersion().IntValue(), 'K');
+    ASSERT_FALSE(offline.ui.boxes.empty());
+    EXPECT_THAT(offline.ui.boxes.back().text, testing::HasSubstr("Configuration is loaded into Off-line mode"));
+}
+
+TEST_F(LogicFileFixture, offLine_emulatorPointsLoadAsSavedWhateverThePointsBefore) {
+    const std::array<double, 3> points{3.0, 4.0, 4.5};
+    const auto pointsOf = [](TUIStateAIO& ui) {
+        std::array<double, 3> x{};
+        for (int p = 0; p < 3; ++p) x[static_cast<size_t>(p)] = ui.GetLamEmuModelPoints(1, p).X().DoubleValue();
+        return x;
+    };
+    const auto aioOf = [](test::LogicRig& rig) -> TUIStateAIO& {
+        return dynamic_cast<TModuleAIO&>(*rig.logic.Setup().AIO()).UIState();
+    };
+    {
+        test::LogicRig rig(DeviceAccessoryFactories());
+        rig.manager.SetOffLineMode(true);
+        rig.logic.Start();
+        TUIStateAIO& ui = aioOf(rig);
+        UserSetIntValue(rig.UI("AnalogInputType1"), AIO_TYPE_IN1_Lambda_0_5V);
+        TUIStateAIO::TRangeChangingScope replacing(ui, 1);
+        for (int p = 0; p < 3; ++p) UserSetDoubleValue(ui.GetLamEmuModelPoints(1, p).X(), points[static_cast<size_t>(p)]);
+        ASSERT_EQ(pointsOf(ui), points);
+        ASSERT_TRUE(rig.logic.SaveConfig(file, rig.manager.PrepareFileSections()));
+    }
+    test::LogicRig fresh(DeviceAccessoryFactories());
+    fresh.manager.SetOffLineMode(true);
+    fresh.logic.Start();
+    ASSERT_TRUE(fresh.logic.LoadConfig(file, Request(fresh)));
+    EXPECT_EQ(pointsOf(aioOf(fresh)), points);
+    EXPECT_FALSE(aioOf(fresh).Lam1EmuRangeChanging());
+}
+
+} // namespace
+} // namespace tesk

@@ -1,0 +1,75 @@
+#include "LogicRig.h"
+
+#include "Model/UserWrite.h"
+#include "TeskMemoryRig.h"
+
+#include <stdexcept>
+
+namespace tesk::test {
+
+bool FakeNotebook::PagePlacement(IBasePage& page, TPlacement& placement) {
+    const auto it = placements.find(page.PageName());
+    if (it == placements.end()) return false;
+    placement = it->second;
+    return true;
+}
+
+int FakeNotebook::AddNotebookPage(IBasePage& page) {
+    notebookPages.push_back(page.PageName());
+    shownPage = static_cast<int>(notebookPages.size()) - 1;
+    return shownPage;
+}
+
+LogicRig::LogicRig(TModuleSetup::TFactories factories, const std::function<void(TLogic&)>& beforeCreate)
+    : logic(manager, std::move(factories)) {
+    common.SetUserInterface(&ui);
+    manager.SetCommon(&common);
+    manager.SetClock([this] { return TManager::TClock::time_point(TManager::TClock::duration(nowTicks.load())); },
+                     [this](std::chrono::milliseconds d) { Advance(d); });
+    manager.SetClearFastBaudRateBlockers([] {});
+    AnswerFromSimulator(*memory, sim, sent, scripted);
+    manager.ComPort().SetBaudRate(comBR9600);
+    manager.ComPort().Open();
+    sim.Locked([](sim::Simulator& s) {
+        s.UseControllerOnly();
+        s.Controller().identity.release = 'K';
+        return 0;
+    });
+    logic.SetCommon(&common);
+    logic.SetUserInterface(&ui);
+    logic.SetNotebook(&notebook);
+    if (beforeCreate) beforeCreate(logic);
+    logic.Create();
+}
+
+LogicRig::~LogicRig() {
+    manager.TimerThread().SetEnabled(false);
+    manager.ComPort().Close();
+}
+
+bool LogicRig::Connect() {
+    manager.InitCommunication(false);
+    return manager.DeviceCompatible();
+}
+
+FakePage& LogicRig::AddPage(const std::string& name, int viewIndex, bool inNotebook) {
+    pages.push_back(std::make_unique<FakePage>(name));
+    notebook.placements[name] = INotebook::TPlacement{viewIndex, inNotebook};
+    logic.CreateBasePage(*pages.back());
+    return *pages.back();
+}
+
+TVariable& LogicRig::UI(const std::string& name) {
+    TVariable* v = logic.UIState()->FindVariable(name);
+    if (!v) throw std::invalid_argument("no UI-side variable " + name);
+    return *v;
+}
+
+size_t LogicRig::Received(uint8_t code) {
+    size_t n = 0;
+    for (const auto& r : sim.Requests())
+        if (r.size() > 2 && r[0] == 0xC3 && r[2] == code) ++n;
+    return n;
+}
+
+} // namespace tesk::test
