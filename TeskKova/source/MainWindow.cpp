@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace tesk {
 
@@ -175,6 +176,8 @@ void TFormMainTeskKova::CreateRibbon() {
 }
 
 void TFormMainTeskKova::AddPage(const std::string& pageName, QWidget* contents) {
+    // The window owns the page from here on, also when its name is refused.
+    std::unique_ptr<QWidget> owned(contents);
     PageViewIndexOrThrow(pageName, pageName);
     auto it = FPages.find(pageName);
     if (it != FPages.end()) {
@@ -182,7 +185,7 @@ void TFormMainTeskKova::AddPage(const std::string& pageName, QWidget* contents) 
         it->second->deleteLater();
     }
     contents->setObjectName(Q(pageName));
-    FNotebook->addWidget(contents);
+    FNotebook->addWidget(owned.release());
     FPages[pageName] = contents;
 }
 
