@@ -1,0 +1,347 @@
+// The status panel, the driver switch panel and the feature buttons column on real widgets, bound
+// to a small UI state, against a fake controller's actions.
+#include "Binding/BindingEngine.h"
+#include "Model/UserWrite.h"
+#include "Model/VariableList.h"
+#include "Model/Variables.h"
+#include "Teskapp/DriverPanel.h"
+#include "Teskapp/FeaturesPanel.h"
+#include "Teskapp/StatusPanel.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QtTest>
+
+#include <map>
+
+using namespace tesk;
+
+namespace {
+
+const char* const kVariables[] = {
+    "RealSystemState", "OptionAutoVerifyEnabled", "IdlePointIsReady", "RealPanelOutputs", "RealMalfunction",
+    "RealEepromErrorsCount", "RealActualErrorsCount", "OBDnumberOfTroubleCodes", "DriverPanelType",
+    "RealPanelLedLevel0", "RealPanelLedLevel1", "RealPanelLedLevel2", "RealPanelLedLevel3", "RealPanelLedLevel4",
+    "RealPanelLedState", "RealPanelLedStateColor", "RealPanelRgbLedSwitchActive", "DisplayPanelRgbLedLevelR",
+    "DisplayPanelRgbLedLevelG1", "DisplayPanelRgbLedLevelG2", "DisplayPanelRgbLedLevelG3", "DisplayPanelRgbLedLevelG4",
+    "DisplayPanelRgbLedState", "BorderPanelRgbLedLevelR", "BorderPanelRgbLedLevelG1", "BorderPanelRgbLedLevelG2",
+    "BorderPanelRgbLedLevelG3", "BorderPanelRgbLedLevelG4", "BorderPanelRgbLedState", "PanelRgbLedSwitch",
+    "OptionPcolCorrActive", "OptionTgasCorrActive", "OptionMapAdaptationEnabled", "OBDConfig_1_EE_isAdaptationEnabled"};
+
+void Save(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("TESK_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    w.grab().save(dir + "/" + name + ".png");
+}
+
+} // namespace
+
+class StatusPanelsTest : public QObject {
+    Q_OBJECT
+    TBindingEngine* engine = nullptr;
+    TVariableList* ui = nullptr;
+    std::map<std::string, QAction*> actions;
+    std::map<std::string, int> triggered;
+    TPanelContext context;
+    TStatusFlags flags;
+
+    void Set(const char* name, int32_t value) {
+        ProgramWrite(*ui->FindVariable(name), [value](TVariable& v) { v.SetIntValue(value); });
+    }
+    TActionLookup Lookup() {
+        return [this](const std::string& name) -> QAction* {
+            auto& a = actions[name];
+            if (!a) {
+                a = new QAction(QString::fromStdString(name), this);
+                connect(a, &QAction::triggered, this, [this, name] { ++triggered[name]; });
+            }
+            return a;
+        };
+    }
+    std::unique_ptr<TCtlStatusPanel> NewStatusPanel() {
+        auto panel = std::make_unique<TCtlStatusPanel>(*engine, *ui, Lookup());
+        panel->SetStatusSource([this] { return flags; });
+        panel->SetContextSource([this] { return context; });
+        panel->PrepareStatusPanel();
+        panel->PrepareDriverPanel();
+        panel->resize(200, 140);
+        return panel;
+    }
+
+private slots:
+    void init() {
+        engine = new TBindingEngine;
+        ui = new TVariableList;
+        for (const char* name : kVariables) {
+            auto v = std::make_unique<TIntVariable>(std::string("App:") + name);
+            v->SetOnChange([this](TVariable& x, TVariableReasonChange) { engine->MarkBindingsForUpdate(x); });
+            ui->Add(std::move(v));
+        }
+        ui->FindVariable("OptionPcolCorrActive")->SetVarDesc("VAC*");
+        ui->FindVariable("OptionPcolCorrActive")->SetVarHint("Vacuum correction");
+        context = {};
+        flags = {};
+        triggered.clear();
+    }
+    void cleanup() {
+        for (auto& [name, a] : actions) delete a;
+        actions.clear();
+        delete ui;
+        delete engine;
+    }
+
+    void statusLineShowsOneLabelAndWritesOnlyOnChange() {
+        auto panel = NewStatusPanel();
+        struct Case {
+            const char* shot;
+            TStatusFlags f;
+            QString caption;
+        };
+        TStatusFlags reconnecting;
+        reconnecting.PollingEnabled = true;
+        reconnecting.PortNumber = 2;
+        reconnecting.InitCommunicationErrorCount = 4;
+        TStatusFlags locked;
+        locked.DeviceCompatible = locked.DeviceLocked = locked.WritingSettingsToDevice = true;
+        TStatusFlags service;
+        service.DeviceCompatible = service.ServiceModeActive = true;
+        service.PortNumber = 3;
+        TStatusFlags update;
+        update.DeviceCompatible = true;
+        update.UpdateAdvice = "Firmware update available";
+        update.PortNumber = 1;
+        TStatusFlags off;
+        off.OffLineMode = true;
+        TStatusFlags boot;
+        boot.BootloaderMode = boot.UpdateInProgress = true;
+        TStatusFlags fast;
+        fast.ChangingBaudRateFast = true;
+        const Case cases[] = {
+            {"status_offline", off, "OFF-LINE"},
+            {"status_reconnecting", reconnecting, "Connecting... (COM2) / 4"},
+            {"status_locked", locked, "Device locked"},
+            {"status_service", service, "Service device (COM3)"},
+            {"status_update", update, "Old version (COM1)"},
+            {"status_updating", boot, "Updating firmware..."},
+            {"status_baudrate_fast", fast, "Fast communication..."},
+            {"status_disconnected", TStatusFlags{}, "Device disconnected"},
+        };
+        for (const Case& c : cases) {
+            flags = c.f;
+            panel->ShowStatusLabel();
+            QCOMPARE(panel->StatusLabelCaption(), c.caption);
+            int shown = 0;
+            for (auto* label : panel->findChild<QWidget*>("MainPanelStatus")->findChildren<QLabel*>())
+                shown += label->isVisibleTo(panel.get());
+            QCOMPARE(shown, 1);
+            Save(*panel, c.shot);
+        }
+        QCOMPARE(panel->StatusLabelHint(), QString("Double-click to auto connect"));
+        flags = update;
+        panel->ShowStatusLabel();
+        QCOMPARE(panel->StatusLabelHint(), QString("Firmware update available"));
+        const int writes = panel->WidgetWrites();
+        panel->ShowStatusLabel();
+        panel->CheckErrorsWarning();
+        QCOMPARE(panel->WidgetWrites(), writes);
+    }
+
+    void labelClicksRunTheControllersActions() {
+        auto panel = NewStatusPanel();
+        flags.OffLineMode = true;
+        panel->ShowStatusLabel();
+        auto* offLine = panel->findChild<QLabel*>("LblStatusDeviceOffLine");
+        QTest::mouseDClick(offLine, Qt::LeftButton);
+        QCOMPARE(triggered["ActDeviceConnect"], 1);
+        flags = {};
+        flags.BootloaderMode = true;
+        panel->ShowStatusLabel();
+        QTest::mouseClick(panel->findChild<QLabel*>("LblStatusDeviceBootloader"), Qt::LeftButton);
+        QCOMPARE(triggered["ActUpdateDevice"], 1);
+        // Menu before opening: in bootloader mode update and reset show, the bootloader item is off.
+        panel->PopMnConnectionPopup();
+        QVERIFY(actions["ActDeviceReset"]->isVisible());
+        QVERIFY(!actions["ActDeviceBootloader"]->isEnabled());
+    }
+
+    void systemStateLineFollowsItsVariables() {
+        auto panel = NewStatusPanel();
+        context.DeviceCompatible = true;
+        Set("RealSystemState", 3);
+        Set("OptionAutoVerifyEnabled", 1);
+        Set("IdlePointIsReady", 1);
+        Set("RealPanelOutputs", 0x08);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(panel->StateLabelCaption(), QString("GAS"));
+        Save(*panel, "state_gas");
+        Set("RealMalfunction", 1);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(panel->StateLabelCaption(), QString("MALFUNCTION"));
+        Set("RealMalfunction", 0);
+        Set("RealSystemState", 9);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(panel->StateLabelCaption(), QString("UNKNOWN : 9"));
+        Save(*panel, "state_unknown");
+    }
+
+    void warningButtonsBlinkOnTheInjectedClock() {
+        auto now = std::chrono::steady_clock::time_point{} + std::chrono::seconds(1);
+        auto panel = NewStatusPanel();
+        panel->SetClock([&] { return now; });
+        context.ControllerCompatible = true;
+        Set("RealEepromErrorsCount", 2);
+        Set("RealActualErrorsCount", 1);
+        engine->ProcessBindingEvents("");
+        auto* button = panel->findChild<TWarningGlyphButton*>("SpBDiagnosticCodesWarning");
+        QVERIFY(button->isVisibleTo(panel.get()));
+        QVERIFY(!panel->findChild<QWidget*>("SpBOBDTroubleCodesWarning")->isVisibleTo(panel.get()));
+        panel->CheckErrorsWarning();
+        QCOMPARE(button->Glyph(), kImageDiagnosticCodes);
+        Save(*panel, "warning_plain");
+        now += std::chrono::milliseconds(701);
+        panel->CheckErrorsWarning();
+        QCOMPARE(button->Glyph(), kImageDiagnosticCodesWarning);
+        Save(*panel, "warning_blink");
+        int clicks = 0;
+        panel->OnDiagnosticCodesWarningClick = [&] { ++clicks; };
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+    }
+
+    void driverPanelDesignsAndLeds_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("inner");
+        QTest::newRow("square") << 1 << "square" << "";
+        QTest::newRow("qvy_top_bit") << 130 << "round" << "QVY";
+        QTest::newRow("oem") << 5 << "round" << "..QVn";
+        QTest::newRow("rgb") << 4 << "round" << "QVWrgb";
+    }
+    void driverPanelDesignsAndLeds() {
+        QFETCH(int, type);
+        QFETCH(QString, page);
+        QFETCH(QString, inner);
+        TCtlDriverPanel panel(*engine, *ui);
+        panel.PreparePanel();
+        Set("DriverPanelType", type);
+        for (int i = 0; i < 3; ++i) Set((std::string("RealPanelLedLevel") + char('0' + i)).c_str(), 1);
+        Set("RealPanelLedState", 1);
+        Set("DisplayPanelRgbLedLevelG1", 0x00C000);
+        Set("DisplayPanelRgbLedLevelG2", 0x00C000);
+        Set("DisplayPanelRgbLedLevelR", 0x0000FF);
+        Set("DisplayPanelRgbLedState", 0xFF8000);
+        Set("RealPanelRgbLedSwitchActive", 1);
+        Set("PanelRgbLedSwitch", 0xFFC000);
+        engine->ProcessBindingEvents("");
+        QCoreApplication::processEvents(); // the deferred design selection
+        QCOMPARE(panel.CurrentPage(), page);
+        QCOMPARE(panel.CurrentInnerPage(), inner);
+        QVERIFY(panel.Shape("ShpLedStateBlue")->State.Shown);
+        QVERIFY(!panel.Shape("ShpLedStateThreshold3")->State.Shown);
+        Save(*panel.PnlBSwitch(), "driver_panel_" + QString(QTest::currentDataTag()));
+    }
+
+    void deferredDesignSelectionSkipsAFreedPanel() {
+        auto* panel = new TCtlDriverPanel(*engine, *ui);
+        panel->PreparePanel();
+        Set("DriverPanelType", 2);
+        engine->ProcessBindingEvents("");
+        delete panel; // before the deferred selection runs
+        QVERIFY(!TCtlDriverPanel::Registry().Alive(panel));
+        QCoreApplication::processEvents();
+    }
+
+    void switchPressesReachTheControllerExceptRightHeld() {
+        auto panel = NewStatusPanel();
+        std::vector<TSwitchPress> presses;
+        panel->SetSwitchHandler([&](const TSwitchPress& p) { presses.push_back(p); });
+        panel->show();
+        QWidget* view = panel->DriverPanel().PnlBSwitch()->findChild<QWidget*>("PnlSwitch");
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(30, 40));
+        QTest::mousePress(view, Qt::RightButton, {}, QPoint(30, 40));
+        QCOMPARE(presses.size(), size_t(1));
+        QCOMPARE(presses[0].X, 30);
+        // "Direct switch" sends the right button's immediate variant.
+        panel->PopMnSwitch()->actions().at(1)->trigger();
+        QCOMPARE(presses.size(), size_t(2));
+        QVERIFY(presses[1].RightHeld);
+        panel->PopMnSwitch()->actions().at(0)->trigger();
+        QCOMPARE(triggered["ShowPanelConfigDialog"], 1);
+    }
+
+    void stylerColoursEachPanelsOwnPicture() {
+        TCtlDriverPanel a(*engine, *ui), b(*engine, *ui);
+        a.SetPanelSwitchStyler(Qt::darkBlue);
+        b.SetPanelSwitchStyler(Qt::darkGreen);
+        QCOMPARE(a.PnlBSwitch()->palette().color(QPalette::Window), QColor(Qt::darkBlue));
+        QCOMPARE(b.PnlBSwitch()->palette().color(QPalette::Window), QColor(Qt::darkGreen));
+    }
+
+    void featureButtonsShowTheirOptionsAndOpenTheirPages() {
+        TCtlFeaturesPanel panel(*engine, *ui, Lookup());
+        TCtlFeaturesPanel::TClickContext click;
+        int beeps = 0;
+        panel.SetClickContext([&] { return click; });
+        panel.SetBeep([&] { ++beeps; });
+        panel.PrepareStandardFeaturesPanel();
+        engine->ForceBindingEvents(""); // the logic's start refreshes every binding
+        QCOMPARE(panel.Buttons().size(), size_t(4)); // the options this UI state has
+        auto* vac = panel.findChild<TFeatureButton*>("BtnFeature_OptionPcolCorrActive");
+        QVERIFY(vac);
+        QCOMPARE(vac->toolTip(), QString("Vacuum correction - disabled"));
+        Set("OptionPcolCorrActive", 1);
+        Set("OptionMapAdaptationEnabled", 1);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(vac->PaintedColor(), kFeatureChecked);
+        QCOMPARE(vac->toolTip(), QString("Vacuum correction - enabled"));
+        QCOMPARE(panel.findChild<TFeatureButton*>("BtnFeature_OptionMapAdaptationEnabled")->PaintedColor(),
+                 kFeatureCheckedAdapt);
+        panel.resize(30, 200);
+        Save(panel, "features_column");
+
+        // During the injector test a click beeps and opens nothing; off-line it opens the page.
+        auto* tgs = panel.findChild<TFeatureButton*>("BtnFeature_OptionTgasCorrActive");
+        click.InjectorsTestActive = true;
+        QTest::mouseClick(tgs, Qt::LeftButton);
+        QCOMPARE(beeps, 1);
+        QCOMPARE(triggered["ActCalibrationCorrections"], 0);
+        click.OffLine = true;
+        std::vector<std::string> asked;
+        panel.OnCheckFeatureClick = [&](TVariable& v, bool& allowed) {
+            asked.push_back(v.Name());
+            allowed = false; // refused, but this button does not wait for the answer
+        };
+        QTest::mouseClick(tgs, Qt::LeftButton);
+        QCOMPARE(triggered["ActCalibrationCorrections"], 1);
+        // The OBD adaptation opens only when the host allows it, without a beep when it does not.
+        QTest::mouseClick(panel.findChild<TFeatureButton*>("BtnFeature_OBDConfig_1_EE_isAdaptationEnabled"),
+                          Qt::LeftButton);
+        QCOMPARE(triggered["ActOBDAdaptation"], 0);
+        QCOMPARE(beeps, 1);
+        QCOMPARE(asked.size(), size_t(2));
+
+        panel.ShowFeatureButton(*ui->FindVariable("RealSystemState"), false); // no such button: nothing
+        panel.ShowFeatureButton(*ui->FindVariable("OptionPcolCorrActive"), false);
+        QVERIFY(!panel.Buttons()[0]->Panel()->isVisibleTo(&panel));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 panel.PrepareFeaturesPanel({ui->FindVariable("RealSystemState")}, {}));
+    }
+
+    void freedColumnLeavesNoBindingBehind() {
+        const size_t before = engine->BindingCount();
+        {
+            TCtlFeaturesPanel panel(*engine, *ui, Lookup());
+            panel.PrepareStandardFeaturesPanel();
+            QVERIFY(engine->BindingCount() > before);
+        }
+        QCOMPARE(engine->BindingCount(), before);
+        Set("OptionPcolCorrActive", 1);
+        engine->ProcessBindingEvents("");
+    }
+};
+
+QTEST_MAIN(StatusPanelsTest)
+#include "StatusPanels_qtest.moc"
