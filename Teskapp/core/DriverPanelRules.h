@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace tesk {
@@ -94,7 +95,10 @@ struct TShapeState {
     bool Shown;
     uint32_t Brush; // RGB shapes only
     uint32_t Pen;
-    bool operator==(const TShapeState&) const = default;
+    // Names compare by text: the same name can sit at two addresses.
+    bool operator==(const TShapeState& o) const {
+        return std::string_view(Name) == o.Name && Shown == o.Shown && Brush == o.Brush && Pen == o.Pen;
+    }
 };
 // Every lit shape of every design.
 std::vector<TShapeState> ShapeStates(const TLedInputs& in);
