@@ -4,8 +4,10 @@
 #include "TestFolder.h"
 #include "Model/UserWrite.h"
 
+#include "Application/core/Custom.h"
 #include "Recorder/DataRecorder.h"
 #include "Services/IniFile.h"
+#include "Services/Resources.h"
 #include "Services/Translation.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
@@ -243,7 +245,7 @@ TEST_F(ControllerFiles, SavedSettingsAreReloadedAfterAnUpdate) {
     EXPECT_EQ(asked->text, "Update finished successfully.\r\n\r\nLoad settings saved before Gas ECU update?");
 }
 
-// ---------------------------------------------------------------- recorder
+// ---------------------------------------------------------------- recorder and language
 
 class ControllerRecorder : public ControllerFiles {
 protected:
@@ -338,13 +340,22 @@ TEST_F(ControllerRecorder, TheRecordingDialogsOfferBothTypesAndRememberTheFolder
     rig.logic.SetAdapterStandalone(false);
 }
 
-// ---------------------------------------------------------------- language
-
-TEST(ControllerLanguage, ItalianAndBackRetranslatesAndChecksTheLanguage) {
+TEST_F(ControllerFiles, ItalianAndBackRetranslatesAndReloadsTheOBDTexts) {
     SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+    for (const auto& [lang, text] : {std::pair{"en", "P0133 O2 Sensor Circuit Slow Response\n"},
+                                     std::pair{"it", "P0133 Sensore O2 risposta lenta\n"}}) {
+        std::string data = text;
+        CryptStream(data);
+        std::ofstream(PathOf(std::string("OBD-Codes-") + lang + ".lng"), std::ios::binary) << data;
+    }
+    TCommon customCommon;
+    TCustom custom(customCommon);
+    custom.SetResourceDir(Folder());
     ControllerRig rig;
+    rig.controller = std::make_unique<TController>(rig.logic, rig.manager, rig.common, rig.config, &custom);
+    rig.logic.controller = rig.controller.get();
+    rig.controller->SetBrenmoForm(&rig.form);
     rig.common.InitGnuGetText("Teskapp", "en");
-    rig.Start();
     auto& actions = rig.controller->Actions();
     const int translations = rig.logic.translations;
 
@@ -355,6 +366,7 @@ TEST(ControllerLanguage, ItalianAndBackRetranslatesAndChecksTheLanguage) {
     EXPECT_EQ(rig.logic.translations, translations + 1);
     EXPECT_EQ(_("Clear recorder buffer?"), "Cancellare il buffer del registratore?");
     EXPECT_EQ(Translate(actions.Get("ActFileLoadConfig").Caption.c_str()), "Carica impostazioni");
+    EXPECT_EQ(custom.ExplainOBDErrorCode("P0133", false), "P0133 Sensore O2 risposta lenta");
     EXPECT_FALSE(rig.controller->LanguageChangeInProgress());
 
     rig.controller->Execute("ActLanguageEnglish");
@@ -362,7 +374,7 @@ TEST(ControllerLanguage, ItalianAndBackRetranslatesAndChecksTheLanguage) {
     EXPECT_TRUE(actions.Checked("ActLanguageEnglish"));
     EXPECT_FALSE(actions.Checked("ActLanguageItalian"));
     EXPECT_EQ(_("Clear recorder buffer?"), "Clear recorder buffer?");
-    EXPECT_TRUE(rig.controller->TimerMainEnabled());
+    EXPECT_EQ(custom.ExplainOBDErrorCode("P0133", false), "P0133 O2 Sensor Circuit Slow Response");
 }
 
 } // namespace
