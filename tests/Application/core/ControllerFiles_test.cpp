@@ -129,14 +129,17 @@ TEST_F(ControllerFiles, LoadBringsSavedValuesBackOnlineAndOffLine) {
         const int saved = v.IntValue();
         rig.ui.filePaths.push_back(PathOf(offLine ? "off.ddf" : "on.ddf"));
         ASSERT_TRUE(rig.controller->PerformSaveConfigFile());
-        UserSetIntValue(v, saved == 4 ? 6 : 4);
+        const int edited = saved == 4 ? 6 : 4;
+        UserSetIntValue(v, edited);
         rig.logic.UIState()->SetModified(false);
 
+        rig.controller->Execute("ActFileLoadConfigFile"); // dialog cancelled
+        EXPECT_EQ(v.IntValue(), edited);
         rig.ui.filePaths.push_back(PathOf(offLine ? "off.ddf" : "on.ddf"));
         rig.ui.defaultAnswer = mrYes;
         rig.controller->Execute("ActFileLoadConfigFile");
-        ASSERT_EQ(rig.ui.fileDialogs.size(), 2u);
-        EXPECT_FALSE(rig.ui.fileDialogs[1].save);
+        ASSERT_EQ(rig.ui.fileDialogs.size(), 3u);
+        EXPECT_FALSE(rig.ui.fileDialogs[2].save);
         EXPECT_EQ(v.IntValue(), saved);
         EXPECT_FALSE(rig.manager.ReadingSettingsFromFile());
     }
@@ -375,6 +378,18 @@ TEST_F(ControllerFiles, ItalianAndBackRetranslatesAndReloadsTheOBDTexts) {
     EXPECT_FALSE(actions.Checked("ActLanguageItalian"));
     EXPECT_EQ(_("Clear recorder buffer?"), "Clear recorder buffer?");
     EXPECT_EQ(custom.ExplainOBDErrorCode("P0133", false), "P0133 O2 Sensor Circuit Slow Response");
+}
+
+TEST(ControllerLanguage, AFailingRetranslationLeavesNoFlagAndRestoresTheTimers) {
+    ControllerRig rig;
+    rig.Start();
+    ASSERT_TRUE(rig.controller->TimerMainEnabled());
+    rig.logic.onTranslate = [] { throw std::runtime_error("retranslation failed"); };
+    EXPECT_THROW(rig.controller->LanguageChange("en", true), std::runtime_error);
+    EXPECT_FALSE(rig.controller->LanguageChangeInProgress());
+    EXPECT_TRUE(rig.controller->TimerMainEnabled());
+    EXPECT_TRUE(rig.manager.TimerThread().Enabled());
+    EXPECT_EQ(rig.ui.cursor(), 0);
 }
 
 } // namespace

@@ -112,7 +112,12 @@ public:
     bool AutoSetupDialogOpen() const override { return false; }
     void UpdatePagesToHardware() override {}
     void ProcessBindingEvents(const std::string&) override {}
-    void TranslateUI() override { ++translations; }
+    // Runs inside every retranslation (a test may throw from it).
+    std::function<void()> onTranslate;
+    void TranslateUI() override {
+        ++translations;
+        if (onTranslate) onTranslate();
+    }
     void CustomizeParams(TCustomProductVersion) override { ++customized; }
 };
 
