@@ -3,7 +3,8 @@
 // (the UI half of the main loop: it reads and clears the manager's one-shot flags and asks the
 // questions the connection needs), the window caption and the feature flags; it connects, goes
 // off-line, changes the port, resets a device out of its bootloader or puts it in, switches the
-// line between the safe and the fast speed, and locks or unlocks the controller with a code.
+// line between the safe and the fast speed, and locks or unlocks the controller with a code. It
+// also runs the settings-file, recorder and language commands and the device-side helpers.
 //
 // Everything here runs on the UI thread. The user interface drives the timer: it fires
 // TimerMainFire while TimerMainEnabled, every TimerMainInterval, and follows OnTimerMainChanged.
@@ -293,7 +294,7 @@ private:
     TConfigVersions ConfigReleases() const;
     bool RecordFileDialog(bool save, std::string& path);
     bool TeskDoAction(int action);
-    // Sets the controller's reading (value < 0: leaves it) and sends the action that applies it.
+    // Sets the controller's reading and sends the action that applies it.
     void SetReadingAndSend(const char* variable, int value, int action, const std::string& sender);
     std::string FLastOpenSaveConfigPath;
     std::string FLastOpenSaveConfigFileName;

@@ -86,9 +86,7 @@ void TController::SetReadingAndSend(const char* variable, int value, int action,
     TTimersGuard timers(FLogic.Base(), sender);
     WaitCursorGuard cursor(FCommon.UserInterface());
     UnmonitoredChange unmonitored(*FLogic.Base().UIState());
-    if (TVariable* v = Tesk().UIState().FindVariable(variable)) {
-        if (value >= 0) UserSetIntValue(*v, value);
-    }
+    if (TVariable* v = Tesk().UIState().FindVariable(variable)) UserSetIntValue(*v, value);
     TeskDoAction(action);
 }
 

@@ -254,6 +254,9 @@ class ControllerRecorder : public ControllerFiles {
 protected:
     ControllerRecorder() {
         rig.Start();
+        // The samples are the test's own: no polling step may add one.
+        rig.logic.restoreThread = false;
+        rig.controller->TimerThreadStop("test");
         recorder.SetManager(&rig.manager);
         recorder.PrepareSettings(false);
         rig.controller->SetDataRecorder(&recorder);
@@ -332,7 +335,6 @@ TEST_F(ControllerRecorder, TheRecordingDialogsOfferBothTypesAndRememberTheFolder
     ASSERT_EQ(first.Filters.size(), 2u);
     EXPECT_EQ(first.Filters[1].Pattern, "*.reca");
     EXPECT_EQ(first.FilterIndex, 0);
-    rig.controller->TimerThreadStop("test");
     rig.logic.SetAdapterStandalone(true);
     rig.controller->Execute("ActRecordLoad"); // cancelled
     const TFileDialogRequest& second = rig.ui.fileDialogs[1].request;
