@@ -55,7 +55,7 @@ TController::TController(IControllerLogic& logic, TManager& manager, TCommon& co
     FActions.Show("ActConfigExtended", false);
     FActions.Show("ActDeviceFastCommunication", true);
     FManager.SetClearFastBaudRateBlockers([this] { ClearFastBaudRateBlockers(); });
-    PerformSaveConfigFile = [] { return false; };
+    PerformSaveConfigFile = [this] { return SaveConfigFileCommand(); };
 }
 
 TController::~TController() { FManager.SetClearFastBaudRateBlockers({}); }
@@ -104,6 +104,7 @@ void TController::Execute(const std::string& name) {
         {"ActDeviceUnlock", &TController::ActDeviceUnlockExecute},
     };
     if (name == "ActDeviceBootloader") return ActDeviceBootloaderExecute(true);
+    if (ExecuteFileCommand(name) || ExecuteHelperCommand(name)) return;
     if (auto it = handlers.find(name); it != handlers.end()) return (this->*(it->second))();
     const TActionState& action = FActions.Get(name);
     // Commands that only switch a state, and menu headers, have no handler of their own.
@@ -286,8 +287,7 @@ void TController::TimerMainTimer() {
     if (connected || hardwareLock) UpdateHardwareLock();
     if (updateUI) FLogic.UpdateActivePage(true);
     if (forceRefresh) FLogic.Base().ForceRefreshUI();
-    // The controller module's wrong-panel flag stays set for the driver panel warning, which comes
-    // with the device-side helper commands.
+    if (ControllerCompatible() && Tesk().ShowWrongPanelDialog.exchange(false)) ShowWrongPanelDialogWarning();
     if (FReadingsPanel) FReadingsPanel->CheckErrorsWarning();
     if (updateInProgress) return;
 

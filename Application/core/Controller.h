@@ -3,14 +3,18 @@
 // (the UI half of the main loop: it reads and clears the manager's one-shot flags and asks the
 // questions the connection needs), the window caption and the feature flags; it connects, goes
 // off-line, changes the port, resets a device out of its bootloader or puts it in, switches the
-// line between the safe and the fast speed, and locks or unlocks the controller with a code.
+// line between the safe and the fast speed, and locks or unlocks the controller with a code. It
+// also runs the settings-file, recorder and language commands and the device-side helpers.
 //
 // Everything here runs on the UI thread. The user interface drives the timer: it fires
 // TimerMainFire while TimerMainEnabled, every TimerMainInterval, and follows OnTimerMainChanged.
 #include "Application/core/ControllerActions.h"
+#include "Application/core/ControllerHelpers.h"
 #include "Application/core/ControllerInterfaces.h"
+#include "Application/core/SettingsFile.h"
 #include "Link/ComMultiPort.h"
 #include "Link/PortTable.h"
+#include "Services/UserInterface.h"
 
 #include <array>
 #include <chrono>
@@ -27,6 +31,7 @@ class IBaudRateChange;
 class TCommon;
 class TConfig;
 class TCustom;
+class TDataRecorder;
 class TManager;
 class TModuleTesk;
 
@@ -102,8 +107,8 @@ public:
     // ---- connection
     void MarkDeviceOffline(bool checked, bool modifyThread);
     bool CheckSaveOfflineSettings(bool force);
-    // Saves the settings to a file; false when cancelled. Until the file commands exist it
-    // answers false (nothing saved), so nothing is lost.
+    // Saves the settings to a file; false when cancelled or refused (SaveConfigFileCommand unless
+    // replaced).
     std::function<bool()> PerformSaveConfigFile;
     void ActDeviceConnectExecute();
     void ActDeviceOffLineExecute();
@@ -141,6 +146,82 @@ public:
     void ActDeviceUnlockExecute();
     void CheckForUnlockDevice();
     void UpdateHardwareLock();
+
+    // ---- settings files, factory settings, firmware-update plan (ControllerFiles.cpp)
+    // The settings files' dialogs offer this type list; the default extension is "ddf".
+    static const std::vector<TFileFilter>& SettingsFileFilters();
+    static const std::vector<TFileFilter>& RecordingFileFilters();
+    void ActFileLoadConfigExecute();
+    // fromUser false: the reload after a firmware update (no permission check, no question).
+    void ActFileLoadConfigFileExecute(bool fromUser);
+    void ActFileSaveConfigExecute();
+    bool SaveConfigFileCommand();
+    bool FileLoadConfig(bool noQuestion);
+    bool FileSaveConfig();
+    bool FileLoadConfigResource(const std::string& fileName, bool resetFirmware, TDataTransferOption loadOption);
+    void CheckFileSections(TSectionNames& sections, std::string& warning) const;
+    bool FactorySettingsFirmwareUserExecute();
+    void SaveSettingsFileQuestion(bool upgradeDevice, int& result);
+    void RestoreSettingsFileQuestion(bool upgradeDevice, int& result);
+    TRestoreConfigType TakeRestoreConfigType();
+    TRestoreConfigType RestoreConfigType() const { return FRestoreConfigType; }
+    const std::string& LastOpenSaveConfigPath() const { return FLastOpenSaveConfigPath; }
+    const std::string& LastOpenSaveConfigFileName() const { return FLastOpenSaveConfigFileName; }
+    // A port change forgets which file belongs to the device.
+    void ClearLastOpenSaveConfigFileName() { FLastOpenSaveConfigFileName.clear(); }
+    // The standard LPG settings file in the resource folder ("Default_KOVA.ddf").
+    void SetDefaultConfigFileLPG(std::string name) { FDefaultConfigFileLPG = std::move(name); }
+    // The folder the file dialogs open in; the program settings' data folder.
+    const std::string& DataDir() const;
+    void ActFileExitExecute();
+
+    // ---- recorder (ControllerFiles.cpp); the program's recorder unless set
+    void SetDataRecorder(TDataRecorder* recorder) { FRecorder = recorder; }
+    TDataRecorder& Recorder() const;
+    void ActRecordStartExecute();
+    void ActRecordStopExecute();
+    void ActRecordSaveExecute();
+    void ActRecordLoadExecute();
+    void ActRecordClearExecute();
+    void ActRecordPlayExecute();
+    void ActRecordPauseExecute();
+    void ActRecordResetExecute();
+    // The recorder page's view switches (ActRecorderTwinView ... ActRecorderViewDataStripes):
+    // called with the action's name.
+    void SetOnRecorderViewChange(std::function<void(const std::string&)> handler) {
+        FOnRecorderViewChange = std::move(handler);
+    }
+
+    // ---- language (ControllerFiles.cpp)
+    void LanguageChange(const std::string& lang, bool updateControls);
+    void TranslateUI();
+    void ActLanguageSelectExecute();
+    bool LanguageChangeInProgress() const { return FLanguageChangeInProgress; }
+
+    // ---- device-side helpers (ControllerDeviceHelpers.cpp)
+    // rightButton: the immediate variants.
+    void PanelSwitchMouseDown(bool rightButton);
+    void ActHiddenSwitchFuelExecute();
+    void EnableHiddenModelActions(bool modelActions, bool fuelAction);
+    void SetGasValveState(bool valveOpen);
+    void SetGasEmulatorState(int number);
+    void SetAllGasEmulatorState(bool allGas);
+    void DetermineCamshaftDivider();
+    void ClearDebugCounters(int cnt);
+    void ShowAutoConfigDriveGasInjFromRpmInfo();
+    void ShowWrongPanelDialogWarning();
+    // The driver panel configuration dialog: whether it is open, and opening it.
+    void SetPanelConfigDialog(std::function<bool()> isOpen, std::function<void()> show) {
+        FPanelConfigDialogOpen = std::move(isOpen);
+        FShowPanelConfigDialog = std::move(show);
+    }
+    // The OBD controls: the connection actions and auto-connect action get their states here; the
+    // main window gives its protocol and auto-connect boxes what these return.
+    TOBDConnectionControls EnableOBDConnectionActions();
+    TOBDAutoConnect EnableOBDAutoConnectCheckBox();
+    // An auto-connect choice of the user: true when it was taken into OBDAutoConnectType; false
+    // after the version warning (the box then shows the stored value again).
+    bool CmBOBDAutoConnectChanged(int itemIndex, const std::string& itemText);
 
     // ---- device checks of the tick
     bool CheckAdapterV1Connected();
@@ -205,6 +286,27 @@ private:
     bool FWasBluetooth = false;
     bool FJustConnectedToDevice = false;
     std::string FLastLocalBaudRate;
+
+    // settings files, recorder and language
+    bool ExecuteFileCommand(const std::string& name);
+    bool ExecuteHelperCommand(const std::string& name);
+    bool SkipBecauseOfInjTestOrUpdate() const;
+    TConfigVersions ConfigReleases() const;
+    bool RecordFileDialog(bool save, std::string& path);
+    bool TeskDoAction(int action);
+    // Sets the controller's reading and sends the action that applies it.
+    void SetReadingAndSend(const char* variable, int value, int action, const std::string& sender);
+    std::string FLastOpenSaveConfigPath;
+    std::string FLastOpenSaveConfigFileName;
+    std::string FDefaultConfigFileLPG = "Default_KOVA.ddf";
+    TRestoreConfigType FRestoreConfigType = rctNone;
+    TDataRecorder* FRecorder = nullptr;
+    std::function<void(const std::string&)> FOnRecorderViewChange;
+    std::string FRecordFileName;
+    bool FLanguageChangeInProgress = false;
+    int FLanguageSelectImage = -2; // not yet remembered
+    std::function<bool()> FPanelConfigDialogOpen;
+    std::function<void()> FShowPanelConfigDialog;
 };
 
 } // namespace tesk

@@ -6,6 +6,7 @@
 #include "Adapter/ModuleAdapterV1.h"
 #include "Application/core/BaseLogic.h"
 #include "Application/core/Config.h"
+#include "Application/core/ControllerScopes.h"
 #include "Application/core/ModuleSetup.h"
 #include "Bootloader/ModuleBootloader.h"
 #include "Device/BaudRateChange.h"
@@ -58,19 +59,6 @@ private:
     std::string FSender;
     bool FMain = false;
     bool FThread = false;
-};
-
-// Sets a manager flag for its lifetime.
-class ManagerFlag {
-public:
-    ManagerFlag(TManager& manager, void (TManager::*set)(bool)) : FManager(manager), FSet(set) { (FManager.*FSet)(true); }
-    ~ManagerFlag() { (FManager.*FSet)(false); }
-    ManagerFlag(const ManagerFlag&) = delete;
-    ManagerFlag& operator=(const ManagerFlag&) = delete;
-
-private:
-    TManager& FManager;
-    void (TManager::*FSet)(bool);
 };
 
 std::string ToUpper(std::string s) {

@@ -2,6 +2,7 @@
 // What the application controller reaches around it: the main window, the readings side panel,
 // the cyclic views, and the application logic beyond its base. Each is implemented elsewhere (the
 // windows in the user interface, the logic in the core) and faked by tests.
+#include "Application/core/SettingsFile.h"
 #include "Services/CustomProductVersion.h"
 
 #include <array>
@@ -12,6 +13,7 @@
 namespace tesk {
 
 class TBaseLogic;
+class TCommon;
 class TModuleSetup;
 
 // Which parts of the window fit the connected device.
@@ -106,6 +108,11 @@ public:
     virtual void TranslateUI() = 0;
     // Applies the connected controller's edition (catalogues and minimum versions).
     virtual void CustomizeParams(TCustomProductVersion edition) = 0;
+    // The settings files, read and written on the logic (its header and checks); the logic base's
+    // procedures unless the logic adds to them.
+    virtual bool LoadSettingsFile(TCommon& common, const std::string& fileName, const TLoadConfigRequest& request);
+    virtual bool SaveSettingsFile(TCommon& common, const std::string& fileName, const TSectionNames& sections,
+                                  const TConfigVersions& versions, std::string* error);
 };
 
 } // namespace tesk

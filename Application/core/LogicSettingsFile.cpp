@@ -8,6 +8,7 @@
 #include "Adapter/ModuleAdapterV1.h"
 #include "Application/core/AccessoryHosts.h"
 #include "Application/core/Config.h"
+#include "Application/core/ControllerHelpers.h"
 #include "Application/core/HeaderResolver.h"
 #include "Bootloader/ModuleBootloader.h"
 #include "Device/Manager.h"
@@ -33,11 +34,6 @@ std::string Trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // "<family> - <product and type>: <version>, <date>, <time> | Bootloader: <boot>, <date>, <time>":
@@ -83,7 +79,7 @@ bool SkipVariableForReleases(const TConfigVersions& releases, const std::string&
 }
 
 TConfigVersions TLogic::Releases() const {
-    return {Upper(FSetup->Tesk().DeviceReleaseText()), Upper(TAdapterOBDHost(FSetup->Adapter()).HostReleaseText())};
+    return SettingsFileReleases(*FSetup);
 }
 
 TReleaseFilter TLogic::ReleaseFilter() const {

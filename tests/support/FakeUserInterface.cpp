@@ -14,6 +14,16 @@ int FakeUserInterface::MessageBoxPos(const std::string& msg, const std::string& 
     return answer;
 }
 
+bool FakeUserInterface::FileDialog(bool save, const TFileDialogRequest& request, std::string& path) {
+    fileDialogs.push_back({save, request});
+    if (filePaths.empty()) return false;
+    std::string chosen = filePaths.front();
+    filePaths.pop_front();
+    if (chosen.empty()) return false;
+    path = chosen;
+    return true;
+}
+
 bool FakeUserInterface::TextInputBox(const std::string&, const std::string&, std::string& value, int maxLength,
                                      const TInputBoxValidateEvent& validate) {
     std::string typed = inputText.substr(0, static_cast<size_t>(maxLength > 0 ? maxLength : 0));

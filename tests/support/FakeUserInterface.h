@@ -34,6 +34,14 @@ public:
     std::string inputText;
     int32_t inputNumber = 0;
 
+    // File dialogs: the next chosen paths, in order; an empty path, or none left, cancels.
+    std::deque<std::string> filePaths;
+    struct ShownFileDialog {
+        bool save;
+        TFileDialogRequest request;
+    };
+    std::vector<ShownFileDialog> fileDialogs;
+
     std::vector<ShownBox> boxes;
     std::vector<TMsgDlgType> beeps;
     int cursorShown = 0;
@@ -57,12 +65,20 @@ public:
         waitWindows.emplace_back(milliseconds, showProgress);
     }
 
+    bool OpenFileDialog(const TFileDialogRequest& request, std::string& path) override {
+        return FileDialog(false, request, path);
+    }
+    bool SaveFileDialog(const TFileDialogRequest& request, std::string& path) override {
+        return FileDialog(true, request, path);
+    }
+
     // Runs the deferred actions queued so far (as the event loop would after the current event).
     void RunPending();
     // The cursor token in effect: 0 normal, 1 hourglass.
     int cursor() const { return cursor_; }
 
 private:
+    bool FileDialog(bool save, const TFileDialogRequest& request, std::string& path);
     int cursor_ = 0;
 };
 

@@ -40,6 +40,8 @@ public:
     void ShowWaitWindow(uint32_t milliseconds, bool) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
+    bool OpenFileDialog(const TFileDialogRequest&, std::string&) override { return false; }
+    bool SaveFileDialog(const TFileDialogRequest&, std::string&) override { return false; }
 };
 
 HeadlessUserInterface& Headless() {

@@ -36,4 +36,13 @@ bool ValidateNumInput(const std::string& text, int32_t min, int32_t max, const T
     return valid;
 }
 
+int FileFilterIndexOf(const std::vector<TFileFilter>& filters, const std::string& extension) {
+    const std::string wanted = extension.rfind("*.", 0) == 0 ? extension.substr(2) : extension;
+    for (size_t i = 0; i < filters.size(); ++i) {
+        const std::string& pattern = filters[i].Pattern;
+        if ((pattern.rfind("*.", 0) == 0 ? pattern.substr(2) : pattern) == wanted) return static_cast<int>(i);
+    }
+    return 0;
+}
+
 } // namespace tesk

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tesk {
 
@@ -47,6 +48,26 @@ using TInputBoxValidateEvent = std::function<void(const std::string& text, bool&
 bool ValidateTextInput(const std::string& text, const TInputBoxValidateEvent& handler);
 bool ValidateNumInput(const std::string& text, int32_t min, int32_t max, const TInputBoxValidateEvent& handler);
 
+// One entry of a file dialog's type list: "Settings files (*.ddf)" with the pattern "*.ddf".
+struct TFileFilter {
+    std::string Description;
+    std::string Pattern;
+};
+
+// What a file open or save dialog shows first. The open dialog accepts only an existing file;
+// the save dialog asks before replacing one and appends DefaultExt to a name without extension.
+struct TFileDialogRequest {
+    std::string Folder;   // the folder it opens in
+    std::string FileName; // the bare name preselected (may be empty)
+    std::vector<TFileFilter> Filters;
+    int FilterIndex = 0;    // the preselected entry of Filters
+    std::string DefaultExt; // without the dot: "ddf"
+};
+
+// The entry of filters whose pattern is "*." + extension (a leading "*." of extension is
+// ignored); 0 when none matches.
+int FileFilterIndexOf(const std::vector<TFileFilter>& filters, const std::string& extension);
+
 class IUserInterface {
 public:
     virtual ~IUserInterface() = default;
@@ -75,6 +96,10 @@ public:
     // Shows the wait window for the time (with a progress bar when asked) and returns when it
     // has run out.
     virtual void ShowWaitWindow(uint32_t milliseconds, bool showProgress) = 0;
+
+    // Modal file dialogs: true with the chosen file's full path, false when cancelled.
+    virtual bool OpenFileDialog(const TFileDialogRequest& request, std::string& path) = 0;
+    virtual bool SaveFileDialog(const TFileDialogRequest& request, std::string& path) = 0;
 };
 
 // Shows the wait cursor for its lifetime.

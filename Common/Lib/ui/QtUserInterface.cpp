@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,6 +197,48 @@ void TQtUserInterface::ShowWaitWindow(uint32_t milliseconds, bool showProgress) 
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
         QThread::msleep(std::min<qint64>(50, milliseconds - std::min<qint64>(elapsed.elapsed(), milliseconds)));
     }
+}
+
+void PrepareFileDialog(QFileDialog& dialog, const TFileDialogRequest& request, bool save) {
+    dialog.setObjectName(save ? "SaveFileDialog" : "OpenFileDialog");
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !save);
+    dialog.setDirectory(QString::fromStdString(request.Folder));
+    QStringList filters;
+    for (const TFileFilter& f : request.Filters) {
+        QString text = QString::fromStdString(_(f.Description.c_str()));
+        // The dialog reads the patterns from the parentheses.
+        if (!text.contains('(')) text += " (" + QString::fromStdString(f.Pattern) + ")";
+        filters << text;
+    }
+    dialog.setNameFilters(filters);
+    if (request.FilterIndex >= 0 && request.FilterIndex < filters.size())
+        dialog.selectNameFilter(filters[request.FilterIndex]);
+    dialog.setDefaultSuffix(QString::fromStdString(request.DefaultExt));
+    if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
+}
+
+namespace {
+bool RunFileDialog(QWidget* owner, const TFileDialogRequest& request, bool save, std::string& path) {
+    QFileDialog dialog(owner);
+    PrepareFileDialog(dialog, request, save);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().first().toStdString();
+    return true;
+}
+} // namespace
+
+bool TQtUserInterface::OpenFileDialog(const TFileDialogRequest& request, std::string& path) {
+    if (!OnUIThread()) return false;
+    return RunFileDialog(QApplication::activeWindow() ? QApplication::activeWindow() : FMainWindow, request, false,
+                         path);
+}
+
+bool TQtUserInterface::SaveFileDialog(const TFileDialogRequest& request, std::string& path) {
+    if (!OnUIThread()) return false;
+    return RunFileDialog(QApplication::activeWindow() ? QApplication::activeWindow() : FMainWindow, request, true,
+                         path);
 }
 
 } // namespace tesk

@@ -8,6 +8,7 @@
 #include <QObject>
 
 class QDialog;
+class QFileDialog;
 class QLineEdit;
 class QMessageBox;
 class QPushButton;
@@ -34,6 +35,8 @@ public:
     // Any thread; the action runs on the UI thread after the current event.
     void InvokeLater(std::function<void()> action) override;
     void ShowWaitWindow(uint32_t milliseconds, bool showProgress) override;
+    bool OpenFileDialog(const TFileDialogRequest& request, std::string& path) override;
+    bool SaveFileDialog(const TFileDialogRequest& request, std::string& path) override;
 
     // The window the boxes are centred over when no active window can be used (the main window).
     void SetMainWindow(QWidget* window) { FMainWindow = window; }
@@ -42,6 +45,10 @@ private:
     bool OnUIThread() const;
     QWidget* FMainWindow = nullptr;
 };
+
+// Sets up a file dialog from a request: folder, preselected name, the translated type list with
+// its preselected entry, the default extension, and an open or a save mode.
+void PrepareFileDialog(QFileDialog& dialog, const TFileDialogRequest& request, bool save);
 
 // The input box of TextInputBox and NumInputBox: label, edit, OK and Cancel on a 512-pixel
 // wide dialog. OK is enabled exactly when the validator accepts the text.

@@ -9,6 +9,7 @@
 #include "MemoryPort.h"
 
 #include "Adapter/ModuleAdapter.h"
+#include "Application/core/AccessoryHosts.h"
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "Application/core/ModuleSetup.h"
@@ -76,7 +77,9 @@ public:
     // False keeps the polling thread stopped after a command (a measurement of the command alone).
     bool restoreThread = true;
 
-    void Initialize() override { setup = std::make_unique<TModuleSetup>(Manager(), UIState()); }
+    // The accessory modules (OBD, analog in/out) when set before Create.
+    TModuleSetup::TFactories factories;
+    void Initialize() override { setup = std::make_unique<TModuleSetup>(Manager(), UIState(), factories); }
     void Start() override { ++starts; }
     std::function<void(uint8_t)> onInitPort;
     void InitPort(uint8_t num, bool autoOpen, bool clearValues) override {
@@ -109,7 +112,12 @@ public:
     bool AutoSetupDialogOpen() const override { return false; }
     void UpdatePagesToHardware() override {}
     void ProcessBindingEvents(const std::string&) override {}
-    void TranslateUI() override { ++translations; }
+    // Runs inside every retranslation (a test may throw from it).
+    std::function<void()> onTranslate;
+    void TranslateUI() override {
+        ++translations;
+        if (onTranslate) onTranslate();
+    }
     void CustomizeParams(TCustomProductVersion) override { ++customized; }
 };
 
@@ -119,8 +127,9 @@ public:
 class ControllerRig {
 public:
     // device: the system port's stand-in when not in memory (the system's own when null).
+    // accessories: with the program's OBD and analog in/out modules.
     explicit ControllerRig(std::string portPath = "/nonexistent/ttyUSB9", bool inMemory = true,
-                           std::shared_ptr<IComPortDevice> device = nullptr)
+                           std::shared_ptr<IComPortDevice> device = nullptr, bool accessories = false)
         : memory(inMemory ? std::make_shared<MemoryPort>(true) : nullptr),
           manager(memory ? std::static_pointer_cast<IComPortDevice>(memory) : device) {
         common.SetUserInterface(&ui);
@@ -139,6 +148,7 @@ public:
         logic.SetUserInterface(&ui);
         logic.SetFormFactory(&forms);
         logic.SetPortTable(table);
+        if (accessories) logic.factories = DeviceAccessoryFactories();
         logic.Create();
         manager.ConnectUIState(*logic.UIState());
         controller = std::make_unique<TController>(logic, manager, common, config, nullptr);

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -150,6 +152,46 @@ private slots:
         std::string value = "old";
         QVERIFY(!Common().TextInputBox("Name", "Name:", value, 10, [](const std::string&, bool& valid) { valid = false; }));
         QCOMPARE(value, std::string("old"));
+    }
+
+    void fileDialogsShowTheRequestAndAnswerThePathOrCancel() {
+        QTemporaryDir dir;
+        QFile existing(dir.filePath("car.ddf"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        TFileDialogRequest request{dir.path().toStdString() + "/", "car.ddf",
+                                   {{"Recorder files (*.rec)", "*.rec"}, {"Settings files", "*.ddf"}}, 1, "ddf"};
+        struct Case {
+            bool save;
+            bool accept;
+        };
+        for (const Case c : {Case{false, true}, Case{true, true}, Case{false, false}}) {
+            bool checked = false;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                QCOMPARE(dialog->nameFilters(), QStringList({"Recorder files (*.rec)", "Settings files (*.ddf)"}));
+                QCOMPARE(dialog->selectedNameFilter(), QString("Settings files (*.ddf)"));
+                QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+                QCOMPARE(dialog->acceptMode(), c.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+                QCOMPARE(dialog->defaultSuffix(), QString("ddf"));
+                checked = true;
+                // A new name: replacing the existing file would ask first.
+                if (c.save) dialog->selectFile(dir.filePath("new.ddf"));
+                if (c.accept)
+                    static_cast<QDialog*>(dialog)->accept();
+                else
+                    dialog->reject();
+            });
+            std::string path = "unchanged";
+            const bool chosen = c.save ? ui->SaveFileDialog(request, path) : ui->OpenFileDialog(request, path);
+            QVERIFY(checked);
+            QCOMPARE(chosen, c.accept);
+            if (c.accept)
+                QCOMPARE(QFileInfo(QString::fromStdString(path)).fileName(), QString(c.save ? "new.ddf" : "car.ddf"));
+            else
+                QCOMPARE(path, std::string("unchanged"));
+        }
     }
 };
 
