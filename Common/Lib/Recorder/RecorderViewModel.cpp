@@ -204,6 +204,27 @@ std::array<int, 2> RecorderColumnPercents(bool twinView)
     return twinView ? std::array<int, 2>{50, 50} : std::array<int, 2>{0, 100};
 }
 
+int RecorderValueFontSize(int descFontSize, int valueHeight, int descHeight, int divider)
+{
+    return descFontSize + (valueHeight - descHeight) / std::max(divider, 1) + 2;
+}
+
+int RecorderDescStripHeight(int rowHeight)
+{
+    return rowHeight * 4 / 10;
+}
+
+int RecorderDescFontSize(int stripHeight)
+{
+    return Round(stripHeight / 18.0 * 9);
+}
+
+int RecorderValuesColumnWidth(int contentWidth, bool twinView, bool extendedStyle)
+{
+    const double scale = 130.0 / 796.0 * (twinView && extendedStyle ? 2 : 1);
+    return Round(contentWidth * scale);
+}
+
 // ---- Offer and menu
 
 bool RecorderChannelOffered(const TVariableRec& rec, const TRecOfferContext& context)
@@ -329,16 +350,16 @@ void TRecorderPanelModel::SetVariablesOrder(const TOrderArray& order, const TVar
 
 std::vector<TRecGraphSlot> RecorderGraphSlots(const TRecorderPanelModel& panel)
 {
-    std::vector<TRecGraphSlot> slots;
+    std::vector<TRecGraphSlot> slotList;
     const int count = panel.TwinView() ? panel.ValuesCount() : std::min(panel.ValuesCount(), kRecorderViewPanels / 2);
     for (int s = 0; s < count; ++s) {
         const TRecRow& row = panel.Rows()[static_cast<size_t>(s)];
         if (!row.HasChannel() || !row.ARec->Visible) continue;
         if (panel.ExtendedStyle() && !row.GraphShown) continue;
         if (row.ARec->RangeMax - row.ARec->RangeMin == 0) continue;
-        slots.push_back({s, row.Name(), row.ARec->RangeMin, row.ARec->RangeMax, panel.SelectVariableColor(s)});
+        slotList.push_back({s, row.Name(), row.ARec->RangeMin, row.ARec->RangeMax, panel.SelectVariableColor(s)});
     }
-    return slots;
+    return slotList;
 }
 
 namespace {
@@ -354,18 +375,18 @@ int IndexByName(const TVariableRecList& channels, const std::string& name)
 
 TRecGraphFrame BuildRecorderGraphFrame(const std::vector<TRecorderSample>& samples,
                                        const std::vector<TVariableRecList>& setChannels, int from, int to, int height,
-                                       const std::vector<TRecGraphSlot>& slots, bool twinView, bool fullRange)
+                                       const std::vector<TRecGraphSlot>& slotList, bool twinView, bool fullRange)
 {
     TRecGraphFrame frame;
     frame.FillFrom = from;
-    frame.Lines.resize(slots.size());
-    for (size_t s = 0; s < slots.size(); ++s) frame.Lines[s].Color = slots[s].Color;
+    frame.Lines.resize(slotList.size());
+    for (size_t s = 0; s < slotList.size(); ++s) frame.Lines[s].Color = slotList[s].Color;
     std::vector<TRecBand> bands;
-    for (const auto& slot : slots) bands.push_back(RecorderSlotBand(slot.Slot, height, twinView, fullRange));
+    for (const auto& slot : slotList) bands.push_back(RecorderSlotBand(slot.Slot, height, twinView, fullRange));
 
     // Channel index of each slot in the set being drawn; refreshed when the set changes.
     int cachedSet = -1;
-    std::vector<int> indexes(slots.size(), -1);
+    std::vector<int> indexes(slotList.size(), -1);
     int expected = from;
     for (const TRecorderSample& sample : samples) {
         if (sample.Position < from) continue;
@@ -379,14 +400,14 @@ TRecGraphFrame BuildRecorderGraphFrame(const std::vector<TRecorderSample>& sampl
         if (sample.SetIndex != cachedSet) {
             cachedSet = sample.SetIndex;
             const bool known = cachedSet >= 0 && cachedSet < static_cast<int>(setChannels.size());
-            for (size_t s = 0; s < slots.size(); ++s)
-                indexes[s] = known ? IndexByName(setChannels[static_cast<size_t>(cachedSet)], slots[s].Name) : -1;
+            for (size_t s = 0; s < slotList.size(); ++s)
+                indexes[s] = known ? IndexByName(setChannels[static_cast<size_t>(cachedSet)], slotList[s].Name) : -1;
         }
-        for (size_t s = 0; s < slots.size(); ++s) {
+        for (size_t s = 0; s < slotList.size(); ++s) {
             const int index = indexes[s];
             if (index < 0 || index >= static_cast<int>(sample.Data.Values.size())) continue;
-            const auto y = RecorderValueToY(sample.Data.Values[static_cast<size_t>(index)], slots[s].RangeMin,
-                                            slots[s].RangeMax, bands[s], height);
+            const auto y = RecorderValueToY(sample.Data.Values[static_cast<size_t>(index)], slotList[s].RangeMin,
+                                            slotList[s].RangeMax, bands[s], height);
             if (y) frame.Lines[s].Points.push_back({sample.Position, *y});
         }
     }
@@ -394,14 +415,14 @@ TRecGraphFrame BuildRecorderGraphFrame(const std::vector<TRecorderSample>& sampl
 }
 
 TRecGraphFrame BuildRecorderGraphFrame(const TDataRecorder& recorder, int from, int to, int height,
-                                       const std::vector<TRecGraphSlot>& slots, bool twinView, bool fullRange)
+                                       const std::vector<TRecGraphSlot>& slotList, bool twinView, bool fullRange)
 {
     const auto samples = recorder.Samples(from, std::max(to - from + 1, 0));
     std::vector<TVariableRecList> setChannels;
     if (!samples.empty())
         for (int s = 0; s <= samples.back().SetIndex; ++s)
             setChannels.push_back(s >= samples.front().SetIndex ? recorder.SetVariables(s) : TVariableRecList());
-    return BuildRecorderGraphFrame(samples, setChannels, from, to, height, slots, twinView, fullRange);
+    return BuildRecorderGraphFrame(samples, setChannels, from, to, height, slotList, twinView, fullRange);
 }
 
 std::optional<double> RecorderSampleValue(const TRecDataArray& sample, const TVariableRecList& setChannels,

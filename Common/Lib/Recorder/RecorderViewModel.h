@@ -105,6 +105,15 @@ TRecRowCell RecorderRowCell(int row, int rowCount, bool extendedStyle, bool twin
 // Grid column widths in percent: 50/50 with the twin view, 0/100 without.
 std::array<int, 2> RecorderColumnPercents(bool twinView);
 
+// ---- Sizes of the values panel and its column
+// The value font: the description's size + (value height - description height) div divider + 2.
+int RecorderValueFontSize(int descFontSize, int valueHeight, int descHeight, int divider);
+// Height of a row's description strip, and the description's font size in it.
+int RecorderDescStripHeight(int rowHeight);
+int RecorderDescFontSize(int stripHeight);
+// The values column is 130 px of the page's 796 at design size; twice that for two columns.
+int RecorderValuesColumnWidth(int contentWidth, bool twinView, bool extendedStyle);
+
 // ---- Offered channels and the channel menu
 struct TRecOfferContext {
     // When set, only channels whose trimmed category is listed.
@@ -217,9 +226,9 @@ struct TRecGraphFrame {
 // by the slot's channel name in its own set, so older sets with other channels draw correctly.
 TRecGraphFrame BuildRecorderGraphFrame(const std::vector<TRecorderSample>& samples,
                                        const std::vector<TVariableRecList>& setChannels, int from, int to, int height,
-                                       const std::vector<TRecGraphSlot>& slots, bool twinView, bool fullRange);
+                                       const std::vector<TRecGraphSlot>& slotList, bool twinView, bool fullRange);
 TRecGraphFrame BuildRecorderGraphFrame(const TDataRecorder& recorder, int from, int to, int height,
-                                       const std::vector<TRecGraphSlot>& slots, bool twinView, bool fullRange);
+                                       const std::vector<TRecGraphSlot>& slotList, bool twinView, bool fullRange);
 
 // The position of the first largest (or smallest) value of the named channel within the block
 // that holds position; none without such a block or channel.

@@ -145,6 +145,12 @@ TEST(RecorderViewModel, RowPlacementFillsTheLeftColumnFirst)
     EXPECT_EQ(RecorderRowCell(1, 2, false, false), (TRecRowCell{0, 1, true}));
     EXPECT_EQ(RecorderRowCell(0, 1, true, true), (TRecRowCell{0, 0, true})); // one row: no division by zero
     EXPECT_THAT(RecorderColumnPercents(false), ElementsAre(0, 100));
+    EXPECT_EQ(RecorderValueFontSize(8, 40, 17, 3), 17);
+    EXPECT_EQ(RecorderValueFontSize(8, 40, 17, 0), 33); // no division by zero
+    EXPECT_EQ(RecorderDescStripHeight(45), 18);
+    EXPECT_EQ(RecorderDescFontSize(17), 8); // 8.5 to the even neighbour
+    EXPECT_EQ(RecorderValuesColumnWidth(796, false, true), 130);
+    EXPECT_EQ(RecorderValuesColumnWidth(796, true, true), 260);
 }
 
 struct PanelFixture : ::testing::Test {
