@@ -124,6 +124,7 @@ private slots:
         QVERIFY(!p.view.CtlPanel().Widgets()[7].APanel->isHidden());
         p.page.RecorderViewFullGraphsRangeExecute();
         QVERIFY(p.view.FullGraphsRange());
+        QApplication::processEvents();
         QVERIFY(SaveWidgetShot(p.page, "RecorderPage_single_full_range"));
         QVERIFY(!p.actions.Enabled("ActRecorderViewDataStripes"));
     }

@@ -558,6 +558,7 @@ void TCtlRecorderView::SetTwinView(bool value)
 {
     FCtlPanel->SetTwinView(value);
     ResizeValuesPanel();
+    UpdateFonts();
     FPntRecScale->update();
     FScrBRecView->viewport()->update();
     RefreshView(true, false);
@@ -612,6 +613,10 @@ void TCtlRecorderView::UpdateFonts()
         const int size = RecorderValueFontSize(std::max(FSpBRecTimeSpanText->font().pointSize(), 1), value->height(),
                                                FSpBRecTimeSpanText->height(), 4) + 1;
         font.setPointSize(std::clamp(size, 8, 16));
+        // The longest span text must fit the column.
+        const QString widest = "00:00:00.000  (999ms)";
+        while (font.pointSize() > 6 && QFontMetrics(font).horizontalAdvance(widest) > FPnlRecValues->width() - 4)
+            font.setPointSize(font.pointSize() - 1);
         value->setFont(font);
     }
 }
