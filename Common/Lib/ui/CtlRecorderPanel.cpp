@@ -1,0 +1,332 @@
+#include "ui/CtlRecorderPanel.h"
+
+#include "Binding/Binding.h"
+#include "Services/Translation.h"
+#include "Widgets/ResizeHelper.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace tesk {
+
+namespace {
+
+QColor ToQColor(TColor c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+TCtlRecorderPanel::TCtlRecorderPanel(TDataRecorder& recorder, QWidget* parent) : QWidget(parent), FRecorder(recorder)
+{
+    setObjectName("CtlRecorderPanel");
+    FPanel = new QFrame(this);
+    FPanel->setObjectName("PnlRecValues");
+    auto* layout = new QVBoxLayout(FPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FGridPanel = new QWidget(FPanel);
+    FGridPanel->setObjectName("ValuesGrid");
+    FGrid = new QGridLayout(FGridPanel);
+    FGrid->setContentsMargins(0, 0, 0, 0);
+    FGrid->setSpacing(0);
+    layout->addWidget(FGridPanel);
+    FMenu = new QMenu(this);
+    FMenu->setObjectName("PopMnChannels");
+}
+
+const TVariableRecList& TCtlRecorderPanel::Variables() const
+{
+    return FModel.VariablesType() == RECORDER_ALL_VARIABLES ? FRecorder.AllVariables() : FRecorder.CurrentVariables();
+}
+
+const TVariable* TCtlRecorderPanel::Lookup(const std::string& name) const
+{
+    if (FLookup) return FLookup(name);
+    for (const TRecRow& row : FModel.Rows())
+        if (row.ARec && row.Name() == name) return row.ARec->Source;
+    return nullptr;
+}
+
+void TCtlRecorderPanel::BuildRow(int i)
+{
+    const QString n = QString::number(i);
+    TRecRowWidgets w;
+    w.APanel = new QFrame(FGridPanel);
+    w.APanel->setObjectName("PnlValue_Rec" + n);
+    w.APanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* outer = new QVBoxLayout(w.APanel);
+    outer->setContentsMargins(1, 1, 1, 2);
+    outer->setSpacing(0);
+
+    w.BPanel = new QFrame(w.APanel);
+    w.BPanel->setObjectName("PnlDesc_Rec" + n);
+    w.BPanel->setFixedHeight(17);
+    auto* strip = new QHBoxLayout(w.BPanel);
+    strip->setContentsMargins(1, 0, 1, 0);
+    strip->setSpacing(0);
+    w.CAllow = new QCheckBox(w.BPanel);
+    w.CAllow->setObjectName("ChBValueAllow_Rec" + n);
+    w.CAllow->setFixedWidth(13);
+    w.CAllow->setProperty("Tag", -1);
+    w.CAllow->hide();
+    w.BDesc = new QToolButton(w.BPanel);
+    w.BDesc->setObjectName("SpBValueDesc_Rec" + n);
+    w.BDesc->setAutoRaise(true);
+    w.BDesc->setCursor(Qt::PointingHandCursor);
+    w.BDesc->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    w.BDesc->setProperty("Tag", i + 1);
+    w.ImgMarker = new QToolButton(w.BPanel);
+    w.ImgMarker->setObjectName("ImgMarker_Rec" + n);
+    w.ImgMarker->setArrowType(Qt::DownArrow);
+    w.ImgMarker->setAutoRaise(true);
+    w.ImgMarker->setFixedSize(8, 17);
+    w.ImgMarker->setCursor(Qt::PointingHandCursor);
+    w.ImgMarker->setToolTip(Q(_("Click to select parameter")));
+    strip->addWidget(w.CAllow);
+    strip->addWidget(w.BDesc, 1);
+    strip->addWidget(w.ImgMarker);
+    outer->addWidget(w.BPanel);
+
+    auto* valueRow = new QHBoxLayout;
+    valueRow->setSpacing(0);
+    w.CVisible = new QCheckBox(w.APanel);
+    w.CVisible->setObjectName("ChBValueVisible_Rec" + n);
+    w.CVisible->setFixedWidth(13);
+    w.CVisible->setChecked(true);
+    w.CVisible->setToolTip(Q(_("Show or hide graph")));
+    w.AValue = new QLabel("---", w.APanel);
+    w.AValue->setObjectName("PnlValueDesc_Rec" + n);
+    w.AValue->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    QFont bold = w.AValue->font();
+    bold.setBold(true);
+    w.AValue->setFont(bold);
+    valueRow->addWidget(w.CVisible, 0, Qt::AlignBottom);
+    valueRow->addWidget(w.AValue, 1);
+    outer->addLayout(valueRow, 1);
+
+    connect(w.BDesc, &QToolButton::clicked, this, [this, i] { PopupMenu(i); });
+    connect(w.ImgMarker, &QToolButton::clicked, this, [this, i] { PopupMenu(i); });
+    connect(w.CVisible, &QCheckBox::clicked, this, [this, i](bool checked) {
+        FModel.Rows()[static_cast<size_t>(i)].GraphShown = checked;
+        FModel.RequireRefresh();
+        FModel.RequireRedraw();
+    });
+    FWidgets.push_back(w);
+}
+
+void TCtlRecorderPanel::PrepareValuesPanel(int panelCount, bool extendedStyle)
+{
+    FModel.PrepareValuesPanel(panelCount, extendedStyle, Variables());
+    while (static_cast<int>(FWidgets.size()) > panelCount) {
+        delete FWidgets.back().APanel;
+        FWidgets.pop_back();
+    }
+    for (int i = static_cast<int>(FWidgets.size()); i < panelCount; ++i) BuildRow(i);
+    for (int i = 0; i < panelCount; ++i) {
+        TRecRowWidgets& w = FWidgets[static_cast<size_t>(i)];
+        w.CVisible->setVisible(extendedStyle);
+        FModel.Rows()[static_cast<size_t>(i)].GraphShown = w.CVisible->isChecked();
+        const TColor color = FModel.SelectVariableColor(i);
+        w.AValue->setStyleSheet(QString("color: %1").arg(ToQColor(color).name()));
+    }
+    ShowTwinValuePanels();
+}
+
+bool TCtlRecorderPanel::SelectVariableForChannel(int row, int variableIndex)
+{
+    if (!FModel.SelectVariableForChannel(row, variableIndex, Variables())) return false;
+    FWidgets[static_cast<size_t>(row)].AValue->setStyleSheet(
+        QString("color: %1").arg(ToQColor(FModel.SelectVariableColor(row)).name()));
+    return true;
+}
+
+void TCtlRecorderPanel::SetTwinView(bool value)
+{
+    FModel.SetTwinView(value);
+    ShowTwinValuePanels();
+}
+
+void TCtlRecorderPanel::ShowTwinValuePanels()
+{
+    for (int i = 0; i < ValuesCount(); ++i) {
+        const TRecRowCell cell = FModel.RowCell(i);
+        QFrame* panel = FWidgets[static_cast<size_t>(i)].APanel;
+        FGrid->removeWidget(panel);
+        // Without the twin view the first column takes the rows and the second is empty.
+        const int column = cell.Column == 0 && !FModel.TwinView() && FModel.ExtendedStyle() ? 1 : cell.Column;
+        FGrid->addWidget(panel, cell.Row, FModel.ExtendedStyle() ? column : 0);
+        panel->setVisible(cell.Shown);
+    }
+    const auto percents = RecorderColumnPercents(FModel.TwinView() || !FModel.ExtendedStyle());
+    FGrid->setColumnStretch(0, FModel.ExtendedStyle() ? percents[0] : 100);
+    FGrid->setColumnStretch(1, FModel.ExtendedStyle() ? percents[1] : 0);
+}
+
+void TCtlRecorderPanel::RetranslateUI()
+{
+    TVariablesLockGuard lock(VariablesLock());
+    for (int i = 0; i < ValuesCount(); ++i) {
+        const TRecRow& row = FModel.Rows()[static_cast<size_t>(i)];
+        TRecRowWidgets& w = FWidgets[static_cast<size_t>(i)];
+        w.CAllow->hide();
+        w.CAllow->setToolTip({});
+        const TVariable* variable = row.HasChannel() ? Lookup(row.Name()) : nullptr;
+        if (variable == nullptr) {
+            for (QWidget* c : {static_cast<QWidget*>(w.APanel), static_cast<QWidget*>(w.AValue),
+                               static_cast<QWidget*>(w.BDesc)})
+                c->setToolTip({});
+            w.AValue->setText("---");
+            w.AValue->hide();
+            w.BDesc->setText("---");
+            if (w.LblDesc) w.LblDesc->setText("---");
+            continue;
+        }
+        const std::string desc = RecorderRowDescription(Translate(variable->VarDesc()), Translate(variable->VarUnit()));
+        const std::string hint = variable->VarHint().empty()
+                                     ? Translate(variable->VarDesc())
+                                     : FormatHTMLHint(desc + "|" + Translate(variable->VarHint()));
+        w.BDesc->setText(Q(desc));
+        if (w.LblDesc) {
+            w.LblDesc->setText(Q(desc));
+            w.LblDesc->setToolTip(Q(hint));
+        }
+        for (QWidget* c : {static_cast<QWidget*>(w.APanel), static_cast<QWidget*>(w.AValue), static_cast<QWidget*>(w.BDesc)})
+            c->setToolTip(Q(hint));
+        w.AValue->show();
+    }
+}
+
+void TCtlRecorderPanel::UpdateValueLabels()
+{
+    // The UI-side twins, read under the lock the worker's copies take.
+    TVariablesLockGuard lock(VariablesLock());
+    for (int i = 0; i < ValuesCount(); ++i) {
+        const TRecRow& row = FModel.Rows()[static_cast<size_t>(i)];
+        if (!row.HasChannel()) continue;
+        if (const TVariable* variable = Lookup(row.Name())) SetValueText(i, Q(variable->Formatted()));
+    }
+}
+
+void TCtlRecorderPanel::SetValueText(int row, const QString& text)
+{
+    if (row < 0 || row >= ValuesCount()) return;
+    QLabel* label = FWidgets[static_cast<size_t>(row)].AValue;
+    if (label->text() != text) label->setText(text);
+}
+
+int TCtlRecorderPanel::FontSize(int row, int divider) const
+{
+    if (row < 0 || row >= ValuesCount()) return 8;
+    const TRecRowWidgets& w = FWidgets[static_cast<size_t>(row)];
+    return RecorderValueFontSize(std::max(w.BDesc->font().pointSize(), 1), w.AValue->height(), w.BPanel->height(),
+                                 divider);
+}
+
+void TCtlRecorderPanel::UpdateDescPanels()
+{
+    for (TRecRowWidgets& w : FWidgets) {
+        const int strip = std::max(RecorderDescStripHeight(w.APanel->height()), 12);
+        w.BPanel->setFixedHeight(strip);
+        QFont font = w.BDesc->font();
+        font.setPointSize(std::clamp(RecorderDescFontSize(strip), 6, 12));
+        w.BDesc->setFont(font);
+    }
+}
+
+void TCtlRecorderPanel::UpdateValueFonts()
+{
+    for (int i = 0; i < ValuesCount(); ++i) {
+        QLabel* label = FWidgets[static_cast<size_t>(i)].AValue;
+        QFont font = label->font();
+        font.setPointSize(std::clamp(FontSize(i, 3) + 4, 8, 28));
+        label->setFont(font);
+    }
+}
+
+void TCtlRecorderPanel::PrepareControls(TResizeHelper* helper)
+{
+    if (helper == nullptr) return;
+    for (const TRecRowWidgets& w : FWidgets)
+        for (QWidget* c : {static_cast<QWidget*>(w.APanel), static_cast<QWidget*>(w.AValue),
+                           static_cast<QWidget*>(w.BDesc), static_cast<QWidget*>(w.CAllow),
+                           static_cast<QWidget*>(w.CVisible), static_cast<QWidget*>(w.ImgMarker)})
+            helper->AddIgnoredControl(c, false, false);
+}
+
+// ---- Channel menu
+
+void TCtlRecorderPanel::AddMenuItems(QMenu* menu, const std::vector<TRecMenuItem>& items)
+{
+    for (const TRecMenuItem& item : items) {
+        if (item.Kind == TRecMenuItem::Separator) {
+            menu->addSeparator()->setObjectName(Q(item.Name));
+            continue;
+        }
+        if (item.Kind == TRecMenuItem::Submenu) {
+            QMenu* sub = menu->addMenu(Q(item.Caption));
+            AddMenuItems(sub, item.Items);
+            continue;
+        }
+        QAction* action = menu->addAction(Q(item.Caption));
+        action->setObjectName(Q(item.Name));
+        action->setEnabled(item.Enabled);
+        action->setCheckable(item.Kind == TRecMenuItem::Channel);
+        action->setChecked(item.Checked);
+        const int tag = item.Tag;
+        switch (item.Kind) {
+        case TRecMenuItem::Channel:
+            connect(action, &QAction::triggered, this, [this, tag] {
+                if (tag > 0 && FMenuTag > 0) SelectVariableForChannel(FMenuTag - 1, tag - 1);
+                FModel.RequireRefresh();
+                FMenuTag = 0;
+            });
+            break;
+        case TRecMenuItem::FindMax:
+        case TRecMenuItem::FindMin: {
+            const bool findMaximum = item.Kind == TRecMenuItem::FindMax;
+            connect(action, &QAction::triggered, this, [this, tag, findMaximum] {
+                if (tag > 0 && FOnFind) FOnFind(tag - 1, findMaximum);
+                FModel.RequireRefresh();
+                FMenuTag = 0;
+            });
+            break;
+        }
+        case TRecMenuItem::ResetDefaults:
+            connect(action, &QAction::triggered, this, [this] {
+                FMenuTag = 0;
+                if (FOnReset) FOnReset();
+            });
+            break;
+        default:
+            break; // the no-connection entry does nothing
+        }
+    }
+}
+
+QMenu* TCtlRecorderPanel::PrepareMenu(int row)
+{
+    FMenu->clear();
+    FMenuTag = row + 1;
+    TRecOfferContext context = FOfferContext ? FOfferContext() : TRecOfferContext{};
+    context.MinMaxMenuVisible = FMinMaxMenuVisible;
+    context.DefaultMenuVisible = FDefaultMenuVisible;
+    const int current = row >= 0 && row < ValuesCount() ? FModel.Rows()[static_cast<size_t>(row)].AIndex : -1;
+    AddMenuItems(FMenu, BuildRecorderChannelMenu(Variables(), current, context));
+    return FMenu;
+}
+
+void TCtlRecorderPanel::PopupMenu(int row)
+{
+    QMenu* menu = PrepareMenu(row);
+    const QToolButton* button = FWidgets[static_cast<size_t>(row)].BDesc;
+    menu->popup(button->mapToGlobal(QPoint(2, 0)));
+}
+
+} // namespace tesk

@@ -1,0 +1,109 @@
+#pragma once
+// An embeddable panel of recorder channel rows: each row shows a channel's description and a
+// value and offers a menu for choosing the channel. The recorder view owns one with 16 rows;
+// the readings side panel owns a plain one with 2 rows for its user-chosen slots.
+// The decisions are TRecorderPanelModel's; this shows them.
+#include "Recorder/RecorderViewModel.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+
+class QGridLayout;
+
+namespace tesk {
+
+class TResizeHelper;
+
+struct TRecRowWidgets {
+    QFrame* APanel = nullptr;
+    QLabel* AValue = nullptr;
+    QFrame* BPanel = nullptr;
+    QToolButton* BDesc = nullptr;
+    QPointer<QLabel> LblDesc; // an owner's optional second description label
+    QCheckBox* CAllow = nullptr;
+    QCheckBox* CVisible = nullptr;
+    QToolButton* ImgMarker = nullptr;
+};
+
+class TCtlRecorderPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TCtlRecorderPanel(TDataRecorder& recorder, QWidget* parent = nullptr);
+
+    // The content to move into the owner's layout.
+    QFrame* Panel() const { return FPanel; }
+    TRecorderPanelModel& Model() { return FModel; }
+    const TRecorderPanelModel& Model() const { return FModel; }
+
+    // Set once, before the rows are prepared.
+    void SetVariablesType(TRecVariablesType type) { FModel.SetVariablesType(type); }
+    // The list the rows index: the recorder's current or all channels.
+    const TVariableRecList& Variables() const;
+    void SetPanelColors(std::vector<TColor> colors) { FModel.SetPanelColors(std::move(colors)); }
+
+    void PrepareValuesPanel(int panelCount, bool extendedStyle);
+    bool SelectVariableForChannel(int row, int variableIndex);
+    void ShowTwinValuePanels();
+    void SetTwinView(bool value);
+    bool TwinView() const { return FModel.TwinView(); }
+    void RetranslateUI();
+    // The value texts from the channels' UI-side twins (the readings panel's live values).
+    void UpdateValueLabels();
+    void SetValueText(int row, const QString& text);
+    void UpdateValueFonts();
+    void UpdateDescPanels();
+    int FontSize(int row, int divider) const;
+    void PrepareControls(TResizeHelper* helper);
+
+    int ValuesCount() const { return FModel.ValuesCount(); }
+    std::vector<TRecRowWidgets>& Widgets() { return FWidgets; }
+    QGridLayout* ValuesGrid() const { return FGrid; }
+
+    // Where the texts come from: the UI-side variable of a channel name (the channel's own
+    // variable unless set). Read under the variables' lock.
+    const TVariable* Lookup(const std::string& name) const;
+    void SetVariableLookup(std::function<const TVariable*(const std::string&)> lookup) { FLookup = std::move(lookup); }
+    // What the menu offers now (OBD state, recordable check, filter).
+    void SetOfferContext(std::function<TRecOfferContext()> context) { FOfferContext = std::move(context); }
+    void SetMinMaxMenuVisible(bool value) { FMinMaxMenuVisible = value; }
+    void SetDefaultMenuVisible(bool value) { FDefaultMenuVisible = value; }
+    void SetOnFindValueInBlock(std::function<void(int variableIndex, bool findMaximum)> handler)
+    {
+        FOnFind = std::move(handler);
+    }
+    void SetOnResetDefaults(std::function<void()> handler) { FOnReset = std::move(handler); }
+
+    // Builds the channel menu for a row (the menu the description button pops up).
+    QMenu* PrepareMenu(int row);
+    QMenu* PopMnChannels() const { return FMenu; }
+    int MenuTag() const { return FMenuTag; }
+
+private:
+    void BuildRow(int i);
+    void PopupMenu(int row);
+    void AddMenuItems(QMenu* menu, const std::vector<TRecMenuItem>& items);
+
+    TDataRecorder& FRecorder;
+    TRecorderPanelModel FModel;
+    std::vector<TRecRowWidgets> FWidgets;
+    QFrame* FPanel;
+    QWidget* FGridPanel;
+    QGridLayout* FGrid;
+    QMenu* FMenu;
+    int FMenuTag = 0;
+    bool FMinMaxMenuVisible = true;
+    bool FDefaultMenuVisible = true;
+    std::function<const TVariable*(const std::string&)> FLookup;
+    std::function<TRecOfferContext()> FOfferContext;
+    std::function<void(int, bool)> FOnFind;
+    std::function<void()> FOnReset;
+};
+
+} // namespace tesk
