@@ -11,6 +11,7 @@
 #include "Application/core/Controller.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Application/core/ProgramLogic.h"
+#include "Device/Manager.h"
 #include "Application/ui/QtController.h"
 #include "MainWindow.h"
 #include "Model/UserWrite.h"
@@ -58,6 +59,9 @@ private slots:
         TProgram program({});
         program.Window().FormStart();
         TController& controller = program.Controller();
+        // No connection attempt under way: a change while connecting is no edit.
+        controller.TimerThreadStop("test");
+        QTRY_VERIFY(!program.Manager().InitCommunicationInProgress());
         controller.Actions().SetChecked("ActSettingsWrite", false);
         {
             TVariablesLockGuard lock(VariablesLock());

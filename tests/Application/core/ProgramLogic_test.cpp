@@ -28,7 +28,7 @@ struct ProgramLogicFixture : ::testing::Test {
     test::FakeUserInterface ui;
     TCommon common;
     TConfig config{common};
-    TManager manager{std::make_shared<test::MemoryPort>()};
+    TManager manager{std::make_shared<MemoryPort>()};
     TProgramLogic logic{manager};
     TController controller{logic, manager, common, config, nullptr};
     test::FakeNotebook notebook;
