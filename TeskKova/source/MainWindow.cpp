@@ -2,15 +2,16 @@
 
 #include "WaitStatusPanel.h"
 
+#include "Adapter/ModuleAdapter.h"
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
 #include "Application/core/MainWindowLayout.h"
-#include "Device/Manager.h"
-#include "Tesk/TeskModule.h"
-#include "Adapter/ModuleAdapter.h"
 #include "Bootloader/ModuleBootloader.h"
+#include "Device/Manager.h"
+#include "Link/ComMultiPort.h"
 #include "Link/PortTable.h"
+#include "Tesk/TeskModule.h"
 #include "Services/Common.h"
 #include "Services/History.h"
 #include "Services/Translation.h"
@@ -204,6 +205,8 @@ void TFormMainTeskKova::FormStart() {
     check("ActSwitchToDiagnosticCodesAfterConnect", FConfig.SwitchToDiagnosticCodesAfterConnect);
     check("ActDeviceOffLine", FConfig.OfflineMode);
     FRibbon->SetTabCaption(rtOBD, Q(OBDTabCaption(false, true)));
+    // The stored port is tried first when the program connects.
+    if (FLogic) FLogic->Manager().ComPort().SetComDevice(static_cast<uint8_t>(FConfig.ComPortNumber));
     DevicePortUpdatePerform();
     FRibbon->SetToolBarVisible("AdvTbStartDocumentation", false);
     // Manual writing shows the Settings tool bars.
