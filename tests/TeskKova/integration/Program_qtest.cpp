@@ -40,9 +40,12 @@ class ProgramTest : public QObject {
         for (const auto& [code, count] : writes) n += count;
         return n;
     }
+    // Connected, and the caption names the controller with its firmware version.
     static bool Connected(TProgram& program) {
-        return program.Manager().DeviceCompatible() &&
-               program.Window().windowTitle().indexOf("GAS ECU: ---") < 0;
+        if (!program.Manager().DeviceCompatible()) return false;
+        const std::string version = program.Logic().Setup().Tesk().GetAppFirmwareVersion(foFull);
+        const QString caption = program.Window().windowTitle();
+        return caption.indexOf("GAS ECU: ---") < 0 && caption.contains(QString::fromStdString(version));
     }
 
 private slots:
@@ -66,7 +69,6 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
             QTRY_VERIFY_WITH_TIMEOUT(Connected(program), 30000);
             TModuleTesk& tesk = program.Logic().Setup().Tesk();
-            QVERIFY(program.Window().windowTitle().contains(QString::fromStdString(tesk.GetAppFirmwareVersion(foFull))));
             QCOMPARE(program.Window().ActivePage(), std::string("PageStatus"));
 
             // The basic settings page writes its section, as the configuration page will.
