@@ -82,6 +82,7 @@ public:
     void SetCommandLine(std::vector<std::string> args) { FCommandLine = std::move(args); }
     void SetConfig(TConfig* config) { FConfig = config; }
     void SetCustom(TCustom* custom) { FCustom = custom; }
+    TCustom* Custom() const { return FCustom; }
     void SetCommon(TCommon* common) { FCommon = common; }
     void SetMainTimer(IMainTimer* timer) { FMainTimer = timer; }
     void SetNotebook(INotebook* notebook) { FNotebook = notebook; }

@@ -2,6 +2,8 @@
 // The main window's decisions, free of any toolkit: where the window goes, the splash screen's
 // geometry, the wait status box, which tabs and tool bars the connected hardware shows, when a
 // changed setting is queued for writing, and the texts of the port caption and the port menu.
+#include "Application/core/ControllerInterfaces.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -74,26 +76,7 @@ bool WaitPanelVisible(bool showPanel, const std::string& text, bool mainWindowAc
 TRect WaitPanelRect(int textWidth, int textHeight, int currentWidth, int currentHeight, int clientWidth,
                     int clientHeight);
 
-// ---- Hardware flags and the plan the window follows.
-enum TUIActiveFlag {
-    uiLambdaEmul,
-    uiTabInOut,
-    uiPnlAIOPlus,
-    uiPnlAIOPro,
-    uiTabOBD,
-    uiOBDErrors,
-    uiAutoSetup,
-    uiInjsTest,
-    uiDiagnosticCodes,
-    uiRecorderTwinView,
-    uiSettingsControls,
-    uiOBDUegoCurrent,
-    uiOBDUegoVoltage,
-    uiOBDAdapt,
-    uiDebugUI,
-};
-inline constexpr int kUIActiveFlagCount = 15;
-using TUIActiveFlags = std::array<bool, kUIActiveFlagCount>;
+// ---- The plan the window follows for the hardware flags (TUIActiveFlags).
 
 // Which page action runs after a hardware change, if any.
 enum class TFollowUpPage { None, Status, InOutControl, AutoSetup, InjectorsTest, DiagnosticCodes };

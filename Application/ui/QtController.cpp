@@ -1,6 +1,7 @@
 #include "Application/ui/QtController.h"
 
 #include "Services/Translation.h"
+#include "Widgets/ActionSet.h"
 
 #include <QActionGroup>
 #include <QKeySequence>
@@ -66,7 +67,8 @@ void TQtController::Mirror(const std::string& name) {
     action->setStatusTip(bar == std::string::npos ? Tr(a.Hint) : Tr(a.Hint.substr(bar + 1)));
     action->setShortcut(QKeySequence::fromString(QString::fromStdString(a.ShortCut), QKeySequence::PortableText));
     action->setEnabled(a.Enabled);
-    action->setVisible(a.Visible);
+    // A hidden command keeps its shortcut: the ribbon and menus leave it out, the key still works.
+    SetActionShown(action, a.Visible);
     if (action->isCheckable()) action->setChecked(a.Checked);
     action->setData(a.ImageIndex);
 }

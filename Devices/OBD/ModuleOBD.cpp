@@ -3,6 +3,7 @@
 #include "Device/LogicServices.h"
 #include "Device/Manager.h"
 #include "Link/AnswerReader.h"
+#include "Model/UserWrite.h"
 #include "Services/ComputerCode.h"
 #include "Services/Conversions.h"
 #include "Services/Format.h"
@@ -431,7 +432,8 @@ void TModuleOBD::ReadInitParameters()
     LastErrorCodesAction = obdUI_ACTION_UNKNOWN;
     FPendingFlags = 0;
     FACESeen = {};
-    FUIState->OBDConnectionStatus().SetIntValue(0);
+    // The polling or the search thread connects: the UI side is written under the variables' lock.
+    ProgramWrite(FUIState->OBDConnectionStatus(), [](TVariable& status) { status.SetIntValue(0); });
     // Nothing of the last connection is waiting to be refreshed.
     for (TDevStateOBD* s : {FDevState.get(), static_cast<TDevStateOBD*>(FUIState.get())})
         s->FsnOBDReadingsChanged = s->FsnOBDErrorsChanged = s->FsnOBDAllowsChanged = s->FsnOBDSettingsChanged =

@@ -2,14 +2,22 @@
 
 #include "WaitStatusPanel.h"
 
+#include "Adapter/ModuleAdapter.h"
 #include "Application/core/Config.h"
+#include "Application/core/Controller.h"
+#include "Application/core/Logic.h"
 #include "Application/core/MainWindowLayout.h"
+#include "Bootloader/ModuleBootloader.h"
+#include "Device/Manager.h"
+#include "Link/ComMultiPort.h"
 #include "Link/PortTable.h"
+#include "Tesk/TeskModule.h"
 #include "Services/Common.h"
 #include "Services/History.h"
 #include "Services/Translation.h"
 #include "Widgets/ActionSet.h"
 #include "Widgets/ActionShortcuts.h"
+#include "Widgets/RWNotebook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -35,19 +43,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr int kNotebookMinWidth = 796;
 constexpr int kNotebookMinHeight = 407;
 constexpr int kReadingsWidth = 220;
-
-// A page of a later part of the program: its title on an empty page, so navigation is real now.
-QWidget* PlaceholderPage(const std::string& name) {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    auto* title = new QLabel(Q(name), page);
-    QFont font = title->font();
-    font.setPointSize(font.pointSize() + 6);
-    title->setFont(font);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    return page;
-}
+// The window's client area as designed; the notebook keeps its minimum inside it.
+constexpr int kClientWidth = 1016;
+constexpr int kClientHeight = 529;
 
 } // namespace
 
@@ -79,7 +77,8 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
     FScroll = new QScrollArea(client);
     FScroll->setObjectName("MainScrBNotebook");
     FScroll->setWidgetResizable(true);
-    FNotebook = new QStackedWidget;
+    FNotebook = new TRWNotebook;
+    FNotebook->Clear();
     FNotebook->setObjectName("MainNotebook");
     // Below this size the scroll box shows scroll bars rather than squeezing the pages.
     FNotebook->setMinimumSize(kNotebookMinWidth, kNotebookMinHeight);
@@ -110,8 +109,7 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
     setCentralWidget(central);
 
     FWaitPanel = new TWaitStatusPanel(this);
-
-    for (const TPageNameIndex& page : PageNameIndexArray) AddPage(page.PageName, PlaceholderPage(page.PageName));
+    resize(kClientWidth, kClientHeight);
 
     // Every controller shortcut works while this window is active, the hidden actions' too.
     FShortcuts = new TActionShortcuts(this, ShortcutActionOrder(), [this](const std::string& n) { return Action(n); });
@@ -175,18 +173,19 @@ void TFormMainTeskKova::CreateRibbon() {
     FRibbon->SetCornerWidget(readingsButton);
 }
 
-void TFormMainTeskKova::AddPage(const std::string& pageName, QWidget* contents) {
+int TFormMainTeskKova::AddPage(const std::string& pageName, QWidget* contents) {
     // The window owns the page from here on, also when its name is refused.
     std::unique_ptr<QWidget> owned(contents);
     PageViewIndexOrThrow(pageName, pageName);
     auto it = FPages.find(pageName);
     if (it != FPages.end()) {
-        FNotebook->removeWidget(it->second);
-        it->second->deleteLater();
+        FNotebook->DeletePage(FNotebook->IndexOfPage(it->second));
+        FPages.erase(it);
     }
-    contents->setObjectName(Q(pageName));
-    FNotebook->addWidget(owned.release());
-    FPages[pageName] = contents;
+    TRWPage* page = FNotebook->AddPage(Q(pageName), -1, owned.release());
+    page->setObjectName(Q(pageName));
+    FPages[pageName] = page;
+    return FNotebook->IndexOfPage(page);
 }
 
 void TFormMainTeskKova::FormStart() {
@@ -198,7 +197,10 @@ void TFormMainTeskKova::FormStart() {
     if (FAdapterStandalone) ApplyStandalone();
     PlaceFromSettings();
     auto check = [this](const char* name, bool on) {
-        if (QAction* a = Action(name)) a->setChecked(on);
+        if (FController && FController->Actions().Exists(name))
+            FController->Actions().SetChecked(name, on);
+        else if (QAction* a = Action(name))
+            a->setChecked(on);
     };
     check("ActSettingsAutoSave", FConfig.AutoSave);
     check("ActCheckVersionUpdate", FConfig.CheckVersionUpdate);
@@ -206,6 +208,8 @@ void TFormMainTeskKova::FormStart() {
     check("ActSwitchToDiagnosticCodesAfterConnect", FConfig.SwitchToDiagnosticCodesAfterConnect);
     check("ActDeviceOffLine", FConfig.OfflineMode);
     FRibbon->SetTabCaption(rtOBD, Q(OBDTabCaption(false, true)));
+    // The stored port is tried first when the program connects.
+    if (FLogic) FLogic->Manager().ComPort().SetComDevice(static_cast<uint8_t>(FConfig.ComPortNumber));
     DevicePortUpdatePerform();
     FRibbon->SetToolBarVisible("AdvTbStartDocumentation", false);
     // Manual writing shows the Settings tool bars.
@@ -247,7 +251,18 @@ void TFormMainTeskKova::StorePlacement() {
 }
 
 void TFormMainTeskKova::closeEvent(QCloseEvent* event) {
+    // Unwritten edits may keep the window open; then nothing is stored or stopped.
+    if (!ApplicationCloseQuery()) {
+        event->ignore();
+        return;
+    }
     StorePlacement();
+    if (FController) {
+        // The program is about to end: the timers are not restored.
+        FController->TimerMainStop("FormCloseQuery");
+        FController->TimerThreadStop("FormCloseQuery");
+    }
+    if (FLogic) FLogic->AllPagesCleanDependencies();
     FConfig.SaveIniFile();
     event->accept();
 }
@@ -264,6 +279,12 @@ bool TFormMainTeskKova::PageChangeAllowed(const std::string& pageName) const {
 }
 
 bool TFormMainTeskKova::TabChanging(int, int to) {
+    if (FLogic) {
+        // The logic refuses, asks about unwritten edits and shows the tab's current page.
+        bool allow = true;
+        FLogic->ChangeView(to, allow);
+        return allow;
+    }
     const std::string& page = FTabPages.at(static_cast<size_t>(to));
     if (!PageChangeAllowed(page)) {
         Common().PlayBeep(TMsgDlgType::mtCustom);
@@ -274,18 +295,30 @@ bool TFormMainTeskKova::TabChanging(int, int to) {
     return true;
 }
 
+void TFormMainTeskKova::ChangePage(const std::string& pageName, const std::string& action, bool doChange) {
+    ChangePage(pageName, Action(action), doChange);
+}
+
 void TFormMainTeskKova::ChangePage(const std::string& pageName, QAction* action, bool doChange) {
     const int tab = PageTabIndex(pageName);
     if (tab < 0) return;
+    const std::string actionName = action ? action->objectName().toStdString() : std::string();
     if (!doChange) {
         FTabPages[static_cast<size_t>(tab)] = pageName;
-        if (action) action->setChecked(true);
+        if (FLogic)
+            FLogic->SelectPage(pageName, tab, actionName);
+        else if (action)
+            action->setChecked(true);
         return;
     }
-    const TRibbonToolBar* bar = action ? FindActionToolBar(action->objectName().toStdString()) : nullptr;
+    const TRibbonToolBar* bar = action ? FindActionToolBar(actionName) : nullptr;
     if (!CanShowPageForAction(FRibbon->IsTabVisible(tab), !action || action->isEnabled(), bar != nullptr,
                               bar && FRibbon->IsToolBarVisible(bar->Name)))
         return;
+    if (FLogic) {
+        if (FLogic->ChangePage(pageName, tab, actionName)) FTabPages[static_cast<size_t>(tab)] = pageName;
+        return;
+    }
     if (pageName != FActivePage && !PageChangeAllowed(pageName)) {
         Common().PlayBeep(TMsgDlgType::mtCustom);
         return;
@@ -299,7 +332,7 @@ void TFormMainTeskKova::ChangePage(const std::string& pageName, QAction* action,
 void TFormMainTeskKova::ShowPage(const std::string& pageName) {
     auto it = FPages.find(pageName);
     if (it == FPages.end()) return;
-    FNotebook->setCurrentWidget(it->second);
+    FNotebook->SetPageIndex(FNotebook->IndexOfPage(it->second));
     FActivePage = pageName;
 }
 
@@ -407,6 +440,210 @@ void TFormMainTeskKova::PrepareForSleep(bool start) {
                 QTimer::singleShot(0, connectAction, &QAction::trigger);
         emit SuspendHandled(retry);
     });
+}
+
+void TFormMainTeskKova::Attach(TLogic& logic, TController& controller) {
+    FLogic = &logic;
+    FController = &controller;
+    controller.SetBrenmoForm(this);
+    logic.SetNotebook(this);
+    logic.SetOnUIStateChange([this](const TUIStateChange& change) { UIStateChange(change); });
+    logic.SetOnShowStatusLabels([this] {
+        // The search dialog and the writes report from their own threads too.
+        QMetaObject::invokeMethod(this, [this] {
+            ShowStatusLabel();
+            DevicePortUpdatePerform();
+        }, QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    });
+    TManager& manager = logic.Manager();
+    if (!FHooks.OffLine) FHooks.OffLine = [&manager] { return manager.OffLineMode(); };
+    if (!FHooks.MarkDeviceOffline) FHooks.MarkDeviceOffline = [&controller] { controller.MarkDeviceOffline(true, true); };
+    if (!FHooks.CanChangePage)
+        FHooks.CanChangePage = [&logic](const std::string&) {
+            return MainCanChangePage(logic.Setup().Tesk().WorkTypeGasInjsEfficiencyTestActive(),
+                                     logic.ActivePage() ? logic.ActivePage()->PageName() : std::string(),
+                                     logic.Setup().Bootloader().UpdateInProgress());
+        };
+    if (!FHooks.ChangePort)
+        FHooks.ChangePort = [&controller](int port) { controller.ActDeviceChangePortExecute(static_cast<uint8_t>(port)); };
+    if (!FHooks.ListPorts)
+        FHooks.ListPorts = [&logic](std::vector<std::string>& paths, std::vector<std::string>& names) {
+            logic.ListAllCommPorts(paths, names);
+        };
+    if (!FHooks.NoComPorts) FHooks.NoComPorts = [&logic] { return logic.SearchPortNoComPorts(); };
+    if (!FHooks.DeviceCompatible) FHooks.DeviceCompatible = [&manager] { return manager.DeviceCompatible(); };
+    if (!FHooks.FirstShow) FHooks.FirstShow = [&controller] { controller.Initialize(); };
+}
+
+// ---- The window as the controller's main form
+
+void TFormMainTeskKova::UpdateGUIToHardware() {
+    if (!FController) return;
+    const TUIActiveFlags flags = FController->UpdateUIToHardware();
+    const bool adapterCompatible = FLogic && FLogic->Setup().Adapter().ModuleCompatible();
+    UpdateGUIToHardware(flags, adapterCompatible);
+    if (!FAdapterStandalone) FController->ShowOrHideActionsGUIToHardware(flags);
+}
+
+void TFormMainTeskKova::ProcessCyclicValues() {
+    if (!FLogic) return;
+    FLogic->Bindings().ProcessBindingEvents("");
+    ShowBindingErrors(FLogic->Bindings().BindingErrorsCount(), FLogic->Bindings().BindingExceptionsCount(),
+                      FLogic->Bindings().RaiseBindingErrors());
+}
+
+std::string TFormMainTeskKova::Caption() const { return windowTitle().toStdString(); }
+
+void TFormMainTeskKova::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
+
+void TFormMainTeskKova::ShowStatusLabel() {
+    if (!FLogic) return;
+    const TManager& manager = FLogic->Manager();
+    TWaitStatusFlags flags;
+    flags.ResettingDeviceSettings = manager.ResettingDeviceSettings();
+    flags.ReadingSettingsFromFile = manager.ReadingSettingsFromFile();
+    flags.WritingSettingsToFile = manager.WritingSettingsToFile();
+    flags.InitCommunicationInProgress = manager.InitCommunicationInProgress();
+    flags.DeviceCompatible = manager.DeviceCompatible();
+    ShowWaitStatusPanel(true, "", flags);
+    // Until the readings panel takes them over: the connection's state in the readings column.
+    if (auto* connected = FReadings->findChild<QLabel*>("LblStatusDeviceConnected"))
+        connected->setVisible(manager.DeviceCompatible());
+    if (auto* locked = FReadings->findChild<QLabel*>("LblStatusDeviceLocked")) {
+        const bool isLocked = FLogic->RealDeviceIsLocked();
+        locked->setText(isLocked ? Q(_("Device locked")) : QString());
+        locked->setVisible(isLocked);
+    }
+    if (auto* searching = FReadings->findChild<QLabel*>("LblStatusDeviceSearching")) {
+        const bool search = FLogic->SearchPortInProgress();
+        searching->setText(search ? Q(FLogic->SearchPortLabel()) : QString());
+        searching->setVisible(search);
+    }
+}
+
+void TFormMainTeskKova::WriteAllChangedSettingsToDevice() {
+    const int tab = FRibbon->CurrentTab();
+    TabChanging(tab, tab);
+}
+
+void TFormMainTeskKova::UpdateFormAfterShowWaitStatusPanel() { FNotebook->repaint(); }
+
+bool TFormMainTeskKova::ApplicationCloseQuery() {
+    if (!FLogic || !FLogic->UIState()->Modified()) return true;
+    const int tab = FRibbon->CurrentTab();
+    return TabChanging(tab, tab);
+}
+
+void TFormMainTeskKova::Terminate() {
+    QTimer::singleShot(0, qApp, [] { QApplication::exit(1); });
+}
+
+void TFormMainTeskKova::UIStateChange(const TUIStateChange& change) {
+    // The notification comes under the variables' lock, from whichever thread changed the
+    // variable; queueing a write takes the manager's lock, which ranks before it. So the decision
+    // runs after the current event, on the UI thread.
+    QMetaObject::invokeMethod(this, [this, change] { ApplyUIStateChange(change); }, Qt::QueuedConnection);
+}
+
+void TFormMainTeskKova::ApplyUIStateChange(const TUIStateChange& change) {
+    if (!FLogic) return;
+    TLogic& logic = *FLogic;
+    TUIStateChangeInput in;
+    in.InitCommunicationInProgress = logic.Manager().InitCommunicationInProgress();
+    in.OffLine = logic.Manager().OffLineMode();
+    in.ViewOpen = logic.ActiveView() != nullptr;
+    in.AutoSetupDialogOpen = false;
+    in.Modified = logic.UIState()->Modified();
+    in.AutoSave = logic.AutoSaveChanges();
+    const TUIStateChangeDecision early = DecideUIStateChange(in);
+    if (early.Ignore) return;
+    // Asked only when it can matter: a page's write support is the last condition.
+    in.Authorized = logic.AuthorizedAction();
+    in.CanWrite = in.Authorized && in.Modified && in.AutoSave && logic.CheckSettingsAction(sbWrite);
+    const TUIStateChangeDecision decision = DecideUIStateChange(in);
+    if (decision.HandToView) logic.ActiveView()->UIStateChange(change);
+    if (decision.SetWriteCheck && FController) FController->Actions().SetChecked("ActSettingsWrite", in.Modified);
+    if (decision.QueueWrite) logic.PerformSettingsAction(sbWrite);
+}
+
+// ---- The window as the logic's notebook
+
+bool TFormMainTeskKova::PagePlacement(IBasePage& page, TPlacement& placement) {
+    placement.ViewIndex = PageViewIndexOrThrow(page.PageName(), page.PageName());
+    placement.InNotebook = true;
+    return true;
+}
+
+int TFormMainTeskKova::AddNotebookPage(IBasePage& page) {
+    auto* base = dynamic_cast<TBasePage*>(&page);
+    if (!base) throw std::logic_error("The main notebook holds widget pages only: " + page.PageName());
+    return AddPage(page.PageName(), base->PnlPage());
+}
+
+void TFormMainTeskKova::ShowNotebookPage(int pageIndex) {
+    FNotebook->SetPageIndex(pageIndex);
+    if (TRWPage* page = FNotebook->Page(pageIndex)) FActivePage = page->objectName().toStdString();
+}
+
+void TFormMainTeskKova::ShowViewTab(int viewIndex) { FRibbon->SetCurrentTab(viewIndex); }
+
+bool TFormMainTeskKova::CanChangePage() { return PageChangeAllowed(FActivePage); }
+
+void TFormMainTeskKova::CheckActionInGroup(const std::string& action) {
+    if (action.empty()) return;
+    if (FController && FController->Actions().Exists(action)) {
+        TControllerActions& actions = FController->Actions();
+        const int group = actions.Get(action).GroupIndex;
+        if (group > 0)
+            for (const TActionState& other : actions.All())
+                if (other.GroupIndex == group && other.Name != action && other.Checked) actions.SetChecked(other.Name, false);
+        actions.SetChecked(action, true);
+        return;
+    }
+    if (QAction* a = Action(action)) a->setChecked(true);
+}
+
+// ---- Pages of later parts
+
+namespace {
+
+// A page of a later part of the program: its title on an empty page, so navigation is real now.
+class TPlaceholderPage : public TBasePage {
+public:
+    TPlaceholderPage(const std::string& name, QWidget* parent) : TBasePage(Q(name), true, parent) {
+        auto* layout = new QVBoxLayout(PnlPage());
+        auto* title = new QLabel(Q(name), PnlPage());
+        title->setObjectName("LblPageTitle");
+        QFont font = title->font();
+        font.setPointSize(font.pointSize() + 6);
+        title->setFont(font);
+        title->setAlignment(Qt::AlignCenter);
+        layout->addWidget(title);
+    }
+    void InitDependencies() override {}
+    void CleanDependencies() override {}
+    void UpdateControlColors() override {}
+    void RetranslateUI() override {}
+    void SetThreadOptions(bool) override {}
+    void UpdateCyclicValues() override {}
+    void UpdateGUIToHardware() override {}
+    void UpdateUI(bool) override {}
+};
+
+} // namespace
+
+std::vector<TBasePage*> CreatePlaceholderPages(TFormMainTeskKova& window, TLogic* logic) {
+    std::vector<TBasePage*> pages;
+    for (const TPageNameIndex& entry : PageNameIndexArray) {
+        auto* page = new TPlaceholderPage(entry.PageName, &window);
+        page->hide();
+        if (logic)
+            page->AfterCreation(logic);
+        else
+            window.AddPage(entry.PageName, page->PnlPage());
+        pages.push_back(page);
+    }
+    return pages;
 }
 
 } // namespace tesk

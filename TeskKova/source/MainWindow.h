@@ -4,7 +4,10 @@
 // itself from the program settings, stores its placement when it closes, follows the connected
 // hardware (tabs, tool bars, OBD caption), builds the port menu and goes off-line when the system
 // suspends.
+#include "Application/core/BaseView.h"
+#include "Application/core/ControllerInterfaces.h"
 #include "Application/core/MainWindowView.h"
+#include "Application/ui/BasePage.h"
 #include "Widgets/Ribbon.h"
 
 #include <QMainWindow>
@@ -19,7 +22,6 @@
 class QAction;
 class QLabel;
 class QScrollArea;
-class QStackedWidget;
 class QPushButton;
 
 namespace tesk {
@@ -27,6 +29,9 @@ namespace tesk {
 class TActionSet;
 class TActionShortcuts;
 class TConfig;
+class TController;
+class TLogic;
+class TRWNotebook;
 class TWaitStatusPanel;
 
 // What the window asks of the rest of the program. Every member may stay empty: the window then
@@ -47,7 +52,9 @@ struct TMainWindowHooks {
     std::function<void()> FirstShow;
 };
 
-class TFormMainTeskKova : public QMainWindow {
+// Without an attached logic the window keeps its pages itself (tests of the window alone); with
+// one, the logic's page registry decides every page and tab change.
+class TFormMainTeskKova : public QMainWindow, public IBrenmoMainForm, public INotebook, public IBaseViewWidgets {
     Q_OBJECT
 public:
     // controllerActions: the controller's actions by name (a lookup answering nullptr leaves
@@ -56,14 +63,48 @@ public:
                       bool adapterStandalone = false, QWidget* parent = nullptr);
     ~TFormMainTeskKova() override;
 
+    // The program's wiring, before the pages are created: the window becomes the logic's
+    // notebook and the controller's main form, and the hooks not set follow them.
+    void Attach(TLogic& logic, TController& controller);
+
     // Once, after every object of the program exists: translation, initial pages, caption,
     // placement, settings switches, port menu and caption.
     void FormStart();
 
     // ---- As the controller sees it.
     void ChangePage(const std::string& pageName, QAction* action, bool doChange);
-    void DevicePortUpdatePerform();
-    void DeviceListPorts(const std::vector<std::string>& paths, const std::vector<std::string>& names);
+    void ChangePage(const std::string& pageName, const std::string& action, bool doChange) override;
+    void DevicePortUpdatePerform() override;
+    void DeviceListPorts(const std::vector<std::string>& paths, const std::vector<std::string>& names) override;
+    void UpdateGUIToHardware() override;
+    void ProcessCyclicValues() override;
+    std::string Caption() const override;
+    void SetCaption(const std::string& caption) override;
+    void Repaint() override { update(); }
+    void ShowStatusLabel() override;
+    void WriteAllChangedSettingsToDevice() override;
+    void UpdateFormAfterRecorderBufferLoad() override {}
+    void UpdateFormAfterShowWaitStatusPanel() override;
+    bool ApplicationCloseQuery() override;
+    std::string GetStatusLabelDeviceSearching() override { return "LblStatusDeviceSearching"; }
+    void UpdateUIReadingsPanel(const TUIActiveFlags&) override {}
+    void Terminate() override;
+    // The logic's change notification, from any thread: decided and acted on in the UI thread.
+    void UIStateChange(const TUIStateChange& change);
+
+    // ---- As the logic's page registry sees it.
+    bool PagePlacement(IBasePage& page, TPlacement& placement) override;
+    int AddNotebookPage(IBasePage& page) override;
+    void PlaceContents(IBasePage&) override {}
+    void ShowNotebookPage(int pageIndex) override;
+    bool HasPager() const override { return true; }
+    void ShowViewTab(int viewIndex) override;
+    bool CanChangePage() override;
+    void CheckActionInGroup(const std::string& action) override;
+
+    // ---- IBaseViewWidgets: the window has no settings controls of its own.
+    void PrepareControls(TResizeHelper*) override {}
+    void UpdateControlSize(QWidget*) override {}
     void UpdateGUIToHardware(const TUIActiveFlags& flags, bool adapterCompatible);
     // Shows or hides the wait status box by the manager's flags.
     void ShowWaitStatusPanel(bool showPanel, const std::string& waitMsg, const TWaitStatusFlags& flags);
@@ -72,14 +113,15 @@ public:
     // ---- Pieces, for the program's wiring and for tests.
     QAction* Action(const std::string& name) const; // the window's own, then the controller's
     TRibbon* Ribbon() const { return FRibbon; }
-    QStackedWidget* Notebook() const { return FNotebook; }
+    TRWNotebook* Notebook() const { return FNotebook; }
     QWidget* ReadingsColumn() const { return FReadings; }
     TWaitStatusPanel* WaitPanel() const { return FWaitPanel; }
     const std::string& ActivePage() const { return FActivePage; }
     // The page last chosen in a tab.
     const std::string& CurrentPageOfTab(int tab) const { return FTabPages.at(static_cast<size_t>(tab)); }
     // Registers a page's contents under its name; a name missing from the page table throws.
-    void AddPage(const std::string& pageName, QWidget* contents);
+    // Returns the notebook index.
+    int AddPage(const std::string& pageName, QWidget* contents);
     // The placement the settings now hold (also stored by a permitted close).
     void StorePlacement();
     // The logind suspend signal: going to sleep on-line switches off-line and offers to reconnect.
@@ -101,6 +143,11 @@ private:
     bool TabChanging(int from, int to);
     void ApplyStandalone();
     bool PageChangeAllowed(const std::string& pageName) const;
+    void ApplyUIStateChange(const TUIStateChange& change);
+
+    TLogic* FLogic = nullptr;
+    TController* FController = nullptr;
+    bool FShowingViewTab = false;
 
     TConfig& FConfig;
     TActionLookup FControllerActions;
@@ -110,15 +157,19 @@ private:
     std::unique_ptr<TActionSet> FOwnActions;
     TRibbon* FRibbon = nullptr;
     QScrollArea* FScroll = nullptr;
-    QStackedWidget* FNotebook = nullptr;
+    TRWNotebook* FNotebook = nullptr;
     QWidget* FReadings = nullptr;
     QPushButton* FBtnDebugBindingErrors = nullptr;
     TWaitStatusPanel* FWaitPanel = nullptr;
     TActionShortcuts* FShortcuts = nullptr;
-    std::map<std::string, QWidget*> FPages;
+    std::map<std::string, QWidget*> FPages; // the notebook's pages by page name
     std::array<std::string, kRibbonTabCount> FTabPages;
     std::string FActivePage;
     std::vector<QAction*> FChangePortActions; // the port menu's actions, owned
 };
+
+// The pages of later parts of the program: a page showing its title for every entry of the page
+// table, owned by the window and registered with the logic (or added to the window without one).
+std::vector<TBasePage*> CreatePlaceholderPages(TFormMainTeskKova& window, TLogic* logic);
 
 } // namespace tesk

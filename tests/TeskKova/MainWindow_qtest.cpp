@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QStackedWidget>
 #include <QToolButton>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "Services/Common.h"
 #include "TestFolder.h"
 #include "WaitStatusPanel.h"
+#include "Widgets/RWNotebook.h"
 #include "Widgets/ActionSet.h"
 
 using namespace tesk;
@@ -29,13 +29,14 @@ class MainWindowTest : public QObject {
             : config(Common()), actions(TActionSet::Which::All),
               window(config, [this](const std::string& n) { return actions.Action(n); }, std::move(hooks), standalone) {
             config.Init("TeskKovaTest");
+            CreatePlaceholderPages(window, nullptr);
             window.resize(1100, 640);
         }
         TConfig config;
         TActionSet actions;
         TFormMainTeskKova window;
         QAction* Act(const char* name) { return window.Action(name); }
-        QString Shown() const { return window.Notebook()->currentWidget()->objectName(); }
+        QString Shown() const { return window.Notebook()->Page(window.Notebook()->PageIndex())->objectName(); }
     };
 
 private slots:
@@ -66,7 +67,7 @@ private slots:
         r.window.show();
         QCOMPARE(started, 1);
         QCOMPARE(r.Shown(), QString("PageStatus"));
-        QCOMPARE(r.window.Notebook()->count(), 19);
+        QCOMPARE(r.window.Notebook()->PageCount(), 19);
         QCOMPARE(r.window.CurrentPageOfTab(rtInstallation), std::string("PageAutoSetup"));
         QCOMPARE(r.window.CurrentPageOfTab(rtDiagnostics), std::string("PageDiagnosticOtherTests"));
         QCOMPARE(r.window.CurrentPageOfTab(rtOBD), std::string("PageOBDTroubleCodes"));
@@ -75,7 +76,8 @@ private slots:
         QVERIFY(r.window.windowTitle().contains(" - "));
         QVERIFY(!r.window.Ribbon()->IsToolBarVisible("AdvTbStartDocumentation"));
         QVERIFY(!IsActionShown(r.Act("ActRecordPlay")));
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, r.window.AddPage("PageMultMap", new QWidget));
+        QWidget stray;
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, r.window.AddPage("PageMultMap", &stray));
     }
 
     void pageChangesAndTheirRefusals() {

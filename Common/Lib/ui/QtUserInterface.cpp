@@ -2,17 +2,16 @@
 
 #include "Services/History.h"
 #include "Services/Translation.h"
+#include "Widgets/WaitForm.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QThread>
@@ -179,24 +178,7 @@ void TQtUserInterface::ShowWaitWindow(uint32_t milliseconds, bool showProgress) 
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         return;
     }
-    // A plain stand-in until the program's own wait window takes its place.
-    QDialog window(QApplication::activeWindow(), Qt::Dialog | Qt::FramelessWindowHint);
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QString::fromStdString(_("Please wait...")), &window));
-    QProgressBar* progress = nullptr;
-    if (showProgress) {
-        progress = new QProgressBar(&window);
-        progress->setRange(0, static_cast<int>(milliseconds));
-        layout->addWidget(progress);
-    }
-    window.show();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < milliseconds) {
-        if (progress) progress->setValue(static_cast<int>(elapsed.elapsed()));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
-        QThread::msleep(std::min<qint64>(50, milliseconds - std::min<qint64>(elapsed.elapsed(), milliseconds)));
-    }
+    RunWaitWindow(milliseconds, showProgress, QApplication::activeWindow());
 }
 
 void PrepareFileDialog(QFileDialog& dialog, const TFileDialogRequest& request, bool save) {

@@ -1,0 +1,52 @@
+#include "Application/core/ProgramLogic.h"
+
+#include "Application/core/Controller.h"
+#include "Application/core/Custom.h"
+#include "Device/Manager.h"
+
+namespace tesk {
+
+TProgramLogic::~TProgramLogic() {
+    // The threads stop while this class's hooks still exist.
+    Destroy();
+}
+
+void TProgramLogic::StopTimerMain(bool& mainTimer, const std::string& sender) {
+    mainTimer = FController && FController->TimerMainEnabled();
+    if (FController) FController->TimerMainStop(sender);
+}
+
+void TProgramLogic::StopTimerThread(bool& threadTimer, const std::string& sender) {
+    // The logic's own checks (no stop from inside a view's update) come first.
+    TLogic::StopTimerThread(threadTimer, sender);
+    if (FController) FController->TimerThreadStop(sender);
+}
+
+void TProgramLogic::RestoreTimerMain(bool mainTimer, const std::string& sender) {
+    if (mainTimer && FController) FController->TimerMainStart(sender);
+}
+
+void TProgramLogic::RestoreTimerThread(bool threadTimer, const std::string& sender) {
+    if (threadTimer && FController)
+        FController->TimerThreadStart(sender);
+    else
+        TLogic::RestoreTimerThread(threadTimer, sender);
+}
+
+void TProgramLogic::UpdateActivePage(bool) { TLogic::UpdateActivePage(true); }
+
+void TProgramLogic::ProcessActiveCyclicValues() {
+    if (IBasePage* page = ActivePage()) page->UpdateCyclicValues();
+    if (IBaseView* view = ActiveView()) view->UpdateCyclicValues();
+}
+
+void TProgramLogic::TranslateUI() {
+    AllPagesRetranslateUI();
+    if (FOnTranslateUI) FOnTranslateUI();
+}
+
+void TProgramLogic::CustomizeParams(TCustomProductVersion edition) {
+    if (Custom()) Custom()->CustomizeParams(edition);
+}
+
+} // namespace tesk

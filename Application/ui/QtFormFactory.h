@@ -1,0 +1,58 @@
+#pragma once
+// The forms the logic creates, made of widgets: the "Device connection" dialog over the logic's
+// port search. The logic may close the dialog from the search thread, so a result set there is
+// handed to the UI thread, and a released form goes only once its modal loop has returned.
+#include "Application/core/FormFactory.h"
+#include "Application/core/PortSearchSource.h"
+#include "ui/DlgConnection.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace tesk {
+
+class TBaseLogic;
+
+class TQtConnectionDialog : public QObject, public IConnectionDialog {
+    Q_OBJECT
+public:
+    // showLabel: the main window's search label; parent: the window the dialog stands over.
+    TQtConnectionDialog(TBaseLogic& logic, std::function<void(const std::string&)> showLabel, QWidget* parent);
+    ~TQtConnectionDialog() override;
+
+    int ShowModal() override;
+    // Any thread.
+    void SetModalResult(int result) override;
+    void SetOnShowStatusLabels(std::function<void()> handler) override;
+    TDlgConnection* Dialog() const { return FDialog; }
+
+private:
+    TLogicPortSearchSource FSource;
+    QPointer<TDlgConnection> FDialog;
+};
+
+class TQtFormFactory : public IFormFactory {
+public:
+    // window: the owner of the forms; showSearchLabel: where the search writes its progress.
+    TQtFormFactory(TBaseLogic& logic, QWidget* window, std::function<void(const std::string&)> showSearchLabel = {});
+
+    IForm* NewForm(const std::string& formClass) override;
+    void Translate(IForm& form) override;
+    void UnTranslate(IForm& form) override;
+    void Release(IForm& form) override;
+    IForm* FindParentForm(IControl&) override { return nullptr; }
+    void ChangeControlParent(IControl&, IControl&) override {}
+
+private:
+    TBaseLogic& FLogic;
+    QPointer<QWidget> FWindow;
+    std::function<void(const std::string&)> FShowSearchLabel;
+};
+
+} // namespace tesk

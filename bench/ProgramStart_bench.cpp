@@ -1,0 +1,67 @@
+// Start to main window shown: the whole program's objects created in their order (logic,
+// controller, window, pages), the window's start and its first showing, until the window system
+// reports it exposed. The simulated controller answers on a pseudo-terminal so the program finds
+// its port. Run under a real X server (xvfb-run -a): the offscreen platform would not measure
+// a window system's showing.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+
+#include <filesystem>
+#include <memory>
+
+#include "MainWindow.h"
+#include "Program.h"
+#include "Simulator/SimPty.h"
+#include "Simulator/Simulator.h"
+#include "TestFolder.h"
+
+using namespace tesk;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "ProgramStart_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+void ProgramStart(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        state.SkipWithError("needs an X server: run it under xvfb-run -a");
+        return;
+    }
+    App();
+    const std::filesystem::path root = NewTestFolder("tesk-start-bench-");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+    sim::Simulator simulator;
+    const std::string link = (root / "ttySIM").string();
+    sim::SimPty pty(simulator, link);
+    pty.Start();
+    for (auto _ : state) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        auto program = std::make_unique<TProgram>(std::vector<std::string>{"--port", link});
+        program->Show();
+        QWindow* window = program->Window().windowHandle();
+        while (!window || !window->isExposed()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            window = program->Window().windowHandle();
+        }
+        state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
+        program.reset();
+        QApplication::processEvents();
+    }
+    pty.Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
+
+} // namespace
+
+BENCHMARK(ProgramStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

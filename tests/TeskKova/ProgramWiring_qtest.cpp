@@ -1,0 +1,88 @@
+// The program's objects wired together, before the window is shown (nothing connects): pages
+// registered with the logic under their names, navigation through the logic, the change
+// notification acted on in the UI thread only, and hidden commands that keep their keys.
+#include <QtTest>
+
+#include <QAction>
+
+#include <filesystem>
+#include <thread>
+
+#include "Application/core/Controller.h"
+#include "Application/core/MainWindowLayout.h"
+#include "Application/core/ProgramLogic.h"
+#include "Device/Manager.h"
+#include "Application/ui/QtController.h"
+#include "MainWindow.h"
+#include "Model/UserWrite.h"
+#include "Program.h"
+#include "TestFolder.h"
+#include "Widgets/ActionSet.h"
+#include "Widgets/RWNotebook.h"
+
+using namespace tesk;
+
+class ProgramWiringTest : public QObject {
+    Q_OBJECT
+
+    std::filesystem::path root;
+
+private slots:
+    void initTestCase() {
+        root = NewTestFolder("tesk-wiring-");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+    }
+    void cleanupTestCase() { std::filesystem::remove_all(root); }
+
+    void pagesRegisterWithTheLogicAndNavigationGoesThroughIt() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        QCOMPARE(program.Logic().PageCount(), static_cast<int>(PageNameIndexArray.size()));
+        for (const TPageNameIndex& entry : PageNameIndexArray)
+            QVERIFY2(window.Notebook()->IndexOfName(entry.PageName) >= 0, entry.PageName);
+        window.FormStart();
+        QCOMPARE(program.Logic().ActivePage()->PageName(), std::string("PageStatus"));
+        QVERIFY(program.Controller().Actions().Checked("ActDeviceStatus"));
+
+        window.ChangePage("PageMap", "ActCalibrationMap", true);
+        QCOMPARE(program.Logic().ActivePage()->PageName(), std::string("PageMap"));
+        QCOMPARE(window.ActivePage(), std::string("PageMap"));
+        QCOMPARE(window.Ribbon()->CurrentTab(), static_cast<int>(rtInstallation));
+        QCOMPARE(window.Notebook()->Page(window.Notebook()->PageIndex())->objectName(), QString("PageMap"));
+        // A name the window has no page for changes nothing.
+        window.ChangePage("PageMultMap", "ActCalibrationMap", true);
+        QCOMPARE(window.ActivePage(), std::string("PageMap"));
+    }
+
+    void aChangeNotifiedFromAWorkerIsHandledOnTheUIThread() {
+        TProgram program({});
+        program.Window().FormStart();
+        TController& controller = program.Controller();
+        // No connection attempt under way: a change while connecting is no edit.
+        controller.TimerThreadStop("test");
+        QTRY_VERIFY(!program.Manager().InitCommunicationInProgress());
+        controller.Actions().SetChecked("ActSettingsWrite", false);
+        {
+            TVariablesLockGuard lock(VariablesLock());
+            program.Logic().UIState()->SetModified(true);
+        }
+        std::thread worker([&] { program.Window().UIStateChange(TUIStateChange{}); });
+        worker.join();
+        QVERIFY2(!controller.Actions().Checked("ActSettingsWrite"), "the worker itself touched the actions");
+        QTRY_VERIFY(controller.Actions().Checked("ActSettingsWrite"));
+        QVERIFY(program.Actions().Action("ActSettingsWrite")->isChecked() ||
+                !program.Actions().Action("ActSettingsWrite")->isCheckable());
+    }
+
+    void aHiddenCommandKeepsItsShortcut() {
+        TProgram program({});
+        program.Controller().Actions().SetVisible("ActRecordPlay", false);
+        QAction* play = program.Actions().Action("ActRecordPlay");
+        QVERIFY(!IsActionShown(play));
+        QVERIFY2(play->isVisible(), "an invisible QAction would lose its shortcut");
+    }
+};
+
+QTEST_MAIN(ProgramWiringTest)
+#include "ProgramWiring_qtest.moc"

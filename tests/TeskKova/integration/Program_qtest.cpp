@@ -1,0 +1,120 @@
+// The whole program in a real window against the simulated controller on a pseudo-terminal: it
+// starts, connects, shows the controller in its caption, writes a changed setting once, and
+// comes back where it was closed.
+#include <QtTest>
+
+#include <QAction>
+
+#include <filesystem>
+#include <map>
+
+#include "Application/core/Config.h"
+#include "Application/core/Controller.h"
+#include "Application/core/ProgramLogic.h"
+#include "Application/ui/BasePage.h"
+#include "Application/ui/QtController.h"
+#include "Device/Manager.h"
+#include "MainWindow.h"
+#include "Model/UserWrite.h"
+#include "Program.h"
+#include "Simulator/SimPty.h"
+#include "Simulator/SimTesk.h"
+#include "Simulator/Simulator.h"
+#include "Tesk/TeskCommands.h"
+#include "Tesk/TeskModule.h"
+#include "TestFolder.h"
+#include "WidgetShot.h"
+
+using namespace tesk;
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+    std::filesystem::path root;
+
+    std::map<uint8_t, int> SimWrites(sim::Simulator& simulator) {
+        return simulator.Locked([](sim::Simulator& s) { return s.Controller().tesk->writes; });
+    }
+    static int Total(const std::map<uint8_t, int>& writes) {
+        int n = 0;
+        for (const auto& [code, count] : writes) n += count;
+        return n;
+    }
+    // Connected, and the caption names the controller with its firmware version.
+    static bool Connected(TProgram& program) {
+        if (!program.Manager().DeviceCompatible()) return false;
+        const std::string version = program.Logic().Setup().Tesk().GetAppFirmwareVersion(foFull);
+        const QString caption = program.Window().windowTitle();
+        return caption.indexOf("GAS ECU: ---") < 0 && caption.contains(QString::fromStdString(version));
+    }
+
+private slots:
+    void initTestCase() {
+        root = NewTestFolder("tesk-program-");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+    }
+    void cleanupTestCase() { std::filesystem::remove_all(root); }
+
+    void startsConnectsWritesAChangeOnceAndComesBackWhereItWasClosed() {
+        sim::Simulator simulator;
+        const std::string link = (root / "ttySIM").string();
+        sim::SimPty pty(simulator, link);
+        pty.Start();
+        const std::vector<std::string> args{"--port", link};
+        QPoint closedAt;
+        {
+            TProgram program(args);
+            program.Show();
+            QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
+            QTRY_VERIFY_WITH_TIMEOUT(Connected(program), 30000);
+            TModuleTesk& tesk = program.Logic().Setup().Tesk();
+            QCOMPARE(program.Window().ActivePage(), std::string("PageStatus"));
+
+            // The basic settings page writes its section, as the configuration page will.
+            auto* page = program.Window().findChild<TBasePage*>("PageConfigBasic");
+            QVERIFY(page);
+            page->Settings() = TPageSettings(
+                TSectionNames{snAppBasic}, nullptr,
+                [&tesk](const TSectionNames&) { return tesk.WriteConfiguration({"AppBasic"}); }, nullptr);
+            program.Actions().Action("ActConfigBasic")->trigger();
+            QTRY_COMPARE(program.Window().ActivePage(), std::string("PageConfigBasic"));
+            QVERIFY(program.Logic().AutoSaveChanges());
+
+            std::map<uint8_t, int> before = SimWrites(simulator);
+            TVariable* injectors = program.Logic().UIState()->FindVariable("ConfigGasInjectors");
+            QVERIFY(injectors);
+            const int32_t value = injectors->IntValue() == 4 ? 6 : 4;
+            UserSetIntValue(*injectors, value);
+            QTRY_VERIFY_WITH_TIMEOUT(Total(SimWrites(simulator)) > Total(before), 10000);
+            // The queue's delay and a few polling rounds more: no second write.
+            QTest::qWait(1500);
+            // One write of the configuration: its block, and the panel block that goes with it.
+            std::map<uint8_t, int> after = SimWrites(simulator);
+            QCOMPARE(after[cmdTeskWriteConfiguration], before[cmdTeskWriteConfiguration] + 1);
+            QCOMPARE(after[cmdTeskWriteConfigRGBPanel], before[cmdTeskWriteConfigRGBPanel] + 1);
+            QCOMPARE(Total(after), Total(before) + 2);
+            QTRY_VERIFY(!program.Logic().UIState()->Modified());
+
+            QVERIFY(SaveWidgetShot(program.Window(), "ProgramConnected"));
+
+            program.Window().move(123, 87);
+            QTRY_COMPARE(program.Window().frameGeometry().topLeft(), QPoint(123, 87));
+            closedAt = program.Window().frameGeometry().topLeft();
+            QVERIFY(program.Window().close());
+            QVERIFY(!program.Config().PosCenter);
+        }
+        {
+            TProgram again(args);
+            QCOMPARE(QPoint(again.Config().PosLeft, again.Config().PosTop), closedAt);
+            again.Show();
+            QVERIFY(QTest::qWaitForWindowExposed(&again.Window()));
+            QTRY_COMPARE(again.Window().frameGeometry().topLeft(), closedAt);
+            QTRY_VERIFY_WITH_TIMEOUT(Connected(again), 30000);
+        }
+        pty.Stop();
+    }
+};
+
+QTEST_MAIN(ProgramTest)
+#include "Program_qtest.moc"
