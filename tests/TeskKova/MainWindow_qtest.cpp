@@ -76,8 +76,8 @@ private slots:
         QVERIFY(r.window.windowTitle().contains(" - "));
         QVERIFY(!r.window.Ribbon()->IsToolBarVisible("AdvTbStartDocumentation"));
         QVERIFY(!IsActionShown(r.Act("ActRecordPlay")));
-        QWidget stray;
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, r.window.AddPage("PageMultMap", &stray));
+        // A refused page is still the window's to free.
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, r.window.AddPage("PageMultMap", new QWidget));
     }
 
     void pageChangesAndTheirRefusals() {
