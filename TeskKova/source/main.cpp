@@ -12,6 +12,7 @@
 #include "Services/History.h"
 #include "Services/Resources.h"
 #include "Widgets/ActionSet.h"
+#include "ui/ExceptionDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +55,8 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // Unexpected exceptions, also of worker steps, reach the crash report.
+    tesk::TTeskApplication app(argc, argv);
     // Messages need a non-"C" locale; numbers keep theirs.
     std::setlocale(LC_MESSAGES, "C.UTF-8");
     const TCommandLine line = ParseCommandLine(argc, argv);

@@ -31,6 +31,20 @@ const std::array<TExtraHint, 86> kTable = {{
     {M::Tesk, "ConfigGasInjectors", "AppBasic",
      "Gas injectors|Choose the type of gas injectors installed in the car.|A wrong choice causes problems with the "
      "installation and with the auto-calibration."},
+    {M::Tesk, "ConfigFuelType", "AppBasic", "Fuel type|Determine the type of alternative fuel (LPG or CNG)."},
+    {M::Tesk, "OptionEngineTurbo", "AppBasic", "Turbo|Option used with Turbo engines."},
+    {M::Tesk, "OptionEngineHemi", "AppBasic",
+     "HEMI|Enable this option for HEMI engines, which switch cylinders off at low load."},
+    {M::Tesk, "OptionEngineValvetronic", "AppBasic", "Valvetronic|Option used with Valvetronic engines."},
+    {M::Tesk, "OptionAdvInjSysChangesSensing", "AppStrategies",
+     "Mazda|Option for engines that change the injection system type while running (sequential, "
+     "semi-sequential, full group), common in cars of that make."},
+    {M::Tesk, "ConfigInjectionSystem", "AppBasic", "Injection system type|Choose the car's injection system type."},
+    {M::Tesk, "ConfigRpmSource", "AppBasic",
+     "RPM wire connection|Wire not connected - the RPM are computed from the petrol injection signals.| |RPM "
+     "signal - the wire is connected to an RPM signal (ignition coil or tachometer).| |Engine running signal - "
+     "the wire only tells whether the engine runs.| |Camshaft sensor - the wire is connected to the camshaft "
+     "position sensor (available since controller version 4.0D)."},
     {M::Tesk, "ConfigWorkingPressure", "AppBasic", "Working pressure|Value of pressure for which the corrections are 0%."},
     {M::Tesk, "ConfigSwitchingTemp", "AppBasic",
      "Switch-over temperature|Reducer temperature, that has to be reached before switching to gas."},
