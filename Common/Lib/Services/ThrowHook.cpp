@@ -83,7 +83,8 @@ using CxaThrow = void (*)(void*, std::type_info*, void (*)(void*));
 [[noreturn]] void __cxa_throw(void* thrown, std::type_info* type, void (*destructor)(void*)) {
     static CxaThrow next = reinterpret_cast<CxaThrow>(::dlsym(RTLD_NEXT, "__cxa_throw"));
     tesk::ThrowRecord& record = tesk::tThrowRecord;
-    record.count = tesk::CaptureFrames(record.frames.data(), record.frames.size(), 0);
+    // The stack starts at the thrower, not at this hook.
+    record.count = tesk::CaptureFrames(record.frames.data(), record.frames.size(), 1);
     record.time = std::chrono::system_clock::now();
     next(thrown, type, destructor);
     __builtin_unreachable();

@@ -94,7 +94,8 @@ TExceptionDialogMail::TExceptionDialogMail(const TCaughtException& exception, QW
     FTextMemo->setPlainText(Q(CrashMessageText(FInput.Exception)).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     FTextMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FTextMemo->setBackgroundRole(QPalette::Window);
-    FTextMemo->setMinimumHeight(fontMetrics().height() * 6);
+    // Room for the explanation and a short message; a longer one scrolls.
+    FTextMemo->setFixedHeight(fontMetrics().lineSpacing() * 8 + 2 * FTextMemo->frameWidth() + 8);
     FOkBtn = new QPushButton(Q(_("&OK")), this);
     FOkBtn->setObjectName(QStringLiteral("OkBtn"));
     FOkBtn->setDefault(true);
@@ -199,8 +200,12 @@ void TExceptionDialogMail::SetDetailsVisible(bool visible) {
         FDetailsMemo->hide();
         FDetailsMemo->setEnabled(false);
         if (FNonDetailsHeight == 0) {
-            layout()->activate();
-            FNonDetailsHeight = std::max(FBevelDetails->geometry().top(), sizeHint().height());
+            // Down to the line above the details, with the grip below it.
+            auto* box = static_cast<QVBoxLayout*>(layout());
+            const QMargins m = box->contentsMargins();
+            FNonDetailsHeight = m.top() + box->itemAt(0)->sizeHint().height() + 2 * box->spacing() +
+                                FBevelDetails->sizeHint().height() + findChild<QSizeGrip*>()->sizeHint().height() +
+                                m.bottom();
         }
         setMinimumHeight(FNonDetailsHeight);
         setMaximumHeight(FNonDetailsHeight);
