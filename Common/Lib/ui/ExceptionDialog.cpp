@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -144,6 +145,8 @@ TExceptionDialogMail::TExceptionDialogMail(const TCaughtException& exception, QW
     auto* copy = new QShortcut(QKeySequence::Copy, this);
     copy->setContext(Qt::WindowShortcut);
     connect(copy, &QShortcut::activated, this, &TExceptionDialogMail::CopyReportToClipboard);
+    FTextMemo->installEventFilter(this);
+    FDetailsMemo->installEventFilter(this);
 
     resize(560, 420);
     FFullHeight = 420;
@@ -160,6 +163,14 @@ void TExceptionDialogMail::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] {
         if (!FReportBuilt) BuildReport();
     });
+}
+
+bool TExceptionDialogMail::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopyReportToClipboard();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TExceptionDialogMail::BuildReport() {

@@ -47,6 +47,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Ctrl+C in a memo copies the whole report too, not the memo's selection.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static void ShowException(const TCaughtException& exception);

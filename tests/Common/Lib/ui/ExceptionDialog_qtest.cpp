@@ -3,6 +3,7 @@
 #include "Link/TimerThread.h"
 #include "ui/ExceptionDialog.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -62,6 +63,8 @@ private slots:
             QVERIFY(dialog.minimumHeight() < dialog.maximumHeight());
             Screenshot(dialog, "crash_report_details.png");
             report = dialog.ReportAsText();
+            QTest::keyClick(dialog.findChild<QPlainTextEdit*>("DetailsMemo"), Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text(), report);
             QVERIFY(TExceptionDialogMail::Showing());
         });
         QTest::mouseClick(&button, Qt::LeftButton);
