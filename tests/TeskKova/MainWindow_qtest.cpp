@@ -75,7 +75,8 @@ private slots:
         QVERIFY(r.window.windowTitle().contains(" - "));
         QVERIFY(!r.window.Ribbon()->IsToolBarVisible("AdvTbStartDocumentation"));
         QVERIFY(!IsActionShown(r.Act("ActRecordPlay")));
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, r.window.AddPage("PageMultMap", new QWidget));
+        QWidget stray; // a refused page stays the caller's
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, r.window.AddPage("PageMultMap", &stray));
     }
 
     void pageChangesAndTheirRefusals() {

@@ -18,7 +18,15 @@ using namespace tesk;
 
 namespace {
 
-[[gnu::noinline]] void ThrowOnClick() { throw std::runtime_error("Answer of the controller is too short"); }
+[[gnu::noinline]] void ThrowInHandler() { throw std::runtime_error("Answer of the controller is too short"); }
+
+class TThrowingTarget : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) ThrowInHandler();
+        return QObject::event(e);
+    }
+};
 [[gnu::noinline]] void ThrowInStep(TTimerThread&) { throw std::logic_error("Polling step failed"); }
 
 // Runs check on the crash dialog once it is up and has built its report, then closes it.
@@ -48,11 +56,11 @@ void Screenshot(QWidget& w, const char* name) {
 class ExceptionDialogTest : public QObject {
     Q_OBJECT
 private slots:
-    void aClickHandlerExceptionShowsTheReport() {
-        QPushButton button(QStringLiteral("Write"));
-        button.setObjectName(QStringLiteral("BtnWrite"));
-        connect(&button, &QPushButton::clicked, [] { ThrowOnClick(); });
-        button.show();
+    void anEventHandlerExceptionShowsTheReport() {
+        // Widget code is built without exceptions; a plain object's handler throws here so the
+        // unwinding up to the application's notify passes only through exception-safe code.
+        TThrowingTarget target;
+        target.setObjectName(QStringLiteral("BtnWrite"));
         QString report, text;
         bool heightFixed = false;
         OnDialog([&](TExceptionDialogMail& dialog) {
@@ -67,11 +75,12 @@ private slots:
             QCOMPARE(QGuiApplication::clipboard()->text(), report);
             QVERIFY(TExceptionDialogMail::Showing());
         });
-        QTest::mouseClick(&button, Qt::LeftButton);
+        QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
         QVERIFY(text.contains(QStringLiteral("Answer of the controller is too short.")));
         QVERIFY(heightFixed);
         QVERIFY(report.contains(QStringLiteral("Exception class: std::runtime_error")));
-        QVERIFY2(report.contains(QStringLiteral("ThrowOnClick")), qPrintable(report.left(3000)));
+        QVERIFY2(report.contains(QStringLiteral("ThrowInHandler")), qPrintable(report.left(3000)));
         QVERIFY(report.contains(QStringLiteral("Call stack for main thread")));
         QVERIFY(!TExceptionDialogMail::Showing());
     }
