@@ -5,6 +5,7 @@
 #include "SuspendWatch.h"
 
 #include "Services/Resources.h"
+#include "ui/ExceptionDialog.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,7 +15,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // Unexpected exceptions, also of worker steps, reach the crash report.
+    tesk::TTeskApplication app(argc, argv);
     // Messages need a non-"C" locale; numbers keep theirs.
     std::setlocale(LC_MESSAGES, "C.UTF-8");
     QApplication::setWindowIcon(QIcon(QString::fromStdString(tesk::AppRelativeResourcesDir() + "teskkova.svg")));

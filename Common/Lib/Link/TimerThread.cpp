@@ -2,6 +2,7 @@
 
 #include "Services/Format.h"
 #include "Services/History.h"
+#include "Services/StackTrace.h"
 
 #include <pthread.h>
 #include <stdexcept>
@@ -128,8 +129,10 @@ void TTimerThread::RunStep() {
             handler(*this);
         } catch (const std::exception& e) {
             LogHistoryTimedFrom(ThreadName(), Format("Work step failed: %s", {e.what()}));
+            ReportWorkerException(DescribeCurrentException(ThreadName()));
         } catch (...) {
             LogHistoryTimedFrom(ThreadName(), "Work step failed with an unknown exception");
+            ReportWorkerException(DescribeCurrentException(ThreadName()));
         }
     };
     guarded(step);

@@ -93,7 +93,8 @@ void SetTranslationLanguage(const std::string& code) {
         std::setlocale(LC_MESSAGES, "C.UTF-8");
     // The switch runs on the UI thread; glibc never frees replaced environment strings, so a
     // translation running meanwhile on another thread reads either the old or the new value.
-    ::setenv("LANGUAGE", code.c_str(), 1);
+    // The program calls Greek "gr"; its catalogues carry the standard code "el".
+    ::setenv("LANGUAGE", code == "gr" ? "el" : code.c_str(), 1);
     ++_nl_msg_cat_cntr;
     s.language = code;
     s.languageSet = true;

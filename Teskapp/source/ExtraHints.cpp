@@ -1,0 +1,90 @@
+#include "Teskapp/ExtraHints.h"
+
+#include "Binding/BindingEngine.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QWidget>
+
+namespace tesk {
+
+namespace {
+
+QString Rgb(uint32_t bgr) {
+    return QStringLiteral("#%1%2%3")
+        .arg(bgr & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((bgr >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((bgr >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+QWidget* MainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QMainWindow")) return w;
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+THTMLHint::THTMLHint(QWidget* owner) : QObject(owner), FOwner(owner) {
+    setObjectName(QString::fromLatin1(kMainHTMLHint.Name));
+    qApp->installEventFilter(this);
+}
+
+void THTMLHint::SetSettings(const THTMLHintSettings& settings) {
+    FSettings = settings;
+    // The tool tip label takes its look from the application's style sheet.
+    const QString style = QStringLiteral(
+                              "QToolTip { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);"
+                              " border: 1px solid %3; padding: %4px %5px; color: black; }")
+                              .arg(Rgb(settings.ColorTop), Rgb(settings.ColorBottom), Rgb(settings.ShadowColor))
+                              .arg(settings.MarginY)
+                              .arg(settings.MarginX);
+    QString sheet = qApp->styleSheet();
+    const int at = sheet.indexOf(QLatin1String("QToolTip {"));
+    if (at >= 0) sheet.truncate(at);
+    qApp->setStyleSheet(sheet + style);
+}
+
+bool THTMLHint::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ToolTip || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (FOwner && widget->window() != FOwner->window()) return false;
+    const QString tip = widget->toolTip();
+    if (tip.isEmpty() || !Qt::mightBeRichText(tip)) return false;
+    // A bounded width makes long paragraphs wrap instead of one wide line.
+    const QString html = QStringLiteral("<div style=\"width:%1px\">%2</div>").arg(FSettings.MaxWidth).arg(tip);
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), html, widget, {}, FSettings.HideTimeoutMs);
+    return true;
+}
+
+TExtraHints& TExtraHints::Instance() {
+    static TExtraHints hints;
+    return hints;
+}
+
+THTMLHint* TExtraHints::CreateHTMLHint(QWidget* owner) {
+    if (!owner) owner = MainWindow();
+    if (!owner) return FMainHTMLHint;
+    FMainHTMLHint = owner->findChild<THTMLHint*>(QString::fromLatin1(kMainHTMLHint.Name), Qt::FindDirectChildrenOnly);
+    if (!FMainHTMLHint) {
+        FMainHTMLHint = new THTMLHint(owner);
+        FMainHTMLHint->SetSettings(kMainHTMLHint);
+    }
+    return FMainHTMLHint;
+}
+
+void TExtraHints::PrepareHints(TVariableList* tesk, TVariableList* obd, TVariableList* aio) {
+    if (tesk) AssignExtraHints(TExtraHintModule::Tesk, *tesk);
+    if (obd) AssignExtraHints(TExtraHintModule::OBD, *obd);
+    if (aio) AssignExtraHints(TExtraHintModule::AIO, *aio);
+}
+
+void TExtraHints::LogicUpdateExtraHints(TBindingEngine& bindings, const std::function<void()>& languageChange) {
+    bindings.PrepareBindingsForExtraHints();
+    if (languageChange) languageChange();
+}
+
+} // namespace tesk
