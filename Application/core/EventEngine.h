@@ -161,9 +161,8 @@ public:
 
     void InitDependencies() override;
     void CleanDependencies() override;
-    void PrepareControls(TResizeHelper* helper) override;
     void UpdateControlColors() override;
-    void UpdateControlSize(IControl* control) override;
+    void UpdateControlSize() override;
     void RetranslateUI() override;
     void UpdateCyclicValues() override;
     void UpdateGUIToHardware() override;
@@ -262,9 +261,8 @@ public:
 
     void InitDependencies() override {}
     void CleanDependencies() override {}
-    void PrepareControls(TResizeHelper*) override {}
     void UpdateControlColors() override {}
-    void UpdateControlSize(IControl*) override {}
+    void UpdateControlSize() override {}
     void RetranslateUI() override {}
     void UpdateCyclicValues() override {}
     void UpdateGUIToHardware() override {}
