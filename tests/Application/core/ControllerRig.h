@@ -18,6 +18,7 @@
 #include "Simulator/Simulator.h"
 #include "Tesk/TeskModule.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -173,7 +174,7 @@ public:
     TCommon common;
     TConfig config{common};
     sim::Simulator sim;
-    bool answering = true;
+    std::atomic<bool> answering{true}; // read by the polling thread
     std::shared_ptr<MemoryPort> memory;
     TManager manager;
     std::shared_ptr<TPortTable> table = std::make_shared<TPortTable>(
