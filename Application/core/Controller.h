@@ -106,6 +106,8 @@ public:
 
     // ---- connection
     void MarkDeviceOffline(bool checked, bool modifyThread);
+    // After a connection attempt: on-line with a device or its bootloader (true), else off-line.
+    bool TakeConnectionOutcome();
     bool CheckSaveOfflineSettings(bool force);
     // Saves the settings to a file; false when cancelled or refused (SaveConfigFileCommand unless
     // replaced).

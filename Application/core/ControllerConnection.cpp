@@ -155,20 +155,23 @@ void TController::ActDeviceConnectExecute() {
     // Polling resumes with a device only; until the outcome is known (an exception) it resumes as
     // it was.
     timers.restoreThread = FManager.DeviceCompatible();
-    if (FManager.DeviceCompatible()) {
-        FConfig.OfflineMode = false;
-        ShowStatusLabel();
-    } else if (FManager.BootloaderMode()) {
-        FConfig.OfflineMode = false;
-        FLogic.Base().SetSearchBootloaderModeWarning(true);
-        ShowStatusLabel();
-    } else {
-        MarkDeviceOffline(true, false);
-        if (FBrenmoForm) FBrenmoForm->DevicePortUpdatePerform();
+    if (!TakeConnectionOutcome()) {
         AskRetryConnect(FLogic.Base().SearchPortNoComPorts()
                             ? _("No COM ports found. Switching to OFF-LINE mode.")
                             : _("Program is unable to connect with device. Switching to OFF-LINE mode."));
     }
+}
+
+bool TController::TakeConnectionOutcome() {
+    if (FManager.DeviceCompatible() || FManager.BootloaderMode()) {
+        FConfig.OfflineMode = false;
+        if (!FManager.DeviceCompatible()) FLogic.Base().SetSearchBootloaderModeWarning(true);
+        ShowStatusLabel();
+        return true;
+    }
+    MarkDeviceOffline(true, false);
+    if (FBrenmoForm) FBrenmoForm->DevicePortUpdatePerform();
+    return false;
 }
 
 void TController::ActDeviceOffLineExecute() {
@@ -197,16 +200,7 @@ void TController::ActDeviceChangePortExecute(uint8_t port) {
     // Polling resumes with a device only; until the outcome is known (an exception) it resumes as
     // it was.
     timers.restoreThread = FManager.DeviceCompatible();
-    if (FManager.DeviceCompatible()) {
-        FConfig.OfflineMode = false;
-        ShowStatusLabel();
-    } else if (FManager.BootloaderMode()) {
-        FConfig.OfflineMode = false;
-        FLogic.Base().SetSearchBootloaderModeWarning(true);
-        ShowStatusLabel();
-    } else {
-        MarkDeviceOffline(true, false);
-        if (FBrenmoForm) FBrenmoForm->DevicePortUpdatePerform();
+    if (!TakeConnectionOutcome()) {
         FCommon.InformationMessage(_("Program is unable to connect with device. Switching to OFF-LINE mode."));
     }
 }
