@@ -217,6 +217,10 @@ public:
         FPanelConfigDialogOpen = std::move(isOpen);
         FShowPanelConfigDialog = std::move(show);
     }
+    // The readings dialog (the window's READINGS command): refused with a beep while the injector
+    // test runs or a firmware update is in progress; otherwise the user interface shows it.
+    void SetLiveReadingsDialog(std::function<void()> show) { FShowLiveReadingsDialog = std::move(show); }
+    void ShowLiveReadingsDialog();
     // The OBD controls: the connection actions and auto-connect action get their states here; the
     // main window gives its protocol and auto-connect boxes what these return.
     TOBDConnectionControls EnableOBDConnectionActions();
@@ -309,6 +313,7 @@ private:
     int FLanguageSelectImage = -2; // not yet remembered
     std::function<bool()> FPanelConfigDialogOpen;
     std::function<void()> FShowPanelConfigDialog;
+    std::function<void()> FShowLiveReadingsDialog;
 };
 
 } // namespace tesk

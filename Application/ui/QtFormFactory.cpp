@@ -12,8 +12,8 @@ namespace {
 bool OnUIThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
 QWidget* WidgetOf(IForm& form) {
-    auto* connection = dynamic_cast<TQtConnectionDialog*>(&form);
-    return connection ? static_cast<QWidget*>(connection->Dialog()) : nullptr;
+    if (auto* connection = dynamic_cast<TQtConnectionDialog*>(&form)) return connection->Dialog();
+    return dynamic_cast<QWidget*>(&form);
 }
 
 } // namespace
@@ -44,7 +44,8 @@ TQtFormFactory::TQtFormFactory(TBaseLogic& logic, QWidget* window, std::function
 
 IForm* TQtFormFactory::NewForm(const std::string& formClass) {
     if (formClass == "TDlgConnection") return new TQtConnectionDialog(FLogic, FShowSearchLabel, FWindow);
-    return nullptr;
+    auto creator = FCreators.find(formClass);
+    return creator != FCreators.end() ? creator->second(FWindow) : nullptr;
 }
 
 void TQtFormFactory::Translate(IForm& form) {

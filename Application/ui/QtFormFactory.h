@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,11 @@ public:
     // window: the owner of the forms; showSearchLabel: where the search writes its progress.
     TQtFormFactory(TBaseLogic& logic, QWidget* window, std::function<void(const std::string&)> showSearchLabel = {});
 
+    // Forms of the layers above (view dialogs): a creator by class name, given the owner window.
+    void RegisterForm(const std::string& formClass, std::function<IForm*(QWidget* owner)> creator) {
+        FCreators[formClass] = std::move(creator);
+    }
+
     IForm* NewForm(const std::string& formClass) override;
     void Translate(IForm& form) override;
     void UnTranslate(IForm& form) override;
@@ -53,6 +59,7 @@ private:
     TBaseLogic& FLogic;
     QPointer<QWidget> FWindow;
     std::function<void(const std::string&)> FShowSearchLabel;
+    std::map<std::string, std::function<IForm*(QWidget*)>> FCreators;
 };
 
 } // namespace tesk

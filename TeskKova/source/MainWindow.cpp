@@ -632,10 +632,12 @@ public:
 
 } // namespace
 
-std::vector<TBasePage*> CreatePlaceholderPages(TFormMainTeskKova& window, TLogic* logic) {
+std::vector<TBasePage*> CreatePlaceholderPages(TFormMainTeskKova& window, TLogic* logic,
+                                               const std::function<TBasePage*(const std::string&)>& realPage) {
     std::vector<TBasePage*> pages;
     for (const TPageNameIndex& entry : PageNameIndexArray) {
-        auto* page = new TPlaceholderPage(entry.PageName, &window);
+        TBasePage* page = realPage ? realPage(entry.PageName) : nullptr;
+        if (!page) page = new TPlaceholderPage(entry.PageName, &window);
         page->hide();
         if (logic)
             page->AfterCreation(logic);

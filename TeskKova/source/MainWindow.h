@@ -170,6 +170,8 @@ private:
 
 // The pages of later parts of the program: a page showing its title for every entry of the page
 // table, owned by the window and registered with the logic (or added to the window without one).
-std::vector<TBasePage*> CreatePlaceholderPages(TFormMainTeskKova& window, TLogic* logic);
+// realPage, when set, makes the pages that exist already (null: a placeholder).
+std::vector<TBasePage*> CreatePlaceholderPages(TFormMainTeskKova& window, TLogic* logic,
+                                               const std::function<TBasePage*(const std::string&)>& realPage = {});
 
 } // namespace tesk

@@ -10,6 +10,10 @@
 #include "Application/ui/QtController.h"
 #include "Application/ui/QtFormFactory.h"
 #include "Device/Manager.h"
+#include "Pages/PageStatus.h"
+#include "Teskapp/DlgReadings.h"
+#include "Teskapp/core/DriverPanelRules.h"
+#include "Teskapp/core/StatusPageRules.h"
 #include "Services/Common.h"
 #include "Services/History.h"
 #include "Tesk/TeskModule.h"
@@ -68,7 +72,32 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     });
     FLogic->SetFormFactory(FForms.get());
 
-    FPages = CreatePlaceholderPages(*FWindow, FLogic.get());
+    FForms->RegisterForm("TDlgReadings", [logic = FLogic.get()](QWidget* owner) { return new TDlgReadings(*logic, owner); });
+    FController->SetLiveReadingsDialog([this] {
+        ShowLiveReadingsDialog(*FLogic, FActions->Action("ActDeviceOffLine"), FActions->Action("ActDeviceConnect"),
+                               [controller = FController.get()](const TSwitchPress& press) {
+                                   controller->PanelSwitchMouseDown(press.Button == sbRight);
+                               });
+    });
+    if (QAction* live = FWindow->Action("ActMainLiveReadings"))
+        QObject::connect(live, &QAction::triggered, FWindow.get(),
+                         [controller = FController.get()] { controller->ShowLiveReadingsDialog(); });
+
+    TPageStatus* status = nullptr;
+    FPages = CreatePlaceholderPages(*FWindow, FLogic.get(), [&](const std::string& name) -> TBasePage* {
+        if (name != "PageStatus") return nullptr;
+        status = new TPageStatus(*FLogic, FWindow.get());
+        return status;
+    });
+    // The status page's quick-start buttons follow every retranslation.
+    const auto prepareQuickStart = [this, status] {
+        std::vector<QAction*> quick;
+        for (const std::string& name : FLogic->AdapterStandalone() ? StandaloneQuickActions() : StatusPageQuickActions())
+            quick.push_back(FActions->Action(name));
+        status->PrepareActionButtons(quick);
+    };
+    prepareQuickStart();
+    FLogic->SetOnTranslateUI(prepareQuickStart);
     // Until the controller's navigation commands land, page actions bring their pages to the front.
     for (const TPageAction& entry : PageActions)
         if (QAction* action = FActions->Action(entry.ActionName))
