@@ -96,22 +96,22 @@ TPageStatus::TPageStatus(TLogic& logic, QWidget* parent) : TBasePage("PageStatus
     versions->setVerticalSpacing(4);
     versions->addWidget(Label("LblProgramVersion", Q(_("Program version:")), FPnlVersionInfo, true), 0, 0);
     FLblVersionSoftware = Label("LblVersionSoftware", {}, FPnlVersionInfo);
-    versions->addWidget(FLblVersionSoftware, 0, 1, 1, 2);
+    versions->addWidget(FLblVersionSoftware, 0, 1);
+    // Each device's identity line goes under its version: both are long.
     FLblGasEcuVersion = Label("LblGasEcuVersion", Q(_("Gas ECU version:")), FPnlVersionInfo, true);
     versions->addWidget(FLblGasEcuVersion, 1, 0);
     FLblVersionFirmware = Label("LblVersionFirmware", {}, FPnlVersionInfo);
     versions->addWidget(FLblVersionFirmware, 1, 1);
     FLblFirmwareInfo = Label("LblFirmwareInfo", {}, FPnlVersionInfo);
-    versions->addWidget(FLblFirmwareInfo, 1, 2);
+    versions->addWidget(FLblFirmwareInfo, 2, 1);
     FLblObdAdapterVersion = Label("LblObdAdapterVersion", Q(_("OBD Adapter version:")), FPnlVersionInfo, true);
-    versions->addWidget(FLblObdAdapterVersion, 2, 0);
+    versions->addWidget(FLblObdAdapterVersion, 3, 0);
     FLblVersionAdapter = Label("LblVersionAdapter", {}, FPnlVersionInfo);
-    versions->addWidget(FLblVersionAdapter, 2, 1);
+    versions->addWidget(FLblVersionAdapter, 3, 1);
     FLblAdapterInfo = Label("LblAdapterInfo", {}, FPnlVersionInfo);
-    versions->addWidget(FLblAdapterInfo, 2, 2);
-    versions->setColumnStretch(2, 1);
-    // The identity lines are long: they wrap rather than push the page wider.
-    for (QLabel* info : {FLblFirmwareInfo, FLblAdapterInfo}) info->setWordWrap(true);
+    versions->addWidget(FLblAdapterInfo, 4, 1);
+    versions->setColumnStretch(1, 1);
+    for (QLabel* l : {FLblVersionFirmware, FLblFirmwareInfo, FLblVersionAdapter, FLblAdapterInfo}) l->setWordWrap(true);
     FPnlVersionInfo->setMinimumHeight(kVersionPanelHeight);
     FPnlVersionInfoHeight = kVersionPanelHeight;
     page->addWidget(FPnlVersionInfo);
@@ -132,9 +132,9 @@ void TPageStatus::ShowAdapterRow() {
     for (QLabel* l : {FLblObdAdapterVersion, FLblVersionAdapter, FLblAdapterInfo}) l->setVisible(true);
     if (!FLogic.AdapterStandalone()) return;
     // One row shorter: the adapter shows in the controller's row only.
-    const int rowStep = FLblObdAdapterVersion->sizeHint().height() + 4;
+    const int rowStep = 2 * (FLblObdAdapterVersion->sizeHint().height() + 4);
     const int height = VersionPanelHeight(FPnlVersionInfoHeight, 0, rowStep, true);
-    FPnlVersionInfo->setFixedHeight(height);
+    FPnlVersionInfo->setMinimumHeight(height);
     for (QLabel* l : {FLblObdAdapterVersion, FLblVersionAdapter, FLblAdapterInfo}) l->setVisible(false);
 }
 
@@ -153,6 +153,8 @@ void TPageStatus::UpdateControlColors() {
     QPalette pal = FPnlVersionInfo->palette();
     pal.setColor(QPalette::Window, QColor(255, 255, 128));
     FPnlVersionInfo->setPalette(pal);
+    // The page's contents paint with the base role; the panel paints its own colour.
+    FPnlVersionInfo->setBackgroundRole(QPalette::Window);
 }
 
 void TPageStatus::UpdateVersionTexts() {

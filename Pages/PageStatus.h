@@ -18,8 +18,8 @@ namespace tesk {
 class TPageStatus : public TBasePage {
     Q_OBJECT
 public:
-    // The designed height of the version panel (three rows).
-    static constexpr int kVersionPanelHeight = 96;
+    // The designed height of the version panel (the program's row, and two rows per device).
+    static constexpr int kVersionPanelHeight = 112;
 
     explicit TPageStatus(TLogic& logic, QWidget* parent = nullptr);
 

@@ -8,6 +8,7 @@
 #include "Services/Translation.h"
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/ReadingsGauges.h"
+#include "Teskapp/core/LockedReader.h"
 #include "Tesk/TeskModule.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/DigitalDisplay.h"
@@ -366,7 +367,7 @@ std::array<int, 4> TDlgReadings::FontSizes() const {
 }
 
 void TDlgReadings::LayoutRows(QWidget* container, const std::array<QWidget*, kReadingsRowCount>& rows) {
-    const int cylinders = FLogic.UIState()->IntValueOf("ConfigCylindersCount", 0);
+    const int cylinders = TLockedReader(*FLogic.UIState()).Int("ConfigCylindersCount");
     const int captionFont = FontSizes()[2];
     const int barFont = BarFontSize(cylinders, container->height());
     for (int n = 1; n <= kReadingsRowCount; ++n) {

@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(Text(page, "LblGasEcuVersion"), QString("OBD Adapter version:"));
         QCOMPARE(Text(page, "LblVersionFirmware"), Text(page, "LblVersionAdapter"));
         QVERIFY(!page.findChild<QLabel*>("LblObdAdapterVersion")->isVisibleTo(&page));
-        QVERIFY(page.VersionPanel()->height() < TPageStatus::kVersionPanelHeight);
+        QVERIFY(page.VersionPanel()->minimumHeight() < TPageStatus::kVersionPanelHeight);
         QVERIFY(SaveWidgetShot(page, "PageStatusAdapterAlone"));
     }
 };
