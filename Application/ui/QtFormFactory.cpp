@@ -12,8 +12,8 @@ namespace {
 bool OnUIThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
 QWidget* WidgetOf(IForm& form) {
-    auto* connection = dynamic_cast<TQtConnectionDialog*>(&form);
-    return connection ? static_cast<QWidget*>(connection->Dialog()) : nullptr;
+    if (auto* connection = dynamic_cast<TQtConnectionDialog*>(&form)) return connection->Dialog();
+    return dynamic_cast<QWidget*>(&form);
 }
 
 } // namespace
@@ -44,6 +44,7 @@ TQtFormFactory::TQtFormFactory(TBaseLogic& logic, QWidget* window, std::function
 
 IForm* TQtFormFactory::NewForm(const std::string& formClass) {
     if (formClass == "TDlgConnection") return new TQtConnectionDialog(FLogic, FShowSearchLabel, FWindow);
+    if (auto it = FMakers.find(formClass); it != FMakers.end()) return it->second();
     return nullptr;
 }
 

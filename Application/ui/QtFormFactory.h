@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,10 @@ public:
     // window: the owner of the forms; showSearchLabel: where the search writes its progress.
     TQtFormFactory(TBaseLogic& logic, QWidget* window, std::function<void(const std::string&)> showSearchLabel = {});
 
+    using TFormMaker = std::function<IForm*()>;
+    // A form class of a higher layer (a dialog of the readings or the pages), made on demand.
+    void RegisterForm(const std::string& formClass, TFormMaker maker) { FMakers[formClass] = std::move(maker); }
+
     IForm* NewForm(const std::string& formClass) override;
     void Translate(IForm& form) override;
     void UnTranslate(IForm& form) override;
@@ -53,6 +58,7 @@ private:
     TBaseLogic& FLogic;
     QPointer<QWidget> FWindow;
     std::function<void(const std::string&)> FShowSearchLabel;
+    std::map<std::string, TFormMaker> FMakers;
 };
 
 } // namespace tesk

@@ -13,6 +13,7 @@
 #include "Services/Common.h"
 #include "Services/History.h"
 #include "Tesk/TeskModule.h"
+#include "Teskapp/PanelConfigOpener.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtBoundControl.h"
 #include "ui/QtUserInterface.h"
@@ -67,6 +68,13 @@ TProgram::TProgram(const std::vector<std::string>& args) {
             QMetaObject::invokeMethod(label, [label, text] { label->setText(QString::fromStdString(text)); });
     });
     FLogic->SetFormFactory(FForms.get());
+    FPanelConfig = std::make_unique<TPanelConfigOpener>(
+        *FLogic, common, FConfig.get(), [actions = FActions.get()](const std::string& name) { return actions->Action(name); },
+        FWindow.get());
+    FForms->RegisterForm("TDlgPanelConfig", [opener = FPanelConfig.get()] { return opener->NewForm(); });
+    FController->SetPanelConfigDialog([opener = FPanelConfig.get()] { return opener->IsOpen(); },
+                                      [opener = FPanelConfig.get()] { opener->Show(); });
+    FActions->AddOperation("ShowPanelConfigDialog", [opener = FPanelConfig.get()] { opener->Show(); });
 
     FPages = CreatePlaceholderPages(*FWindow, FLogic.get());
     // Until the controller's navigation commands land, page actions bring their pages to the front.
