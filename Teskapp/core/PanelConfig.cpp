@@ -108,7 +108,9 @@ bool TPanelConfig::ApplyLink(bool down, bool userClick) {
     return Apply(step != TLinkStep::Unlink, userClick);
 }
 
-bool TPanelConfig::ApplySavedLink() { return Apply(FConfig && FConfig->SelectAllLevelLeds, true); }
+bool TPanelConfig::SavedLink() const { return FConfig && FConfig->SelectAllLevelLeds; }
+
+bool TPanelConfig::ApplySavedLink() { return Apply(SavedLink(), true); }
 
 bool TPanelConfig::Apply(bool linked, bool copy) {
     FLinked = linked;

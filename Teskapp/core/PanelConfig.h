@@ -57,6 +57,8 @@ public:
     bool ApplyLink(bool down, bool userClick);
     // The opening's link: the saved state, copying as a click would, without the question.
     bool ApplySavedLink();
+    // The link as the settings keep it.
+    bool SavedLink() const;
     bool Linked() const { return FLinked; }
     // The level panel takes the linked background.
     bool LinkedBackground() const;

@@ -13,6 +13,7 @@
 #include "ui/QtBoundControl.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,6 +39,11 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QColor ToColor(uint32_t bgr) { return QColor(bgr & 0xFF, bgr >> 8 & 0xFF, bgr >> 16 & 0xFF); }
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16; }
+
+// The edition's colours may name the style's or the system's colour instead of a colour.
+QColor EditionColor(uint32_t color) {
+    return color & 0xFF000000u ? QApplication::palette().color(QPalette::Window) : ToQColor(color);
+}
 
 enum Kind { kCaption, kTrackBar, kCheckBox, kVisible, kBrush, kItemIndex };
 
@@ -133,6 +140,8 @@ TDlgPanelConfig::TDlgPanelConfig(TBaseLogic& logic, TModuleTesk& tesk, TCommon& 
     setFont(f);
     Build();
     FillCombos();
+    // The saved link shows from the start; its colours are copied once the device's are shown.
+    Control<QToolButton>("QvwRgbSpBSelectAllLevelLeds")->setChecked(FCore.SavedLink());
     Bind();
     RetranslateUI();
 }
@@ -193,13 +202,13 @@ void TDlgPanelConfig::Build() {
     types->addWidget(Named(new QComboBox(dialog), "CmBDriverPanelType"), 0, 1);
     auto* photoPanel = Named(new QToolButton(dialog), "SpBConfPhotoDriverPanel");
     photoPanel->setCheckable(true);
-    photoPanel->setText("📷");
+    photoPanel->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     types->addWidget(photoPanel, 0, 2);
     types->addWidget(label(dialog, "Gas level sensor:"), 1, 0);
     types->addWidget(Named(new QComboBox(dialog), "CmBConfGasLevelSensor"), 1, 1);
     auto* photoSensor = Named(new QToolButton(dialog), "SpBConfPhotoGasLev");
     photoSensor->setCheckable(true);
-    photoSensor->setText("📷");
+    photoSensor->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     types->addWidget(photoSensor, 1, 2);
     types->setColumnStretch(1, 1);
     main->addLayout(types);
@@ -950,7 +959,7 @@ void TDlgPanelConfig::ShowTestButton(const char* button, const char* flag) {
 
 void TDlgPanelConfig::ShowModeFrames() {
     const bool bright = BrightModeActive(FCore.Value("RealLightLevelSensor"), FCore.Value("PanelDarkAtdValue"));
-    const QColor window = FCustom ? ToQColor(FCustom->CustomWindowColor()) : palette().color(QPalette::Window);
+    const QColor window = EditionColor(FCustom ? FCustom->CustomWindowColor() : kColorSystemWindow);
     const QColor active = ToColor(kActiveModeFrame);
     for (const auto& [name, color] : {std::pair{"PnlBrightScaleMode", bright ? window : active},
                                       std::pair{"PnlDarkScaleMode", bright ? active : window}}) {
@@ -1010,7 +1019,7 @@ void TDlgPanelConfig::CenterButtons() {
 
 void TDlgPanelConfig::UpdateControlColors() {
     if (!FCustom) return;
-    const QColor color = ToQColor(FCustom->CustomDialogColor());
+    const QColor color = EditionColor(FCustom->CustomDialogColor());
     for (const char* name : {"PnlButtons", "PnlDialog", "PnlBrightScale", "PnlDarkScale"}) {
         auto* w = Control<QWidget>(name);
         QPalette pal = w->palette();
