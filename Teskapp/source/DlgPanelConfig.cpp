@@ -29,6 +29,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -1101,6 +1102,12 @@ void TDlgPanelConfig::UpdateGUIToHardware() {
 }
 
 void TDlgPanelConfig::UIStateChange(const TUIStateChange&) {
+    // A change made on another thread reaches the button on the UI thread, and not after the
+    // dialog has gone.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { UIStateChange({}); }, Qt::QueuedConnection);
+        return;
+    }
     SetModificationStatus(Control<QPushButton>("BtnWrite"), FLogic.UIState()->Modified(), false);
 }
 

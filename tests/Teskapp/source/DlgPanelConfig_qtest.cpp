@@ -7,6 +7,7 @@
 
 #include "Application/core/Config.h"
 #include "Model/UserWrite.h"
+#include "Tesk/TeskCommands.h"
 #include "Tesk/TeskModule.h"
 #include "Teskapp/DlgColorSelect.h"
 #include "Teskapp/DlgPanelConfig.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <thread>
 
 using namespace tesk;
 
@@ -197,6 +199,30 @@ private slots:
             QVERIFY(!d.Control<QPushButton>("BtnWrite")->isVisible());
             QVERIFY(d.Control<QPushButton>("BtnStandard")->isVisible());
             QVERIFY(d.Control<QPushButton>("BtnClose")->isVisible());
+        });
+    }
+
+    // With automatic writing the polling thread writes the dialog's section through its core, and
+    // a change reported on that thread marks the Write button on the UI thread.
+    void workerWritesThePanelSectionAndMarksWriteOnTheUIThread() {
+        Rig r;
+        QVERIFY(r.rig.Connect());
+        r.rig.logic.SetAutoSaveChanges(true);
+        r.WithDialog([&](TDlgPanelConfig& d) {
+            const size_t before = r.rig.Received(cmdTeskWriteConfiguration);
+            QVERIFY(r.rig.logic.PerformSettingsAction(sbWrite));
+            r.rig.Advance(std::chrono::milliseconds(600));
+            std::thread worker([&] {
+                r.rig.manager.TimerThreadWorkStep();
+                TVariablesLockGuard lock(VariablesLock());
+                r.rig.logic.UIState()->SetModified(true);
+                d.UIStateChange({});
+            });
+            worker.join();
+            QCOMPARE(r.rig.Received(cmdTeskWriteConfiguration), before + 1);
+            auto* write = d.Control<QPushButton>("BtnWrite");
+            QVERIFY(!write->font().bold());
+            QTRY_VERIFY(write->font().bold());
         });
     }
 
