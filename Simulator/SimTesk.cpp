@@ -264,6 +264,12 @@ Reply SimTeskController::Readings(const Request& r) {
     }
     // A stopped engine answers the stored readings as they are, unless the car is learning maps.
     if (engine.running || driving) PutMapCounts(readings);
+    // A running LED test shows in the RGB panel's helper flags until it is over.
+    if (panelLedTestReadings > 0 && --panelLedTestReadings == 0) panelLedTest = 0;
+    if (const TeskBlockField* helper = FindTeskField(TeskReadingsLayout(), "RealPanelRGBhelper1")) {
+        const size_t at = static_cast<size_t>(helper->offset);
+        if (at < readings.size()) readings[at] = static_cast<uint8_t>((readings[at] & ~0x0Cu) | panelLedTest);
+    }
     // The lock shows in bit 0 of the third state-flag byte, whatever the engine does.
     if (const TeskBlockField* flags = FindTeskField(TeskReadingsLayout(), "RealSystemStateFlags3")) {
         const size_t at = static_cast<size_t>(flags->offset);
@@ -367,6 +373,11 @@ Reply SimTeskController::Action(const Request& r) {
     case doACT_APP_TEST_MODE_REQUEST:
     case doACT_APP_TEST_MODE_EXIT: return answer({testModeResult});
     case doACT_APP_panelRGB_getInfo: return answer(panelInfo);
+    case doACT_APP_panelRGB_testLedBright:
+    case doACT_APP_panelRGB_testLedDark:
+        panelLedTest = action == doACT_APP_panelRGB_testLedBright ? 0x04 : 0x08;
+        panelLedTestReadings = kPanelLedTestReadings;
+        break;
     default: break;
     }
     return answer({});

@@ -49,6 +49,11 @@ public:
     uint32_t lastComputerCode = 0;     // what the last readings request carried
     uint32_t lastDateTime = 0;
     std::vector<int> actions;          // every action received, in order
+    // The RGB panel's LED test the last test action started (0x04 bright, 0x08 dark, bits of
+    // RealPanelRGBhelper1), shown for this many more readings answers.
+    uint8_t panelLedTest = 0;
+    int panelLedTestReadings = 0;
+    static constexpr int kPanelLedTestReadings = 20;
     SimTeskEngine engine;              // moves the readings while running
     bool recordChanges = true;         // settings writes enter the list of changes
     // Every write request received, by write code (tests count how often a block was written).

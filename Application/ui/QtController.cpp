@@ -47,8 +47,20 @@ TQtController::~TQtController() {
 }
 
 QAction* TQtController::Action(const std::string& name) const {
-    auto it = FActions.find(name);
-    return it == FActions.end() ? nullptr : it->second;
+    if (auto it = FActions.find(name); it != FActions.end()) return it->second;
+    auto it = FOperations.find(name);
+    return it == FOperations.end() ? nullptr : it->second;
+}
+
+QAction* TQtController::AddOperation(const std::string& name, std::function<void()> handler) {
+    QAction*& action = FOperations[name];
+    if (!action) {
+        action = new QAction(this);
+        action->setObjectName(QString::fromStdString(name));
+    }
+    action->disconnect(this);
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    return action;
 }
 
 void TQtController::Retranslate() {

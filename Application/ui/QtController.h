@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -24,6 +25,9 @@ public:
     // The action of the command ("ActDeviceConnect"); null for an unknown name.
     QAction* Action(const std::string& name) const;
     const QTimer& Timer() const { return FTimer; }
+    // A dialog operation of the controller reached by name like a command ("ShowPanelConfigDialog");
+    // it has no state of its own to mirror.
+    QAction* AddOperation(const std::string& name, std::function<void()> handler);
     // Texts of the actions again in the current language.
     void Retranslate();
 
@@ -35,6 +39,7 @@ private:
 
     TController& FController;
     std::map<std::string, QAction*> FActions;
+    std::map<std::string, QAction*> FOperations;
     std::map<int, QActionGroup*> FGroups;
     QTimer FTimer;
     bool FInTimeout = false;

@@ -17,6 +17,7 @@
 #include "Services/Common.h"
 #include "Services/History.h"
 #include "Tesk/TeskModule.h"
+#include "Teskapp/PanelConfigOpener.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtBoundControl.h"
 #include "ui/QtUserInterface.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QTimer>
 
 namespace tesk {
 
@@ -71,6 +73,16 @@ TProgram::TProgram(const std::vector<std::string>& args) {
             QMetaObject::invokeMethod(label, [label, text] { label->setText(QString::fromStdString(text)); });
     });
     FLogic->SetFormFactory(FForms.get());
+    FPanelConfig = std::make_unique<TPanelConfigOpener>(
+        *FLogic, common, FConfig.get(), [actions = FActions.get()](const std::string& name) { return actions->Action(name); },
+        FWindow.get());
+    FForms->RegisterForm("TDlgPanelConfig", [opener = FPanelConfig.get()](QWidget*) { return opener->NewForm(); });
+    // Asked from inside the UI tick: the dialog opens after it, so the tick goes on while it is shown.
+    FController->SetPanelConfigDialog([opener = FPanelConfig.get()] { return opener->IsOpen(); },
+                                      [opener = FPanelConfig.get()] {
+                                          QTimer::singleShot(0, [opener] { opener->Show(); });
+                                      });
+    FActions->AddOperation("ShowPanelConfigDialog", [opener = FPanelConfig.get()] { opener->Show(); });
 
     FForms->RegisterForm("TDlgReadings", [logic = FLogic.get()](QWidget* owner) { return new TDlgReadings(*logic, owner); });
     FController->SetLiveReadingsDialog([this] {

@@ -14,6 +14,7 @@ class TController;
 class TFormMainTeskKova;
 class TManager;
 class TProgramLogic;
+class TPanelConfigOpener;
 class TQtController;
 class TQtFormFactory;
 class TQtUserInterface;
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<TController> FController;
     std::unique_ptr<TQtController> FActions;
     std::unique_ptr<TFormMainTeskKova> FWindow;
+    std::unique_ptr<TPanelConfigOpener> FPanelConfig;
     std::vector<TBasePage*> FPages; // owned by the window
 };
 

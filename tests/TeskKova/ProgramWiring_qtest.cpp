@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QDialog>
 
 #include <filesystem>
 #include <thread>
@@ -73,6 +74,26 @@ private slots:
         QTRY_VERIFY(controller.Actions().Checked("ActSettingsWrite"));
         QVERIFY(program.Actions().Action("ActSettingsWrite")->isChecked() ||
                 !program.Actions().Action("ActSettingsWrite")->isCheckable());
+    }
+
+    void thePanelConfigurationOpensFromItsOperationName() {
+        TProgram program({});
+        program.Window().FormStart();
+        QAction* open = program.Actions().Action("ShowPanelConfigDialog");
+        QVERIFY(open);
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->objectName(), QString("DlgPanelConfig"));
+            QVERIFY(program.Logic().ActiveView() != nullptr);
+            shown = true;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        open->trigger();
+        QVERIFY(shown);
+        QCOMPARE(program.Logic().ActiveView(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void aHiddenCommandKeepsItsShortcut() {
