@@ -65,7 +65,7 @@ std::string EnrichmentText(uint32_t sensorInputColor) {
     return {};
 }
 
-TReleaseGate SensorPanelsGate(bool deviceCompatible, bool releaseJOrLater, const std::string& versionText) {
+TSensorPanelsGate SensorPanelsGate(bool deviceCompatible, bool releaseJOrLater, const std::string& versionText) {
     if (!deviceCompatible) return {};
     return {releaseJOrLater, false, _("Available from version:") + versionText};
 }

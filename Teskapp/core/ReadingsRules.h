@@ -83,14 +83,14 @@ std::string EnrichmentText(uint32_t sensorInputColor);
 // The sensor-input and switch-over panels: enabled with their children and no hint without a
 // compatible device; with one, enabled from release "J" on (children left as they are), with
 // "Available from version:" and the controller's version text as the disabled hint.
-struct TReleaseGate {
+struct TSensorPanelsGate {
     bool Enabled = true;
     bool WithChildren = true;
     std::string Hint;
-    bool operator==(const TReleaseGate&) const = default;
+    bool operator==(const TSensorPanelsGate&) const = default;
 };
 // versionText: the controller's text for "4.0J", a blank in front.
-TReleaseGate SensorPanelsGate(bool deviceCompatible, bool releaseJOrLater, const std::string& versionText);
+TSensorPanelsGate SensorPanelsGate(bool deviceCompatible, bool releaseJOrLater, const std::string& versionText);
 
 // The readings the dialog shows as displays: display, caption label, variable, and whether the
 // display takes the variable's colour every tick.

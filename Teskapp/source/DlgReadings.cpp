@@ -490,7 +490,7 @@ void TDlgReadings::UpdateCyclicValues() {
 void TDlgReadings::UpdateGUIToHardware() {
     TModuleTesk& tesk = FLogic.Setup().Tesk();
     const bool compatible = FLogic.Manager().DeviceCompatible();
-    const TReleaseGate gate =
+    const TSensorPanelsGate gate =
         SensorPanelsGate(compatible, compatible && tesk.CheckMinReleaseVersion("J"), tesk.ChooseVersion({"4.0J"}));
     for (QWidget* panel : {FPnlPressSensorInputValue, FPnlCalcSwitchTemp})
         EnableControls(panel, gate.Enabled, gate.WithChildren, Q(gate.Hint));

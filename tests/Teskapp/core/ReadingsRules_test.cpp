@@ -92,7 +92,7 @@ TEST(ReadingsRules, sensorInputMarksRichOnRedAndLeanOnLimeOnly) {
 }
 
 TEST(ReadingsRules, sensorPanelsAreGatedOnlyWithACompatibleController) {
-    EXPECT_EQ(SensorPanelsGate(false, false, " 4.0J"), (TReleaseGate{true, true, ""}));
-    EXPECT_EQ(SensorPanelsGate(true, false, " 4.0J"), (TReleaseGate{false, false, "Available from version: 4.0J"}));
+    EXPECT_EQ(SensorPanelsGate(false, false, " 4.0J"), (TSensorPanelsGate{true, true, ""}));
+    EXPECT_EQ(SensorPanelsGate(true, false, " 4.0J"), (TSensorPanelsGate{false, false, "Available from version: 4.0J"}));
     EXPECT_TRUE(SensorPanelsGate(true, true, " 4.0J").Enabled);
 }
