@@ -7,7 +7,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Teskapp/DlgReadings.h"
-#include "Teskapp/core/ReadingsRules.h"
+#include "Teskapp/core/ReadingsDialogRules.h"
 
 #include <QApplication>
 

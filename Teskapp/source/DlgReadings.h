@@ -4,11 +4,11 @@
 // supply voltage and pressure-sensor input), the driver switch, the connection line and the
 // connect / off-line controls. Every value comes through read-only bindings and the active
 // view's cyclic update; the dialog writes no setting, so it leaves the modified mark alone.
-// Decisions come from Teskapp/core/ReadingsRules.h.
+// Decisions come from Teskapp/core/ReadingsDialogRules.h.
 #include "Application/core/BaseView.h"
 #include "Application/core/FormFactory.h"
 #include "Application/ui/BasePage.h"
-#include "Teskapp/core/ReadingsRules.h"
+#include "Teskapp/core/ReadingsDialogRules.h"
 
 #include <QDialog>
 #include <QPointer>

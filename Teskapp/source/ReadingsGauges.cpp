@@ -1,6 +1,6 @@
 #include "Teskapp/ReadingsGauges.h"
 
-#include "Teskapp/core/ReadingsRules.h"
+#include "Teskapp/core/ReadingsDialogRules.h"
 
 #include <QLinearGradient>
 #include <QPainter>

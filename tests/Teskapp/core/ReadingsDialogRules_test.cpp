@@ -1,13 +1,13 @@
 // The readings dialog's rules: bar rows that share their container exactly (and survive a
 // container smaller than its rows), the bars' print size, the gauge's place and scale, the
 // connection line, the RICH / LEAN mark and the firmware gate.
-#include "Teskapp/core/ReadingsRules.h"
+#include "Teskapp/core/ReadingsDialogRules.h"
 
 #include <gtest/gtest.h>
 
 using namespace tesk;
 
-TEST(ReadingsRules, activeRowsShareTheContainerExactlyAndTheOthersHide) {
+TEST(ReadingsDialogRules, activeRowsShareTheContainerExactlyAndTheOthersHide) {
     for (int cylinders = 1; cylinders <= 8; ++cylinders)
         for (int height : {8, 97, 200, 401, 733}) {
             SCOPED_TRACE(testing::Message() << cylinders << " cylinders, height " << height);
@@ -24,7 +24,7 @@ TEST(ReadingsRules, activeRowsShareTheContainerExactlyAndTheOthersHide) {
     EXPECT_EQ(BarRowPlace(4, 4, 200), (TBarRowPlace{true, 149, 51}));
 }
 
-TEST(ReadingsRules, noCylindersHidesEveryRowAndATinyContainerStillGivesRowsOfOnePixel) {
+TEST(ReadingsDialogRules, noCylindersHidesEveryRowAndATinyContainerStillGivesRowsOfOnePixel) {
     for (int n = 1; n <= 8; ++n) EXPECT_FALSE(BarRowPlace(n, 0, 300).Visible);
     for (int height : {-40, 0, 1, 2, 5})
         for (int n = 1; n <= 8; ++n) {
@@ -36,7 +36,7 @@ TEST(ReadingsRules, noCylindersHidesEveryRowAndATinyContainerStillGivesRowsOfOne
         }
 }
 
-TEST(ReadingsRules, barPrintFollowsTheRowHeightAndStaysReadable) {
+TEST(ReadingsDialogRules, barPrintFollowsTheRowHeightAndStaysReadable) {
     const struct {
         int cylinders, height, size;
     } cases[] = {
@@ -49,13 +49,13 @@ TEST(ReadingsRules, barPrintFollowsTheRowHeightAndStaysReadable) {
     for (const auto& c : cases) EXPECT_EQ(BarFontSize(c.cylinders, c.height), c.size) << c.cylinders << " " << c.height;
 }
 
-TEST(ReadingsRules, gaugeFitsBetweenBarsSwitchAndTemperatures) {
+TEST(ReadingsDialogRules, gaugeFitsBetweenBarsSwitchAndTemperatures) {
     EXPECT_EQ(GaugePlace(300, 400, 700), (TGaugePlace{310, 375}));
     EXPECT_EQ(GaugePlace(300, 900, 700), (TGaugePlace{310, 380}));
     EXPECT_EQ(GaugePlace(300, 10, 305), (TGaugePlace{310, 0}));
 }
 
-TEST(ReadingsRules, gaugeScaleRunsFromZeroToEightThousand) {
+TEST(ReadingsDialogRules, gaugeScaleRunsFromZeroToEightThousand) {
     const struct {
         double value, angle;
         const char* text;
@@ -69,7 +69,7 @@ TEST(ReadingsRules, gaugeScaleRunsFromZeroToEightThousand) {
     }
 }
 
-TEST(ReadingsRules, connectionLineTakesTheFirstStateThatApplies) {
+TEST(ReadingsDialogRules, connectionLineTakesTheFirstStateThatApplies) {
     const struct {
         TReadingsStatusInput in;
         const char* text;
@@ -84,14 +84,14 @@ TEST(ReadingsRules, connectionLineTakesTheFirstStateThatApplies) {
     for (const auto& c : cases) EXPECT_EQ(ReadingsStatus(c.in), (TReadingsStatus{c.text, c.color})) << c.text;
 }
 
-TEST(ReadingsRules, sensorInputMarksRichOnRedAndLeanOnLimeOnly) {
+TEST(ReadingsDialogRules, sensorInputMarksRichOnRedAndLeanOnLimeOnly) {
     EXPECT_EQ(EnrichmentText(kReadingsRed), "RICH");
     EXPECT_EQ(EnrichmentText(kReadingsLime), "LEAN");
     for (uint32_t other : {kReadingsYellow, kReadingsGreen, kReadingsWhite, Rgb(0xFE0000)})
         EXPECT_EQ(EnrichmentText(other), "") << std::hex << other;
 }
 
-TEST(ReadingsRules, sensorPanelsAreGatedOnlyWithACompatibleController) {
+TEST(ReadingsDialogRules, sensorPanelsAreGatedOnlyWithACompatibleController) {
     EXPECT_EQ(SensorPanelsGate(false, false, " 4.0J"), (TSensorPanelsGate{true, true, ""}));
     EXPECT_EQ(SensorPanelsGate(true, false, " 4.0J"), (TSensorPanelsGate{false, false, "Available from version: 4.0J"}));
     EXPECT_TRUE(SensorPanelsGate(true, true, " 4.0J").Enabled);

@@ -1,4 +1,4 @@
-#include "Teskapp/core/ReadingsRules.h"
+#include "Teskapp/core/ReadingsDialogRules.h"
 
 #include "Model/Variables.h"
 #include "Services/Format.h"
