@@ -309,7 +309,6 @@ TCtlReadingsPanel2::TCtlReadingsPanel2(TBindingEngine& engine, const TVariableLi
     FPnlReadings->setFont(bold);
     auto* main = new QWidget(FPnlReadings);
     main->setObjectName("MainPanelReadings");
-    main->setMinimumWidth(220);
     Column(FPnlReadings)->addWidget(main);
     auto* mainRow = Row(main);
     mainRow->addWidget(FFeaturesPanel->MainPnlFeatures());
@@ -318,21 +317,28 @@ TCtlReadingsPanel2::TCtlReadingsPanel2(TBindingEngine& engine, const TVariableLi
     mainRow->addWidget(back, 1);
     auto* column = Column(back);
 
+    // Two lines: the caption, then the speed and its button, so both fit the column's width.
     FBaudRate = NewPanel(back, "MainAdvPanelBaudRate");
-    auto* baudRow = Row(FBaudRate, 2);
-    auto* desc = NewLabel(FBaudRate, "LblBaudRateDesc", 11, true);
+    auto* baudLines = Column(FBaudRate, 1);
+    auto* desc = NewLabel(FBaudRate, "LblBaudRateDesc", 11, true, Qt::AlignCenter);
     Text(desc, [] { return Translate("Communication speed:"); });
     FLblBaudRateStatus = NewLabel(FBaudRate, "LblBaudRateStatus", 11, true, Qt::AlignCenter);
     FLblBaudRateStatus->setText("STANDARD");
     FLblBaudRateStatus->setFixedWidth(80);
+    FLblBaudRateStatus->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     QAction* fast = FActions ? FActions("ActDeviceFastCommunication") : nullptr;
     auto* fastButton = new QPushButton(FBaudRate);
     fastButton->setObjectName("BtnActDeviceBaudRate");
     fastButton->setText(Q(Translate("FAST")));
     fastButton->setFocusPolicy(Qt::NoFocus);
-    baudRow->addWidget(desc, 1);
+    baudLines->addWidget(desc);
+    auto* baudRow = new QHBoxLayout;
+    baudRow->setSpacing(4);
+    baudRow->addStretch(1);
     baudRow->addWidget(FLblBaudRateStatus);
     baudRow->addWidget(fastButton);
+    baudRow->addStretch(1);
+    baudLines->addLayout(baudRow);
     FBaudRate->hide();
     column->addWidget(FBaudRate);
     if (fast && !FHost.AdapterStandalone) {
@@ -874,6 +880,7 @@ void TCtlReadingsPanel2::BuildCustomSlot(TReadingsGroup& g) {
     auto* row = Row(outer, 3);
     QLabel* title = NewLabel(outer, "Lbl_Header" + def.Name, 11, true);
     title->setFixedWidth(110);
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     QLabel* value = NewLabel(outer, "Lbl_Value" + def.Name, 15, true, Qt::AlignCenter);
     TRecRowWidgets& w = FRecorderPanelCustom->Widgets()[static_cast<size_t>(channel)];
     QToolButton* marker = w.ImgMarker;
@@ -997,6 +1004,7 @@ void TCtlReadingsPanel2::RetranslateUI() {
     for (auto& [label, text] : FTexts) SetText(label, Q(text()));
     if (TVariable* rate = FUI.FindVariable("LocalBaudRate")) ProgramWrite(*rate, [](TVariable& v) { v.Refresh(true); });
     if (FRecorderPanelCustom && !FSlots.empty()) FRecorderPanelCustom->RetranslateUI();
+    FFeaturesPanel->UpdateFeaturesPanelStrings();
 }
 
 } // namespace tesk
