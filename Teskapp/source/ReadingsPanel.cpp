@@ -365,6 +365,7 @@ TCtlReadingsPanel2::TCtlReadingsPanel2(TBindingEngine& engine, const TVariableLi
         });
 
     column->addWidget(FStatusPanel->MainPanelSwitch());
+    FSystemStatePanel = FStatusPanel->MainPanelSwitch()->findChild<QWidget*>("MainPanelSystemState");
 
     FCylSwitch = NewPanel(back, "MainAdvPanelCylSwitch");
     auto* cylRow = Row(FCylSwitch, 1);
@@ -994,8 +995,7 @@ void TCtlReadingsPanel2::OnAppMouseWheel(unsigned, int wheelDelta, int x, int y,
 
 void TCtlReadingsPanel2::UpdateCyclicValues() {
     const bool skip = FHost.SkipBecauseOfInjTestOrUpdate && FHost.SkipBecauseOfInjTestOrUpdate();
-    for (QWidget* w : {FCylSwitch, FStatusPanel->DriverPanel().PnlBSwitch(),
-                       FStatusPanel->MainPanelSwitch()->findChild<QWidget*>("MainPanelSystemState")})
+    for (QWidget* w : {FCylSwitch, FStatusPanel->DriverPanel().PnlBSwitch(), FSystemStatePanel})
         if (w && w->isEnabled() == skip) w->setEnabled(!skip);
     ProcessCustomSlots();
 }

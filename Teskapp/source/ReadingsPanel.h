@@ -202,6 +202,7 @@ private:
     TCtlRecorderPanel* FRecorderPanelCustom = nullptr;
     QPointer<QWidget> FPnlReadings; // wherever it is embedded, it goes with the panel
     QWidget* FBaudRate = nullptr;
+    QWidget* FSystemStatePanel = nullptr; // the status panel's, disabled with the switch bar
     QLabel* FLblBaudRateStatus = nullptr;
     QWidget* FCylSwitch = nullptr;
     QToolButton* FGasValve = nullptr;
