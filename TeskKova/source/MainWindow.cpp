@@ -15,6 +15,8 @@
 #include "Services/Common.h"
 #include "Services/History.h"
 #include "Services/Translation.h"
+#include "Teskapp/FeaturesPanel.h"
+#include "Teskapp/ReadingsPanel.h"
 #include "Widgets/ActionSet.h"
 #include "Widgets/ActionShortcuts.h"
 #include "Widgets/RWNotebook.h"
@@ -97,14 +99,7 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
     FReadings->setMaximumWidth(kReadingsWidth);
     static_cast<QFrame*>(FReadings)->setFrameShape(QFrame::StyledPanel);
     auto* readings = new QVBoxLayout(FReadings);
-    // Until the readings panel is embedded: the status labels the controller writes.
-    for (const char* name : {"LblStatusDeviceConnected", "LblStatusDeviceLocked", "LblStatusDeviceSearching"}) {
-        auto* label = new QLabel(FReadings);
-        label->setObjectName(name);
-        label->setWordWrap(true);
-        readings->addWidget(label);
-    }
-    readings->addStretch();
+    readings->setContentsMargins(0, 0, 0, 0);
     row->addWidget(FReadings);
     setCentralWidget(central);
 
@@ -271,6 +266,7 @@ void TFormMainTeskKova::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (FShown) return;
     FShown = true;
+    if (FReadingsPanel) FReadingsPanel->FeaturesPanel().UpdateFeaturesPanel();
     if (FHooks.FirstShow) FHooks.FirstShow();
 }
 
@@ -344,6 +340,7 @@ void TFormMainTeskKova::ApplyStandalone() {
     live->setEnabled(false);
     SetActionShown(live, false);
     if (auto* button = FRibbon->findChild<QPushButton*>("BtnReadings")) button->hide();
+    if (FReadingsPanel) FReadingsPanel->HidePanelsStandaloneAtStart();
     std::vector<std::string> quick = StandaloneQuickActions();
     quick.insert(quick.end(), StandaloneMenuSwitches().begin(), StandaloneMenuSwitches().end());
     FRibbon->ApplicationMenu()->SetQuickStart(quick);
@@ -483,6 +480,18 @@ void TFormMainTeskKova::UpdateGUIToHardware() {
     const bool adapterCompatible = FLogic && FLogic->Setup().Adapter().ModuleCompatible();
     UpdateGUIToHardware(flags, adapterCompatible);
     if (!FAdapterStandalone) FController->ShowOrHideActionsGUIToHardware(flags);
+    UpdateUIReadingsPanel(flags);
+}
+
+void TFormMainTeskKova::UpdateUIReadingsPanel(const TUIActiveFlags& flags) {
+    if (!FReadingsPanel) return;
+    FReadingsPanel->ShowOrHideReadingsPanels(flags);
+    FReadingsPanel->FixReadingsPanelSize();
+}
+
+void TFormMainTeskKova::EmbedReadingsPanel(TCtlReadingsPanel2* panel) {
+    FReadingsPanel = panel;
+    FReadings->layout()->addWidget(panel->Panel());
 }
 
 void TFormMainTeskKova::ProcessCyclicValues() {
@@ -506,19 +515,7 @@ void TFormMainTeskKova::ShowStatusLabel() {
     flags.InitCommunicationInProgress = manager.InitCommunicationInProgress();
     flags.DeviceCompatible = manager.DeviceCompatible();
     ShowWaitStatusPanel(true, "", flags);
-    // Until the readings panel takes them over: the connection's state in the readings column.
-    if (auto* connected = FReadings->findChild<QLabel*>("LblStatusDeviceConnected"))
-        connected->setVisible(manager.DeviceCompatible());
-    if (auto* locked = FReadings->findChild<QLabel*>("LblStatusDeviceLocked")) {
-        const bool isLocked = FLogic->RealDeviceIsLocked();
-        locked->setText(isLocked ? Q(_("Device locked")) : QString());
-        locked->setVisible(isLocked);
-    }
-    if (auto* searching = FReadings->findChild<QLabel*>("LblStatusDeviceSearching")) {
-        const bool search = FLogic->SearchPortInProgress();
-        searching->setText(search ? Q(FLogic->SearchPortLabel()) : QString());
-        searching->setVisible(search);
-    }
+    if (FReadingsPanel) FReadingsPanel->ShowStatusLabel();
 }
 
 void TFormMainTeskKova::WriteAllChangedSettingsToDevice() {

@@ -30,6 +30,7 @@ class TActionSet;
 class TActionShortcuts;
 class TConfig;
 class TController;
+class TCtlReadingsPanel2;
 class TLogic;
 class TRWNotebook;
 class TWaitStatusPanel;
@@ -87,7 +88,7 @@ public:
     void UpdateFormAfterShowWaitStatusPanel() override;
     bool ApplicationCloseQuery() override;
     std::string GetStatusLabelDeviceSearching() override { return "LblStatusDeviceSearching"; }
-    void UpdateUIReadingsPanel(const TUIActiveFlags&) override {}
+    void UpdateUIReadingsPanel(const TUIActiveFlags& flags) override;
     void Terminate() override;
     // The logic's change notification, from any thread: decided and acted on in the UI thread.
     void UIStateChange(const TUIStateChange& change);
@@ -115,6 +116,9 @@ public:
     TRibbon* Ribbon() const { return FRibbon; }
     TRWNotebook* Notebook() const { return FNotebook; }
     QWidget* ReadingsColumn() const { return FReadings; }
+    // The readings side panel moves into the readings column; the window drives it from then on.
+    void EmbedReadingsPanel(TCtlReadingsPanel2* panel);
+    TCtlReadingsPanel2* ReadingsPanel() const { return FReadingsPanel; }
     TWaitStatusPanel* WaitPanel() const { return FWaitPanel; }
     const std::string& ActivePage() const { return FActivePage; }
     // The page last chosen in a tab.
@@ -159,6 +163,7 @@ private:
     QScrollArea* FScroll = nullptr;
     TRWNotebook* FNotebook = nullptr;
     QWidget* FReadings = nullptr;
+    TCtlReadingsPanel2* FReadingsPanel = nullptr;
     QPushButton* FBtnDebugBindingErrors = nullptr;
     TWaitStatusPanel* FWaitPanel = nullptr;
     TActionShortcuts* FShortcuts = nullptr;

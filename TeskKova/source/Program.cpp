@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "MainWindow.h"
+#include "ReadingsPanelWiring.h"
 #include "Splash.h"
 
 #include "Application/core/Config.h"
@@ -14,8 +15,10 @@
 #include "Teskapp/DlgReadings.h"
 #include "Teskapp/core/DriverPanelRules.h"
 #include "Teskapp/core/StatusPageRules.h"
+#include "Recorder/DataRecorder.h"
 #include "Services/Common.h"
 #include "Services/History.h"
+#include "Teskapp/ReadingsPanel.h"
 #include "Tesk/TeskModule.h"
 #include "Teskapp/PanelConfigOpener.h"
 #include "ui/FormTranslator.h"
@@ -36,6 +39,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     common.SetOnLanguageChange([this] {
         TFormTranslator::Instance().Retranslate();
         if (FActions) FActions->Retranslate();
+        if (FWindow && FWindow->ReadingsPanel()) FWindow->ReadingsPanel()->RetranslateUI();
     });
 
     FSplash = std::make_unique<TSplash>();
@@ -117,12 +121,16 @@ TProgram::TProgram(const std::vector<std::string>& args) {
                              [window = FWindow.get(), page = std::string(entry.PageName), name = std::string(entry.ActionName)] {
                                  window->ChangePage(page, name, true);
                              });
+    CreateReadingsPanel(*FWindow, *FLogic, *FController, *FActions, *FManager, DataRecorder());
     FManager->TimerThread().Start();
 }
 
 TProgram::~TProgram() {
     // The polling and search threads end while every page they may write through still exists.
     FLogic->Destroy();
+    // The program's recorder outlives this manager.
+    DataRecorder().SetManager(nullptr);
+    FController->SetBrenmoReadingsPanel(nullptr);
     FWindow.reset();
     Common().SetOnLanguageChange({});
     Common().SetUserInterface(nullptr);

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QLabel>
 
 #include <filesystem>
 #include <map>
@@ -70,6 +71,19 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(Connected(program), 30000);
             TModuleTesk& tesk = program.Logic().Setup().Tesk();
             QCOMPARE(program.Window().ActivePage(), std::string("PageStatus"));
+
+            // On gas, the readings column beside the page shows the controller's moving readings.
+            simulator.Locked([](sim::Simulator& s) { return s.Controller().tesk->engine.forceGas = true; });
+            auto* rpm = program.Window().findChild<QLabel*>("Lbl_PanelMainReadingsRPM");
+            QVERIFY(rpm);
+            auto systemState = [&program] {
+                TVariablesLockGuard lock(VariablesLock());
+                return program.Logic().UIState()->IntValueOf("RealSystemState");
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(systemState(), 5, 20000);
+            const QString first = rpm->text();
+            QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != first, 10000);
+            QVERIFY(SaveWidgetShot(program.Window(), "ProgramOnGas"));
 
             // The basic settings page writes its section, as the configuration page will.
             auto* page = program.Window().findChild<TBasePage*>("PageConfigBasic");

@@ -1,0 +1,130 @@
+#include "ReadingsPanelWiring.h"
+
+#include "MainWindow.h"
+
+#include "Adapter/ModuleAdapter.h"
+#include "Application/core/Controller.h"
+#include "Application/core/MainWindowLayout.h"
+#include "Application/core/ProgramLogic.h"
+#include "Application/ui/QtController.h"
+#include "Bootloader/ModuleBootloader.h"
+#include "Device/Manager.h"
+#include "OBD/ModuleOBD.h"
+#include "Recorder/DataRecorder.h"
+#include "Services/Common.h"
+#include "Teskapp/FeaturesPanel.h"
+#include "Teskapp/core/DriverPanelRules.h"
+#include "Teskapp/ReadingsPanel.h"
+#include "Tesk/TeskModule.h"
+
+#include <QAction>
+
+namespace tesk {
+
+namespace {
+
+bool OBDSystemConnected(TProgramLogic& logic) {
+    const auto* obd = dynamic_cast<const TModuleOBD*>(logic.Setup().OBD());
+    if (!obd) return false;
+    TVariablesLockGuard lock(VariablesLock());
+    return obd->UIState().OBDSystemConnected();
+}
+
+// The dialogs the panels open by these names come with their own pages; until then a beep.
+QAction* FaceAction(QObject* owner, const char* name) {
+    auto* action = new QAction(owner);
+    action->setObjectName(name);
+    QObject::connect(action, &QAction::triggered, [] { Common().PlayBeep(TMsgDlgType::mtCustom); });
+    return action;
+}
+
+} // namespace
+
+TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic& logic, TController& controller,
+                                        TQtController& actions, TManager& manager, TDataRecorder& recorder) {
+    // The custom slots pick from the channels this program's modules offer.
+    recorder.SetManager(&manager);
+    recorder.PrepareSettings(false);
+    TModuleSetup& setup = logic.Setup();
+    const bool standalone = logic.AdapterStandalone();
+    TReadingsPanelHost host;
+    host.DeviceCompatible = [&manager] { return manager.DeviceCompatible(); };
+    host.SkipBecauseOfInjTestOrUpdate = [&logic] { return logic.SkipBecauseOfInjTestOrUpdate(); };
+    host.SetGasValveState = [&controller](bool open) { controller.SetGasValveState(open); };
+    host.SetGasEmulatorState = [&controller](int n) { controller.SetGasEmulatorState(n); };
+    host.SetAllGasEmulatorState = [&controller](bool gas) { controller.SetAllGasEmulatorState(gas); };
+    host.OfferContext = [&manager, &logic] {
+        TRecOfferContext context;
+        context.Recordable = [&manager](const TVariable& v) { return manager.IsVariableRecordable(v); };
+        context.OBDUnavailable = !manager.OffLineMode() && !OBDSystemConnected(logic);
+        return context;
+    };
+    host.AdapterStandalone = standalone;
+    QAction* panelConfig = FaceAction(&window, "ShowPanelConfigDialog");
+    QAction* banksConfig = FaceAction(&window, "ShowBanksConfigDialog");
+    auto lookup = [&actions, panelConfig, banksConfig](const std::string& name) -> QAction* {
+        if (name == "ShowPanelConfigDialog") return panelConfig;
+        if (name == "ShowBanksConfigDialog") return banksConfig;
+        return actions.Action(name);
+    };
+    auto* panel = new TCtlReadingsPanel2(logic.Bindings(), *logic.UIState(), recorder, lookup, host, &window);
+    panel->hide();
+    controller.SetBrenmoReadingsPanel(panel);
+
+    TCtlStatusPanel& status = panel->StatusPanel();
+    TStatusSources sources;
+    sources.Manager = &manager;
+    sources.Tesk = &setup.Tesk();
+    sources.Adapter = &setup.Adapter();
+    sources.Bootloader = &setup.Bootloader();
+    sources.DeviceIsLocked = setup.Tesk().UIState().FindVariable("RealDeviceIsLocked");
+    sources.ConnectionDialogOpen = [&logic] { return logic.SearchPortInProgress(); };
+    sources.UpdateAdvice = [&controller] { return controller.Actions().Get("ActDeviceUpdate").Hint; };
+    status.SetStatusSource([sources] { return ReadStatusFlags(sources); });
+    status.SetContextSource([&manager, &logic, &setup] {
+        TPanelContext c;
+        c.OffLine = manager.OffLineMode();
+        c.DeviceCompatible = manager.DeviceCompatible();
+        c.ControllerCompatible = setup.Tesk().ModuleCompatible();
+        c.OBDCompatible = setup.OBD() && setup.OBD()->ModuleCompatible();
+        c.OBDSystemConnected = OBDSystemConnected(logic);
+        if (IBasePage* page = logic.ActivePage()) {
+            c.PageActive = true;
+            c.ActivePageCaption = page->PageName();
+        }
+        return c;
+    });
+    status.SetSwitchHandler([&controller](const TSwitchPress& press) { controller.PanelSwitchMouseDown(press.Button == sbRight); });
+    auto warning = [panel, &window, &actions](int tab, const char* action) {
+        return [panel, &window, &actions, tab, action] {
+            if (!panel->FeaturesPanel().CheckFeaturesClickAllow() || !window.Ribbon()->IsTabVisible(tab)) return;
+            if (QAction* a = actions.Action(action)) a->trigger();
+        };
+    };
+    status.OnDiagnosticCodesWarningClick = warning(rtDiagnostics, "ActDiagnosticCodesWarning");
+    status.OnOBDTroubleCodesWarningClick = warning(rtOBD, "ActOBDTroubleCodesWarning");
+
+    TCtlFeaturesPanel& features = panel->FeaturesPanel();
+    features.SetClickContext([&manager, &setup] {
+        return TCtlFeaturesPanel::TClickContext{manager.OffLineMode(), setup.Tesk().WorkTypeGasInjsEfficiencyTestActive(),
+                                                setup.Bootloader().UpdateInProgress()};
+    });
+    features.SetBeep([] { Common().PlayBeep(TMsgDlgType::mtCustom); });
+    features.OnCheckFeatureClick = [&window](TVariable& variable, bool& allow) {
+        const std::string& name = variable.Name();
+        // The corrections page, which would open on the right tab, is not in the program yet.
+        if (name == "OptionTgasCorrActive" || name == "OptionTredCorrActive") allow = false;
+        if (name == "OBDConfig_1_EE_isAdaptationEnabled") allow = window.Ribbon()->IsTabVisible(rtOBD);
+    };
+    if (standalone)
+        features.PrepareFeaturesPanel({}, {});
+    else
+        features.PrepareStandardFeaturesPanel();
+    panel->PrepareStandardReadingsPanel(true);
+    panel->PrepareDriverPanel();
+    window.EmbedReadingsPanel(panel);
+    logic.Bindings().ForceBindingEvents(window.objectName().toStdString());
+    return panel;
+}
+
+} // namespace tesk

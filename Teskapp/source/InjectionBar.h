@@ -1,0 +1,31 @@
+#pragma once
+// An injection-time bar: a painted fill of a double position against a maximum, with the value
+// printed inside ("%.02f"), over a pale background of its own colour.
+#include <QColor>
+#include <QWidget>
+
+namespace tesk {
+
+class TInjectionBar : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(double value READ Value WRITE SetValue)
+public:
+    explicit TInjectionBar(QWidget* parent = nullptr);
+    double Value() const { return FValue; }
+    void SetValue(double value);
+    double Maximum() const { return FMaximum; }
+    QColor Color() const { return FColor; }
+    void SetColor(const QColor& color);
+    void SetValuePixelSize(int pixels);
+    QSize sizeHint() const override { return {60, 14}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    double FValue = 0;
+    double FMaximum = 50;
+    QColor FColor = Qt::red;
+};
+
+} // namespace tesk

@@ -1,0 +1,427 @@
+// The readings side panel on real widgets: the standard build bound to a UI state of its own
+// variables, a recorder catalogue for the custom slots and a fake controller behind the cylinder
+// switch bar.
+#include "Binding/BindingEngine.h"
+#include "Model/UserWrite.h"
+#include "Model/VariableList.h"
+#include "Model/Variables.h"
+#include "Recorder/DataRecorder.h"
+#include "Services/Translation.h"
+#include "Teskapp/InjectionBar.h"
+#include "Teskapp/ReadingsPanel.h"
+#include "Teskapp/core/StatusRules.h"
+#include "ui/CtlRecorderPanel.h"
+
+#include "ReadingsRig.h"
+#include "WidgetShot.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace tesk;
+
+namespace {
+
+QColor Qc(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+QColor Back(const QWidget* w) { return w->autoFillBackground() ? w->palette().color(QPalette::Window) : QColor(); }
+
+} // namespace
+
+class ReadingsPanelTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::ReadingsRig> rig;
+    TBindingEngine* engine = nullptr;
+    TDataRecorder* recorder = nullptr;
+    bool compatible = true;
+    bool skip = false;
+    QStringList calls;
+    std::vector<std::unique_ptr<QWidget>> hosts; // stand-ins for the main window's readings column
+
+    TVariable& V(const char* name) { return rig->V(name); }
+    void Set(const char* name, double value) { rig->Set(name, value); }
+    std::unique_ptr<TCtlReadingsPanel2> NewPanel(TReadingsBuilderOptions options = StandardReadingsOptions(),
+                                                 bool standalone = false) {
+        TReadingsPanelHost host;
+        host.DeviceCompatible = [this] { return compatible; };
+        host.SkipBecauseOfInjTestOrUpdate = [this] { return skip; };
+        host.SetGasValveState = [this](bool open) { calls << QString("valve %1").arg(open); };
+        host.SetGasEmulatorState = [this](int n) { calls << QString("cylinder %1").arg(n); };
+        host.SetAllGasEmulatorState = [this](bool gas) { calls << QString("all %1").arg(gas); };
+        host.AdapterStandalone = standalone;
+        auto panel = std::make_unique<TCtlReadingsPanel2>(*engine, rig->ui, *recorder,
+                                                          [](const std::string&) { return nullptr; }, host);
+        panel->PrepareReadingsPanel(options);
+        panel->PrepareDriverPanel();
+        QWidget* column = hosts.emplace_back(std::make_unique<QWidget>()).get();
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(panel->Panel());
+        column->resize(220, 900);
+        column->show();
+        engine->ForceBindingEvents("");
+        return panel;
+    }
+    // The panel's own widgets and those of the part embedded in the host.
+    template <class T = QWidget>
+    static T* Find(TCtlReadingsPanel2& panel, const QString& name) {
+        T* w = panel.findChild<T*>(name);
+        if (!w) w = panel.Panel()->findChild<T*>(name);
+        if (!w) qWarning("no widget %s", qPrintable(name));
+        return w;
+    }
+    QAction* ChannelItem(QMenu* menu, int index) {
+        return menu->findChild<QAction*>(QString("MnIChannel_Rec%1").arg(index));
+    }
+
+private slots:
+    void init() {
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        SetTranslationLanguage("en");
+        rig = std::make_unique<test::ReadingsRig>();
+        engine = &rig->engine;
+        recorder = &rig->recorder;
+        V("RealRPM").SetVarHint("Engine speed");
+        V("RealTimeLPG_2").SetVarDesc("G2");
+        V("RealTimeLPG_2").SetVarHint("Gas injection time 2");
+        V("RealAnalogInput1").SetVarDesc("Input 1");
+        V("OBDMAP").SetVarDesc("MAP");
+        compatible = true;
+        skip = false;
+        calls.clear();
+    }
+    void cleanup() {
+        hosts.clear();
+        rig.reset();
+    }
+
+    void standardBuildHasItsGroupsAndControlsInOrder() {
+        const size_t before = engine->BindingCount();
+        {
+            auto panel = NewPanel();
+            std::vector<std::string> built;
+            for (const auto& g : panel->Readings()) built.push_back(g->Name());
+            std::vector<std::string> expected;
+            for (const auto& g : ReadingsGroupCatalogue(StandardReadingsOptions(), false)) expected.push_back(g.Name);
+            QCOMPARE(built, expected);
+            // The top-level group panels stand in the column in build order.
+            auto* column = Find(*panel, "PnlReadingsParent")->layout();
+            QStringList order;
+            for (int i = 0; i < column->count(); ++i)
+                if (QWidget* w = column->itemAt(i)->widget()) order << w->objectName();
+            QCOMPARE(order, (QStringList{"Pnl_InjectionTimes", "Pnl_Main_PanelMainReadingsRPM", "PnlMain_PanelMainTeskPress",
+                                         "PnlMain_PanelMainReadingsTemp", "PnlMain_PanelMainReadingsLoad",
+                                         "Pnl_Main_PanelMainReadingsCustom", "PnlMain_PanelMainOBDFuelTrim",
+                                         "PnlMain_PanelMainOBDLambdaUEGOCurrent", "PnlMain_PanelMainOBDLambdaUEGOVoltage",
+                                         "Pnl_Main_PanelMainOBDCustom", "PnlMain_PanelMainAIOInput",
+                                         "PnlMain_PanelMainAIOOutput"}));
+            for (const char* name : {"Lbl_HeaderRealRPM", "LblHeadRealPcol", "LblValRealTred", "PnlMainHead_PanelMainReadingsLoad",
+                                     "SpBExpand_PanelMainReadingsLoad", "PnlInjRow_8", "Prb_ForRealTimeLPG_8",
+                                     "Prb_Small_ForRealTimePetrol_5", "Lbl_ValuePanelMainOBDCustom",
+                                     "ValueRow_2_For_PnlCol2_PanelMainAIOInput", "SpBGasValve", "SpBGasEmulatorMask8"})
+                QVERIFY2(Find(*panel, name), name);
+            QCOMPARE(Find<QLabel>(*panel, "Lbl_HeaderRealRPM")->text(), QString("RPM [r/min]"));
+            QCOMPARE(Find<QLabel>(*panel, "LblHeadRealPcol")->text(), QString("MAP [bar]"));
+            QCOMPARE(Find<QLabel>(*panel, "LblHeadRealTred")->text(), QString("Tred [C.deg]"));
+            QCOMPARE(panel->CustomVarIndex(), 1);
+            QVERIFY(!panel->Group("PanelSmallInjectionTimeGas")->ParentPanel()->isVisibleTo(panel->Panel()));
+            QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_standard"));
+            // A second build builds nothing.
+            panel->PrepareReadingsPanel(StandardReadingsOptions());
+            QCOMPARE(panel->Readings().size(), expected.size());
+        }
+        // Every group unbinds what it bound when the panel goes.
+        QCOMPARE(engine->BindingCount(), before);
+    }
+
+    void bindingsShowValuesHintsAndColours() {
+        auto panel = NewPanel();
+        V("RealRPM").SetOnValueToColor([](TVariable& v, TColor& c) {
+            if (v.IntValue() > 6000) c = Rgb(0xFF0000);
+        });
+        Set("RealRPM", 850);
+        Set("RealPcol", 1.25);
+        Set("RealEngineLoad", 42);
+        Set("RealTimeLPG_3", 4.5);
+        Set("OBDLtFtB2", -3.1);
+        Set("OBDLambdaUEGOCurrent5Ratio", 0.98);
+        Set("RealAnalogInput4", 2.2);
+        Set("RealAnalogOutput2", 1.1);
+        Set("LocalBaudRate", 38400);
+        engine->ForceBindingEvents("");
+        auto* rpm = Find<QLabel>(*panel, "Lbl_PanelMainReadingsRPM");
+        QCOMPARE(rpm->text(), QString("850.0"));
+        QVERIFY(!rpm->autoFillBackground());
+        QCOMPARE(Find(*panel, "Lbl_HeaderRealRPM")->toolTip(), QString("Engine speed"));
+        QCOMPARE(Find<QLabel>(*panel, "LblValRealPcol")->text(), QString("1.3"));
+        QCOMPARE(Find<QLabel>(*panel, "LblValRealEngineLoad")->text(), QString("42.0"));
+        QCOMPARE(Find<TInjectionBar>(*panel, "Prb_ForRealTimeLPG_3")->Value(), 4.5);
+        QCOMPARE(Find<TInjectionBar>(*panel, "Prb_Small_ForRealTimeLPG_3")->Value(), 4.5);
+        QCOMPARE(Find<QLabel>(*panel, "Lbl_ValueRow_2_For_PnlCol2_PanelMainOBDFuelTrim")->text(), QString("-3.1"));
+        QCOMPARE(Find<QLabel>(*panel, "Lbl_ValueRow_3_For_PnlCol2_PanelMainOBDLambdaUEGOCurrent")->text(), QString("1.0"));
+        QCOMPARE(Find<QLabel>(*panel, "Lbl_ValueRow_2_For_PnlCol2_PanelMainAIOInput")->text(), QString("2.2"));
+        QCOMPARE(Find<QLabel>(*panel, "Lbl_ValueRow_1_For_PnlCol2_PanelMainAIOOutput")->text(), QString("1.1"));
+        QCOMPARE(Find<QLabel>(*panel, "LblBaudRateStatus")->text(), QString("38400.0"));
+        // Cells with a colour rule fall back to their schema's value colour.
+        QCOMPARE(Back(Find(*panel, "PnlDesc1_PanelMainOBDFuelTrim")), Qc(Rgb(0xFFFFBF)));
+        QCOMPARE(Back(Find(*panel, "ValueRow_1_For_PnlCol1_PanelMainAIOInput")), Qc(Rgb(0xADCCB3)));
+        V("OBDFuelSystemStatusB2").SetOnValueToColor([](TVariable&, TColor& c) { c = Rgb(0x00FF00); });
+        V("RealAnalogInput1").SetOnValueToColor([](TVariable&, TColor& c) { c = Rgb(0xFF0000); });
+        Set("OBDFuelSystemStatusB2", 2);
+        Set("RealAnalogInput1", 4.9);
+        Set("RealRPM", 6500);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(Back(Find(*panel, "PnlDesc2_PanelMainOBDFuelTrim")), Qc(Rgb(0x00FF00)));
+        QCOMPARE(Back(Find(*panel, "ValueRow_1_For_PnlCol1_PanelMainAIOInput")), Qc(Rgb(0xFF0000)));
+        QCOMPARE(Back(rpm), Qc(Rgb(0xFF0000)));
+        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_values"));
+    }
+
+    void cylinderCountDrivesRowsBarsAndButtons() {
+        auto panel = NewPanel();
+        TReadingsGroup* injection = panel->Group("PanelMainInjectionTime");
+        auto shownRows = [&] {
+            QString rows;
+            for (int n = 1; n <= 8; ++n)
+                rows += Find(*panel, QString("PnlInjRow_%1").arg(n))->isHidden() ? '-' : 'R';
+            return rows;
+        };
+        auto enabledButtons = [&] {
+            QString buttons;
+            for (int n = 1; n <= 8; ++n)
+                buttons += Find(*panel, QString("SpBGasEmulatorMask%1").arg(n))->isEnabled() ? 'E' : '-';
+            return buttons;
+        };
+        Set("ConfigCylindersCount", 0);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(shownRows(), QString("RRRRRRRR"));
+        QCOMPARE(enabledButtons(), QString("--------"));
+        Set("ConfigCylindersCount", 4);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(shownRows(), QString("RRRR----"));
+        QCOMPARE(enabledButtons(), QString("EEEE----"));
+        QVERIFY(Find(*panel, "Prb_Small_ForRealTimeLPG_5")->isHidden());
+        Set("ConfigCylindersCount", 6);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(shownRows(), QString("RRRRRR--"));
+        QCOMPARE(enabledButtons(), QString("EEEEEE--"));
+        QVERIFY(!Find(*panel, "Prb_Small_ForRealTimePetrol_6")->isHidden());
+        // Row 5 comes back below row 4.
+        auto* rows = injection->RowsPanel()->layout();
+        QCOMPARE(rows->indexOf(Find(*panel, "PnlInjRow_5")), rows->indexOf(Find(*panel, "PnlInjRow_4")) + 1);
+
+        // A double-click on the rows switches to the two small groups and back.
+        QTest::mouseDClick(Find(*panel, "Prb_ForRealTimePetrol_1"), Qt::LeftButton);
+        QVERIFY(!injection->UseMain());
+        QVERIFY(injection->RowsPanel()->isHidden());
+        QVERIFY(!panel->Group("PanelSmallInjectionTimeGas")->ParentPanel()->isHidden());
+        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_small_injection"));
+        QTest::mouseDClick(Find(*panel, "Prb_Small_ForRealTimeLPG_1"), Qt::LeftButton);
+        QVERIFY(injection->UseMain());
+        QCOMPARE(shownRows(), QString("RRRRRR--"));
+    }
+
+    void switchBarClicksOnlyAskTheController() {
+        auto panel = NewPanel();
+        Set("ConfigCylindersCount", 4);
+        Set("RealEmulatorMask2", 0);
+        Set("RealValvePin", 0);
+        engine->ProcessBindingEvents("");
+        auto* valve = Find<QToolButton>(*panel, "SpBGasValve");
+        auto* two = Find<QToolButton>(*panel, "SpBGasEmulatorMask2");
+        QCOMPARE(valve->toolTip(), QString("Valve CLOSED"));
+        QCOMPARE(two->toolTip(), QString("2: Petrol"));
+        QTest::mouseClick(valve, Qt::LeftButton);
+        QTest::mouseClick(two, Qt::LeftButton);
+        QCOMPARE(calls, (QStringList{"valve 0", "cylinder 2"}));
+        // The buttons wait for the device's answer: a click does not flip them.
+        QVERIFY(!valve->isChecked());
+        QVERIFY(!two->isChecked());
+        Set("RealEmulatorMask2", 1);
+        Set("RealValvePin", 1);
+        engine->ProcessBindingEvents("");
+        QVERIFY(two->isChecked());
+        QCOMPARE(two->toolTip(), QString("2: Gas"));
+        QCOMPARE(valve->toolTip(), QString("Valve OPEN"));
+        QTest::mouseClick(valve, Qt::LeftButton);
+        QCOMPARE(calls.last(), QString("valve 1"));
+        QVERIFY(valve->isChecked());
+        panel->PopMnPanelCylSwitch()->findChild<QAction*>("MnISwitchAllToGas")->trigger();
+        panel->PopMnPanelCylSwitch()->findChild<QAction*>("MnISwitchAllToPetrol")->trigger();
+        QCOMPARE(calls.mid(3), (QStringList{"all 1", "all 0"}));
+
+        // The injector test disables the bar; without a device every button is off.
+        skip = true;
+        panel->UpdateCyclicValues();
+        QVERIFY(!panel->CylSwitchBar()->isEnabled());
+        skip = false;
+        compatible = false;
+        panel->UpdateCyclicValues();
+        engine->ForceBindingEvents("");
+        QVERIFY(panel->CylSwitchBar()->isEnabled());
+        QVERIFY(!valve->isEnabled());
+        QCOMPARE(valve->toolTip(), QString("Valve testing: ---"));
+        QVERIFY(!two->isEnabled());
+    }
+
+    void injectorCorrectionMarksTheGasCaption() {
+        auto panel = NewPanel();
+        auto* caption = Find<QLabel>(*panel, "Lbl_Desc_ForRealTimeLPG_2");
+        Set("ConfigInjectorCorrection2", 0);
+        engine->ForceBindingEvents("");
+        QVERIFY(!caption->autoFillBackground());
+        QCOMPARE(caption->toolTip(), QString("Gas injection time 2"));
+        Set("ConfigInjectorCorrection2", 5);
+        engine->ProcessBindingEvents("");
+        QVERIFY(caption->autoFillBackground());
+        QCOMPARE(caption->palette().color(QPalette::Window), QColor(Qt::yellow));
+        QCOMPARE(caption->toolTip(), QString("G2: 5.0%"));
+        QCOMPARE(caption->text(), QString("G2"));
+        // The injection time changing every poll keeps the correction's hint.
+        Set("RealTimeLPG_2", 3.3);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(caption->toolTip(), QString("G2: 5.0%"));
+    }
+
+    void headersCollapseAndExpandTheirGroup() {
+        auto panel = NewPanel();
+        TReadingsGroup* temps = panel->Group("PanelMainReadingsTemp");
+        auto* header = Find(*panel, "LblHeadRealTgas");
+        auto* cell = Find(*panel, "PnlVal_RealTred");
+        QCOMPARE(temps->GlyphIndex(), 2);
+        QTest::mouseClick(header, Qt::LeftButton);
+        QVERIFY(!temps->Expanded());
+        QVERIFY(cell->isHidden());
+        QCOMPARE(temps->GlyphIndex() & 2, 0);
+        QTest::mouseClick(Find(*panel, "SpBExpand_PanelMainReadingsTemp"), Qt::LeftButton);
+        QVERIFY(temps->Expanded());
+        QVERIFY(!cell->isHidden());
+        // A titled group collapses from its title only.
+        TReadingsGroup* load = panel->Group("PanelMainReadingsLoad");
+        QTest::mouseClick(Find(*panel, "LblHeadRealLoadTb"), Qt::LeftButton);
+        QVERIFY(load->Expanded());
+        QTest::mouseClick(Find(*panel, "LblMainHead_PanelMainReadingsLoad"), Qt::LeftButton);
+        QVERIFY(!load->Expanded());
+        QVERIFY(Find(*panel, "PnlVal_RealEngineLoad")->isHidden());
+    }
+
+    void customSlotsPickChannelsAndTakeTheirColours() {
+        auto panel = NewPanel();
+        TCtlRecorderPanel* hidden = panel->CtlRecorderPanelCustom();
+        QVERIFY(hidden && !hidden->isVisible());
+        TReadingsGroup* slot = panel->Group("PanelMainReadingsCustom");
+        auto* header = Find(*panel, "Pnl_Main_PanelMainReadingsCustom");
+        QCOMPARE(slot->ColorSchema(), ReadingsSchema(TReadingsSchemaId::Controller));
+        QCOMPARE(panel->Group("PanelMainOBDCustom")->ColorSchema(), ReadingsSchema(TReadingsSchemaId::OBD));
+        QCOMPARE(Find<QLabel>(*panel, "Lbl_HeaderPanelMainOBDCustom")->text(), QString("MAP"));
+        // The menu checks the slot's own channel, not the catalogue's first entry.
+        QMenu* menu = hidden->PrepareMenu(0);
+        QVERIFY(ChannelItem(menu, 1)->isChecked());
+        QVERIFY(!ChannelItem(menu, 0)->isChecked());
+
+        Set("RealAnalogInput1", 3.4);
+        ChannelItem(menu, 3)->trigger();
+        panel->UpdateCyclicValues();
+        QCOMPARE(Find<QLabel>(*panel, "Lbl_HeaderPanelMainReadingsCustom")->text(), QString("Input 1  [V]"));
+        QCOMPARE(Find<QLabel>(*panel, "Lbl_ValuePanelMainReadingsCustom")->text(), QString("3.4"));
+        QCOMPARE(Back(header), Qc(Rgb(0xA4B689)));
+        QVERIFY(SaveWidgetShot(*header, "ReadingsPanel_slot_inout"));
+        ChannelItem(hidden->PrepareMenu(0), 2)->trigger();
+        panel->UpdateCyclicValues();
+        QCOMPARE(Back(header), Qc(Rgb(0xFF9E3E)));
+        ChannelItem(hidden->PrepareMenu(0), 0)->trigger();
+        panel->UpdateCyclicValues();
+        QCOMPARE(Back(header), Qc(Rgb(0xA6A6A6)));
+        // Values follow on every tick.
+        Set("RealRPM", 2100);
+        panel->UpdateCyclicValues();
+        QCOMPARE(Find<QLabel>(*panel, "Lbl_ValuePanelMainReadingsCustom")->text(), QString("2100.0"));
+        // The OBD slot offers one disabled entry while the car's OBD is not connected.
+        TRecOfferContext context;
+        context.OBDUnavailable = true;
+        hidden->SetOfferContext([context] { return context; });
+        int none = 0;
+        for (QAction* a : hidden->PrepareMenu(1)->findChildren<QAction*>())
+            if (a->text() == "(No connection with OBD)") none += a->isEnabled() ? 100 : 1;
+        QCOMPARE(none, 1);
+    }
+
+    void onlyTheOBDSlotTakesChannelZero() {
+        auto panel = NewPanel({rboObdCustom});
+        QCOMPARE(panel->CustomVarIndex(), 0);
+        QCOMPARE(panel->CtlRecorderPanelCustom()->Model().Rows()[0].Name(), std::string("OBDMAP"));
+        // A starting channel the recorder does not offer is a programming error.
+        recorder->AllVariables().Clear();
+        TReadingsPanelHost host;
+        TCtlReadingsPanel2 other(*engine, rig->ui, *recorder, {}, host);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, other.PrepareReadingsPanel({rboCustom}));
+    }
+
+    void hardwareAndAdapterAloneChooseTheGroups() {
+        auto panel = NewPanel();
+        TUIActiveFlags flags{};
+        flags[uiOBDUegoCurrent] = true;
+        flags[uiPnlAIOPlus] = true;
+        panel->ShowOrHideReadingsPanels(flags);
+        auto shown = [&](const char* group) { return panel->Group(group)->ParentPanel()->isVisibleTo(panel->Panel()); };
+        QVERIFY(!shown("PanelMainOBDLambdaUEGOCurrent"));
+        QVERIFY(!shown("PanelMainOBDCustom"));
+        QVERIFY(shown("PanelMainAIOInput"));
+        QVERIFY(!shown("PanelMainAIOOutput"));
+        flags[uiTabOBD] = true;
+        panel->ShowOrHideReadingsPanels(flags);
+        QVERIFY(shown("PanelMainOBDLambdaUEGOCurrent"));
+        QVERIFY(!shown("PanelMainOBDLambdaUEGOVoltage"));
+        panel->ShowReadingsPanel("NoSuchGroup", false);
+
+        auto alone = NewPanel(StandardReadingsOptions(), true);
+        QVERIFY(!alone->Group("PanelMainReadingsCustom"));
+        QCOMPARE(alone->CustomVarIndex(), 0);
+        alone->HidePanelsStandaloneAtStart();
+        QVERIFY(!alone->CylSwitchBar()->isVisibleTo(alone->Panel()));
+        QVERIFY(!alone->Group("PanelMainReadingsRPM")->Visible());
+        QVERIFY(alone->Group("PanelMainOBDFuelTrim")->Visible());
+        QVERIFY(!Find(*alone, "MainAdvPanelBaudRate")->isVisibleTo(alone->Panel()));
+    }
+
+    void mouseWheelScrollsOnlyOverTheReadings() {
+        auto panel = NewPanel();
+        hosts.back()->resize(220, 300);
+        QApplication::processEvents();
+        QScrollArea* scroll = panel->ScrBReadings();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bool handled = false;
+        const QPoint outside = scroll->mapToGlobal(QPoint(-5, 10));
+        panel->OnAppMouseWheel(0, -120, outside.x(), outside.y(), handled);
+        QCOMPARE(bar->value(), 0);
+        const QPoint inside = scroll->mapToGlobal(QPoint(20, 20));
+        panel->OnAppMouseWheel(0, -120, inside.x(), inside.y(), handled);
+        QCOMPARE(bar->value(), bar->singleStep());
+        panel->OnAppMouseWheel(0, 120, inside.x(), inside.y(), handled);
+        QCOMPARE(bar->value(), 0);
+    }
+
+    void languageSwitchRetranslatesBuiltTitles() {
+        auto panel = NewPanel();
+        auto* rpm = Find<QLabel>(*panel, "Lbl_HeaderRealRPM");
+        auto* injection = Find<QLabel>(*panel, "Lbl_MainHeader_InjectionTimes");
+        const QString english = injection->text();
+        SetTranslationLanguage("it");
+        panel->RetranslateUI();
+        QCOMPARE(rpm->text(), QString::fromStdString(Translate("RPM [r/min]")));
+        QVERIFY(rpm->text() != "RPM [r/min]");
+        QVERIFY(injection->text() != english);
+        QCOMPARE(Find<QLabel>(*panel, "LblHeadRealPcol")->text(), QString::fromStdString(ReadingsText({"MAP", "bar"})));
+        SetTranslationLanguage("en");
+        panel->RetranslateUI();
+        QCOMPARE(rpm->text(), QString("RPM [r/min]"));
+        QCOMPARE(injection->text(), english);
+    }
+};
+
+QTEST_MAIN(ReadingsPanelTest)
+#include "ReadingsPanel_qtest.moc"
