@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class QAction;
 class QWidget;
 
 namespace tesk {
@@ -47,12 +48,15 @@ public:
     void UnTranslate(IForm& form) override;
     void Release(IForm& form) override;
     IForm* FindParentForm(IControl&) override { return nullptr; }
+    // The commands the view dialogs' settings buttons carry.
+    void SetActionLookup(std::function<QAction*(const std::string&)> lookup) { FActions = std::move(lookup); }
     void ChangeControlParent(IControl&, IControl&) override {}
 
 private:
     TBaseLogic& FLogic;
     QPointer<QWidget> FWindow;
     std::function<void(const std::string&)> FShowSearchLabel;
+    std::function<QAction*(const std::string&)> FActions;
 };
 
 } // namespace tesk

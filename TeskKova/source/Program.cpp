@@ -5,7 +5,6 @@
 
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
-#include "Application/core/MainWindowLayout.h"
 #include "Application/core/ProgramLogic.h"
 #include "Application/ui/QtController.h"
 #include "Application/ui/QtFormFactory.h"
@@ -68,14 +67,10 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     });
     FLogic->SetFormFactory(FForms.get());
 
+    FForms->SetActionLookup([actions = FActions.get()](const std::string& name) { return actions->Action(name); });
+    FController->SetDocumentOpener(&FDocumentOpener);
+
     FPages = CreatePlaceholderPages(*FWindow, FLogic.get());
-    // Until the controller's navigation commands land, page actions bring their pages to the front.
-    for (const TPageAction& entry : PageActions)
-        if (QAction* action = FActions->Action(entry.ActionName))
-            QObject::connect(action, &QAction::triggered, FWindow.get(),
-                             [window = FWindow.get(), page = std::string(entry.PageName), name = std::string(entry.ActionName)] {
-                                 window->ChangePage(page, name, true);
-                             });
     FManager->TimerThread().Start();
 }
 
