@@ -52,7 +52,9 @@ void TController::AttachOBDConnectOffer() {
     if (!obd) return;
     // Raised on the polling thread while it copies the readings (variables' lock held, maybe the
     // manager's too): nothing may wait or reach the controller there, so the offer hops to the UI
-    // thread and finds out there whether the controller still exists.
+    // thread and finds out there whether the controller still exists. The copy that raises it
+    // holds the variables' lock, so the handler is installed under it.
+    TVariablesLockGuard lock(VariablesLock());
     obd->UIState().OnOBDConnectInvokeLater = [common = &FCommon, alive = std::weak_ptr<TController*>(FAlive)] {
         common->InvokeLater([alive] {
             if (auto controller = alive.lock()) (*controller)->OBDConnectInvokeLater();

@@ -2,7 +2,8 @@
 // polling thread running: ignition sequence detection refused and accepted, setting the model
 // (written before the gas map is cleared, and nothing cleared when the write fails), clearing a
 // map, reading and clearing the stored diagnostic codes, and the OBD link detected, offered,
-// connected and disconnected through the controller and through the OBD adapter.
+// connected, its trouble codes read and cleared, and disconnected through the controller, and
+// connected and disconnected through the OBD adapter.
 #include "../ControllerRig.h"
 
 #include "Model/UserWrite.h"
@@ -202,7 +203,7 @@ TEST_F(DeviceActionsSim, ReadsAndClearsTheStoredDiagnosticCodes) {
     EXPECT_EQ(rig.form.Count("ChangePage PageDiagnosticCodes"), 1);
 }
 
-TEST_F(DeviceActionsSim, OBDThroughTheControllerIsDetectedOfferedConnectedAndDisconnected) {
+TEST_F(DeviceActionsSim, OBDThroughTheControllerIsDetectedOfferedConnectedReadClearedAndDisconnected) {
     std::vector<std::chrono::milliseconds> delays;
     rig.controller->SetSingleShot([&](std::chrono::milliseconds delay, std::function<void()> action) {
         delays.push_back(delay);
@@ -231,10 +232,28 @@ TEST_F(DeviceActionsSim, OBDThroughTheControllerIsDetectedOfferedConnectedAndDis
     const size_t beeps = rig.ui.beeps.size();
     rig.controller->Execute("ActOBDDetect"); // not while connected
     EXPECT_EQ(rig.ui.beeps.size(), beeps + 1);
+
+    // The car's trouble codes: read, cleared after the question, and the automatic clearing's
+    // saved codes and counters.
+    rig.controller->Execute("ActOBDReadErrors");
+    EXPECT_EQ(rig.form.Count("ChangePage PageOBDTroubleCodes"), 1);
+    EXPECT_EQ(OBDActions().back(), doACT_OBD_READ_ALL_ERRORS);
+    EXPECT_TRUE(OBD().InternalReadErrorsStarted);
+    rig.ui.answers = {mrYes, mrYes};
+    rig.controller->Execute("ActOBDClearErrors");
+    EXPECT_EQ(OBDActions().back(), doACT_OBD_CLEAR_ERRORS);
+    EXPECT_TRUE(OBD().InternalClearErrorsStarted);
+    EXPECT_TRUE(OBD().MemOBDClearRequired());
+    rig.controller->OBDACEClearCodesAndCounters();
+    EXPECT_EQ(OBDActions().back(), doACT_OBD_ACE_ClearCodesAndCounters);
+    ASSERT_EQ(rig.ui.boxes.size(), 3u);
+    EXPECT_NE(rig.ui.boxes[1].text.find("Clear OBD trouble codes and freeze frame?"), std::string::npos);
+    EXPECT_NE(rig.ui.boxes[2].text.find("Clear saved OBD trouble codes and all counters?"), std::string::npos);
+
     rig.controller->Execute("ActOBDDisconnect");
     EXPECT_EQ(OBDActions().back(), doACT_OBD_DISCONNECT);
     ASSERT_TRUE(TickUntil([&] { return OBD().UIState().OBDSystemDisconnected(); }, 20s));
-    EXPECT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes.size(), 3u);
 }
 
 TEST_F(DeviceActionsSim, OBDThroughTheAdapterConnectsWithTheSelectedProtocolAndDisconnects) {
