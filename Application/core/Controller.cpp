@@ -103,8 +103,10 @@ void TController::Execute(const std::string& name) {
         {"ActDeviceLock", &TController::ActDeviceLockExecute},
         {"ActDeviceUnlock", &TController::ActDeviceUnlockExecute},
     };
+    if (DeviceCommandRunning()) return Beep();
     if (name == "ActDeviceBootloader") return ActDeviceBootloaderExecute(true);
     if (ExecuteFileCommand(name) || ExecuteHelperCommand(name)) return;
+    if (ExecuteNavigationCommand(name) || ExecuteDeviceActionCommand(name) || ExecuteOBDCommand(name)) return;
     if (auto it = handlers.find(name); it != handlers.end()) return (this->*(it->second))();
     const TActionState& action = FActions.Get(name);
     // Commands that only switch a state, and menu headers, have no handler of their own.
@@ -136,6 +138,7 @@ void TController::TimerThreadStop(const std::string&) {
 }
 
 void TController::Initialize() {
+    AttachOBDConnectOffer();
     MarkDeviceOffline(FConfig.OfflineMode, false);
     FProgramStarted = false;
     SetTimerMain(true, kFirstTick);

@@ -11,6 +11,7 @@
 #include "Application/core/ControllerActions.h"
 #include "Application/core/ControllerHelpers.h"
 #include "Application/core/ControllerInterfaces.h"
+#include "Application/core/ControllerNavigation.h"
 #include "Application/core/SettingsFile.h"
 #include "Link/ComMultiPort.h"
 #include "Link/PortTable.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tesk {
@@ -72,8 +74,10 @@ public:
     // default a wait that handles events every 50 ms).
     void SetClock(std::function<TClock::time_point()> now) { FNow = std::move(now); }
     void SetSleep(std::function<void(std::chrono::milliseconds)> sleep) { FSleep = std::move(sleep); }
-    // Runs the command of the named action (the Qt face's triggered signal).
+    // Runs the command of the named action (the Qt face's triggered signal); refused with a beep
+    // while a device command runs.
     void Execute(const std::string& actionName);
+    bool DeviceCommandRunning() const { return FDeviceCommandDepth > 0; }
 
     // ---- the UI timer
     void Initialize();
@@ -220,7 +224,6 @@ public:
     // The readings dialog (the window's READINGS command): refused with a beep while the injector
     // test runs or a firmware update is in progress; otherwise the user interface shows it.
     void SetLiveReadingsDialog(std::function<void()> show) { FShowLiveReadingsDialog = std::move(show); }
-    void ShowLiveReadingsDialog();
     // The OBD controls: the connection actions and auto-connect action get their states here; the
     // main window gives its protocol and auto-connect boxes what these return.
     TOBDConnectionControls EnableOBDConnectionActions();
@@ -236,6 +239,66 @@ public:
     // When the next upgrade reminder is due; nullopt-like: none before the first connection.
     bool UpgradeReminderScheduled() const { return FCheckUpgradeAt.has_value(); }
     bool JustConnectedToDevice() const { return FJustConnectedToDevice; }
+
+    // ---- navigation, documents, switches and view dialogs (ControllerNavigation.cpp)
+    void SetDocumentOpener(IDocumentOpener* opener) { FDocumentOpener = opener; }
+    // The program's folder, ending with "/" (the running program's unless set).
+    void SetProgramDir(std::string dir) { FProgramDir = std::move(dir); }
+    // The settings close check of the view dialogs (unwritten edits); without one they close.
+    std::function<bool()> DialogCloseQuery;
+    void ActInstallManualExecute();
+    void ActInstallSchemasExecute();
+    void ActCheckVersionUpdateExecute();
+    void ActShowExtraHintsExecute();
+    void ActSwitchToDiagnosticCodesAfterConnectExecute();
+    void ShowBanksConfigDialog() { ShowControllerDialog(TControllerDialog::Banks); }
+    void ShowPanelConfigDialog() { ShowControllerDialog(TControllerDialog::Panel); }
+    void ShowDiagnosticSettingsDialog() { ShowControllerDialog(TControllerDialog::DiagnosticSettings); }
+    void ShowMapCorrConfigDialog() { ShowControllerDialog(TControllerDialog::MapCorrConfig); }
+    void ShowLiveReadingsDialog() { ShowControllerDialog(TControllerDialog::LiveReadings); }
+    void ShowOBDAutoClearDialog() { ShowControllerDialog(TControllerDialog::OBDAutoClear); }
+    void ActDiagnosticErrorSettingsExecute();
+    // The dialog while it is shown, else null.
+    IForm* ControllerDialog(TControllerDialog dialog) const { return FDialogs[static_cast<size_t>(dialog)]; }
+
+    // ---- calibration and diagnostic device actions (ControllerDeviceActions.cpp). fromAction:
+    // run by the user's command (asked the warranty question); false when a page calls, which
+    // may happen on the polling thread (a queued page write): then no timer and no widget is
+    // touched and the device work runs inside the polling step.
+    void ActConfigDetectIgnitionSeqExecute();
+    void ActCalibrationSetModelExecute(bool fromAction);
+    void ActCalibrationClearMapPetrolExecute(bool fromAction);
+    void ActCalibrationClearMapGasExecute(bool fromAction);
+    void ActCalibrationAbortAutoVerifyExecute();
+    void ReadDiagnosticErrors();
+    void ActDiagnosticReadErrorsExecute();
+    void ActDiagnosticClearErrorsExecute();
+    // The model page makes its model the UI state's before it is written. It may run on the
+    // polling thread: it reads the page's data model, never a widget.
+    std::function<void()> OnPageModelDoSetModel;
+    // The map page resets its display after a map was cleared (UI thread only).
+    std::function<void()> OnPageMapAfterClearGasMap;
+    std::function<void()> OnPageMapAfterClearPetrolMap;
+
+    // ---- OBD actions (ControllerObd.cpp)
+    static constexpr std::chrono::milliseconds kOBDConnectOfferDelay{1000};
+    void ActOBDDetectExecute();
+    void ActOBDConnectExecute();
+    void ActOBDDisconnectExecute();
+    void ActQuickOBDEstablishConnectionExecute();
+    void ActOBDReadErrorsExecute();
+    void ActOBDClearErrorsExecute();
+    void ActOBDAdaptResetExecute();
+    void OBDACEClearCodesAndCounters();
+    // A detection this program started found a protocol. Any thread (the polling thread copies
+    // the readings): the offer to connect comes on the UI thread a second later.
+    void OBDConnectInvokeLater();
+    bool AskForOBDConnection() const { return FAskForOBDConnection; }
+    // Runs an action once on the UI thread after the delay; without it the action is deferred
+    // through the user interface at once.
+    void SetSingleShot(std::function<void(std::chrono::milliseconds, std::function<void()>)> singleShot) {
+        FSingleShot = std::move(singleShot);
+    }
 
 private:
     void TimerMainProgramStart();
@@ -314,6 +377,32 @@ private:
     std::function<bool()> FPanelConfigDialogOpen;
     std::function<void()> FShowPanelConfigDialog;
     std::function<void()> FShowLiveReadingsDialog;
+
+    // navigation, device and OBD actions
+    bool ExecuteNavigationCommand(const std::string& name);
+    bool ExecuteDeviceActionCommand(const std::string& name);
+    bool ExecuteOBDCommand(const std::string& name);
+    void ShowControllerDialog(TControllerDialog dialog);
+    void OpenDocument(const std::string& path);
+    bool OnUIThread() const { return std::this_thread::get_id() == FUIThread; }
+    bool InjectorTestRunning() const;
+    // The device work of a command: the UI timer and the polling thread stopped and the
+    // hourglass shown meanwhile, all restored also when the work throws.
+    void RunDeviceCommand(const std::string& sender, const std::function<void()>& work);
+    // Clears a map; the set-model command writes the model first.
+    void ClearMapCommand(bool gas, bool setModel, bool fromAction, const std::string& sender);
+    void AttachOBDConnectOffer();
+    // Device commands under way on the UI thread; their waits handle events, and a command that
+    // arrives meanwhile is refused rather than run inside the first.
+    int FDeviceCommandDepth = 0;
+    IDocumentOpener* FDocumentOpener = nullptr;
+    std::string FProgramDir;
+    std::array<IForm*, kControllerDialogCount> FDialogs{};
+    bool FAskForOBDConnection = false;
+    const std::thread::id FUIThread = std::this_thread::get_id();
+    std::function<void(std::chrono::milliseconds, std::function<void()>)> FSingleShot;
+    // Lets an offer posted from the polling thread find out whether the controller still exists.
+    std::shared_ptr<TController*> FAlive = std::make_shared<TController*>(this);
 };
 
 } // namespace tesk

@@ -153,7 +153,9 @@ void TController::ShowWrongPanelDialogWarning() {
     // The answer may write to the device: no tick may run meanwhile.
     TTimersGuard timers(FLogic.Base(), "ShowWrongPanelDialogWarning");
     bool change = false, open = false;
-    if (FPanelConfigDialogOpen && FPanelConfigDialogOpen()) {
+    const bool dialogOpen =
+        FPanelConfigDialogOpen ? FPanelConfigDialogOpen() : ControllerDialog(TControllerDialog::Panel) != nullptr;
+    if (dialogOpen) {
         change = FCommon.OkCancelQuestion(WrongPanelDescription(panel, true) + "\r\n\r\n" +
                                               _("OK - Change to detected type") + "\r\n" + _("CANCEL - No changes"),
                                           "", true, false) == mrOk;
@@ -174,7 +176,7 @@ void TController::ShowWrongPanelDialogWarning() {
         std::lock_guard lock(FManager.AtomicSection());
         tesk.WriteConfiguration({"AppPanel"});
     }
-    if (open && FShowPanelConfigDialog) FShowPanelConfigDialog();
+    if (open) ShowPanelConfigDialog();
 }
 
 TOBDConnectionControls TController::EnableOBDConnectionActions() {

@@ -39,11 +39,15 @@ TQtController::TQtController(TController& controller, QObject* parent) : QObject
     connect(&FTimer, &QTimer::timeout, this, &TQtController::OnTimeout);
     FController.SetOnTimerMainChanged([this] { FollowTimer(); });
     FollowTimer();
+    FController.SetSingleShot([this](std::chrono::milliseconds delay, std::function<void()> action) {
+        QTimer::singleShot(delay, this, std::move(action));
+    });
 }
 
 TQtController::~TQtController() {
     FController.Actions().SetOnChange({});
     FController.SetOnTimerMainChanged({});
+    FController.SetSingleShot({});
 }
 
 QAction* TQtController::Action(const std::string& name) const {

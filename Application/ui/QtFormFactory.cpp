@@ -1,5 +1,7 @@
 #include "Application/ui/QtFormFactory.h"
 
+#include "Application/ui/QtViewDialog.h"
+
 #include "ui/FormTranslator.h"
 
 #include <QCoreApplication>
@@ -45,7 +47,10 @@ TQtFormFactory::TQtFormFactory(TBaseLogic& logic, QWidget* window, std::function
 IForm* TQtFormFactory::NewForm(const std::string& formClass) {
     if (formClass == "TDlgConnection") return new TQtConnectionDialog(FLogic, FShowSearchLabel, FWindow);
     auto creator = FCreators.find(formClass);
-    return creator != FCreators.end() ? creator->second(FWindow) : nullptr;
+    if (creator != FCreators.end()) return creator->second(FWindow);
+    for (const TControllerDialogSpec& spec : ControllerDialogs())
+        if (formClass == spec.FormClass) return new TQtViewDialog(spec, FActions, FWindow);
+    return nullptr;
 }
 
 void TQtFormFactory::Translate(IForm& form) {

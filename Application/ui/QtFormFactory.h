@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+class QAction;
 class QWidget;
 
 namespace tesk {
@@ -53,6 +54,8 @@ public:
     void UnTranslate(IForm& form) override;
     void Release(IForm& form) override;
     IForm* FindParentForm(IControl&) override { return nullptr; }
+    // The commands the view dialogs' settings buttons carry.
+    void SetActionLookup(std::function<QAction*(const std::string&)> lookup) { FActions = std::move(lookup); }
     void ChangeControlParent(IControl&, IControl&) override {}
 
 private:
@@ -60,6 +63,7 @@ private:
     QPointer<QWidget> FWindow;
     std::function<void(const std::string&)> FShowSearchLabel;
     std::map<std::string, std::function<IForm*(QWidget*)>> FCreators;
+    std::function<QAction*(const std::string&)> FActions;
 };
 
 } // namespace tesk

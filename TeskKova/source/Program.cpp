@@ -6,7 +6,6 @@
 
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
-#include "Application/core/MainWindowLayout.h"
 #include "Application/core/ProgramLogic.h"
 #include "Application/ui/QtController.h"
 #include "Application/ui/QtFormFactory.h"
@@ -88,6 +87,9 @@ TProgram::TProgram(const std::vector<std::string>& args) {
                                       });
     FActions->AddOperation("ShowPanelConfigDialog", [opener = FPanelConfig.get()] { opener->Show(); });
 
+    FForms->SetActionLookup([actions = FActions.get()](const std::string& name) { return actions->Action(name); });
+    FController->SetDocumentOpener(&FDocumentOpener);
+
     FForms->RegisterForm("TDlgReadings", [logic = FLogic.get()](QWidget* owner) { return new TDlgReadings(*logic, owner); });
     FController->SetLiveReadingsDialog([this] {
         ShowLiveReadingsDialog(*FLogic, FActions->Action("ActDeviceOffLine"), FActions->Action("ActDeviceConnect"),
@@ -114,13 +116,6 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     };
     prepareQuickStart();
     FLogic->SetOnTranslateUI(prepareQuickStart);
-    // Until the controller's navigation commands land, page actions bring their pages to the front.
-    for (const TPageAction& entry : PageActions)
-        if (QAction* action = FActions->Action(entry.ActionName))
-            QObject::connect(action, &QAction::triggered, FWindow.get(),
-                             [window = FWindow.get(), page = std::string(entry.PageName), name = std::string(entry.ActionName)] {
-                                 window->ChangePage(page, name, true);
-                             });
     CreateReadingsPanel(*FWindow, *FLogic, *FController, *FActions, *FManager, DataRecorder());
     FManager->TimerThread().Start();
 }

@@ -3,6 +3,8 @@
 // settings, device manager, application logic, application controller and its actions, main
 // window, pages), the window's start and its first showing. main() holds one; so does the test
 // that starts the whole program against the simulator.
+#include "Application/ui/QtDocumentOpener.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<TManager> FManager;
     std::unique_ptr<TProgramLogic> FLogic;
     std::unique_ptr<TQtFormFactory> FForms;
+    TQtDocumentOpener FDocumentOpener;
     std::unique_ptr<TController> FController;
     std::unique_ptr<TQtController> FActions;
     std::unique_ptr<TFormMainTeskKova> FWindow;

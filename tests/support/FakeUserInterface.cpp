@@ -52,8 +52,12 @@ void FakeUserInterface::RestoreCursor(int saved) {
 }
 
 void FakeUserInterface::RunPending() {
-    auto actions = std::move(pending);
-    pending.clear();
+    std::vector<std::function<void()>> actions;
+    {
+        std::lock_guard lock(pendingMutex_);
+        actions = std::move(pending);
+        pending.clear();
+    }
     for (auto& action : actions) action();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,11 @@ public:
     int ShowWaitCursor() override;
     void RestoreCursor(int saved) override;
     void ProcessEvents() override { ++eventsProcessed; }
-    void InvokeLater(std::function<void()> action) override { pending.push_back(std::move(action)); }
+    // Any thread (the polling thread defers its offers); RunPending takes them on the test's.
+    void InvokeLater(std::function<void()> action) override {
+        std::lock_guard lock(pendingMutex_);
+        pending.push_back(std::move(action));
+    }
     void ShowWaitWindow(uint32_t milliseconds, bool showProgress) override {
         waitWindows.emplace_back(milliseconds, showProgress);
     }
@@ -80,6 +85,7 @@ public:
 private:
     bool FileDialog(bool save, const TFileDialogRequest& request, std::string& path);
     int cursor_ = 0;
+    std::mutex pendingMutex_;
 };
 
 } // namespace tesk::test

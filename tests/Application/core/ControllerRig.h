@@ -105,6 +105,10 @@ public:
         if (running && restoreThread) controller->TimerThreadStart(sender);
     }
 
+    // The permission for device commands; always granted unless set.
+    std::function<bool()> authorized;
+    bool AuthorizedAction() override { return authorized ? authorized() : TBaseLogic::AuthorizedAction(); }
+
     TBaseLogic& Base() override { return *this; }
     TModuleSetup& Modules() override { return *setup; }
     void UpdateActivePage(bool) override { ++activePageUpdates; }

@@ -354,9 +354,10 @@ TEST(Controller, EveryActionExistsOnceWithItsStartState) {
     EXPECT_EQ(actions.Get("ActDeviceConnect").ShortCut, "Ctrl+R");
     EXPECT_TRUE(actions.Checked("ActCheckVersionUpdate"));
     EXPECT_FALSE(actions.Enabled("ActShowDebugUI"));
-    // A command whose handler comes later only beeps.
+    // A page command asks the window for its page.
     rig.controller->Execute("ActConfigBasic");
-    EXPECT_EQ(rig.ui.beeps.size(), 1u);
+    EXPECT_EQ(rig.form.Count("ChangePage PageConfigBasic"), 1);
+    EXPECT_TRUE(rig.ui.beeps.empty());
 }
 
 } // namespace

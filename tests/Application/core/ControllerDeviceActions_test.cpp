@@ -1,0 +1,176 @@
+// The controller's calibration, diagnostic and OBD commands against the in-process simulator:
+// their refusals, their questions, what clearing each map forgets, and the rule that a map command
+// run by a queued page write on the polling thread leaves the user interface alone.
+#include "ControllerRig.h"
+
+#include "Model/UserWrite.h"
+#include "Simulator/SimTesk.h"
+#include "Tesk/TeskCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace tesk {
+namespace {
+
+using test::ControllerRig;
+
+std::vector<int> SimActions(ControllerRig& rig) {
+    return rig.sim.Locked([](sim::Simulator& s) { return s.Controller().tesk->actions; });
+}
+
+struct ConnectedRig : ::testing::Test {
+    ConnectedRig() {
+        rig.Start();
+        rig.Tick(); // the connection's own refresh
+        rig.ui.boxes.clear();
+        rig.ui.beeps.clear();
+        actionsBefore = SimActions(rig).size();
+    }
+    std::vector<int> NewActions() {
+        const std::vector<int> all = SimActions(rig);
+        return {all.begin() + static_cast<long>(actionsBefore), all.end()};
+    }
+    int Local(const char* name) { return rig.Tesk().UIState().IntValueOf(name); }
+    void SetLocal(const char* name, int value) { UserSetIntValue(rig.Tesk().UIState().Var(name), value); }
+
+    ControllerRig rig;
+    size_t actionsBefore = 0;
+};
+
+TEST_F(ConnectedRig, RefusedCommandsOnlyBeep) {
+    struct Case {
+        const char* command;
+        bool authorized;
+        bool injectorTest;
+    };
+    for (const Case c : {Case{"ActConfigDetectIgnitionSeq", false, false}, Case{"ActCalibrationSetModel", false, false},
+                         Case{"ActCalibrationClearMapPetrol", false, false}, Case{"ActCalibrationClearMapGas", false, false},
+                         Case{"ActCalibrationAbortAutoVerify", false, false}, Case{"ActDiagnosticReadErrors", false, false},
+                         Case{"ActDiagnosticClearErrors", false, false}, Case{"ActOBDAdaptReset", false, false},
+                         Case{"ActDiagnosticReadErrors", true, true}, Case{"ActDiagnosticClearErrors", true, true}}) {
+        SCOPED_TRACE(c.command);
+        rig.logic.authorized = [&] { return c.authorized; };
+        SetLocal("RealSystemWorkType", c.injectorTest ? 3 : 0);
+        rig.ui.beeps.clear();
+        rig.form.calls.clear();
+        rig.controller->Execute(c.command);
+        EXPECT_EQ(rig.ui.beeps.size(), 1u);
+        EXPECT_TRUE(rig.ui.boxes.empty());
+        EXPECT_TRUE(rig.form.calls.empty());
+        EXPECT_TRUE(NewActions().empty());
+        EXPECT_TRUE(rig.controller->TimerMainEnabled());
+    }
+}
+
+TEST_F(ConnectedRig, SetModelAsksOnlyWhenTheUserRunsIt) {
+    rig.ui.answers = {mrNo};
+    rig.controller->Execute("ActCalibrationSetModel");
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_NE(rig.ui.boxes[0].text.find("Set model and clear GAS map?"), std::string::npos);
+    EXPECT_EQ(rig.ui.boxes[0].type, TMsgDlgType::mtWarning);
+    EXPECT_TRUE(NewActions().empty());
+
+    int pageHook = 0;
+    rig.controller->OnPageModelDoSetModel = [&] { ++pageHook; };
+    rig.controller->ActCalibrationSetModelExecute(false);
+    EXPECT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(pageHook, 1);
+    EXPECT_EQ(NewActions(), std::vector<int>{doACT_APP_clearMapGas});
+    EXPECT_TRUE(rig.controller->TimerMainEnabled());
+}
+
+TEST_F(ConnectedRig, ClearingTheGasMapForgetsTheHandChangedModelClearingPetrolDoesNot) {
+    struct Case {
+        const char* command;
+        int action;
+        bool manualMarkKept;
+        const char* localIdx;
+    };
+    for (const Case c : {Case{"ActCalibrationClearMapPetrol", doACT_APP_clearMapPetrol, true, "LocalLastPetrolMapPointIdx"},
+                         Case{"ActCalibrationClearMapGas", doACT_APP_clearMapGas, false, "LocalLastGasMapPointIdx"}}) {
+        SCOPED_TRACE(c.command);
+        SetLocal("LocalModelManualChange", 1);
+        SetLocal(c.localIdx, 7);
+        int petrolHook = 0, gasHook = 0;
+        rig.controller->OnPageMapAfterClearPetrolMap = [&] { ++petrolHook; };
+        rig.controller->OnPageMapAfterClearGasMap = [&] { ++gasHook; };
+        rig.ui.answers = {mrYes};
+        actionsBefore = SimActions(rig).size();
+        const int pages = rig.logic.activePageUpdates;
+        rig.controller->Execute(c.command);
+        EXPECT_EQ(NewActions(), std::vector<int>{c.action});
+        EXPECT_EQ(Local("LocalModelManualChange"), c.manualMarkKept ? 1 : 0);
+        EXPECT_EQ(Local(c.localIdx), 0);
+        EXPECT_EQ(petrolHook + gasHook, 1);
+        EXPECT_EQ(gasHook, c.manualMarkKept ? 0 : 1);
+        EXPECT_EQ(rig.logic.activePageUpdates, pages + 1);
+        EXPECT_EQ(rig.ui.cursor(), 0);
+        EXPECT_TRUE(rig.controller->TimerMainEnabled());
+    }
+}
+
+TEST_F(ConnectedRig, MapCommandOfAQueuedPageWriteLeavesTheUserInterfaceAlone) {
+    SetLocal("LocalModelManualChange", 1);
+    int gasHook = 0;
+    rig.controller->OnPageMapAfterClearGasMap = [&] { ++gasHook; };
+    const int events = rig.ui.eventsProcessed;
+    const int cursors = rig.ui.cursorShown;
+    const int pages = rig.logic.activePageUpdates;
+    bool timerDuring = false;
+    rig.controller->OnPageModelDoSetModel = [&] { timerDuring = rig.controller->TimerMainEnabled(); };
+    std::thread polling([&] { rig.controller->ActCalibrationSetModelExecute(false); });
+    polling.join();
+    EXPECT_EQ(NewActions(), std::vector<int>{doACT_APP_clearMapGas});
+    EXPECT_EQ(Local("LocalModelManualChange"), 0);
+    EXPECT_TRUE(timerDuring);
+    EXPECT_EQ(rig.ui.eventsProcessed, events); // no 300 ms wait handling events
+    EXPECT_EQ(rig.ui.cursorShown, cursors);
+    EXPECT_EQ(rig.logic.activePageUpdates, pages);
+    EXPECT_EQ(gasHook, 0);
+    EXPECT_TRUE(rig.ui.boxes.empty());
+}
+
+TEST_F(ConnectedRig, ClearErrorsAsksThenClearsAndReadsWithoutChangingThePage) {
+    rig.ui.answers = {mrNo};
+    rig.controller->Execute("ActDiagnosticClearErrors");
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_NE(rig.ui.boxes[0].text.find("Clear diagnostic codes?"), std::string::npos);
+    EXPECT_TRUE(NewActions().empty());
+    rig.ui.answers = {mrYes};
+    rig.form.calls.clear();
+    rig.controller->Execute("ActDiagnosticClearErrors");
+    EXPECT_EQ(NewActions(), std::vector<int>{doACT_APP_clearAllErrors});
+    EXPECT_EQ(std::count_if(rig.form.calls.begin(), rig.form.calls.end(),
+                            [](const std::string& c) { return c.rfind("ChangePage", 0) == 0; }),
+              0);
+    EXPECT_TRUE(rig.manager.UpdateUIRequired());
+}
+
+TEST(ControllerOBDAdaptation, ResetNeedsReleaseCAndClearsBothBanks) {
+    for (char release : {'B', 'C'}) {
+        SCOPED_TRACE(release);
+        ControllerRig rig;
+        rig.sim.Locked([release](sim::Simulator& s) { return s.Controller().identity.release = release; });
+        rig.Start();
+        ASSERT_TRUE(rig.manager.DeviceCompatible());
+        rig.ui.answers = {mrYes};
+        const size_t before = SimActions(rig).size();
+        rig.controller->Execute("ActOBDAdaptReset");
+        const std::vector<int> all = SimActions(rig);
+        const std::vector<int> sent(all.begin() + static_cast<long>(before), all.end());
+        if (release == 'B') {
+            EXPECT_EQ(rig.ui.beeps.size(), 1u);
+            EXPECT_TRUE(sent.empty());
+        } else {
+            ASSERT_EQ(rig.ui.boxes.size(), 1u);
+            EXPECT_NE(rig.ui.boxes[0].text.find("Reset Ezu adaptation?"), std::string::npos);
+            EXPECT_EQ(sent, (std::vector<int>{doACT_APP_clearOBDAdaptTableB1, doACT_APP_clearOBDAdaptTableB2}));
+        }
+    }
+}
+
+} // namespace
+} // namespace tesk

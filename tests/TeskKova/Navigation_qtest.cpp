@@ -1,0 +1,185 @@
+// The program's navigation commands in the window, before anything connects: every page command
+// brings its page to the front (or, where the window has no such page, changes nothing), every
+// dialog command opens its dialog or beeps, and the documents open through the desktop.
+#include <QtTest>
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Application/core/ControllerNavigation.h"
+#include "Application/core/MainWindowLayout.h"
+#include "Application/core/ProgramLogic.h"
+#include "Application/ui/QtController.h"
+#include "Application/ui/QtViewDialog.h"
+#include "FakeUserInterface.h"
+#include "MainWindow.h"
+#include "Program.h"
+#include "Services/Common.h"
+#include "TestFolder.h"
+#include "WidgetShot.h"
+#include "Widgets/Ribbon.h"
+
+using namespace tesk;
+
+// Receives the desktop's "open" of local files instead of the desktop.
+class FileUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class NavigationTest : public QObject {
+    Q_OBJECT
+
+    std::filesystem::path root;
+
+    // Closes the modal dialog the command opened (noting its name and title) once it shows.
+    static void CloseNextDialog(QStringList& seen, bool shoot = false) {
+        QTimer::singleShot(0, [&seen, shoot] {
+            // A dialog that does not come leaves `seen` short, which the test reports.
+            (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            auto* dialog = qobject_cast<TDlgView*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen << dialog->objectName() + ": " + dialog->windowTitle();
+            if (shoot && !SaveWidgetShot(*dialog, "ViewDialog_" + dialog->objectName())) seen << "blank picture";
+            dialog->BtnClose()->click();
+        });
+    }
+
+private slots:
+    void initTestCase() {
+        root = NewTestFolder("tesk-navigation-");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+    }
+    void cleanupTestCase() { std::filesystem::remove_all(root); }
+
+    void pageCommandsBringTheirPagesOrChangeNothing() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        window.FormStart();
+        int shown = 0;
+        for (const TNavigationAction& entry : NavigationPageActions()) {
+            const std::string before = program.Logic().ActivePage()->PageName();
+            QAction* action = program.Actions().Action(entry.ActionName);
+            QVERIFY2(action, entry.ActionName);
+            action->trigger();
+            const std::string now = program.Logic().ActivePage()->PageName();
+            const int tab = PageTabIndex(entry.PageName);
+            if (tab >= 0 && window.Ribbon()->IsTabVisible(tab) && action->isEnabled()) {
+                QCOMPARE(now, std::string(entry.PageName));
+                QCOMPARE(window.Ribbon()->CurrentTab(), tab);
+                ++shown;
+            } else {
+                QCOMPARE(now, before);
+            }
+        }
+        QVERIFY2(shown >= 11, "the tabs of the start, diagnostics and installation pages are always there");
+        // The quick start runs the page command itself: its button lights.
+        program.Actions().Action("ActQuickConfigBasic")->trigger();
+        QCOMPARE(program.Logic().ActivePage()->PageName(), std::string("PageConfigBasic"));
+        QVERIFY(program.Controller().Actions().Checked("ActConfigBasic"));
+    }
+
+    void dialogCommandsOpenTheirDialogOrBeep() {
+        TProgram program({});
+        program.Window().FormStart();
+        test::FakeUserInterface ui;
+        Common().SetUserInterface(&ui);
+        TController& controller = program.Controller();
+        QStringList seen;
+
+        CloseNextDialog(seen, true);
+        program.Actions().Action("ActDiagnosticErrorSettings")->trigger();
+        QCOMPARE(seen, QStringList{"TDlgDiagnosticSettings: Diagnostic codes - action settings"});
+
+        // Not connected and not off-line: no OBD to clear automatically.
+        program.Actions().Action("ActOBDAutoClear")->trigger();
+        QCOMPARE(ui.beeps.size(), size_t(1));
+        QVERIFY(ui.boxes.empty());
+
+        // Off-line the warning comes first, then the dialog.
+        controller.MarkDeviceOffline(true, false);
+        CloseNextDialog(seen);
+        controller.Execute("ActOBDAutoClear");
+        QCOMPARE(ui.boxes.size(), size_t(1));
+        QCOMPARE(seen.last(), QString("TDlgOBDAutoClear: Automatically clear OBD errors"));
+
+        const std::pair<void (TController::*)(), const char*> operations[] = {
+            {&TController::ShowBanksConfigDialog, "TDlgBanksConfig: Banks Configuration"},
+            {&TController::ShowPanelConfigDialog, "TDlgPanelConfig: Driver's panel configuration"},
+            {&TController::ShowMapCorrConfigDialog, "TDlgMapCorrConfig: Corrections map configuration"},
+            {&TController::ShowLiveReadingsDialog, "TDlgReadings: Readings"},
+        };
+        for (const auto& [show, expected] : operations) {
+            CloseNextDialog(seen);
+            (controller.*show)();
+            QCOMPARE(seen.last(), QString(expected));
+        }
+        for (size_t d = 0; d < kControllerDialogCount; ++d)
+            QVERIFY(!controller.ControllerDialog(static_cast<TControllerDialog>(d)));
+        QCOMPARE(ui.beeps.size(), size_t(1 + 1)); // the refusal and the warning box's own sound
+        Common().SetUserInterface(nullptr);
+    }
+
+    void settingsButtonsCarryTheViewCommandsAndHideWithAutoWrite() {
+        TProgram program({});
+        program.Window().FormStart();
+        for (bool autoSave : {false, true}) {
+            program.Controller().Actions().SetChecked("ActSettingsAutoSave", autoSave);
+            QStringList seen;
+            bool readShown = true, standardShown = false;
+            QTimer::singleShot(0, [&] {
+                (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+                auto* dialog = qobject_cast<TDlgView*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                readShown = dialog->BtnRead()->isVisible() && dialog->BtnWrite()->isVisible();
+                standardShown = dialog->BtnStandard()->isVisible();
+                QCOMPARE(dialog->BtnStandard()->text(), program.Actions().Action("ActViewSettingsStandard")->text());
+                dialog->BtnClose()->click();
+            });
+            program.Controller().ShowBanksConfigDialog();
+            QCOMPARE(readShown, !autoSave);
+            QVERIFY(standardShown);
+        }
+    }
+
+    void documentsOpenThroughTheDesktop() {
+        TProgram program({});
+        const std::filesystem::path dir = root / "program";
+        std::filesystem::create_directories(dir / "Docs");
+        std::ofstream(dir / "Docs" / "_en_schema.pdf") << "%PDF";
+        program.Controller().SetProgramDir(dir.string() + "/");
+        FileUrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        test::FakeUserInterface ui;
+        Common().SetUserInterface(&ui);
+        program.Actions().Action("ActQuickInstallManual")->trigger();
+        program.Actions().Action("ActInstallSchemas")->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(catcher.urls.size(), 2);
+        QCOMPARE(catcher.urls[0].toLocalFile(), QString::fromStdString((dir / "Docs").string() + "/"));
+        QCOMPARE(catcher.urls[1].toLocalFile(), QString::fromStdString((dir / "Docs" / "_en_schema.pdf").string()));
+        QVERIFY(ui.boxes.empty());
+
+        // No document at all: the warning names the English path and the reason.
+        std::filesystem::remove(dir / "Docs" / "_en_schema.pdf");
+        program.Actions().Action("ActInstallSchemas")->trigger();
+        QCOMPARE(ui.boxes.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(ui.boxes[0].text),
+                 "Problem while opening: " + QString::fromStdString((dir / "Docs" / "_en_schema.pdf").string()) +
+                     "\r\n\r\nNo such file or directory");
+        Common().SetUserInterface(nullptr);
+    }
+};
+
+QTEST_MAIN(NavigationTest)
+#include "Navigation_qtest.moc"
