@@ -184,16 +184,13 @@ bool TController::ClosingWithPendingWrite() {
             _("NO - switch to OFF-LINE mode (the settings can then be saved to file)") + "\r\n" +
             _("CANCEL - keep waiting"),
         "", false, true);
-    if (answer == mrYes) {
-        for (const TPendingSettingsWrite& entry : FManager.PendingSettingsWrites())
-            FManager.RemovePendingSettingsWrite(entry.Target);
-        return true;
-    }
-    if (answer == mrNo) {
-        MarkDeviceOffline(true, true);
-        return true;
-    }
-    return false;
+    if (answer != mrYes && answer != mrNo) return false;
+    // Off-line the edits stay in the page for the save-to-file question; the queue would only
+    // write them into whichever device connects next.
+    for (const TPendingSettingsWrite& entry : FManager.PendingSettingsWrites())
+        FManager.RemovePendingSettingsWrite(entry.Target);
+    if (answer == mrNo) MarkDeviceOffline(true, true);
+    return true;
 }
 
 bool TController::ClosingStopsInjectorTest() {

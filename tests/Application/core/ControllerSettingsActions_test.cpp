@@ -228,7 +228,7 @@ TEST_F(SettingsFixture, aWriteThatNeverGoesOutIsTheUsersChoice) {
         bool stillQueued;
     } cases[] = {
         {mrYes, true, false, false},
-        {mrNo, false, true, true}, // off-line: the save question follows, cancelled here
+        {mrNo, false, true, false}, // off-line: the save question follows, cancelled here
         {mrCancel, false, false, true},
     };
     for (const Case& c : cases) {

@@ -91,8 +91,13 @@ public:
     }
     TModuleTesk& Tesk() { return logic.Setup().Tesk(); }
     TVariable& Injectors() { return *logic.UIState()->FindVariable("ConfigGasInjectors"); }
+    // The page's setting, read under the variables' lock (the polling thread may copy meanwhile).
+    int InjectorsValue() {
+        TVariablesLockGuard lock(VariablesLock());
+        return Injectors().IntValue();
+    }
     // Changes the page's setting as the user would.
-    void Edit() { UserSetIntValue(Injectors(), Injectors().IntValue() == 4 ? 6 : 4); }
+    void Edit() { UserSetIntValue(Injectors(), InjectorsValue() == 4 ? 6 : 4); }
     // Requests of the controller with that command code the simulator received.
     size_t Received(uint8_t code) {
         size_t n = 0;
