@@ -47,7 +47,8 @@ struct SimIdentity {
     uint8_t supportedModules = 0x03;
     std::array<uint8_t, 3> obdVersion{1, 2, 3};
     std::array<uint8_t, 3> aioVersion{1, 1, 0};
-    std::array<uint8_t, 4> minSoftVersion{4, 0, 10, 0};
+    // The oldest program the firmware accepts: by default one this program satisfies.
+    std::array<uint8_t, 4> minSoftVersion{1, 0, 0, 0};
 
     // True when the release letter, upper-cased, is not below the given letter.
     bool ReleaseAtLeast(char letter) const;

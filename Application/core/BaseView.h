@@ -10,6 +10,8 @@
 namespace tesk {
 
 enum TSettingsButton { sbRead, sbWrite, sbStandard };
+// Which way auto-save was switched, while the write the switch triggers runs.
+enum TAutoSaveState { asUnchanged, asEnabled, asDisabled };
 
 class IBaseView : public IBaseSettings {
 public:

@@ -105,7 +105,7 @@ void TController::Execute(const std::string& name) {
     };
     if (DeviceCommandRunning()) return Beep();
     if (name == "ActDeviceBootloader") return ActDeviceBootloaderExecute(true);
-    if (ExecuteFileCommand(name) || ExecuteHelperCommand(name)) return;
+    if (ExecuteFileCommand(name) || ExecuteHelperCommand(name) || ExecuteSettingsCommand(name)) return;
     if (ExecuteNavigationCommand(name) || ExecuteDeviceActionCommand(name) || ExecuteOBDCommand(name)) return;
     if (auto it = handlers.find(name); it != handlers.end()) return (this->*(it->second))();
     const TActionState& action = FActions.Get(name);
@@ -173,6 +173,8 @@ void TController::TimerMainTimer() {
         FUpdateComPortsAt = now + kPortListRefresh;
     }
     Form().DevicePortUpdatePerform();
+    // A close refused for a queued write starts counting afresh once the write is out.
+    if (FCloseRefusedAt && !FManager.PendingSettingsWrite()) FCloseRefusedAt.reset();
 
     const bool offLine = FManager.OffLineMode();
     const bool compatible = FManager.DeviceCompatible();
@@ -266,7 +268,7 @@ void TController::TimerMainTimer() {
     const bool hardwareLock = FManager.RefreshHardwareLockRequired();
     const bool updateUI = FManager.UpdateUIRequired();
     const bool forceRefresh = FManager.ForceRefreshUIRequired();
-    FManager.EmptyDevice();
+    const bool emptyDevice = FManager.EmptyDevice();
 
     if (standard && !connected) FLogic.TranslateUI();
     if (connected) {
@@ -285,7 +287,6 @@ void TController::TimerMainTimer() {
         FSemaphoreSessionWarning = false;
         FServiceModeWarningShown = false;
         FIncompatibleFirmSoftWarningShown = false;
-        FApplicationTypeRefused = false;
     }
     if (connected || hardwareLock) UpdateHardwareLock();
     if (updateUI) FLogic.UpdateActivePage(true);
@@ -294,19 +295,7 @@ void TController::TimerMainTimer() {
     if (FReadingsPanel) FReadingsPanel->CheckErrorsWarning();
     if (updateInProgress) return;
 
-    const bool standalone = FLogic.Base().AdapterStandalone();
-    if (standalone && !FSemaphoreAdapterV1 && CheckAdapterV1Connected()) {
-        Form().Terminate();
-        return;
-    }
-    if (ControllerCompatible() && !standalone && !CheckGasEcuApplicationType()) return;
-    if (adapterCompatible && !CheckAdapterApplicationType()) return;
-    // The service-mode, compatibility and upgrade-reminder texts come with the firmware update
-    // page; the reminder keeps its schedule here.
-    if ((ControllerCompatible() || adapterCompatible) && FCheckUpgradeAt && Now() >= *FCheckUpgradeAt &&
-        !FSemaphoreSessionWarning && !FSemaphoreUpdateMessage && !FLogic.ViewDialogOpen() &&
-        (standalone || (Tesk().WorkTypeNormalActive() && !DeviceLocked())))
-        FCheckUpgradeAt = Now() + kUpgradeReminder;
+    RunConnectionChecks(emptyDevice);
 }
 
 // ---------------------------------------------------------------- caption and flags
@@ -459,62 +448,6 @@ void TController::RemoveCyclicTarget(ICyclicTarget* target) {
 
 void TController::AppMouseWheel(unsigned shift, int wheelDelta, int x, int y, bool& handled) {
     if (FReadingsPanel) FReadingsPanel->OnAppMouseWheel(shift, wheelDelta, x, y, handled);
-}
-
-// ---------------------------------------------------------------- checks of the tick
-
-bool TController::CheckAdapterV1Connected() {
-    TModuleAdapterV1& v1 = FLogic.Modules().AdapterV1();
-    if (!v1.ModuleCompatible()) return false;
-    if (!FSemaphoreAdapterV1) {
-        FSemaphoreAdapterV1 = true;
-        FCommon.ErrorMessage(_("Unsupported version of OBD Adapter.") + "\r\n\r\n" +
-                                 _("Disconnect this device or contact manufacturer for doing an upgrade."),
-                             _("Adapter"));
-    }
-    return true;
-}
-
-bool TController::CheckGasEcuApplicationType() {
-    std::string supported;
-    if (Tesk().CheckApplicationTypeValid(supported)) return true;
-    if (!FApplicationTypeRefused) {
-        FApplicationTypeRefused = true;
-        TimerThreadStop("CheckGasEcuApplicationType");
-        TimerMainStop("CheckGasEcuApplicationType");
-        FCommon.ErrorMessage(_("* Newer version of PC software is required for this Gas ECU type.") + "\r\n\r\n" +
-                             supported);
-        Form().Terminate();
-    }
-    return false;
-}
-
-bool TController::CheckAdapterApplicationType() {
-    std::string supported;
-    if (FLogic.Modules().Adapter().CheckApplicationTypeValid(supported)) return true;
-    if (!FApplicationTypeRefused) {
-        FApplicationTypeRefused = true;
-        TimerThreadStop("CheckAdapterApplicationType");
-        TimerMainStop("CheckAdapterApplicationType");
-        FCommon.ErrorMessage(_("* Newer version of PC software is required for this Adapter type.") + "\r\n\r\n" +
-                             supported);
-        Form().Terminate();
-    }
-    return false;
-}
-
-void TController::CheckForUnlockDevice() {
-    if (!ControllerCompatible() || !DeviceLocked()) return;
-    if (FCommon.YesNoQuestion(_("Connected to a locked device.") + "\r\n\r\n" +
-                                  _("Would you like to unlock the device now?"),
-                              "", true, false))
-        FCommon.InvokeLater([this] { ActDeviceUnlockExecute(); });
-}
-
-void TController::UpdateHardwareLock() {
-    const bool locked = ControllerCompatible() && DeviceLocked();
-    FActions.SetEnabled("ActDeviceLock", !locked);
-    FActions.SetEnabled("ActDeviceUnlock", locked);
 }
 
 } // namespace tesk

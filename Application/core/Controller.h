@@ -232,19 +232,32 @@ public:
     // after the version warning (the box then shows the stored value again).
     bool CmBOBDAutoConnectChanged(int itemIndex, const std::string& itemText);
 
-    // ---- device checks of the tick
+    // ---- device checks of the tick (ControllerChecks.cpp)
     bool CheckAdapterV1Connected();
     bool CheckGasEcuApplicationType();
     bool CheckAdapterApplicationType();
+    void CheckGasEcuOrAdapterServiceMode();
+    void CheckIncompatibleFirmwareSoftware();
+    // An empty device needs nothing from the program.
+    void CheckEmptyDevice() {}
+    // text: the notice for the hint of ActDeviceUpdate (empty when a question was shown or
+    // nothing applies).
+    void CheckIfFirmwareUpgradePossible(bool showMessage, std::string& text);
+    void CheckSoftwareCompatible(bool showMessage, std::string& text);
+    bool GasEcuFirmwareUpgradeAvailable() const;
+    bool AdapterFirmwareUpgradeAvailable() const;
+    bool GasEcuNewerThanSoftware() const;
+    bool AdapterNewerThanSoftware() const;
     // When the next upgrade reminder is due; nullopt-like: none before the first connection.
     bool UpgradeReminderScheduled() const { return FCheckUpgradeAt.has_value(); }
+    std::optional<TClock::time_point> UpgradeReminderAt() const { return FCheckUpgradeAt; }
     bool JustConnectedToDevice() const { return FJustConnectedToDevice; }
 
     // ---- navigation, documents, switches and view dialogs (ControllerNavigation.cpp)
     void SetDocumentOpener(IDocumentOpener* opener) { FDocumentOpener = opener; }
     // The program's folder, ending with "/" (the running program's unless set).
     void SetProgramDir(std::string dir) { FProgramDir = std::move(dir); }
-    // The settings close check of the view dialogs (unwritten edits); without one they close.
+    // The close check of the view dialogs (unwritten edits); without one, FormCloseQuery(false).
     std::function<bool()> DialogCloseQuery;
     void ActInstallManualExecute();
     void ActInstallSchemasExecute();
@@ -300,6 +313,24 @@ public:
         FSingleShot = std::move(singleShot);
     }
 
+    // ---- settings actions and closing (ControllerSettingsActions.cpp)
+    void ActSettingsReadExecute();
+    void ActSettingsStandardExecute();
+    // fromAction: the ribbon button, its key or a view dialog's Write button (the warranty
+    // question may come); false for the unsaved-changes check and the auto-save switch. True
+    // when the settings were written.
+    bool ActSettingsWriteExecute(bool fromAction);
+    void ActSettingsAutoSaveExecute();
+    // Enables the Read / Write / Standard commands of the ribbon or of the open view dialog by
+    // what it offers (checkSupport false: all off).
+    void UpdateSettingsActions(bool checkSupport);
+    // The close check of the main window (mainWindow) or of a view dialog: true when it may close.
+    bool FormCloseQuery(bool mainWindow);
+    bool ApplicationCloseQuery();
+    // A close refused for a queued write is asked about, not refused again, once the write has
+    // been waiting this long since the first refusal.
+    static constexpr std::chrono::milliseconds kStuckWriteAfter{3000};
+
 private:
     void TimerMainProgramStart();
     void TimerMainTimer();
@@ -321,6 +352,17 @@ private:
     bool AdapterV1Compatible() const;
     bool DeviceLocked() const;
     void DeviceLockAction(bool lock);
+    // The checks of the tick once the connection's flags are taken (ControllerChecks.cpp);
+    // false when the program ends.
+    bool RunConnectionChecks(bool emptyDevice);
+    bool ChecksMayWarn();
+    void RunUpgradeReminder();
+    // Closing (ControllerSettingsActions.cpp).
+    bool ExecuteSettingsCommand(const std::string& name);
+    bool CanCloseForm(bool mainWindow);
+    bool ClosingWithPendingWrite();
+    bool ClosingStopsInjectorTest();
+    std::optional<TClock::time_point> FCloseRefusedAt;
 
     IControllerLogic& FLogic;
     TManager& FManager;

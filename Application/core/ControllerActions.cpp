@@ -21,9 +21,9 @@ struct Row {
 
 // clang-format off
 constexpr Row kRows[] = {
-    {"ActViewSettingsRead", "View", "Read", "Read settings from device", "", 0, ""},
-    {"ActViewSettingsStandard", "View", "Standard", "Standard settings", "", 0, ""},
-    {"ActViewSettingsWrite", "View", "Write", "Write settings to device", "", 0, ""},
+    {"ActViewSettingsRead", "ViewSettings", "Read", "Read settings", "", 0, ""},
+    {"ActViewSettingsStandard", "ViewSettings", "Standard", "Standard settings", "", 0, ""},
+    {"ActViewSettingsWrite", "ViewSettings", "Write", "Write settings", "", 0, ""},
     {"ActFileLoadConfig", "File", "Load settings", "", "Ctrl+O", 0, ""},
     {"ActFileSaveConfig", "File", "Save settings", "", "Ctrl+S", 0, ""},
     {"ActFileLoadConfigFile", "File", "Load config file", "", "", 0, ""},
@@ -89,10 +89,10 @@ constexpr Row kRows[] = {
     {"ActRecordPlay", "Recorder", "Play", "", "", 0, "d"},
     {"ActRecordPause", "Recorder", "Pause", "", "", 0, "d"},
     {"ActRecordReset", "Recorder", "Reset defaults", "", "", 0, ""},
-    {"ActSettingsRead", "Settings", "Read", "Read settings from device", "", 0, ""},
-    {"ActSettingsStandard", "Settings", "Standard", "Standard settings", "", 0, ""},
-    {"ActSettingsWrite", "Settings", "Write", "Write settings to device", "", 0, ""},
-    {"ActSettingsAutoSave", "Settings", "Auto write", "Write changes to device automatically", "", 0, "a"},
+    {"ActSettingsRead", "Settings", "Read", "Read settings", "Ctrl+J", 0, ""},
+    {"ActSettingsStandard", "Settings", "Standard", "Standard settings", "Ctrl+L", 0, ""},
+    {"ActSettingsWrite", "Settings", "Write", "Write settings", "Ctrl+K", 0, ""},
+    {"ActSettingsAutoSave", "Settings", "Auto-Save", "Automatically write settings after change", "", 0, "a"},
     {"ActDeviceLock", "Device", "Lock device", "", "", 0, ""},
     {"ActDeviceUnlock", "Device", "Unlock device", "", "", 0, ""},
     {"ActDiagnosticWorkshop", "Diagnostic", "Workshop info [F5]", "Workshop information", "F5", 2, ""},

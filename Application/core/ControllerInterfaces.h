@@ -2,6 +2,7 @@
 // What the application controller reaches around it: the main window, the readings side panel,
 // the cyclic views, and the application logic beyond its base. Each is implemented elsewhere (the
 // windows in the user interface, the logic in the core) and faked by tests.
+#include "Application/core/BaseView.h"
 #include "Application/core/SettingsFile.h"
 #include "Services/CustomProductVersion.h"
 
@@ -113,6 +114,14 @@ public:
     virtual bool LoadSettingsFile(TCommon& common, const std::string& fileName, const TLoadConfigRequest& request);
     virtual bool SaveSettingsFile(TCommon& common, const std::string& fileName, const TSectionNames& sections,
                                   const TConfigVersions& versions, std::string* error);
+    // The settings actions of the open view dialog, else the shown page; a logic without pages
+    // refuses them.
+    virtual bool CheckSettingsAction(TSettingsButton) { return false; }
+    virtual bool PerformSettingsAction(TSettingsButton) { return false; }
+    virtual void SetAutoSaveChanges(bool /*value*/) {}
+    virtual void SetAutoSaveState(TAutoSaveState /*value*/) {}
+    // Whether the named page is the one shown.
+    virtual bool PageActive(const std::string& /*pageName*/) const { return false; }
 };
 
 } // namespace tesk

@@ -35,8 +35,6 @@ public:
     virtual void SetEnabled(bool value) = 0;
 };
 
-enum TAutoSaveState { asUnchanged, asEnabled, asDisabled };
-
 // The program's and the devices' one-line descriptions (the settings files' header, the About
 // texts): red entries mark a device in its bootloader or one this program does not support.
 enum TProductInfoItem { piSWVer, piFWVer, piFWInfo, piADVer, piADInfo };

@@ -40,6 +40,11 @@ void TProgramLogic::ProcessActiveCyclicValues() {
     if (IBaseView* view = ActiveView()) view->UpdateCyclicValues();
 }
 
+bool TProgramLogic::PageActive(const std::string& pageName) const {
+    const IBasePage* page = ActivePage();
+    return page && page->PageName() == pageName;
+}
+
 void TProgramLogic::TranslateUI() {
     AllPagesRetranslateUI();
     if (FOnTranslateUI) FOnTranslateUI();

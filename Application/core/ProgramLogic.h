@@ -39,6 +39,11 @@ public:
     void ProcessBindingEvents(const std::string& pageName) override { Bindings().ProcessBindingEvents(pageName); }
     void TranslateUI() override;
     void CustomizeParams(TCustomProductVersion edition) override;
+    bool CheckSettingsAction(TSettingsButton button) override { return TLogic::CheckSettingsAction(button); }
+    bool PerformSettingsAction(TSettingsButton button) override { return TLogic::PerformSettingsAction(button); }
+    void SetAutoSaveChanges(bool value) override { TLogic::SetAutoSaveChanges(value); }
+    void SetAutoSaveState(TAutoSaveState value) override { TLogic::SetAutoSaveState(value); }
+    bool PageActive(const std::string& pageName) const override;
 
 private:
     TController* FController = nullptr;

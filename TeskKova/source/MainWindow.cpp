@@ -246,8 +246,9 @@ void TFormMainTeskKova::StorePlacement() {
 }
 
 void TFormMainTeskKova::closeEvent(QCloseEvent* event) {
-    // Unwritten edits may keep the window open; then nothing is stored or stopped.
-    if (!ApplicationCloseQuery()) {
+    // Unwritten edits, a queued write, a running test or update may keep the window open; then
+    // nothing is stored or stopped.
+    if (FController ? !FController->FormCloseQuery(true) : !ApplicationCloseQuery()) {
         event->ignore();
         return;
     }
@@ -585,6 +586,10 @@ void TFormMainTeskKova::ShowNotebookPage(int pageIndex) {
 void TFormMainTeskKova::ShowViewTab(int viewIndex) { FRibbon->SetCurrentTab(viewIndex); }
 
 bool TFormMainTeskKova::CanChangePage() { return PageChangeAllowed(FActivePage); }
+
+void TFormMainTeskKova::UpdateSettingsActions(bool checkSupport) {
+    if (FController) FController->UpdateSettingsActions(checkSupport);
+}
 
 void TFormMainTeskKova::CheckActionInGroup(const std::string& action) {
     if (action.empty()) return;

@@ -101,6 +101,7 @@ public:
     bool HasPager() const override { return true; }
     void ShowViewTab(int viewIndex) override;
     bool CanChangePage() override;
+    void UpdateSettingsActions(bool checkSupport) override;
     void CheckActionInGroup(const std::string& action) override;
 
     // ---- IBaseViewWidgets: the window has no settings controls of its own.

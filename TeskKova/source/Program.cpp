@@ -63,6 +63,8 @@ TProgram::TProgram(const std::vector<std::string>& args) {
 
     FController = std::make_unique<TController>(*FLogic, *FManager, common, *FConfig, nullptr);
     FLogic->SetController(FController.get());
+    // Unwritten edits the user chooses to keep are written by the controller's Write command.
+    FLogic->SetOnWriteCommand([controller = FController.get()] { return controller->ActSettingsWriteExecute(false); });
     FActions = std::make_unique<TQtController>(*FController);
 
     FWindow = std::make_unique<TFormMainTeskKova>(

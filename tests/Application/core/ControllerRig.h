@@ -114,6 +114,8 @@ public:
     void UpdateActivePage(bool) override { ++activePageUpdates; }
     void ProcessActiveCyclicValues() override {}
     bool ViewDialogOpen() const override { return false; }
+    std::string activePage; // the page shown
+    bool PageActive(const std::string& pageName) const override { return pageName == activePage; }
     bool AutoSetupDialogOpen() const override { return false; }
     void UpdatePagesToHardware() override {}
     void ProcessBindingEvents(const std::string&) override {}

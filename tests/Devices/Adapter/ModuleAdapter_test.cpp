@@ -99,7 +99,7 @@ TEST_F(AdapterModule, informationAnswerAtItsEdgeLengths)
                                                           ", Expected = " + std::to_string(c.expected)}));
             EXPECT_EQ(info.TesterSerialNumber().IntValue(), 123456);
             EXPECT_EQ(info.TesterServiceMode().IntValue(), 0);
-            EXPECT_EQ(info.MinSoftVer_Major().IntValue(), c.release == 'A' ? 0 : 4);
+            EXPECT_EQ(info.MinSoftVer_Major().IntValue(), c.release == 'A' ? 0 : sim::DefaultAdapterIdentity().minSoftVersion[0]);
             continue;
         }
         EXPECT_TRUE(Errors().empty());

@@ -95,7 +95,9 @@ TEST(BootloaderSim, IdentityAnswerFieldsFollowTheBootloaderVersion)
     };
     // Byte 64 = hardware bits 0b010 | service bit: hardware type 2 always; the whole byte as the
     // service mode from 7.4; the minimum program version from 7.4; the petrol-add flag from 7.6.
-    for (const Case& c : {Case{3, 0, 0, 0}, Case{4, 3, 4, 0}, Case{6, 3, 4, 1}}) {
+    // The identity's own minimum, as the simulator reports it unless told otherwise.
+    const int minMajor = SimIdentity{}.minSoftVersion[0];
+    for (const Case& c : {Case{3, 0, 0, 0}, Case{4, 3, minMajor, 0}, Case{6, 3, minMajor, 1}}) {
         SCOPED_TRACE(c.release);
         BootRig rig;
         EditIdentity(rig, [&](SimIdentity& id) {
