@@ -11,6 +11,7 @@
 #include "Device/Manager.h"
 #include "Link/ComMultiPort.h"
 #include "Link/PortTable.h"
+#include "Pages/PageRecorder.h"
 #include "Tesk/TeskModule.h"
 #include "Services/Common.h"
 #include "Services/History.h"
@@ -528,6 +529,13 @@ void TFormMainTeskKova::WriteAllChangedSettingsToDevice() {
 
 void TFormMainTeskKova::UpdateFormAfterShowWaitStatusPanel() { FNotebook->repaint(); }
 
+void TFormMainTeskKova::UpdateFormAfterRecorderBufferLoad() {
+    if (auto* recorder = findChild<TPageRecorder*>("PageRecorder")) {
+        recorder->UpdateControlSize(nullptr);
+        recorder->RefreshValueLabels();
+    }
+}
+
 bool TFormMainTeskKova::ApplicationCloseQuery() {
     if (!FLogic || !FLogic->UIState()->Modified()) return true;
     const int tab = FRibbon->CurrentTab();
@@ -632,15 +640,19 @@ public:
 
 } // namespace
 
-std::vector<TBasePage*> CreatePlaceholderPages(TFormMainTeskKova& window, TLogic* logic) {
+std::vector<TBasePage*> CreatePlaceholderPages(TFormMainTeskKova& window, TLogic* logic,
+                                               const TPageFactories& factories) {
     std::vector<TBasePage*> pages;
     for (const TPageNameIndex& entry : PageNameIndexArray) {
-        auto* page = new TPlaceholderPage(entry.PageName, &window);
+        TBasePage* page = nullptr;
+        if (auto factory = factories.find(entry.PageName); factory != factories.end()) {
+            page = factory->second(&window, logic); // registers itself while it is created
+        } else {
+            page = new TPlaceholderPage(entry.PageName, &window);
+            if (logic) page->AfterCreation(logic);
+        }
         page->hide();
-        if (logic)
-            page->AfterCreation(logic);
-        else
-            window.AddPage(entry.PageName, page->PnlPage());
+        if (!logic) window.AddPage(entry.PageName, page->PnlPage());
         pages.push_back(page);
     }
     return pages;

@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "MainWindow.h"
+#include "ProgramPages.h"
 #include "Splash.h"
 
 #include "Application/core/Config.h"
@@ -10,6 +11,7 @@
 #include "Application/ui/QtController.h"
 #include "Application/ui/QtFormFactory.h"
 #include "Device/Manager.h"
+#include "Recorder/DataRecorder.h"
 #include "Services/Common.h"
 #include "Services/History.h"
 #include "Tesk/TeskModule.h"
@@ -51,6 +53,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         [logic = FLogic.get()] { return logic->Setup().Tesk().WorkTypeGasInjsEfficiencyTestActive(); });
     FLogic->Create();
     FLogic->SetAutoSaveChanges(FConfig->AutoSave);
+    FRecorder = std::make_unique<TRecorderHookup>(DataRecorder(), *FManager, *FLogic);
 
     FController = std::make_unique<TController>(*FLogic, *FManager, common, *FConfig, nullptr);
     FLogic->SetController(FController.get());
@@ -68,7 +71,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     });
     FLogic->SetFormFactory(FForms.get());
 
-    FPages = CreatePlaceholderPages(*FWindow, FLogic.get());
+    FPages = CreatePlaceholderPages(*FWindow, FLogic.get(), ProgramPageFactories(*FController, *FActions, DataRecorder()));
     // Until the controller's navigation commands land, page actions bring their pages to the front.
     for (const TPageAction& entry : PageActions)
         if (QAction* action = FActions->Action(entry.ActionName))

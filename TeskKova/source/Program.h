@@ -17,6 +17,7 @@ class TProgramLogic;
 class TQtController;
 class TQtFormFactory;
 class TQtUserInterface;
+class TRecorderHookup;
 class TSplash;
 class TBasePage;
 
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<TConfig> FConfig;
     std::unique_ptr<TManager> FManager;
     std::unique_ptr<TProgramLogic> FLogic;
+    std::unique_ptr<TRecorderHookup> FRecorder; // let go after the window, before the logic
     std::unique_ptr<TQtFormFactory> FForms;
     std::unique_ptr<TController> FController;
     std::unique_ptr<TQtController> FActions;
