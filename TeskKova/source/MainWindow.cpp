@@ -78,6 +78,8 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
     FScroll = new QScrollArea(client);
     FScroll->setObjectName("MainScrBNotebook");
     FScroll->setWidgetResizable(true);
+    // A frame would take the notebook's last pixels at the designed size and bring scroll bars.
+    FScroll->setFrameShape(QFrame::NoFrame);
     FNotebook = new TRWNotebook;
     FNotebook->Clear();
     FNotebook->setObjectName("MainNotebook");

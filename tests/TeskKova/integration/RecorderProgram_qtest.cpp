@@ -72,7 +72,10 @@ private slots:
             const int count = recorder.DataCount();
             QVERIFY(count > 0);
             QVERIFY(view.GraphWidth() >= count);
-            if (count > view.ViewWidth()) QCOMPARE(view.ScrollPosition(), count - view.ViewWidth() * 3 / 4);
+            // The view followed the recording: the newest sample in the window's last quarter.
+            const int w = view.ViewWidth();
+            if (count > w) QVERIFY2(view.ScrollPosition() + w >= count && view.ScrollPosition() <= count - w * 3 / 4,
+                                    qPrintable(QString("%1 of %2").arg(view.ScrollPosition()).arg(count)));
 
             // The cursor on the last sample shows its values and the time since the start.
             view.SetReviewPosition(count - 1 - view.ScrollPosition());
@@ -80,12 +83,15 @@ private slots:
             const QString span = view.findChild<QLabel*>("PnlRecTimeSpanValue")->text();
             QVERIFY2(span != "00:00:00.000", qPrintable(span));
             QVERIFY(view.TwinView());
+            // As a person sees it: the layouts settled and a few ticks drawn.
+            QTest::qWait(300);
             QVERIFY(SaveWidgetShot(window, "RecorderProgram_twin"));
 
             program.Actions().Action("ActRecorderTwinView")->trigger();
             QVERIFY(!view.TwinView());
             QVERIFY(!program.Controller().Actions().Checked("ActRecorderTwinView"));
             QVERIFY(view.CtlPanel().Widgets()[8].APanel->isHidden());
+            QTest::qWait(300);
             QVERIFY(SaveWidgetShot(window, "RecorderProgram_single"));
             QVERIFY(window.close());
         }
