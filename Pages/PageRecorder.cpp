@@ -1,6 +1,10 @@
 #include "Pages/PageRecorder.h"
 
 #include "Application/core/ControllerActions.h"
+#include "Application/core/Logic.h"
+#include "Device/Manager.h"
+#include "Model/UserWrite.h"
+#include "OBD/ModuleOBD.h"
 #include "Application/ui/QtController.h"
 
 #include <QVBoxLayout>
@@ -24,10 +28,31 @@ TPageRecorder::TPageRecorder(TDataRecorder& recorder, TLogic* logic, QWidget* pa
     auto* layout = new QVBoxLayout(PnlPage());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FView);
+    if (logic != nullptr) FollowLogic(*logic);
     FView->CtlPanel().SetVariablesType(RECORDER_BUFFER_VARIABLES);
     FView->PrepareValuesPanel();
     FView->ShowRecTime(true);
     AfterCreation(logic);
+}
+
+void TPageRecorder::FollowLogic(TLogic& logic)
+{
+    TCtlRecorderPanel& panel = FView->CtlPanel();
+    // Texts and formats from the UI-side twins, which the worker only writes under the lock.
+    panel.SetVariableLookup([&logic](const std::string& name) -> const TVariable* {
+        return logic.UIState()->FindVariable(name);
+    });
+    panel.SetOfferContext([&logic] {
+        TRecOfferContext context;
+        TManager& manager = logic.Manager();
+        context.Recordable = [&manager](const TVariable& variable) { return manager.IsVariableRecordable(variable); };
+        if (!logic.OffLineMode()) {
+            const auto* obd = dynamic_cast<const TModuleOBD*>(logic.Setup().OBD());
+            TVariablesLockGuard lock(VariablesLock());
+            context.OBDUnavailable = obd == nullptr || !obd->UIState().OBDSystemConnected();
+        }
+        return context;
+    });
 }
 
 void TPageRecorder::SetActions(TControllerActions* actions)

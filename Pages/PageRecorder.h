@@ -49,6 +49,8 @@ public:
     void PrepareControls(TResizeHelper* helper) override { FView->PrepareControls(helper); }
 
 private:
+    // The program's UI state for the rows' texts, and its device and OBD state for the menu.
+    void FollowLogic(TLogic& logic);
     void Toggle(const char* action, bool current, void (TCtlRecorderView::*apply)(bool));
     void Apply(const char* action, bool on, void (TCtlRecorderView::*apply)(bool));
 

@@ -11,6 +11,7 @@
 #include "Device/Manager.h"
 #include "Link/ComMultiPort.h"
 #include "Link/PortTable.h"
+#include "Pages/PageRecorder.h"
 #include "Tesk/TeskModule.h"
 #include "Services/Common.h"
 #include "Services/History.h"
@@ -79,6 +80,8 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
     FScroll = new QScrollArea(client);
     FScroll->setObjectName("MainScrBNotebook");
     FScroll->setWidgetResizable(true);
+    // A frame would take the notebook's last pixels at the designed size and bring scroll bars.
+    FScroll->setFrameShape(QFrame::NoFrame);
     FNotebook = new TRWNotebook;
     FNotebook->Clear();
     FNotebook->setObjectName("MainNotebook");
@@ -526,6 +529,13 @@ void TFormMainTeskKova::WriteAllChangedSettingsToDevice() {
 
 void TFormMainTeskKova::UpdateFormAfterShowWaitStatusPanel() { FNotebook->repaint(); }
 
+void TFormMainTeskKova::UpdateFormAfterRecorderBufferLoad() {
+    if (auto* recorder = findChild<TPageRecorder*>("PageRecorder")) {
+        recorder->UpdateControlSize(nullptr);
+        recorder->RefreshValueLabels();
+    }
+}
+
 bool TFormMainTeskKova::ApplicationCloseQuery() {
     if (!FLogic || !FLogic->UIState()->Modified()) return true;
     const int tab = FRibbon->CurrentTab();
@@ -635,16 +645,18 @@ public:
 } // namespace
 
 std::vector<TBasePage*> CreatePlaceholderPages(TFormMainTeskKova& window, TLogic* logic,
-                                               const std::function<TBasePage*(const std::string&)>& realPage) {
+                                               const TPageFactories& factories) {
     std::vector<TBasePage*> pages;
     for (const TPageNameIndex& entry : PageNameIndexArray) {
-        TBasePage* page = realPage ? realPage(entry.PageName) : nullptr;
-        if (!page) page = new TPlaceholderPage(entry.PageName, &window);
+        TBasePage* page = nullptr;
+        if (auto factory = factories.find(entry.PageName); factory != factories.end()) {
+            page = factory->second(&window, logic); // registers itself while it is created
+        } else {
+            page = new TPlaceholderPage(entry.PageName, &window);
+            if (logic) page->AfterCreation(logic);
+        }
         page->hide();
-        if (logic)
-            page->AfterCreation(logic);
-        else
-            window.AddPage(entry.PageName, page->PnlPage());
+        if (!logic) window.AddPage(entry.PageName, page->PnlPage());
         pages.push_back(page);
     }
     return pages;

@@ -8,6 +8,7 @@
 #include "Application/core/ControllerInterfaces.h"
 #include "Application/core/MainWindowView.h"
 #include "Application/ui/BasePage.h"
+#include "ProgramPages.h"
 #include "Widgets/Ribbon.h"
 
 #include <QMainWindow>
@@ -84,7 +85,7 @@ public:
     void Repaint() override { update(); }
     void ShowStatusLabel() override;
     void WriteAllChangedSettingsToDevice() override;
-    void UpdateFormAfterRecorderBufferLoad() override {}
+    void UpdateFormAfterRecorderBufferLoad() override;
     void UpdateFormAfterShowWaitStatusPanel() override;
     bool ApplicationCloseQuery() override;
     std::string GetStatusLabelDeviceSearching() override { return "LblStatusDeviceSearching"; }
@@ -174,10 +175,9 @@ private:
     std::vector<QAction*> FChangePortActions; // the port menu's actions, owned
 };
 
-// The pages of later parts of the program: a page showing its title for every entry of the page
-// table, owned by the window and registered with the logic (or added to the window without one).
-// realPage, when set, makes the pages that exist already (null: a placeholder).
+// Every page of the page table, owned by the window and registered with the logic (or added to the
+// window without one): the factory's page where there is one, else a page showing its title.
 std::vector<TBasePage*> CreatePlaceholderPages(TFormMainTeskKova& window, TLogic* logic,
-                                               const std::function<TBasePage*(const std::string&)>& realPage = {});
+                                               const TPageFactories& factories = {});
 
 } // namespace tesk

@@ -2,6 +2,7 @@
 
 #include "MainWindow.h"
 #include "ReadingsPanelWiring.h"
+#include "ProgramPages.h"
 #include "Splash.h"
 
 #include "Application/core/Config.h"
@@ -60,6 +61,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         [logic = FLogic.get()] { return logic->Setup().Tesk().WorkTypeGasInjsEfficiencyTestActive(); });
     FLogic->Create();
     FLogic->SetAutoSaveChanges(FConfig->AutoSave);
+    FRecorder = std::make_unique<TRecorderHookup>(DataRecorder(), *FManager, *FLogic);
 
     FController = std::make_unique<TController>(*FLogic, *FManager, common, *FConfig, nullptr);
     FLogic->SetController(FController.get());
@@ -88,6 +90,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
                                           QTimer::singleShot(0, [opener] { opener->Show(); });
                                       });
     FActions->AddOperation("ShowPanelConfigDialog", [opener = FPanelConfig.get()] { opener->Show(); });
+    FActions->AddOperation("ShowBanksConfigDialog", [controller = FController.get()] { controller->ShowBanksConfigDialog(); });
 
     FForms->SetActionLookup([actions = FActions.get()](const std::string& name) { return actions->Action(name); });
     FController->SetDocumentOpener(&FDocumentOpener);
@@ -104,11 +107,13 @@ TProgram::TProgram(const std::vector<std::string>& args) {
                          [controller = FController.get()] { controller->ShowLiveReadingsDialog(); });
 
     TPageStatus* status = nullptr;
-    FPages = CreatePlaceholderPages(*FWindow, FLogic.get(), [&](const std::string& name) -> TBasePage* {
-        if (name != "PageStatus") return nullptr;
-        status = new TPageStatus(*FLogic, FWindow.get());
+    TPageFactories factories = ProgramPageFactories(*FController, *FActions, DataRecorder());
+    factories["PageStatus"] = [this, &status](QWidget* parent, TLogic* logic) -> TBasePage* {
+        status = new TPageStatus(*FLogic, parent);
+        if (logic) status->AfterCreation(logic);
         return status;
-    });
+    };
+    FPages = CreatePlaceholderPages(*FWindow, FLogic.get(), factories);
     // The status page's quick-start buttons follow every retranslation.
     const auto prepareQuickStart = [this, status] {
         std::vector<QAction*> quick;
@@ -125,8 +130,6 @@ TProgram::TProgram(const std::vector<std::string>& args) {
 TProgram::~TProgram() {
     // The polling and search threads end while every page they may write through still exists.
     FLogic->Destroy();
-    // The program's recorder outlives this manager.
-    DataRecorder().SetManager(nullptr);
     FController->SetBrenmoReadingsPanel(nullptr);
     FWindow.reset();
     Common().SetOnLanguageChange({});

@@ -20,6 +20,7 @@ class TPanelConfigOpener;
 class TQtController;
 class TQtFormFactory;
 class TQtUserInterface;
+class TRecorderHookup;
 class TSplash;
 class TBasePage;
 
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<TConfig> FConfig;
     std::unique_ptr<TManager> FManager;
     std::unique_ptr<TProgramLogic> FLogic;
+    std::unique_ptr<TRecorderHookup> FRecorder; // let go after the window, before the logic
     std::unique_ptr<TQtFormFactory> FForms;
     TQtDocumentOpener FDocumentOpener;
     std::unique_ptr<TController> FController;

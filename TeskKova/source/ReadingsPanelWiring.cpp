@@ -30,21 +30,10 @@ bool OBDSystemConnected(TProgramLogic& logic) {
     return obd->UIState().OBDSystemConnected();
 }
 
-// The dialogs the panels open by these names come with their own pages; until then a beep.
-QAction* FaceAction(QObject* owner, const char* name) {
-    auto* action = new QAction(owner);
-    action->setObjectName(name);
-    QObject::connect(action, &QAction::triggered, [] { Common().PlayBeep(TMsgDlgType::mtCustom); });
-    return action;
-}
-
 } // namespace
 
 TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic& logic, TController& controller,
                                         TQtController& actions, TManager& manager, TDataRecorder& recorder) {
-    // The custom slots pick from the channels this program's modules offer.
-    recorder.SetManager(&manager);
-    recorder.PrepareSettings(false);
     TModuleSetup& setup = logic.Setup();
     const bool standalone = logic.AdapterStandalone();
     TReadingsPanelHost host;
@@ -60,13 +49,8 @@ TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic
         return context;
     };
     host.AdapterStandalone = standalone;
-    QAction* panelConfig = FaceAction(&window, "ShowPanelConfigDialog");
-    QAction* banksConfig = FaceAction(&window, "ShowBanksConfigDialog");
-    auto lookup = [&actions, panelConfig, banksConfig](const std::string& name) -> QAction* {
-        if (name == "ShowPanelConfigDialog") return panelConfig;
-        if (name == "ShowBanksConfigDialog") return banksConfig;
-        return actions.Action(name);
-    };
+    // The panel and banks dialogs are the controller's operations of these names.
+    auto lookup = [&actions](const std::string& name) -> QAction* { return actions.Action(name); };
     auto* panel = new TCtlReadingsPanel2(logic.Bindings(), *logic.UIState(), recorder, lookup, host, &window);
     panel->hide();
     controller.SetBrenmoReadingsPanel(panel);

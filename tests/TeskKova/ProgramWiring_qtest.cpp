@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "Application/core/Controller.h"
@@ -16,7 +17,10 @@
 #include "Application/ui/QtController.h"
 #include "MainWindow.h"
 #include "Model/UserWrite.h"
+#include "Pages/PageRecorder.h"
 #include "Program.h"
+#include "Recorder/DataRecorder.h"
+#include "Services/Translation.h"
 #include "TestFolder.h"
 #include "Widgets/ActionSet.h"
 #include "Widgets/RWNotebook.h"
@@ -102,6 +106,48 @@ private slots:
         QAction* play = program.Actions().Action("ActRecordPlay");
         QVERIFY(!IsActionShown(play));
         QVERIFY2(play->isVisible(), "an invisible QAction would lose its shortcut");
+    }
+
+    // The recorder page stands in for its placeholder, on the program's recorder with the
+    // modules' channels; the ribbon's view toggles reach it, and after a load the window has
+    // its rows follow the file's chart order at once, with no tick needed.
+    void theRecorderPageIsHostedAndFollowsALoad() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        auto* page = window.findChild<TPageRecorder*>("PageRecorder");
+        QVERIFY(page);
+        QCOMPARE(program.Logic().PageCount(), static_cast<int>(PageNameIndexArray.size()));
+        TCtlRecorderView& view = page->View();
+        TDataRecorder& recorder = view.Recorder();
+        QCOMPARE(&recorder, &DataRecorder());
+        QVERIFY(recorder.AllVariables().Contains("RealRPM"));
+        QCOMPARE(view.CtlPanel().Model().Rows()[0].Name(), std::string("RealAvgTb"));
+
+        QVERIFY(!view.ScalePanelVisible());
+        program.Actions().Action("ActRecorderViewScalePanel")->trigger();
+        QVERIFY(view.ScalePanelVisible());
+        QVERIFY(program.Controller().Actions().Checked("ActRecorderViewScalePanel"));
+
+        const std::string path = (root / "order.rec").string();
+        {
+            std::ofstream file(path, std::ios::binary);
+            file << "RECDATA\r\nDecimalSeparator;\".\"\r\n"
+                 << "Date/Time|x;RecordingTime;RealSystemState||0|5|*;RealTgas|C|-30|120|*;RealRPM|rpm|0|10000|1\r\n"
+                 << "RECBLOCK\r\n2024-03-01 10:00:00.000;0.000;5;40;850\r\n";
+        }
+        TOrderArray order{};
+        QVERIFY(recorder.ReadBuffer(path, order));
+        QCOMPARE(order[0], std::string("RealRPM"));
+        auto description = [&program](const char* name) {
+            const TVariable* v = program.Logic().UIState()->FindVariable(name);
+            return v ? QString::fromStdString(RecorderRowDescription(Translate(v->VarDesc()), Translate(v->VarUnit())))
+                     : QString();
+        };
+        // The load rebuilt the rows in the file's channel order; the file's slot comes after it.
+        QCOMPARE(view.CtlPanel().Widgets()[0].BDesc->text(), description("RealTgas"));
+        recorder.SetVariablesOrder(order);
+        window.UpdateFormAfterRecorderBufferLoad();
+        QCOMPARE(view.CtlPanel().Widgets()[0].BDesc->text(), description("RealRPM"));
     }
 };
 

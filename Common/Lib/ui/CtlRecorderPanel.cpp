@@ -6,6 +6,8 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace tesk {
@@ -21,6 +23,31 @@ QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
+
+// A description that does not fit its narrow column first takes a slightly smaller font and then
+// ends in an ellipsis, rather than losing letters on both sides; text() and the hint keep it whole.
+class TDescButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        const int room = std::max(width() - 6, 1);
+        QFont fitted = font();
+        const int smallest = std::max(fitted.pointSize() - 3, 6);
+        while (fitted.pointSize() > smallest && QFontMetrics(fitted).horizontalAdvance(option.text) > room)
+            fitted.setPointSize(fitted.pointSize() - 1);
+        option.font = fitted;
+        option.fontMetrics = QFontMetrics(fitted);
+        option.text = option.fontMetrics.elidedText(option.text, Qt::ElideRight, room);
+        painter.setFont(fitted);
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
 
 } // namespace
 
@@ -76,7 +103,7 @@ void TCtlRecorderPanel::BuildRow(int i)
     w.CAllow->setFixedWidth(13);
     w.CAllow->setProperty("Tag", -1);
     w.CAllow->hide();
-    w.BDesc = new QToolButton(w.BPanel);
+    w.BDesc = new TDescButton(w.BPanel);
     w.BDesc->setObjectName("SpBValueDesc_Rec" + n);
     w.BDesc->setAutoRaise(true);
     w.BDesc->setCursor(Qt::PointingHandCursor);

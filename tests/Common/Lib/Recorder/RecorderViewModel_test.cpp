@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace tesk {
 namespace {
@@ -296,6 +298,68 @@ TEST_F(FrameFixture, FindTakesTheFirstExtremeInTheCursorsBlockByName)
     const auto sample = rig.recorder.FindSample(2);
     ASSERT_TRUE(sample);
     EXPECT_EQ(RecorderSampleValue(*sample, rig.recorder.SetVariables(1), "RealRPM"), 1000);
+}
+
+// The page's model reads the buffer on the UI thread, as each tick and paint does, while the
+// worker appends at 100 Hz as the polling thread does: every window drawn, sample shown and
+// extreme found is whole, across a stop and start too. The thread sanitizer build checks this
+// hand-over; the widget tests stay out of that build.
+TEST(RecorderViewModel, PageModelReadsWhileTheWorkerAppendsAt100Hz)
+{
+    RecorderRig rig;
+    rig.recorder.SetClock([] { return RecNow(); });
+    TRecorderPanelModel panel;
+    panel.SetVariablesType(RECORDER_BUFFER_VARIABLES);
+    panel.SetPanelColors(RecorderSlotColors());
+    panel.PrepareValuesPanel(16, true, rig.recorder.CurrentVariables());
+    const auto graphSlots = RecorderGraphSlots(panel);
+    ASSERT_EQ(graphSlots.size(), 3u);
+
+    rig.recorder.StartRecording();
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        for (int i = 0; !stop; ++i) {
+            {
+                TVariablesLockGuard lock(VariablesLock());
+                rig.Device("RealRPM").SetDoubleValue(i % 7000);
+            }
+            rig.recorder.AddSample();
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    constexpr int kHeight = 360;
+    constexpr int kWidth = 400;
+    bool restarted = false;
+    while (rig.recorder.DataCount() < 150) {
+        if (!restarted && rig.recorder.DataCount() >= 75) {
+            rig.recorder.StopRecording();
+            rig.recorder.StartRecording();
+            restarted = true;
+        }
+        const int position = rig.recorder.Position();
+        const int from = std::max(0, position - kWidth / 2);
+        const TRecGraphFrame frame =
+            BuildRecorderGraphFrame(rig.recorder, from, from + kWidth - 1, kHeight, graphSlots, true, false);
+        for (size_t c = 0; c < frame.Columns.size(); ++c) ASSERT_EQ(frame.Columns[c].X, from + static_cast<int>(c));
+        ASSERT_EQ(frame.FillFrom, from + static_cast<int>(frame.Columns.size()));
+        for (const TRecPolyline& line : frame.Lines)
+            for (const auto& point : line.Points) ASSERT_TRUE(point[1] >= 0 && point[1] < kHeight) << point[1];
+        if (position > 0) {
+            const auto sample = rig.recorder.FindSample(position - 1);
+            const auto block = rig.recorder.FindBlock(position - 1);
+            ASSERT_TRUE(sample && block);
+            const auto rpm = RecorderSampleValue(*sample, rig.recorder.SetVariables(block->SetIndex), "RealRPM");
+            ASSERT_TRUE(rpm && *rpm >= 0 && *rpm < 7000);
+            ASSERT_TRUE(RecorderFindExtreme(rig.recorder, position - 1, "RealRPM", true));
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    stop = true;
+    worker.join();
+    rig.recorder.StopRecording();
+    EXPECT_EQ(rig.recorder.SetsCount(), 1);
+    ASSERT_TRUE(rig.recorder.FindBlock(rig.recorder.DataCount() - 1));
+    EXPECT_GT(rig.recorder.FindBlock(rig.recorder.DataCount() - 1)->BlockIndex, 0) << "the restart opened a block";
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+// The whole program in a real window records the simulated controller on the recorder page, then
+// shows the recording with the twin view on and off (pictures for a person to look at).
+// TESK_RECORDING_SECONDS sets how long it records: a few seconds by default, 120 for the long
+// look at a recording of a working session.
+#include <QtTest>
+
+#include <QAction>
+#include <QLabel>
+
+#include <filesystem>
+
+#include "Application/core/Controller.h"
+#include "Application/core/ProgramLogic.h"
+#include "Application/ui/QtController.h"
+#include "Device/Manager.h"
+#include "MainWindow.h"
+#include "Pages/PageRecorder.h"
+#include "Program.h"
+#include "Recorder/DataRecorder.h"
+#include "Simulator/SimPty.h"
+#include "Simulator/Simulator.h"
+#include "TestFolder.h"
+#include "WidgetShot.h"
+
+using namespace tesk;
+
+class RecorderProgramTest : public QObject {
+    Q_OBJECT
+
+    std::filesystem::path root;
+
+    static int RecordingSeconds() {
+        bool ok = false;
+        const int seconds = qEnvironmentVariableIntValue("TESK_RECORDING_SECONDS", &ok);
+        return ok && seconds > 0 ? seconds : 3;
+    }
+
+private slots:
+    void initTestCase() {
+        root = NewTestFolder("tesk-recorder-program-");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+    }
+    void cleanupTestCase() { std::filesystem::remove_all(root); }
+
+    void recordsTheSimulatorAndShowsItWithAndWithoutTheTwinView() {
+        sim::Simulator simulator;
+        const std::string link = (root / "ttySIM").string();
+        sim::SimPty pty(simulator, link);
+        pty.Start();
+        {
+            TProgram program({"--port", link});
+            program.Show();
+            TFormMainTeskKova& window = program.Window();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
+
+            auto* page = window.findChild<TPageRecorder*>("PageRecorder");
+            QVERIFY2(page, "the recorder page stands in for its placeholder");
+            program.Actions().Action("ActRecorder")->trigger();
+            QTRY_COMPARE(window.ActivePage(), std::string("PageRecorder"));
+            TCtlRecorderView& view = page->View();
+            // The rows name the controller's readings from the program's catalogue.
+            QVERIFY(view.CtlPanel().Model().Rows()[0].HasChannel());
+
+            TDataRecorder& recorder = view.Recorder();
+            program.Actions().Action("ActRecordStart")->trigger();
+            QVERIFY(recorder.Recording());
+            QTest::qWait(RecordingSeconds() * 1000);
+            program.Actions().Action("ActRecordStop")->trigger();
+            QVERIFY(!recorder.Recording());
+            const int count = recorder.DataCount();
+            QVERIFY(count > 0);
+            QVERIFY(view.GraphWidth() >= count);
+            // The view followed the recording: the newest sample in the window's last quarter.
+            const int w = view.ViewWidth();
+            if (count > w) QVERIFY2(view.ScrollPosition() + w >= count && view.ScrollPosition() <= count - w * 3 / 4,
+                                    qPrintable(QString("%1 of %2").arg(view.ScrollPosition()).arg(count)));
+
+            // The cursor on the last sample shows its values and the time since the start.
+            view.SetReviewPosition(count - 1 - view.ScrollPosition());
+            QVERIFY(view.CtlPanel().Widgets()[0].AValue->text() != "---");
+            const QString span = view.findChild<QLabel*>("PnlRecTimeSpanValue")->text();
+            QVERIFY2(span != "00:00:00.000", qPrintable(span));
+            QVERIFY(view.TwinView());
+            // As a person sees it: the layouts settled and a few ticks drawn.
+            QTest::qWait(300);
+            QVERIFY(SaveWidgetShot(window, "RecorderProgram_twin"));
+
+            program.Actions().Action("ActRecorderTwinView")->trigger();
+            QVERIFY(!view.TwinView());
+            QVERIFY(!program.Controller().Actions().Checked("ActRecorderTwinView"));
+            QVERIFY(view.CtlPanel().Widgets()[8].APanel->isHidden());
+            QTest::qWait(300);
+            QVERIFY(SaveWidgetShot(window, "RecorderProgram_single"));
+            QVERIFY(window.close());
+        }
+        pty.Stop();
+    }
+};
+
+QTEST_MAIN(RecorderProgramTest)
+#include "RecorderProgram_qtest.moc"
