@@ -176,7 +176,12 @@ void TController::ShowWrongPanelDialogWarning() {
         std::lock_guard lock(FManager.AtomicSection());
         tesk.WriteConfiguration({"AppPanel"});
     }
-    if (open) ShowPanelConfigDialog();
+    if (!open) return;
+    // Asked inside the UI tick: the dialog opens after it, so the tick goes on while it is shown.
+    if (FSingleShot)
+        FSingleShot(std::chrono::milliseconds(0), [this] { ShowPanelConfigDialog(); });
+    else
+        ShowPanelConfigDialog();
 }
 
 TOBDConnectionControls TController::EnableOBDConnectionActions() {

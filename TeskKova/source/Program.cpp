@@ -84,12 +84,9 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         *FLogic, common, FConfig.get(), [actions = FActions.get()](const std::string& name) { return actions->Action(name); },
         FWindow.get());
     FForms->RegisterForm("TDlgPanelConfig", [opener = FPanelConfig.get()](QWidget*) { return opener->NewForm(); });
-    // Asked from inside the UI tick: the dialog opens after it, so the tick goes on while it is shown.
     FController->SetPanelConfigDialog([opener = FPanelConfig.get()] { return opener->IsOpen(); },
-                                      [opener = FPanelConfig.get()] {
-                                          QTimer::singleShot(0, [opener] { opener->Show(); });
-                                      });
-    FActions->AddOperation("ShowPanelConfigDialog", [opener = FPanelConfig.get()] { opener->Show(); });
+                                      [opener = FPanelConfig.get()] { opener->Show(); });
+    FActions->AddOperation("ShowPanelConfigDialog", [controller = FController.get()] { controller->ShowPanelConfigDialog(); });
     FActions->AddOperation("ShowBanksConfigDialog", [controller = FController.get()] { controller->ShowBanksConfigDialog(); });
 
     FForms->SetActionLookup([actions = FActions.get()](const std::string& name) { return actions->Action(name); });

@@ -3,6 +3,7 @@
 // dialog command opens its dialog or beeps, and the documents open through the desktop.
 #include <QtTest>
 
+#include <QDialog>
 #include <QAction>
 #include <QDesktopServices>
 #include <QLabel>
@@ -46,9 +47,11 @@ class NavigationTest : public QObject {
         QTimer::singleShot(0, [&seen, shoot] {
             // A dialog that does not come leaves `seen` short, which the test reports.
             (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
-            auto* dialog = qobject_cast<TDlgView*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            seen << dialog->objectName() + ": " + dialog->windowTitle();
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal) return;
+            seen << modal->objectName() + ": " + modal->windowTitle();
+            auto* dialog = qobject_cast<TDlgView*>(modal);
+            if (!dialog) return modal->reject(); // a real dialog of its own
             if (shoot && !SaveWidgetShot(*dialog, "ViewDialog_" + dialog->objectName())) seen << "blank picture";
             dialog->BtnClose()->click();
         });
@@ -115,9 +118,9 @@ private slots:
 
         const std::pair<void (TController::*)(), const char*> operations[] = {
             {&TController::ShowBanksConfigDialog, "TDlgBanksConfig: Banks Configuration"},
-            {&TController::ShowPanelConfigDialog, "TDlgPanelConfig: Driver's panel configuration"},
+            {&TController::ShowPanelConfigDialog, "DlgPanelConfig: Driver's panel configuration"},
             {&TController::ShowMapCorrConfigDialog, "TDlgMapCorrConfig: Corrections map configuration"},
-            {&TController::ShowLiveReadingsDialog, "TDlgReadings: Readings"},
+            {&TController::ShowLiveReadingsDialog, "DlgReadings: Readings"},
         };
         for (const auto& [show, expected] : operations) {
             CloseNextDialog(seen);
