@@ -519,11 +519,8 @@ void TCtlReadingsPanel2::BuildSingleRow(TReadingsGroup& g) {
     g.FReadings.push_back({&v, outer, title, nullptr, value});
 }
 
-void TCtlReadingsPanel2::BuildColumns(TReadingsGroup& g) {
+void TCtlReadingsPanel2::AddMasterHeader(TReadingsGroup& g, QFrame* outer, QVBoxLayout* column) {
     const TReadingsGroupDef& def = g.FDef;
-    QFrame* outer = NewOuter(g, "PnlMain_" + def.Name);
-    auto* column = Column(outer, 1);
-    if (!def.Title.empty()) {
         QFrame* head = NewPanel(outer, "PnlMainHead_" + def.Name);
         head->setFixedHeight(14);
         QLabel* label = NewLabel(head, "LblMainHead_" + def.Name, 10, true);
@@ -532,7 +529,13 @@ void TCtlReadingsPanel2::BuildColumns(TReadingsGroup& g) {
         g.FMasterHeaderPanel = head;
         g.FMasterHeaderLabel = label;
         column->addWidget(head);
-    }
+}
+
+void TCtlReadingsPanel2::BuildColumns(TReadingsGroup& g) {
+    const TReadingsGroupDef& def = g.FDef;
+    QFrame* outer = NewOuter(g, "PnlMain_" + def.Name);
+    auto* column = Column(outer, 1);
+    if (!def.Title.empty()) AddMasterHeader(g, outer, column);
     QFrame* line = NewPanel(outer, "PnlVal_" + def.Name);
     auto* cells = Row(line);
     cells->setSpacing(1);
@@ -566,16 +569,7 @@ void TCtlReadingsPanel2::BuildTable(TReadingsGroup& g) {
     QFrame* outer = NewOuter(g, "PnlMain_" + def.Name);
     auto* column = Column(outer, 1);
     const bool titled = !def.Title.empty();
-    if (titled) {
-        QFrame* head = NewPanel(outer, "PnlMainHead_" + def.Name);
-        head->setFixedHeight(14);
-        QLabel* label = NewLabel(head, "LblMainHead_" + def.Name, 10, true);
-        Text(label, [t = def.Title] { return Translate(t); });
-        Row(head, 2)->addWidget(label, 1);
-        g.FMasterHeaderPanel = head;
-        g.FMasterHeaderLabel = label;
-        column->addWidget(head);
-    }
+    if (titled) AddMasterHeader(g, outer, column);
     QFrame* table = NewPanel(outer, "PnlVal_" + def.Name);
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);

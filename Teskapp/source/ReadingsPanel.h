@@ -176,6 +176,8 @@ private:
     TVariable& Var(const std::string& fullName) const;
     void BuildGroup(const TReadingsGroupDef& def);
     void BuildSingleRow(TReadingsGroup& g);
+    // The group's title line above its readings.
+    void AddMasterHeader(TReadingsGroup& g, QFrame* outer, QVBoxLayout* column);
     void BuildColumns(TReadingsGroup& g);
     void BuildTable(TReadingsGroup& g);
     void BuildBarTable(TReadingsGroup& g);
