@@ -101,15 +101,20 @@ void TController::ActOBDConnectExecute() {
         go = FCommon.WarrantyYesNoQuestion("", "", false, true);
     }
     if (!go) return;
+    bool written = false;
     RunDeviceCommand("ActOBDConnectExecute", [&] {
         std::lock_guard lock(FManager.AtomicSection());
-        obd->WriteConfig(TSectionNames{snOBDSettings});
+        // Settings the device did not take keep their unwritten mark, and the link is not
+        // connected with whatever protocol the device still holds.
+        written = obd->WriteConfig(TSectionNames{snOBDSettings});
+        if (!written) return;
         {
             TVariablesLockGuard variables(VariablesLock());
             FLogic.Base().UIState()->SetModified(false);
         }
         obd->DoAction(doACT_OBD_CONNECT);
     });
+    if (!written) Beep();
 }
 
 void TController::ActOBDDisconnectExecute() {

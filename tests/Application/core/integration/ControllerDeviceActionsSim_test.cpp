@@ -280,5 +280,28 @@ TEST_F(DeviceActionsSim, OBDThroughTheAdapterConnectsWithTheSelectedProtocolAndD
     EXPECT_EQ(rig.ui.beeps.size(), 1u); // the question's own sound
 }
 
+TEST_F(DeviceActionsSim, OBDSettingsTheDeviceDoesNotTakeKeepTheirMarkAndDoNotConnect) {
+    OnSim([](sim::Simulator& s) {
+        s.UseAdapterBehindController();
+        return s.Controller().identity.applicationType = 1;
+    });
+    Connect();
+    ASSERT_TRUE(TickUntil([&] { return OBD().ModuleCompatible() && OBD().UIState().OBDSystemDisconnected(); }, 20s));
+    UserSetIntValue(OBD().UIState().Var("OBDProtocol_EE"), 4);
+    rig.ui.answers = {mrYes};
+    rig.sim.InjectFault({sim::FaultKind::ErrorFrame, -1, 0, -1, cmdOBDWriteConfig});
+    rig.controller->Execute("ActOBDConnect");
+    rig.sim.ClearFaults();
+    EXPECT_TRUE(rig.logic.UIState()->Modified());
+    EXPECT_TRUE(OBDActions().empty());
+    EXPECT_EQ(rig.ui.beeps.size(), 2u); // the question's own sound, then the refusal
+
+    // Once the device takes them, the same command connects.
+    rig.controller->Execute("ActOBDConnect");
+    EXPECT_FALSE(rig.logic.UIState()->Modified());
+    EXPECT_EQ(OBDActions(), std::vector<int>{doACT_OBD_CONNECT});
+    EXPECT_EQ(OnSim([](sim::Simulator& s) { return s.OBD().config.at(8); }), 4);
+}
+
 } // namespace
 } // namespace tesk
