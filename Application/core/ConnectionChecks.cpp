@@ -8,8 +8,9 @@ namespace tesk {
 
 namespace {
 
-// A release byte as the letter it stands for, upper-cased; 0 has no letter.
-char UpperLetter(uint8_t release) { return static_cast<char>(std::toupper(release)); }
+// A release byte as the letter it stands for, upper-cased; 0 has no letter. Unsigned, so a byte
+// past 0x7F sorts after every letter rather than before.
+uint8_t UpperLetter(uint8_t release) { return static_cast<uint8_t>(std::toupper(release)); }
 
 void AddLine(std::string& text, const std::string& line) {
     if (!text.empty()) text += "\r\n";
@@ -23,11 +24,11 @@ std::string RequiredVersionLine(const std::string& version) { return _("Required
 bool FirmwareUpgradeAvailable(bool compatible, uint8_t release, char expected) {
     if (!compatible || release == 0) return false;
     const char lowerExpected = static_cast<char>(std::tolower(static_cast<unsigned char>(expected)));
-    return UpperLetter(release) < expected || static_cast<char>(release) == lowerExpected;
+    return UpperLetter(release) < static_cast<uint8_t>(expected) || static_cast<char>(release) == lowerExpected;
 }
 
 bool FirmwareNewerThanSoftware(bool compatible, uint8_t release, char expected) {
-    return compatible && release != 0 && UpperLetter(release) > expected;
+    return compatible && release != 0 && UpperLetter(release) > static_cast<uint8_t>(expected);
 }
 
 std::string ApplicationTypeErrorText(bool adapter, const std::string& supportedTypes, const std::string& deviceType) {

@@ -16,6 +16,7 @@ TEST(ConnectionChecks, releaseLettersAgainstTheExpectedOne) {
         {'J', 'K', true, false},  {'j', 'K', true, false}, {'k', 'K', true, false},  {'K', 'K', false, false},
         {'L', 'K', false, true},  {'l', 'K', false, true}, {'A', 'K', true, false},  {0, 'K', false, false},
         {'D', 'E', true, false},  {'e', 'E', true, false}, {'E', 'E', false, false}, {'F', 'E', false, true},
+        {0xC1, 'K', false, true}, // a byte past 0x7F is no older release
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "release " << int(c.release) << " against " << c.expected);
