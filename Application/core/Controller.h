@@ -306,6 +306,9 @@ public:
     // A detection this program started found a protocol. Any thread (the polling thread copies
     // the readings): the offer to connect comes on the UI thread a second later.
     void OBDConnectInvokeLater();
+    // Runs a deferred command on the UI thread now, or once no device command is under way: a
+    // command's wait handles queued calls, which must not start a second command inside the first.
+    void RunWhenIdle(std::function<void()> command);
     bool AskForOBDConnection() const { return FAskForOBDConnection; }
     // Runs an action once on the UI thread after the delay; without it the action is deferred
     // through the user interface at once.

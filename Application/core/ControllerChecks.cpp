@@ -227,7 +227,10 @@ void TController::CheckForUnlockDevice() {
     if (FCommon.YesNoQuestion(_("Connected to a locked device.") + "\r\n\r\n" +
                                   _("Would you like to unlock the device now?"),
                               "", false, true))
-        FCommon.InvokeLater([this] { ActDeviceUnlockExecute(); });
+        FCommon.InvokeLater([alive = std::weak_ptr<TController*>(FAlive)] {
+            if (auto controller = alive.lock())
+                (*controller)->RunWhenIdle([controller = *controller] { controller->ActDeviceUnlockExecute(); });
+        });
 }
 
 void TController::UpdateHardwareLock() {

@@ -66,13 +66,27 @@ void TController::OBDConnectInvokeLater() {
     auto offer = [alive = std::weak_ptr<TController*>(FAlive)] {
         auto controller = alive.lock();
         if (!controller) return;
-        (*controller)->FAskForOBDConnection = true;
-        (*controller)->ActOBDConnectExecute();
+        (*controller)->RunWhenIdle([controller = *controller] {
+            controller->FAskForOBDConnection = true;
+            controller->ActOBDConnectExecute();
+        });
     };
     if (FSingleShot)
         FSingleShot(kOBDConnectOfferDelay, std::move(offer));
     else
         FCommon.InvokeLater(std::move(offer));
+}
+
+void TController::RunWhenIdle(std::function<void()> command) {
+    if (!DeviceCommandRunning()) return command();
+    auto retry = [alive = std::weak_ptr<TController*>(FAlive), command = std::move(command)] {
+        if (auto controller = alive.lock()) (*controller)->RunWhenIdle(command);
+    };
+    // Retried after a short pause rather than at once, so a command's wait does not spin on it.
+    if (FSingleShot)
+        FSingleShot(std::chrono::milliseconds(50), std::move(retry));
+    else
+        FCommon.InvokeLater(std::move(retry));
 }
 
 void TController::ActOBDDetectExecute() {
