@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -416,6 +417,14 @@ private slots:
         QVERIFY(rpm->text() != "RPM [r/min]");
         QVERIFY(injection->text() != english);
         QCOMPARE(Find<QLabel>(*panel, "LblHeadRealPcol")->text(), QString::fromStdString(ReadingsText({"MAP", "bar"})));
+        // The speed button and the cylinder bar's menu follow the language too.
+        QCOMPARE(Find<QPushButton>(*panel, "BtnActDeviceBaudRate")->text(), QString::fromStdString(Translate("FAST")));
+        for (const auto& [item, text] : {std::pair{"MnISwitchAllToGas", "Switch all to GAS"},
+                                         std::pair{"MnISwitchAllToPetrol", "Switch all to PETROL"}}) {
+            const QString shown = panel->PopMnPanelCylSwitch()->findChild<QAction*>(item)->text();
+            QCOMPARE(shown, QString::fromStdString(Translate(text)));
+            QVERIFY(shown != text);
+        }
         SetTranslationLanguage("en");
         panel->RetranslateUI();
         QCOMPARE(rpm->text(), QString("RPM [r/min]"));
