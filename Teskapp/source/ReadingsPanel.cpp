@@ -656,6 +656,10 @@ void TCtlReadingsPanel2::BuildBarTable(TReadingsGroup& g) {
             bar->setObjectName(Q("Prb_Small_For" + v.Name()));
             bar->setFixedHeight(13);
             bar->SetValuePixelSize(10);
+            // An inactive cylinder's bar leaves its cell empty: the others keep their rows.
+            QSizePolicy policy = bar->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            bar->setSizePolicy(policy);
             stack->addWidget(bar);
             TReadingsInfo& info = g.FReadings[index];
             info.Variable = &v;

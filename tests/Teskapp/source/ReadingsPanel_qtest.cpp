@@ -220,6 +220,10 @@ private slots:
         QVERIFY(injection->RowsPanel()->isHidden());
         QVERIFY(!panel->Group("PanelSmallInjectionTimeGas")->ParentPanel()->isHidden());
         QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_small_injection"));
+        // With cylinders 7 and 8 off, cylinders 3 and 4 stay in the first row beside 1 and 2.
+        for (const char* n : {"3", "4"})
+            QCOMPARE(Find(*panel, QString("Prb_Small_ForRealTimePetrol_") + n)->y(),
+                     Find(*panel, "Prb_Small_ForRealTimePetrol_1")->y());
         QTest::mouseDClick(Find(*panel, "Prb_Small_ForRealTimeLPG_1"), Qt::LeftButton);
         QVERIFY(injection->UseMain());
         QCOMPARE(shownRows(), QString("RRRRRR--"));
