@@ -94,7 +94,8 @@ TPageStatus::TPageStatus(TLogic& logic, QWidget* parent) : TBasePage("PageStatus
     auto* versions = new QGridLayout(FPnlVersionInfo);
     versions->setContentsMargins(8, 6, 8, 6);
     versions->setVerticalSpacing(4);
-    versions->addWidget(Label("LblProgramVersion", Q(_("Program version:")), FPnlVersionInfo, true), 0, 0);
+    FLblProgramVersion = Label("LblProgramVersion", Q(_("Program version:")), FPnlVersionInfo, true);
+    versions->addWidget(FLblProgramVersion, 0, 0);
     FLblVersionSoftware = Label("LblVersionSoftware", {}, FPnlVersionInfo);
     versions->addWidget(FLblVersionSoftware, 0, 1);
     // Each device's identity line goes under its version: both are long.
@@ -159,6 +160,7 @@ void TPageStatus::UpdateControlColors() {
 
 void TPageStatus::UpdateVersionTexts() {
     const TStatusPageVersions v = StatusPageVersions(FLogic.PrepareProductInfo(), FLogic.AdapterStandalone());
+    FLblProgramVersion->setText(Q(_("Program version:")));
     FLblVersionSoftware->setText(Q(v.Program));
     FLblGasEcuVersion->setText(Q(v.Controller.Caption));
     FLblVersionFirmware->setText(Q(v.Controller.Version));

@@ -50,6 +50,7 @@ private:
     std::array<QToolButton*, 6> FButtons{};
     QWidget* FPnlVersionInfo = nullptr;
     int FPnlVersionInfoHeight = 0;
+    QLabel* FLblProgramVersion = nullptr;
     QLabel* FLblGasEcuVersion = nullptr;
     QLabel* FLblObdAdapterVersion = nullptr;
     QLabel* FLblVersionSoftware = nullptr;

@@ -100,7 +100,8 @@ W* Named(W* widget, const char* name) {
 // ---- LED shape
 
 TLedShape::TLedShape(const QString& name, uint32_t color, int diameter, QWidget* parent)
-    : QWidget(parent), FBrush(static_cast<int>(color)), FPen(static_cast<int>(color)) {
+    // A dark outline, as drawn LEDs have: an unlit LED in light grey stays visible on the dialog.
+    : QWidget(parent), FBrush(static_cast<int>(color)), FPen(0) {
     setObjectName(name);
     setFixedSize(diameter, diameter);
 }

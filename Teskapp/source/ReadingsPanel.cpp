@@ -329,7 +329,7 @@ TCtlReadingsPanel2::TCtlReadingsPanel2(TBindingEngine& engine, const TVariableLi
     QAction* fast = FActions ? FActions("ActDeviceFastCommunication") : nullptr;
     auto* fastButton = new QPushButton(FBaudRate);
     fastButton->setObjectName("BtnActDeviceBaudRate");
-    fastButton->setText(Q(Translate("FAST")));
+    Text(fastButton, [] { return Translate("FAST"); });
     fastButton->setFocusPolicy(Qt::NoFocus);
     baudLines->addWidget(desc);
     auto* baudRow = new QHBoxLayout;
@@ -391,12 +391,14 @@ TCtlReadingsPanel2::TCtlReadingsPanel2(TBindingEngine& engine, const TVariableLi
     FCylCountHelper->hide();
     FPopMnCylSwitch = new QMenu(this);
     FPopMnCylSwitch->setObjectName("PopMnPanelCylSwitch");
-    QAction* allGas = FPopMnCylSwitch->addAction(Q(Translate("Switch all to GAS")));
+    QAction* allGas = FPopMnCylSwitch->addAction(QString());
+    Text(allGas, [] { return Translate("Switch all to GAS"); });
     allGas->setObjectName("MnISwitchAllToGas");
     connect(allGas, &QAction::triggered, this, [this] {
         if (FHost.SetAllGasEmulatorState) FHost.SetAllGasEmulatorState(true);
     });
-    QAction* allPetrol = FPopMnCylSwitch->addAction(Q(Translate("Switch all to PETROL")));
+    QAction* allPetrol = FPopMnCylSwitch->addAction(QString());
+    Text(allPetrol, [] { return Translate("Switch all to PETROL"); });
     allPetrol->setObjectName("MnISwitchAllToPetrol");
     connect(allPetrol, &QAction::triggered, this, [this] {
         if (FHost.SetAllGasEmulatorState) FHost.SetAllGasEmulatorState(false);
@@ -432,9 +434,9 @@ TCtlReadingsPanel2::~TCtlReadingsPanel2() {
     }
 }
 
-void TCtlReadingsPanel2::Text(QLabel* label, std::function<std::string()> text) {
-    label->setText(Q(text()));
-    FTexts.emplace_back(label, std::move(text));
+void TCtlReadingsPanel2::Text(QObject* object, std::function<std::string()> text) {
+    object->setProperty("text", Q(text()));
+    FTexts.emplace_back(object, std::move(text));
 }
 
 TVariable& TCtlReadingsPanel2::Var(const std::string& fullName) const {
@@ -654,6 +656,10 @@ void TCtlReadingsPanel2::BuildBarTable(TReadingsGroup& g) {
             bar->setObjectName(Q("Prb_Small_For" + v.Name()));
             bar->setFixedHeight(13);
             bar->SetValuePixelSize(10);
+            // An inactive cylinder's bar leaves its cell empty: the others keep their rows.
+            QSizePolicy policy = bar->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            bar->setSizePolicy(policy);
             stack->addWidget(bar);
             TReadingsInfo& info = g.FReadings[index];
             info.Variable = &v;
@@ -995,7 +1001,8 @@ void TCtlReadingsPanel2::UpdateCyclicValues() {
 }
 
 void TCtlReadingsPanel2::RetranslateUI() {
-    for (auto& [label, text] : FTexts) SetText(label, Q(text()));
+    for (auto& [object, text] : FTexts)
+        if (const QString t = Q(text()); object->property("text").toString() != t) object->setProperty("text", t);
     if (TVariable* rate = FUI.FindVariable("LocalBaudRate")) ProgramWrite(*rate, [](TVariable& v) { v.Refresh(true); });
     if (FRecorderPanelCustom && !FSlots.empty()) FRecorderPanelCustom->RetranslateUI();
     FFeaturesPanel->UpdateFeaturesPanelStrings();

@@ -192,7 +192,8 @@ private:
     void RefreshCylinderButtons();
     void SyncCylinderButtons();
     // A text built at run time: written now and again after each language change.
-    void Text(QLabel* label, std::function<std::string()> text);
+    // A label's, button's or menu item's text, built again on a language change.
+    void Text(QObject* object, std::function<std::string()> text);
 
     TBindingEngine& FEngine;
     const TVariableList& FUI;
@@ -223,7 +224,7 @@ private:
         QWidget* Marker;
     };
     std::vector<TSlot> FSlots;
-    std::vector<std::pair<QLabel*, std::function<std::string()>>> FTexts;
+    std::vector<std::pair<QObject*, std::function<std::string()>>> FTexts;
 };
 
 } // namespace tesk

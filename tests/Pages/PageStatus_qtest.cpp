@@ -4,6 +4,7 @@
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
 #include "Pages/PageStatus.h"
+#include "Services/Translation.h"
 #include "Tesk/TeskModule.h"
 #include "WidgetShot.h"
 
@@ -69,6 +70,23 @@ private slots:
             QString::fromStdString(rig.logic.Setup().Tesk().GetAppFirmwareVersion(foFull))));
         QCOMPARE(Text(page, "LblGasEcuVersion"), QString("Gas ECU version:"));
         QVERIFY(SaveWidgetShot(page, "PageStatus"));
+    }
+
+    void languageChangeRebuildsEveryCaptionOfTheVersionPanel() {
+        test::LogicRig rig;
+        TPageStatus page(rig.logic);
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        SetTranslationLanguage("it");
+        page.RetranslateUI();
+        for (const auto& [label, caption] : {std::pair{"LblProgramVersion", "Program version:"},
+                                             std::pair{"LblGasEcuVersion", "Gas ECU version:"},
+                                             std::pair{"LblObdAdapterVersion", "OBD Adapter version:"}}) {
+            QCOMPARE(Text(page, label), QString::fromStdString(Translate(caption)));
+            QVERIFY(Text(page, label) != caption);
+        }
+        SetTranslationLanguage("en");
+        page.RetranslateUI();
+        QCOMPARE(Text(page, "LblProgramVersion"), QString("Program version:"));
     }
 
     void adapterAloneShowsTheAdapterInTheControllerRow() {

@@ -132,6 +132,14 @@ private slots:
                 QCOMPARE(d.RgbOptionsShown(), c.rgb);
                 QVERIFY(SaveWidgetShot(d, c.shot));
             }
+            // The square and round panels' LEDs, lit or not, stand out from the light dialog by their outline.
+            for (const char* led : {"QvxShpLedStateThreshold1", "QvxShpLedStateThreshold1Empty", "QvxShpLedStateBlueEmpty",
+                                    "QvyShpLedStateThreshold2Empty", "QvyShpLedStateWhite"}) {
+                auto* shape = d.Control<TLedShape>(led);
+                QVERIFY2(QColor(shape->PenColor() & 0xFF, shape->PenColor() >> 8 & 0xFF, shape->PenColor() >> 16 & 0xFF)
+                                 .lightness() < 128,
+                         led);
+            }
             QCOMPARE(d.Control<QLabel>("LblDriverPanelTypeUnknownValue")->text(), QString("Unknown (130)"));
             QCOMPARE(d.Control<QLabel>("LblBuzzerTypeUnknownValue")->text(), QString("Unknown (130)"));
             // "4 levels" switches the square panel's thresholds.

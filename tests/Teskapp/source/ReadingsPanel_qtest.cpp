@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -219,6 +220,10 @@ private slots:
         QVERIFY(injection->RowsPanel()->isHidden());
         QVERIFY(!panel->Group("PanelSmallInjectionTimeGas")->ParentPanel()->isHidden());
         QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_small_injection"));
+        // With cylinders 7 and 8 off, cylinders 3 and 4 stay in the first row beside 1 and 2.
+        for (const char* n : {"3", "4"})
+            QCOMPARE(Find(*panel, QString("Prb_Small_ForRealTimePetrol_") + n)->y(),
+                     Find(*panel, "Prb_Small_ForRealTimePetrol_1")->y());
         QTest::mouseDClick(Find(*panel, "Prb_Small_ForRealTimeLPG_1"), Qt::LeftButton);
         QVERIFY(injection->UseMain());
         QCOMPARE(shownRows(), QString("RRRRRR--"));
@@ -416,6 +421,14 @@ private slots:
         QVERIFY(rpm->text() != "RPM [r/min]");
         QVERIFY(injection->text() != english);
         QCOMPARE(Find<QLabel>(*panel, "LblHeadRealPcol")->text(), QString::fromStdString(ReadingsText({"MAP", "bar"})));
+        // The speed button and the cylinder bar's menu follow the language too.
+        QCOMPARE(Find<QPushButton>(*panel, "BtnActDeviceBaudRate")->text(), QString::fromStdString(Translate("FAST")));
+        for (const auto& [item, text] : {std::pair{"MnISwitchAllToGas", "Switch all to GAS"},
+                                         std::pair{"MnISwitchAllToPetrol", "Switch all to PETROL"}}) {
+            const QString shown = panel->PopMnPanelCylSwitch()->findChild<QAction*>(item)->text();
+            QCOMPARE(shown, QString::fromStdString(Translate(text)));
+            QVERIFY(shown != text);
+        }
         SetTranslationLanguage("en");
         panel->RetranslateUI();
         QCOMPARE(rpm->text(), QString("RPM [r/min]"));
