@@ -134,9 +134,10 @@ private slots:
             QTest::qWait(500);
             QVERIFY(!ribbon.ApplicationMenu()->isVisible());
 
-            // The readings column's buttons.
-            for (QToolButton* button : window.ReadingsPanel()->findChildren<QToolButton*>()) {
-                if (!button->isVisible() || !button->isEnabled() || button->objectName().isEmpty()) continue;
+            // The readings column's own buttons: expanders, the line speed, the gas valve and cylinders.
+            static const QRegularExpression readingsButton("^(SpBExpand_|BtnActDeviceBaudRate|SpBGasValve|SpBGasEmulatorMask)");
+            for (QAbstractButton* button : window.findChildren<QAbstractButton*>(readingsButton)) {
+                if (!button->isVisible() || !button->isEnabled()) continue;
                 closer.Step = "Readings_" + Safe(button->objectName());
                 button->click();
                 QTest::qWait(150);
