@@ -56,8 +56,8 @@ void TieVisibility(QWidget* widget, QAction* action) {
     WatchActionShown(action, widget, [widget, action] { widget->setVisible(IsActionShown(action)); });
 }
 
-// Long captions go on two lines, broken at the blank nearest the middle, as ribbon buttons show
-// them; the button keeps following its action's caption.
+// Captions over ten characters go on two lines, broken at the blank nearest the middle, so a
+// tab's groups fit the designed window; the button keeps following its action's caption.
 class TRibbonButton : public QToolButton {
 public:
     using QToolButton::QToolButton;
@@ -71,7 +71,7 @@ protected:
 public:
     void Wrap() {
         QString caption = text();
-        if (caption.size() <= 12 || caption.contains('\n')) return;
+        if (caption.size() <= 10 || caption.contains('\n')) return;
         int best = -1;
         for (int i = 0; i < caption.size(); ++i)
             if (caption[i] == ' ' && (best < 0 || std::abs(i - caption.size() / 2) < std::abs(best - caption.size() / 2)))
@@ -312,7 +312,7 @@ QWidget* TRibbon::BuildToolBar(const TRibbonToolBar& bar) {
     group->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     group->setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(group);
-    column->setContentsMargins(3, 2, 3, 1);
+    column->setContentsMargins(1, 1, 1, 0);
     column->setSpacing(1);
     auto* row = new QHBoxLayout;
     row->setSpacing(1);

@@ -1,0 +1,156 @@
+// The whole program in a real window against the simulated controller, walked through as a person
+// would: every ribbon tab, every command on it, the application menu and the readings column's
+// buttons. Each tab, page and dialog is saved as a picture; a dialog the command opens is closed
+// by a watcher so the walk never waits on a person.
+#include <QtTest>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <filesystem>
+
+#include "Application/core/MainWindowLayout.h"
+#include "Device/Manager.h"
+#include "MainWindow.h"
+#include "Program.h"
+#include "Simulator/SimPty.h"
+#include "Simulator/Simulator.h"
+#include "Teskapp/ReadingsPanel.h"
+#include "TestFolder.h"
+#include "WidgetShot.h"
+#include "Widgets/Ribbon.h"
+
+using namespace tesk;
+
+namespace {
+
+// Closes whatever modal window or popup a command opened, after saving its picture under the
+// name of the step that opened it.
+class TModalCloser : public QObject {
+public:
+    QString Step;
+    QStringList Seen;
+
+    TModalCloser() {
+        FTimer.setInterval(150);
+        connect(&FTimer, &QTimer::timeout, this, [this] { CloseOne(); });
+        FTimer.start();
+    }
+
+private:
+    QTimer FTimer;
+    void CloseOne() {
+        QWidget* open = QApplication::activePopupWidget();
+        if (!open) open = QApplication::activeModalWidget();
+        if (!open || !open->isVisible()) return;
+        const QString name = "Tour_" + Step + "_" + (open->objectName().isEmpty() ? open->metaObject()->className() : open->objectName());
+        Seen << name;
+        SaveWidgetShot(*open, name);
+        if (auto* dialog = qobject_cast<QDialog*>(open)) dialog->reject();
+        else open->close();
+    }
+};
+
+// How far a tab's row of groups scrolls sideways: 0 when every command on it is in view.
+int SidewaysOverflow(TRibbon& ribbon, int tab) {
+    const QString name = QString::fromLatin1(RibbonTabs.at(static_cast<size_t>(tab)).Name);
+    QWidget* page = ribbon.findChild<QWidget*>(name);
+    for (QWidget* w = page; w; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) return scroll->horizontalScrollBar()->isVisible() ? scroll->horizontalScrollBar()->maximum() : 0;
+    return 0;
+}
+
+QString Safe(QString s) { return s.replace(QRegularExpression("[^A-Za-z0-9]"), ""); }
+
+} // namespace
+
+class ProgramTourTest : public QObject {
+    Q_OBJECT
+
+    std::filesystem::path root;
+
+private slots:
+    void initTestCase() {
+        root = NewTestFolder("tesk-tour-");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+    }
+    void cleanupTestCase() { std::filesystem::remove_all(root); }
+
+    void everyTabCommandAndReadingsButton() {
+        sim::Simulator simulator;
+        const std::string link = (root / "ttySIM").string();
+        sim::SimPty pty(simulator, link);
+        pty.Start();
+        {
+            TProgram program({"--port", link});
+            program.Show();
+            TFormMainTeskKova& window = program.Window();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
+            TRibbon& ribbon = *window.Ribbon();
+            TModalCloser closer;
+            QStringList scrolling;
+
+            for (int tab = 0; tab < kRibbonTabCount; ++tab) {
+                if (!ribbon.IsTabVisible(tab)) continue;
+                const QString tabName = Safe(ribbon.TabCaption(tab));
+                ribbon.SetCurrentTab(tab);
+                QTest::qWait(100);
+                QVERIFY(SaveWidgetShot(window, "Tour_Tab" + tabName));
+                SaveWidgetShot(ribbon, "Tour_Ribbon" + tabName);
+                // The Start tab carries the connection and the language: it must fit the designed window.
+                const int overflow = SidewaysOverflow(ribbon, tab);
+                if (overflow) qInfo() << tabName << "scrolls sideways by" << overflow << "px";
+                if (overflow && tab == rtStart) scrolling << QString("%1 by %2 px").arg(tabName).arg(overflow);
+                for (const TRibbonToolBar& bar : RibbonToolBars()) {
+                    if (bar.Tab != tab) continue;
+                    for (const TRibbonControl& control : bar.Controls) {
+                        if (control.ActionName.empty() || control.ActionName == "ActDeviceConnect" ||
+                            control.ActionName == "ActDeviceOffLine")
+                            continue;
+                        QAction* action = window.Action(control.ActionName);
+                        if (!action || !action->isEnabled() || !action->isVisible()) continue;
+                        closer.Step = tabName + "_" + Safe(QString::fromStdString(control.ActionName));
+                        action->trigger();
+                        QTest::qWait(150);
+                        QVERIFY2(SaveWidgetShot(window, "Tour_" + closer.Step), qPrintable(closer.Step));
+                    }
+                }
+            }
+
+            // The application menu.
+            closer.Step = "Menu";
+            QTimer::singleShot(300, [&] {
+                SaveWidgetShot(*ribbon.ApplicationMenu(), "Tour_ApplicationMenu");
+                ribbon.ApplicationMenu()->close();
+            });
+            ribbon.MenuButton()->click();
+            QTest::qWait(500);
+            QVERIFY(!ribbon.ApplicationMenu()->isVisible());
+
+            // The readings column's own buttons: expanders, the line speed, the gas valve and cylinders.
+            static const QRegularExpression readingsButton("^(SpBExpand_|BtnActDeviceBaudRate|SpBGasValve|SpBGasEmulatorMask)");
+            for (QAbstractButton* button : window.findChildren<QAbstractButton*>(readingsButton)) {
+                if (!button->isVisible() || !button->isEnabled()) continue;
+                closer.Step = "Readings_" + Safe(button->objectName());
+                button->click();
+                QTest::qWait(150);
+                QVERIFY(SaveWidgetShot(window, "Tour_" + closer.Step));
+            }
+            qInfo() << "dialogs seen:" << closer.Seen;
+            QVERIFY2(scrolling.isEmpty(), qPrintable(scrolling.join(", ")));
+            QVERIFY(program.Manager().DeviceCompatible());
+            QVERIFY(window.close());
+        }
+        pty.Stop();
+    }
+};
+
+QTEST_MAIN(ProgramTourTest)
+#include "ProgramTour_qtest.moc"
