@@ -21,6 +21,7 @@
 #include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
 #include "Teskapp/ReadingsPanel.h"
+#include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
 #include "Widgets/Ribbon.h"
@@ -76,19 +77,14 @@ class ProgramTourTest : public QObject {
 
 private slots:
     void initTestCase() {
-        root = NewTestFolder("tesk-tour-");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+        root = NewProgramTestFolder("tesk-tour-");
     }
     void cleanupTestCase() { std::filesystem::remove_all(root); }
 
     void everyTabCommandAndReadingsButton() {
-        sim::Simulator simulator;
-        const std::string link = (root / "ttySIM").string();
-        sim::SimPty pty(simulator, link);
-        pty.Start();
+        SimulatorOnPty line(root);
         {
-            TProgram program({"--port", link});
+            TProgram program(line.ProgramArgs());
             program.Show();
             TFormMainTeskKova& window = program.Window();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -148,7 +144,7 @@ private slots:
             QVERIFY(program.Manager().DeviceCompatible());
             QVERIFY(window.close());
         }
-        pty.Stop();
+        line.pty.Stop();
     }
 };
 

@@ -23,6 +23,7 @@
 #include "Simulator/Simulator.h"
 #include "Tesk/TeskCommands.h"
 #include "Tesk/TeskModule.h"
+#include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
 
@@ -51,18 +52,13 @@ class ProgramTest : public QObject {
 
 private slots:
     void initTestCase() {
-        root = NewTestFolder("tesk-program-");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+        root = NewProgramTestFolder("tesk-program-");
     }
     void cleanupTestCase() { std::filesystem::remove_all(root); }
 
     void startsConnectsWritesAChangeOnceAndComesBackWhereItWasClosed() {
-        sim::Simulator simulator;
-        const std::string link = (root / "ttySIM").string();
-        sim::SimPty pty(simulator, link);
-        pty.Start();
-        const std::vector<std::string> args{"--port", link};
+        SimulatorOnPty line(root);
+        const std::vector<std::string> args = line.ProgramArgs();
         QPoint closedAt;
         {
             TProgram program(args);
@@ -73,7 +69,7 @@ private slots:
             QCOMPARE(program.Window().ActivePage(), std::string("PageStatus"));
 
             // On gas, the readings column beside the page shows the controller's moving readings.
-            simulator.Locked([](sim::Simulator& s) { return s.Controller().tesk->engine.forceGas = true; });
+            line.simulator.Locked([](sim::Simulator& s) { return s.Controller().tesk->engine.forceGas = true; });
             auto* rpm = program.Window().findChild<QLabel*>("Lbl_PanelMainReadingsRPM");
             QVERIFY(rpm);
             auto systemState = [&program] {
@@ -95,16 +91,16 @@ private slots:
             QTRY_COMPARE(program.Window().ActivePage(), std::string("PageConfigBasic"));
             QVERIFY(program.Logic().AutoSaveChanges());
 
-            std::map<uint8_t, int> before = SimWrites(simulator);
+            std::map<uint8_t, int> before = SimWrites(line.simulator);
             TVariable* injectors = program.Logic().UIState()->FindVariable("ConfigGasInjectors");
             QVERIFY(injectors);
             const int32_t value = injectors->IntValue() == 4 ? 6 : 4;
             UserSetIntValue(*injectors, value);
-            QTRY_VERIFY_WITH_TIMEOUT(Total(SimWrites(simulator)) > Total(before), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(Total(SimWrites(line.simulator)) > Total(before), 10000);
             // The queue's delay and a few polling rounds more: no second write.
             QTest::qWait(1500);
             // One write of the configuration: its block, and the panel block that goes with it.
-            std::map<uint8_t, int> after = SimWrites(simulator);
+            std::map<uint8_t, int> after = SimWrites(line.simulator);
             QCOMPARE(after[cmdTeskWriteConfiguration], before[cmdTeskWriteConfiguration] + 1);
             QCOMPARE(after[cmdTeskWriteConfigRGBPanel], before[cmdTeskWriteConfigRGBPanel] + 1);
             QCOMPARE(Total(after), Total(before) + 2);
@@ -126,7 +122,7 @@ private slots:
             QTRY_COMPARE(again.Window().frameGeometry().topLeft(), closedAt);
             QTRY_VERIFY_WITH_TIMEOUT(Connected(again), 30000);
         }
-        pty.Stop();
+        line.pty.Stop();
     }
 };
 

@@ -19,6 +19,7 @@
 #include "Simulator/Simulator.h"
 #include "Teskapp/DlgReadings.h"
 #include "Teskapp/ReadingsGauges.h"
+#include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
 
@@ -31,19 +32,14 @@ class ReadingsDialogTest : public QObject {
 
 private slots:
     void initTestCase() {
-        root = NewTestFolder("tesk-readings-");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+        root = NewProgramTestFolder("tesk-readings-");
     }
     void cleanupTestCase() { std::filesystem::remove_all(root); }
 
     void readingsCommandShowsLiveValuesUntilEsc() {
-        sim::Simulator simulator;
-        const std::string link = (root / "ttySIM").string();
-        sim::SimPty pty(simulator, link);
-        pty.Start();
+        SimulatorOnPty line(root);
         {
-            TProgram program({"--port", link});
+            TProgram program(line.ProgramArgs());
             program.Show();
             QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
             QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
@@ -81,7 +77,7 @@ private slots:
             QVERIFY(!LiveReadingsDialog());
             QVERIFY(!program.Logic().ActiveView());
         }
-        pty.Stop();
+        line.pty.Stop();
     }
 
     void adapterAloneStatusPage() {

@@ -19,6 +19,7 @@
 #include "Recorder/DataRecorder.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
+#include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
 
@@ -37,19 +38,14 @@ class RecorderProgramTest : public QObject {
 
 private slots:
     void initTestCase() {
-        root = NewTestFolder("tesk-recorder-program-");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+        root = NewProgramTestFolder("tesk-recorder-program-");
     }
     void cleanupTestCase() { std::filesystem::remove_all(root); }
 
     void recordsTheSimulatorAndShowsItWithAndWithoutTheTwinView() {
-        sim::Simulator simulator;
-        const std::string link = (root / "ttySIM").string();
-        sim::SimPty pty(simulator, link);
-        pty.Start();
+        SimulatorOnPty line(root);
         {
-            TProgram program({"--port", link});
+            TProgram program(line.ProgramArgs());
             program.Show();
             TFormMainTeskKova& window = program.Window();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -95,7 +91,7 @@ private slots:
             QVERIFY(SaveWidgetShot(window, "RecorderProgram_single"));
             QVERIFY(window.close());
         }
-        pty.Stop();
+        line.pty.Stop();
     }
 };
 
