@@ -6,6 +6,7 @@
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
+#include "Application/core/MainWindowLayout.h"
 #include "Application/core/ModuleSetup.h"
 #include "Bootloader/ModuleBootloader.h"
 #include "Device/Manager.h"
@@ -21,38 +22,28 @@
 namespace tesk {
 
 const std::vector<TNavigationAction>& NavigationPageActions() {
-    static const std::vector<TNavigationAction> actions = {
-        {"ActUpdateDevice", "PageDeviceUpdate"},
-        {"ActDiagnosticCodes", "PageDiagnosticCodes"},
-        {"ActDiagnosticOtherTests", "PageDiagnosticOtherTests"},
-        {"ActDiagnosticInjectorsTest", "PageDiagnosticInjsTest"},
-        {"ActDiagnosticWorkshop", "PageWorkshop"},
-        {"ActConfigAutoSetup", "PageAutoSetup"},
-        {"ActConfigBasic", "PageConfigBasic"},
-        {"ActConfigStrategies", "PageConfigStrategies"},
-        {"ActCalibrationModel", "PageModel"},
-        {"ActCalibrationMap", "PageMap"},
-        {"ActCalibrationCorrections", "PageCorrections"},
-        {"ActInOutControl", "PageInOut"},
-        {"ActInOutEmulation1", "PageInOutEmulation1"},
-        {"ActInOutEmulation2", "PageInOutEmulation2"},
-        {"ActOBDLiveData", "PageOBDLiveData"},
-        {"ActOBDTroubleCodes", "PageOBDTroubleCodes"},
-        {"ActOBDAdaptation", "PageOBDAdaptation"},
+    static const std::vector<TNavigationAction> actions = [] {
+        std::vector<TNavigationAction> list;
+        // The window's page commands, but for the status page's and the recorder's, which have
+        // handlers of their own.
+        for (const TPageAction& a : PageActions)
+            if (std::string_view(a.ActionName) != "ActDeviceStatus" && std::string_view(a.ActionName) != "ActRecorder")
+                list.push_back({a.ActionName, a.PageName});
         // Pages of other variants of the window.
-        {"ActConfigExtended", "PageConfigExtended"},
-        {"ActPageConfigCarParams", "PageConfigCarParams"},
-        {"ActPageConfigGasECUParams", "PageConfigGasECUParams"},
-        {"ActPageConfigStrategiesParams", "PageConfigStrategiesParams"},
-        {"ActPageConfigAdvancedParams", "PageConfigAdvancedParams"},
-        {"ActPagePanelSwitch", "PageConfigSwitch"},
-        {"ActPageFuelSwitching", "PageConfigSwitching"},
-        {"ActPageMultMap", "PageMultMap"},
-        {"ActPageLinearCorrs", "PageLinearCorrs"},
-        {"ActPageCorrsMap", "PageCorrsMap"},
-        {"ActPageAdaptation", "PageAdaptation"},
-        {"ActPageLiveReadings", "PageReadings"},
-    };
+        constexpr TNavigationAction kOtherVariants[] = {
+            {"ActPageConfigCarParams", "PageConfigCarParams"},
+            {"ActPageConfigGasECUParams", "PageConfigGasECUParams"},
+            {"ActPageConfigStrategiesParams", "PageConfigStrategiesParams"},
+            {"ActPageConfigAdvancedParams", "PageConfigAdvancedParams"},
+            {"ActPagePanelSwitch", "PageConfigSwitch"},
+            {"ActPageFuelSwitching", "PageConfigSwitching"},
+            {"ActPageLinearCorrs", "PageLinearCorrs"},
+            {"ActPageCorrsMap", "PageCorrsMap"},
+            {"ActPageAdaptation", "PageAdaptation"},
+        };
+        list.insert(list.end(), std::begin(kOtherVariants), std::end(kOtherVariants));
+        return list;
+    }();
     return actions;
 }
 
