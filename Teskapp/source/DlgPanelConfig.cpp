@@ -299,18 +299,27 @@ QWidget* TDlgPanelConfig::BuildModelPage(const char* name) {
     return page;
 }
 
+void TDlgPanelConfig::AddLedStateColorRow(QWidget* page, QGridLayout* grid, const char* prefix) {
+    auto* caption = new QLabel(page);
+    FTexts.emplace_back(caption, "LED state color:");
+    grid->addWidget(caption, 0, 0);
+    grid->addWidget(Named(new QComboBox(page), (std::string(prefix) + "CmBLedStateColor").c_str()), 0, 1);
+    auto* off = Named(new QCheckBox(page), (std::string(prefix) + "ChBLedStateColorDisabled").c_str());
+    FTexts.emplace_back(off, "Turn off");
+    grid->addWidget(off, 0, 2);
+}
+
+QPushButton* TDlgPanelConfig::NewAutoButton(QWidget* box, const char* prefix) {
+    auto* button = Named(new QPushButton(box), (std::string(prefix) + "BtnSetAutoCalibrationMode").c_str());
+    FTexts.emplace_back(button, "Auto");
+    return button;
+}
+
 QWidget* TDlgPanelConfig::BuildQvxPage() {
     auto* page = new QWidget;
     page->setProperty("page", "QVX");
     auto* grid = new QGridLayout(page);
-    auto* caption = new QLabel(page);
-    FTexts.emplace_back(caption, "LED state color:");
-    grid->addWidget(caption, 0, 0);
-    auto* color = Named(new QComboBox(page), "QvxCmBLedStateColor");
-    grid->addWidget(color, 0, 1);
-    auto* off = Named(new QCheckBox(page), "QvxChBLedStateColorDisabled");
-    FTexts.emplace_back(off, "Turn off");
-    grid->addWidget(off, 0, 2);
+    AddLedStateColorRow(page, grid, "Qvx");
     auto* schema = Named(new QWidget(page), "QvxPnlGasLevelDisplaySchema");
     auto* schemaRow = new QHBoxLayout(schema);
     schemaRow->setContentsMargins(0, 0, 0, 0);
@@ -351,9 +360,7 @@ QWidget* TDlgPanelConfig::BuildQvxPage() {
     thresholds->addWidget(def);
     thresholds->addWidget(four);
     boxLayout->addWidget(thresholds, 1);
-    auto* autoButton = Named(new QPushButton(box), "QvxBtnSetAutoCalibrationMode");
-    FTexts.emplace_back(autoButton, "Auto");
-    boxLayout->addWidget(autoButton, 0, Qt::AlignBottom);
+    boxLayout->addWidget(NewAutoButton(box, "Qvx"), 0, Qt::AlignBottom);
     grid->addWidget(box, 2, 0, 1, 3);
     grid->setRowStretch(3, 1);
     return page;
@@ -363,13 +370,7 @@ QWidget* TDlgPanelConfig::BuildQvyPage() {
     auto* page = new QWidget;
     page->setProperty("page", "QVY");
     auto* grid = new QGridLayout(page);
-    auto* caption = new QLabel(page);
-    FTexts.emplace_back(caption, "LED state color:");
-    grid->addWidget(caption, 0, 0);
-    grid->addWidget(Named(new QComboBox(page), "QvyCmBLedStateColor"), 0, 1);
-    auto* off = Named(new QCheckBox(page), "QvyChBLedStateColorDisabled");
-    FTexts.emplace_back(off, "Turn off");
-    grid->addWidget(off, 0, 2);
+    AddLedStateColorRow(page, grid, "Qvy");
     auto* box = new QGroupBox(page);
     FTexts.emplace_back(box, "Thresholds for gas level LEDs");
     auto* boxLayout = new QHBoxLayout(box);
@@ -394,9 +395,7 @@ QWidget* TDlgPanelConfig::BuildQvyPage() {
     auto* grid2 = new QGridLayout;
     AddThresholds(box, grid2, "Qvy", 3, 0);
     boxLayout->addLayout(grid2, 1);
-    auto* autoButton = Named(new QPushButton(box), "QvyBtnSetAutoCalibrationMode");
-    FTexts.emplace_back(autoButton, "Auto");
-    boxLayout->addWidget(autoButton, 0, Qt::AlignBottom);
+    boxLayout->addWidget(NewAutoButton(box, "Qvy"), 0, Qt::AlignBottom);
     grid->addWidget(box, 1, 0, 1, 3);
     grid->setRowStretch(2, 1);
     return page;
@@ -464,9 +463,7 @@ QWidget* TDlgPanelConfig::BuildRgbPage() {
     auto* thresholds = new QGridLayout;
     AddThresholds(box, thresholds, "QvwRgb", 3, 0);
     right->addLayout(thresholds);
-    auto* autoButton = Named(new QPushButton(box), "QvwRgbBtnSetAutoCalibrationMode");
-    FTexts.emplace_back(autoButton, "Auto");
-    right->addWidget(autoButton, 0, Qt::AlignRight);
+    right->addWidget(NewAutoButton(box, "QvwRgb"), 0, Qt::AlignRight);
     boxLayout->addLayout(right, 1);
     grid->addWidget(box, 1, 0, 1, 3);
 

@@ -109,6 +109,9 @@ protected:
 
 private:
     void Build();
+    // The first row of the QVX and QVY pages: the LED state colour and its "Turn off" box.
+    void AddLedStateColorRow(QWidget* page, QGridLayout* grid, const char* prefix);
+    QPushButton* NewAutoButton(QWidget* box, const char* prefix);
     QWidget* BuildQvxPage();
     QWidget* BuildQvyPage();
     QWidget* BuildRgbPage();
