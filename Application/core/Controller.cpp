@@ -90,6 +90,18 @@ void TController::PauseBeforeReopen() {
         FCommon.Sleep(static_cast<uint32_t>(kReopenPause.count()), 50, false);
 }
 
+void TController::RunWhenIdle(std::function<void()> command) {
+    if (!DeviceCommandRunning()) return command();
+    auto retry = [alive = std::weak_ptr<TController*>(FAlive), command = std::move(command)] {
+        if (auto controller = alive.lock()) (*controller)->RunWhenIdle(command);
+    };
+    // Retried after a short pause rather than at once, so a command's wait does not spin on it.
+    if (FSingleShot)
+        FSingleShot(std::chrono::milliseconds(50), std::move(retry));
+    else
+        FCommon.InvokeLater(std::move(retry));
+}
+
 void TController::Execute(const std::string& name) {
     static const std::map<std::string, void (TController::*)()> handlers = {
         {"ActDeviceConnect", &TController::ActDeviceConnectExecute},

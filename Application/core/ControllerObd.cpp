@@ -77,18 +77,6 @@ void TController::OBDConnectInvokeLater() {
         FCommon.InvokeLater(std::move(offer));
 }
 
-void TController::RunWhenIdle(std::function<void()> command) {
-    if (!DeviceCommandRunning()) return command();
-    auto retry = [alive = std::weak_ptr<TController*>(FAlive), command = std::move(command)] {
-        if (auto controller = alive.lock()) (*controller)->RunWhenIdle(command);
-    };
-    // Retried after a short pause rather than at once, so a command's wait does not spin on it.
-    if (FSingleShot)
-        FSingleShot(std::chrono::milliseconds(50), std::move(retry));
-    else
-        FCommon.InvokeLater(std::move(retry));
-}
-
 void TController::ActOBDDetectExecute() {
     TModuleOBD* obd = CompatibleOBD(FLogic.Modules());
     if (!obd || !obd->UIState().OBDSystemDisconnected()) return Beep();
