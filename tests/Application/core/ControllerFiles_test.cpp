@@ -182,8 +182,10 @@ TEST_F(ControllerFiles, FactoryResetRefusalsAndFailures) {
     EXPECT_FALSE(rig.controller->FactorySettingsFirmwareUserExecute());
     EXPECT_FALSE(SimGot(rig, doACT_APP_resetEepromFirmware));
 
-    // A device that stops answering: the reset is reported as failed.
+    // A device that stops answering: the reset is reported as failed. Polling stops first, or a
+    // poll that finds no answer could drop the connection before the reset is even sent.
     rig.ui.answers = {mrYes};
+    rig.manager.TimerThread().SetEnabled(false);
     rig.answering = false;
     EXPECT_FALSE(rig.controller->FactorySettingsFirmwareUserExecute());
     ASSERT_GE(rig.ui.boxes.size(), 3u);
