@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace tesk {
 
@@ -60,7 +61,7 @@ void TieVisibility(QWidget* widget, QAction* action) {
 // tab's groups fit the designed window; the button keeps following its action's caption.
 class TRibbonButton : public QToolButton {
 public:
-    using QToolButton::QToolButton;
+    TRibbonButton(bool wrap, QWidget* parent) : QToolButton(parent), FWrap(wrap) {}
 
 protected:
     void actionEvent(QActionEvent* event) override {
@@ -71,7 +72,7 @@ protected:
 public:
     void Wrap() {
         QString caption = text();
-        if (caption.size() <= 10 || caption.contains('\n')) return;
+        if (!FWrap || caption.size() <= 10 || caption.contains('\n')) return;
         int best = -1;
         for (int i = 0; i < caption.size(); ++i)
             if (caption[i] == ' ' && (best < 0 || std::abs(i - caption.size() / 2) < std::abs(best - caption.size() / 2)))
@@ -80,17 +81,22 @@ public:
         caption[best] = '\n';
         setText(caption);
     }
+
+private:
+    bool FWrap; // small buttons keep their caption on one line
 };
 
-QToolButton* ActionButton(QAction* action, QWidget* parent) {
-    auto* button = new TRibbonButton(parent);
+// A full-height button with its caption under the picture, or a small one-line button that
+// stacks with its neighbours.
+QToolButton* ActionButton(QAction* action, QWidget* parent, bool small) {
+    auto* button = new TRibbonButton(!small, parent);
     button->setDefaultAction(action);
     button->Wrap();
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setToolButtonStyle(small ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     // Keys belong to the window's shortcuts, not to a focused ribbon button.
     button->setFocusPolicy(Qt::NoFocus);
-    button->setMinimumHeight(44);
+    if (!small) button->setMinimumHeight(44);
     TieVisibility(button, action);
     return button;
 }
@@ -291,7 +297,9 @@ void TRibbon::Build() {
         row->addStretch();
         height = std::max(height, row->sizeHint().height());
     }
-    FPages->setFixedHeight(height + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+    // No room is kept for the sideways scroll bar: a tab that fits the window never shows one, and
+    // one that does not lets the bar cover its group captions rather than take the page's height.
+    FPages->setFixedHeight(height + 2);
 
     FTabBar->CanChange = [this](int index) { return !OnTabChanging || OnTabChanging(FTabBar->currentIndex(), index); };
     connect(FTabBar, &QTabBar::currentChanged, this, [this](int index) {
@@ -317,8 +325,37 @@ QWidget* TRibbon::BuildToolBar(const TRibbonToolBar& bar) {
     auto* row = new QHBoxLayout;
     row->setSpacing(1);
     column->addLayout(row);
-    for (const TRibbonControl& control : bar.Controls)
-        if (QWidget* w = BuildControl(control, group)) row->addWidget(w);
+    // Small controls fill columns of a few rows; a row may hold several (a label and its list).
+    QVBoxLayout* stack = nullptr;
+    QHBoxLayout* smallRow = nullptr;
+    std::vector<QVBoxLayout*> stacks;
+    for (const TRibbonControl& control : bar.Controls) {
+        QWidget* w = BuildControl(control, group);
+        if (!w) continue;
+        if (!IsSmallRibbonControl(control)) {
+            stack = nullptr;
+            smallRow = nullptr;
+            row->addWidget(w);
+            continue;
+        }
+        // Three rows stand as high as a full-height button and its caption's second line.
+        w->setFixedHeight(std::max(w->sizeHint().height() - 4, fontMetrics().height() + 4));
+        if (!(control.SameRow && smallRow)) {
+            if (!stack || stack->count() >= kRibbonSmallRows) {
+                stack = new QVBoxLayout;
+                stack->setSpacing(0);
+                row->addLayout(stack);
+                stacks.push_back(stack);
+            }
+            smallRow = new QHBoxLayout;
+            smallRow->setSpacing(3);
+            stack->addLayout(smallRow);
+        }
+        // Lists and edits take the column's width; buttons, boxes and labels line up on the left.
+        const bool field = control.Kind == TRibbonControlKind::ComboBox || control.Kind == TRibbonControlKind::Edit;
+        smallRow->addWidget(w, field ? 1 : 0, field ? Qt::Alignment() : Qt::AlignLeft);
+    }
+    for (QVBoxLayout* s : stacks) s->addStretch();
     auto* caption = new QLabel(Q(bar.Caption), group);
     caption->setAlignment(Qt::AlignCenter);
     caption->setEnabled(false); // drawn in the muted colour of a group caption
@@ -337,7 +374,7 @@ QWidget* TRibbon::BuildControl(const TRibbonControl& control, QWidget* parent) {
     case K::CheckButton:
     case K::DropDown: {
         if (!action) return nullptr;
-        QToolButton* button = ActionButton(action, parent);
+        QToolButton* button = ActionButton(action, parent, control.SmallButton);
         if (control.Kind == K::DropDown) {
             auto* menu = new QMenu(button);
             menu->setObjectName(Q(control.ControlName) + "Menu");

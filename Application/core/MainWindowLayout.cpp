@@ -103,13 +103,27 @@ TRibbonControl Lit(std::string action, std::string control = {}) {
 TRibbonControl Box(std::string action, std::string control = {}) {
     return {K::CheckBox, std::move(control), std::move(action), {}, {}, {}};
 }
+TRibbonControl Small(std::string action) {
+    TRibbonControl c = Btn(std::move(action));
+    c.SmallButton = true;
+    return c;
+}
 TRibbonControl Drop(std::string action, std::string control) {
     return {K::DropDown, std::move(control), std::move(action), {}, {}, {}};
 }
 
 // The Write, Read, Standard and Auto-Save controls that four tabs carry.
 std::vector<TRibbonControl> SettingsControls() {
-    return {Lit("ActSettingsWrite"), Btn("ActSettingsRead"), Btn("ActSettingsStandard"), Box("ActSettingsAutoSave")};
+    return {Lit("ActSettingsWrite"), Small("ActSettingsRead"), Small("ActSettingsStandard"), Box("ActSettingsAutoSave")};
+}
+TRibbonControl SmallDrop(std::string action, std::string control) {
+    TRibbonControl c = Drop(std::move(action), std::move(control));
+    c.SmallButton = true;
+    return c;
+}
+TRibbonControl InRow(TRibbonControl c) {
+    c.SameRow = true;
+    return c;
 }
 
 std::vector<TRibbonToolBar> BuildToolBars() {
@@ -139,7 +153,7 @@ std::vector<TRibbonToolBar> BuildToolBars() {
          {Lit("ActConfigAutoSetup"), Lit("ActConfigBasic"), Lit("ActConfigStrategies")}},
         {"AdvTbInstallationCalibration", "Calibration", rtInstallation, false,
          {Lit("ActCalibrationModel"), Lit("ActCalibrationMap"), Lit("ActCalibrationCorrections"),
-          Btn("ActCalibrationClearMapPetrol"), Btn("ActCalibrationClearMapGas"), Btn("ActCalibrationSetModel")}},
+          Small("ActCalibrationClearMapPetrol"), Small("ActCalibrationClearMapGas"), Small("ActCalibrationSetModel")}},
         {"AdvTbRecorder", "Recording", rtRecorder, false, {Lit("ActRecordStart"), Btn("ActRecordStop")}},
         {"AdvTbRecorderBuffer", "Recorded data", rtRecorder, false,
          {Btn("ActRecordSave"), Btn("ActRecordLoad"), Btn("ActRecordClear"), Btn("ActRecordPlay"),
@@ -153,20 +167,34 @@ std::vector<TRibbonToolBar> BuildToolBars() {
         {"AdvTbOBDSettings", "Settings", rtOBD, false, SettingsControls()},
         {"AdvTbOBDConnection", "OBD Connection", rtOBD, false,
          {{K::Label, {}, {}, "Protocol:", {}, {}},
-          Drop("ActOBDProtocol", "AdvGwBOBDProtocol"),
-          {K::ComboBox, "CmBOBDProtocol", {}, {}, protocols, {}},
+          InRow(SmallDrop("ActOBDProtocol", "AdvGwBOBDProtocol")),
+          InRow({K::ComboBox, "CmBOBDProtocol", {}, {}, protocols, {}}),
           {K::Edit, "EdtOBDStatus", {}, {}, {}, "OBD Status"},
           {K::ComboBox, "CmBOBDAutoConnect", {}, {}, autoConnect, {}},
-          Btn("ActOBDDetect"), Btn("ActOBDConnect"), Btn("ActOBDDisconnect")}},
+          Small("ActOBDDetect"), Small("ActOBDConnect"), Small("ActOBDDisconnect")}},
         {"AdvTbOBDScanner", "OBD Scanner", rtOBD, false,
-         {Lit("ActOBDTroubleCodes"), Lit("ActOBDLiveData"), Btn("ActOBDReadErrors"), Btn("ActOBDClearErrors"),
-          Btn("ActOBDAutoClear")}},
+         {Lit("ActOBDTroubleCodes"), Lit("ActOBDLiveData"), Small("ActOBDReadErrors"), Small("ActOBDClearErrors"),
+          Small("ActOBDAutoClear")}},
         {"AdvTbOBDAdaptation", "Adaptation", rtOBD, false,
-         {Lit("ActOBDAdaptation"), Box("ActOBDAdaptEnable", "AdvChBOBDAdaptEnable"), Btn("ActOBDAdaptReset")}},
+         {Lit("ActOBDAdaptation"), Box("ActOBDAdaptEnable", "AdvChBOBDAdaptEnable"), Small("ActOBDAdaptReset")}},
     };
 }
 
 } // namespace
+
+bool IsSmallRibbonControl(const TRibbonControl& control) {
+    using K = TRibbonControlKind;
+    switch (control.Kind) {
+    case K::CheckBox:
+    case K::Label:
+    case K::ComboBox:
+    case K::Edit: return true;
+    case K::Button:
+    case K::DropDown: return control.SmallButton;
+    case K::CheckButton: return false;
+    }
+    return false;
+}
 
 const std::vector<TRibbonToolBar>& RibbonToolBars() {
     static const std::vector<TRibbonToolBar> bars = BuildToolBars();

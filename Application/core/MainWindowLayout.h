@@ -58,7 +58,16 @@ struct TRibbonControl {
     std::string Caption;     // the label's text; the action's caption otherwise
     std::vector<std::string> Items; // combo box items
     std::string Hint;
+    // A small button or drop-down: one line, stacked with its small neighbours instead of standing full height.
+    bool SmallButton = false;
+    // A small control that shares the row of the small control before it.
+    bool SameRow = false;
 };
+
+// A ribbon group stacks its small controls (check boxes, labels, lists, edits and small buttons)
+// in columns of this many rows, so that a tab fits the designed window.
+inline constexpr int kRibbonSmallRows = 3;
+bool IsSmallRibbonControl(const TRibbonControl& control);
 
 struct TRibbonToolBar {
     std::string Name;    // "AdvTbStartDevice"

@@ -83,6 +83,55 @@ private slots:
         }
     }
 
+    // Small controls stand in columns of at most three rows, no taller together than a full-height
+    // button; the OBD protocol's label, drop-down and list share one row.
+    void smallControlsStackInColumns() {
+        TActionSet actions(TActionSet::Which::All);
+        TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });
+        ribbon.resize(1016, 120);
+        ribbon.show();
+        ribbon.SetCurrentTab(rtOBD);
+        QVERIFY(QTest::qWaitForWindowExposed(&ribbon));
+        const auto centre = [](QWidget* w) { return w->mapTo(w->window(), w->rect().center()); };
+        QWidget* protocol = ribbon.Control("CmBOBDProtocol");
+        QToolButton* drop = nullptr;
+        for (QToolButton* b : ribbon.findChildren<QToolButton*>())
+            if (b->objectName() == "AdvGwBOBDProtocol") drop = b;
+        QVERIFY(drop);
+        QCOMPARE(centre(drop).y(), centre(protocol).y());
+        QVERIFY(centre(drop).x() < centre(protocol).x());
+        // Status and auto-connect below the protocol, in the same column.
+        QWidget* status = ribbon.Control("EdtOBDStatus");
+        QWidget* autoConnect = ribbon.Control("PnlOBDAutoConnect");
+        QVERIFY(centre(status).y() > centre(protocol).y());
+        QVERIFY(centre(autoConnect).y() > centre(status).y());
+        QCOMPARE(status->mapTo(&ribbon, QPoint()).x(), autoConnect->mapTo(&ribbon, QPoint()).x());
+        // Detect, Connect and Disconnect in one column beside them.
+        const int detectX = ribbon.ButtonsFor("ActOBDDetect").at(0)->mapTo(&ribbon, QPoint()).x();
+        QVERIFY(detectX > status->mapTo(&ribbon, QPoint()).x() + status->width() - 1);
+        QCOMPARE(ribbon.ButtonsFor("ActOBDDisconnect").at(0)->mapTo(&ribbon, QPoint()).x(), detectX);
+        // The settings group: Write full height, Read / Standard / Auto-Save stacked within its height.
+        ribbon.SetCurrentTab(rtInstallation);
+        QWidget* group = ribbon.ToolBar("AdvTbInstallationSettings");
+        const auto inGroup = [&](const char* action) -> QToolButton* {
+            for (QToolButton* b : ribbon.ButtonsFor(action))
+                if (group->isAncestorOf(b)) return b;
+            return nullptr;
+        };
+        QToolButton* write = inGroup("ActSettingsWrite");
+        QToolButton* read = inGroup("ActSettingsRead");
+        QVERIFY(write);
+        QVERIFY(read);
+        QVERIFY(read->toolButtonStyle() == Qt::ToolButtonTextBesideIcon);
+        QVERIFY(read->mapTo(group, QPoint()).x() > write->mapTo(group, QPoint()).x());
+        int bottom = 0;
+        for (QWidget* w : group->findChildren<QWidget*>())
+            if (qobject_cast<QToolButton*>(w) || qobject_cast<QCheckBox*>(w))
+                bottom = std::max(bottom, w->mapTo(group, QPoint(0, w->height())).y());
+        QVERIFY2(bottom - write->mapTo(group, QPoint()).y() <= 3 * (QFontMetrics(ribbon.font()).height() + 8),
+                 "the small rows stand no higher than three lines");
+    }
+
     void refusedTabChangeKeepsTheTab() {
         TActionSet actions(TActionSet::Which::All);
         TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });

@@ -100,10 +100,10 @@ private slots:
                 QTest::qWait(100);
                 QVERIFY(SaveWidgetShot(window, "Tour_Tab" + tabName));
                 SaveWidgetShot(ribbon, "Tour_Ribbon" + tabName);
-                // The Start tab carries the connection and the language: it must fit the designed window.
+                // Every tab but OBD (its connection fields are wide) fits the designed window.
                 const int overflow = SidewaysOverflow(ribbon, tab);
                 if (overflow) qInfo() << tabName << "scrolls sideways by" << overflow << "px";
-                if (overflow && tab == rtStart) scrolling << QString("%1 by %2 px").arg(tabName).arg(overflow);
+                if (overflow && tab != rtOBD) scrolling << QString("%1 by %2 px").arg(tabName).arg(overflow);
                 for (const TRibbonToolBar& bar : RibbonToolBars()) {
                     if (bar.Tab != tab) continue;
                     for (const TRibbonControl& control : bar.Controls) {
