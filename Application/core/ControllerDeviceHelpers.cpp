@@ -187,6 +187,7 @@ void TController::ShowWrongPanelDialogWarning() {
 TOBDConnectionControls TController::EnableOBDConnectionActions() {
     TOBDConnectionControls c;
     if (const auto* obd = dynamic_cast<const TModuleOBD*>(FLogic.Modules().OBD())) {
+        TVariablesLockGuard lock(VariablesLock());
         const TUIStateOBD& ui = obd->UIState();
         c = OBDConnectionControls(ui.OBDSystemDisconnected(),
                                   ui.OBDSystemDetecting() || ui.OBDSystemConnecting() || ui.OBDSystemConnected(),
@@ -201,6 +202,7 @@ TOBDConnectionControls TController::EnableOBDConnectionActions() {
 TOBDAutoConnect TController::EnableOBDAutoConnectCheckBox() {
     TOBDAutoConnect a = OBDAutoConnect(0, false);
     if (const auto* obd = dynamic_cast<const TModuleOBD*>(FLogic.Modules().OBD())) {
+        TVariablesLockGuard lock(VariablesLock());
         const TUIStateOBD& ui = obd->UIState();
         const auto* adaptation = ui.FindTyped<TBoolVariable>("OBDConfig_1_EE_isAdaptationEnabled");
         a = OBDAutoConnect(ui.IntValueOf("OBDAutoClearErrorsType"), adaptation && adaptation->Enabled());

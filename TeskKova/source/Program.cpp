@@ -2,6 +2,7 @@
 
 #include "MainWindow.h"
 #include "ReadingsPanelWiring.h"
+#include "RibbonOBDWiring.h"
 #include "ProgramPages.h"
 #include "Splash.h"
 
@@ -120,6 +121,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     };
     prepareQuickStart();
     FLogic->SetOnTranslateUI(prepareQuickStart);
+    BindRibbonOBDControls(*FWindow, *FLogic, *FController, *FActions);
     CreateReadingsPanel(*FWindow, *FLogic, *FController, *FActions, *FManager, DataRecorder());
     FManager->TimerThread().Start();
 }

@@ -4,7 +4,11 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,7 @@
 #include "Application/ui/QtController.h"
 #include "MainWindow.h"
 #include "Model/UserWrite.h"
+#include "OBD/ModuleOBD.h"
 #include "Pages/PageRecorder.h"
 #include "Program.h"
 #include "Recorder/DataRecorder.h"
@@ -24,6 +29,7 @@
 #include "TestFolder.h"
 #include "Widgets/ActionSet.h"
 #include "Widgets/RWNotebook.h"
+#include "Widgets/Ribbon.h"
 
 using namespace tesk;
 
@@ -98,6 +104,82 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(program.Logic().ActiveView(), nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The ribbon's OBD controls show and write the OBD module's variables; a refused auto-connect
+    // choice returns the list to the stored value.
+    void theRibbonOBDControlsAreBoundToTheOBDModule() {
+        TProgram program({});
+        program.Window().FormStart();
+        program.Controller().TimerThreadStop("test");
+        TRibbon& ribbon = *program.Window().Ribbon();
+        auto* obd = dynamic_cast<TModuleOBD*>(program.Logic().Setup().OBD());
+        QVERIFY(obd);
+        TUIStateOBD& ui = obd->UIState();
+        const auto value = [&](const char* name) {
+            TVariablesLockGuard lock(VariablesLock());
+            return ui.FindVariable(name)->IntValue();
+        };
+        const auto set = [&](const char* name, int v) {
+            TVariablesLockGuard lock(VariablesLock());
+            ui.FindVariable(name)->SetIntValue(v);
+        };
+        const auto tick = [&] { program.Logic().Bindings().ProcessBindingEvents(""); };
+
+        auto* status = qobject_cast<QLineEdit*>(ribbon.Control("EdtOBDStatus"));
+        QVERIFY(status);
+        QCOMPARE(status->text(), QString("Unknown state")); // no adapter answered yet
+
+        auto* protocol = qobject_cast<QComboBox*>(ribbon.Control("CmBOBDProtocol"));
+        protocol->setCurrentIndex(3);
+        emit protocol->activated(3);
+        QCOMPARE(value("OBDProtocol_EE"), 4); // one-based
+        set("OBDProtocol_EE", 1);
+        tick();
+        QCOMPARE(protocol->currentIndex(), 0);
+        QVERIFY(protocol->isEnabled());
+        QVERIFY(!program.Controller().Actions().Enabled("ActOBDDisconnect"));
+
+        auto* adapt = qobject_cast<QCheckBox*>(ribbon.Control("AdvChBOBDAdaptEnable"));
+        QVERIFY(adapt);
+        program.Controller().Actions().SetEnabled("ActOBDAdaptEnable", true);
+        adapt->click();
+        QVERIFY(adapt->isChecked());
+        auto* adaptation = dynamic_cast<TBoolVariable*>(ui.FindVariable("OBDConfig_1_EE_isAdaptationEnabled"));
+        const auto adaptationOn = [&] {
+            TVariablesLockGuard lock(VariablesLock());
+            return adaptation->Enabled();
+        };
+        QVERIFY(adaptationOn());
+        tick();
+        // Adaptation on: auto-connect cannot be chosen, and its hint says why.
+        auto* autoConnect = qobject_cast<QComboBox*>(ribbon.Control("CmBOBDAutoConnect"));
+        QVERIFY(!autoConnect->isEnabled());
+        QCOMPARE(autoConnect->toolTip(), QString("Ezu Adaptation - option enabled"));
+        QCOMPARE(ribbon.Control("PnlOBDAutoConnect")->toolTip(), autoConnect->toolTip());
+        UserSetEnabled(*adaptation, false);
+        tick();
+        QVERIFY(!adapt->isChecked());
+        QVERIFY(autoConnect->isEnabled());
+        QCOMPARE(autoConnect->toolTip(), QString("Automatically connect to OBD after engine start"));
+
+        autoConnect->setCurrentIndex(1);
+        emit autoConnect->activated(1);
+        QCOMPARE(value("OBDAutoConnectType"), 1);
+        // "on GAS" needs firmware no device has confirmed: the warning, then the stored choice again.
+        QString warning;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                warning = box->text();
+                box->close();
+            }
+        });
+        autoConnect->setCurrentIndex(2);
+        emit autoConnect->activated(2);
+        QVERIFY2(warning.startsWith("Auto-Connect - on GAS"), qPrintable(warning));
+        QVERIFY(warning.contains("This option is available from version:"));
+        QCOMPARE(value("OBDAutoConnectType"), 1);
+        QCOMPARE(autoConnect->currentIndex(), 1);
     }
 
     void aHiddenCommandKeepsItsShortcut() {
