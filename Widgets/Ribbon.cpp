@@ -57,7 +57,7 @@ void TieVisibility(QWidget* widget, QAction* action) {
     WatchActionShown(action, widget, [widget, action] { widget->setVisible(IsActionShown(action)); });
 }
 
-// Captions over ten characters go on two lines, broken at the blank nearest the middle, so a
+// Captions over eight characters go on two lines, broken at the blank nearest the middle, so a
 // tab's groups fit the designed window; the button keeps following its action's caption.
 class TRibbonButton : public QToolButton {
 public:
@@ -72,7 +72,7 @@ protected:
 public:
     void Wrap() {
         QString caption = text();
-        if (!FWrap || caption.size() <= 10 || caption.contains('\n')) return;
+        if (!FWrap || caption.size() <= 8 || caption.contains('\n')) return;
         int best = -1;
         for (int i = 0; i < caption.size(); ++i)
             if (caption[i] == ' ' && (best < 0 || std::abs(i - caption.size() / 2) < std::abs(best - caption.size() / 2)))
