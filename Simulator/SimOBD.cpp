@@ -254,6 +254,8 @@ Bytes SimOBD::ExtdReadings(const ReleaseTest& has)
 Bytes SimOBD::Action(uint8_t action, std::span<const uint8_t> payload)
 {
     actions.push_back(action);
+    if (std::find(refusedActions.begin(), refusedActions.end(), action) != refusedActions.end())
+        return Bytes{action, 0x00};
     const double t = clock();
     if (action >= doACT_OBD_SIM_ENABLE && action <= kOBDLastAction) return Bytes{action};
     switch (action) {

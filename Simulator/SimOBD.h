@@ -53,6 +53,8 @@ public:
     uint8_t initErrors = 0;
     // Actions received, in order.
     std::vector<int> actions;
+    // Actions answered as refused (a car or adapter that cannot do them now).
+    std::vector<int> refusedActions;
     // The stored settings block of the OBD function (46 bytes).
     Bytes config;
 

@@ -233,6 +233,24 @@ TEST_F(DeviceActionsSim, OBDThroughTheControllerIsDetectedOfferedConnectedReadCl
     rig.controller->Execute("ActOBDDetect"); // not while connected
     EXPECT_EQ(rig.ui.beeps.size(), beeps + 1);
 
+    // A read or clear the adapter refuses starts nothing and beeps.
+    OnSim([](sim::Simulator& s) { s.OBD().refusedActions = {doACT_OBD_READ_ALL_ERRORS, doACT_OBD_CLEAR_ERRORS}; });
+    const size_t beepsBefore = rig.ui.beeps.size();
+    const size_t boxes = rig.ui.boxes.size();
+    rig.controller->Execute("ActOBDReadErrors");
+    EXPECT_EQ(OBDActions().back(), doACT_OBD_READ_ALL_ERRORS);
+    EXPECT_FALSE(OBD().InternalReadErrorsStarted);
+    EXPECT_EQ(rig.ui.beeps.size(), beepsBefore + 1);
+    rig.ui.answers = {mrYes};
+    rig.controller->Execute("ActOBDClearErrors");
+    EXPECT_EQ(OBDActions().back(), doACT_OBD_CLEAR_ERRORS);
+    EXPECT_FALSE(OBD().InternalClearErrorsStarted);
+    EXPECT_FALSE(OBD().MemOBDClearRequired());
+    EXPECT_EQ(rig.ui.beeps.size(), beepsBefore + 3); // the warranty question sounds too
+    OnSim([](sim::Simulator& s) { s.OBD().refusedActions.clear(); });
+    rig.ui.boxes.resize(boxes); // the refused clear's question
+    rig.form.calls.clear();
+
     // The car's trouble codes: read, cleared after the question, and the automatic clearing's
     // saved codes and counters.
     rig.controller->Execute("ActOBDReadErrors");
