@@ -176,6 +176,18 @@ TEST(Catalogues, EveryProgramTextIsInTheItalianAndGreekCatalogues) {
     ExpectAllIn(texts, "Teskapp");
 }
 
+// Single-word texts (names such as " Psys" or "Tgas", units) read the same in every language;
+// the leading and trailing blanks of the short labels don't make them worded.
+TEST(Catalogues, EveryWordedVariableDescriptionIsInTheItalianAndGreekCatalogues) {
+    std::set<std::string> texts;
+    for (const std::string& s : VariableTexts()) {
+        const size_t first = s.find_first_not_of(' ');
+        if (first != std::string::npos && s.find(' ', first) < s.find_last_not_of(' ')) texts.insert(s);
+    }
+    ASSERT_GT(texts.size(), 100u) << "the modules' variables gave no worded texts";
+    ExpectAllIn(texts, "Teskapp");
+}
+
 TEST(Catalogues, EveryLongDescriptionIsInTheItalianAndGreekCatalogues) {
     std::set<std::string> texts;
     for (const TExtraHint& hint : ExtraHintsTable()) texts.insert(hint.Text);
