@@ -74,6 +74,9 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         *FConfig, [actions = FActions.get()](const std::string& name) { return actions->Action(name); },
         TMainWindowHooks{}, FLogic->AdapterStandalone());
     FWindow->Attach(*FLogic, *FController);
+    // The window's own texts (ribbon tabs and groups, its own commands) follow the language; the
+    // readings column and the pages, added after, translate themselves.
+    TFormTranslator::Instance().Translate(FWindow.get());
     FUserInterface->SetMainWindow(FWindow.get());
     TQtBoundControl::MarkAsMainForm(FWindow.get());
     FForms = std::make_unique<TQtFormFactory>(*FLogic, FWindow.get(), [window = FWindow.get()](const std::string& text) {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -57,6 +58,9 @@ void TFormTranslator::Collect(QWidget* form, std::vector<TText>& texts) {
             for (int i = 0; i < combo->count(); ++i) add(w, TSlot::ComboItem, combo->itemText(i), i);
         if (auto* tabs = qobject_cast<QTabWidget*>(w))
             for (int i = 0; i < tabs->count(); ++i) add(w, TSlot::TabText, tabs->tabText(i), i);
+        // A tab bar of its own (a tab widget's bar is translated through the tab widget).
+        if (auto* bar = qobject_cast<QTabBar*>(w); bar && !qobject_cast<QTabWidget*>(bar->parentWidget()))
+            for (int i = 0; i < bar->count(); ++i) add(w, TSlot::BarTabText, bar->tabText(i), i);
     }
     for (QAction* a : form->findChildren<QAction*>()) {
         add(a, TSlot::ActionText, a->text());
@@ -81,6 +85,10 @@ QString TFormTranslator::Read(const TText& t) {
         auto* tabs = static_cast<QTabWidget*>(o);
         return t.index < tabs->count() ? tabs->tabText(t.index) : QString();
     }
+    case TSlot::BarTabText: {
+        auto* bar = static_cast<QTabBar*>(o);
+        return t.index < bar->count() ? bar->tabText(t.index) : QString();
+    }
     case TSlot::ActionText: return static_cast<QAction*>(o)->text();
     case TSlot::ActionToolTip: return static_cast<QAction*>(o)->toolTip();
     }
@@ -101,6 +109,7 @@ void TFormTranslator::Write(TText& t, const QString& value) {
     case TSlot::Title: static_cast<QGroupBox*>(o)->setTitle(value); break;
     case TSlot::ComboItem: static_cast<QComboBox*>(o)->setItemText(t.index, value); break;
     case TSlot::TabText: static_cast<QTabWidget*>(o)->setTabText(t.index, value); break;
+    case TSlot::BarTabText: static_cast<QTabBar*>(o)->setTabText(t.index, value); break;
     case TSlot::ActionText: static_cast<QAction*>(o)->setText(value); break;
     case TSlot::ActionToolTip: static_cast<QAction*>(o)->setToolTip(value); break;
     }

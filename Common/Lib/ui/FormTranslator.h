@@ -28,7 +28,7 @@ public:
     void Retranslate();
 
 private:
-    enum class TSlot { Text, ToolTip, WindowTitle, Title, ComboItem, TabText, ActionText, ActionToolTip };
+    enum class TSlot { Text, ToolTip, WindowTitle, Title, ComboItem, TabText, BarTabText, ActionText, ActionToolTip };
     struct TText {
         QPointer<QObject> object;
         TSlot slot;

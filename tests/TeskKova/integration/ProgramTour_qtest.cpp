@@ -13,7 +13,9 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <utility>
 
+#include "Application/core/Controller.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Device/Manager.h"
 #include "MainWindow.h"
@@ -90,8 +92,25 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
             TRibbon& ribbon = *window.Ribbon();
-            TModalCloser closer;
             QStringList scrolling;
+            // The window's own texts follow the language; in Italian too every tab but OBD fits the
+            // designed window (Greek, the longest, may scroll: logged).
+            for (const auto& [command, start] : {std::pair{"ActLanguageItalian", "Avvio"}, std::pair{"ActLanguageGreek", "Έναρξη"},
+                                                 std::pair{"ActLanguageEnglish", "Start"}}) {
+                program.Controller().Execute(command);
+                QTRY_COMPARE(ribbon.TabCaption(rtStart), QString::fromUtf8(start));
+                for (int tab = 0; tab < kRibbonTabCount; ++tab) {
+                    if (!ribbon.IsTabVisible(tab)) continue;
+                    ribbon.SetCurrentTab(tab);
+                    QTest::qWait(50);
+                    const int overflow = SidewaysOverflow(ribbon, tab);
+                    if (overflow) qInfo() << command << ribbon.TabCaption(tab) << "scrolls sideways by" << overflow << "px";
+                    if (overflow && tab != rtOBD && std::string(command) != "ActLanguageGreek")
+                        scrolling << QString("%1 %2 by %3 px").arg(command).arg(tab).arg(overflow);
+                }
+                SaveWidgetShot(window, QString("Tour_%1").arg(command));
+            }
+            TModalCloser closer;
 
             for (int tab = 0; tab < kRibbonTabCount; ++tab) {
                 if (!ribbon.IsTabVisible(tab)) continue;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -30,7 +31,9 @@ private slots:
         auto* combo = new QComboBox;
         combo->addItems({"OK", "Cancel"});
         auto* action = new QAction("Cancel", &form);
-        for (QWidget* w : std::initializer_list<QWidget*>{label, status, button, combo}) layout->addWidget(w);
+        auto* tabs = new QTabBar; // a tab bar of its own, as the ribbon's
+        tabs->addTab("Cancel");
+        for (QWidget* w : std::initializer_list<QWidget*>{label, status, button, combo, tabs}) layout->addWidget(w);
 
         TFormTranslator& translator = TFormTranslator::Instance();
         translator.Translate(&form);
@@ -45,6 +48,7 @@ private slots:
         QCOMPARE(button->toolTip(), QString("Continuare e scrivere le modifiche nel dispositivo?"));
         QCOMPARE(combo->itemText(1), QString("Annulla"));
         QCOMPARE(action->text(), QString("Annulla"));
+        QCOMPARE(tabs->tabText(0), QString("Annulla"));
         QCOMPARE(form.windowTitle(), QString("Le impostazioni sono state modificate. Scriverle nel dispositivo?"));
         QCOMPARE(status->text(), QString("COM3"));
         form.resize(420, 160);
@@ -55,6 +59,7 @@ private slots:
         translator.Retranslate();
         QCOMPARE(label->text(), QString("Changing settings may invalidate warranty."));
         QCOMPARE(combo->itemText(1), QString("Cancel"));
+        QCOMPARE(tabs->tabText(0), QString("Cancel"));
         QCOMPARE(status->text(), QString("COM3"));
 
         translator.UnTranslate(&form);
