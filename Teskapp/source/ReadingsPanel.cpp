@@ -1001,6 +1001,7 @@ void TCtlReadingsPanel2::UpdateCyclicValues() {
 }
 
 void TCtlReadingsPanel2::RetranslateUI() {
+    if (FStatusPanel) FStatusPanel->RetranslateUI();
     for (auto& [object, text] : FTexts)
         if (const QString t = Q(text()); object->property("text").toString() != t) object->setProperty("text", t);
     if (TVariable* rate = FUI.FindVariable("LocalBaudRate")) ProgramWrite(*rate, [](TVariable& v) { v.Refresh(true); });

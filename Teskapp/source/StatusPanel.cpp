@@ -311,6 +311,23 @@ void TCtlStatusPanel::ShowStatusLabel() {
     Show(FStatusLabels.data(), kStatusLabelCount, id);
 }
 
+void TCtlStatusPanel::RetranslateUI() {
+    const auto apply = [](const std::array<TStatusLabel*, 16>& labels, std::span<const TLabelStyle> styles) {
+        for (size_t i = 0; i < styles.size() && i < labels.size(); ++i) {
+            if (!labels[i]) continue;
+            labels[i]->setText(Q(_(styles[i].Caption)));
+            labels[i]->setToolTip(*styles[i].Hint ? Q(_(styles[i].Hint)) : QString());
+        }
+    };
+    apply(FStatusLabels, StatusLabelStyles());
+    apply(FStateLabels, SystemStateStyles());
+    // Texts made at run time ("Connecting... (COM2) / 4") are made again in the new language.
+    FShownStatus = -1;
+    FShownState = -1;
+    ShowStatusLabel();
+    UpdateSystemState();
+}
+
 void TCtlStatusPanel::UpdateSystemState() {
     TSystemStateInputs in;
     {

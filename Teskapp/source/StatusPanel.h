@@ -86,6 +86,8 @@ public:
     void PrepareStatusPanel();
     void PrepareDriverPanel();
     void ShowStatusLabel();
+    // The labels' texts and hints in the current language; the shown ones chosen again.
+    void RetranslateUI();
     void CheckErrorsWarning();
     void HidePanelsStandaloneAtStart();
     // Before the connection menu opens.

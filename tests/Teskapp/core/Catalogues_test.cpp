@@ -7,6 +7,7 @@
 #include "Application/core/MainWindowLayout.h"
 #include "OBD/OBDUIState.h"
 #include "Teskapp/core/ExtraHints.h"
+#include "Teskapp/core/StatusRules.h"
 #include "Tesk/TeskUIState.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,11 @@ std::set<std::string> ProgramTexts() {
     for (const char* item : OBDAutoConnectItems) texts.insert(item);
     AddMenu(ApplicationMenuLeft(), texts);
     texts.insert(kQuickStartCaption);
+    // The status and system-state labels keep their texts in tables.
+    for (auto styles : {StatusLabelStyles(), SystemStateStyles()})
+        for (const TLabelStyle& style : styles)
+            for (const char* s : {style.Caption, style.Hint})
+                if (*s) texts.insert(s);
     return texts;
 }
 

@@ -429,8 +429,14 @@ private slots:
             QCOMPARE(shown, QString::fromStdString(Translate(text)));
             QVERIFY(shown != text);
         }
+        // The status and system-state labels too, their hints included.
+        auto* disconnected = Find<QLabel>(*panel, "LblStatusDeviceDisconnected");
+        QCOMPARE(disconnected->text(), QString("Dispositivo disconnesso"));
+        QCOMPARE(disconnected->toolTip(), QString("Doppio clic per la connessione automatica"));
+        QCOMPARE(Find<QLabel>(*panel, "LblSystemStateIgnition")->text(), QString("ACCENSIONE"));
         SetTranslationLanguage("en");
         panel->RetranslateUI();
+        QCOMPARE(disconnected->text(), QString("Device disconnected"));
         QCOMPARE(rpm->text(), QString("RPM [r/min]"));
         QCOMPARE(injection->text(), english);
     }
