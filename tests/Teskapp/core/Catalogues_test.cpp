@@ -4,6 +4,7 @@
 // ribbon, menus, variables, long descriptions). TESK_DUMP_TEXTS=<file> writes the missing ones
 // as a catalogue template.
 #include "AIO/AIOUIState.h"
+#include "Application/core/ControllerHelpers.h"
 #include "Application/core/MainWindowLayout.h"
 #include "OBD/OBDUIState.h"
 #include "Teskapp/core/ExtraHints.h"
@@ -78,7 +79,7 @@ std::set<std::string> SourceTexts() {
     const fs::path pot = fs::temp_directory_path() / ("tesk-texts-" + std::to_string(::getpid()) + ".pot");
     std::string command = "cd '" + kSource.string() +
                           "' && find Common Devices Application Teskapp Pages Widgets TeskKova -name '*.cpp' -o -name "
-                          "'*.h' 2>/dev/null | sort | xgettext --from-code=UTF-8 -C -k_ -kTranslate -f - -o '" +
+                          "'*.h' 2>/dev/null | sort | xgettext --from-code=UTF-8 -C -k_ -kTranslate -kTr -f - -o '" +
                           pot.string() + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) return {};
     std::set<std::string> texts;
@@ -118,6 +119,7 @@ std::set<std::string> ProgramTexts() {
     for (const char* item : OBDAutoConnectItems) texts.insert(item);
     AddMenu(ApplicationMenuLeft(), texts);
     texts.insert(kQuickStartCaption);
+    for (int code = 0; code <= 5; ++code) texts.insert(DriverPanelName(code)); // English: no language is chosen here
     // The status and system-state labels keep their texts in tables.
     for (auto styles : {StatusLabelStyles(), SystemStateStyles()})
         for (const TLabelStyle& style : styles)
