@@ -116,6 +116,11 @@ TRibbonControl Drop(std::string action, std::string control) {
 std::vector<TRibbonControl> SettingsControls() {
     return {Lit("ActSettingsWrite"), Small("ActSettingsRead"), Small("ActSettingsStandard"), Box("ActSettingsAutoSave")};
 }
+TRibbonControl SmallLit(std::string action) {
+    TRibbonControl c = Lit(std::move(action));
+    c.SmallButton = true;
+    return c;
+}
 TRibbonControl SmallDrop(std::string action, std::string control) {
     TRibbonControl c = Drop(std::move(action), std::move(control));
     c.SmallButton = true;
@@ -176,7 +181,7 @@ std::vector<TRibbonToolBar> BuildToolBars() {
          {Lit("ActOBDTroubleCodes"), Lit("ActOBDLiveData"), Small("ActOBDReadErrors"), Small("ActOBDClearErrors"),
           Small("ActOBDAutoClear")}},
         {"AdvTbOBDAdaptation", "Adaptation", rtOBD, false,
-         {Lit("ActOBDAdaptation"), Box("ActOBDAdaptEnable", "AdvChBOBDAdaptEnable"), Small("ActOBDAdaptReset")}},
+         {SmallLit("ActOBDAdaptation"), Box("ActOBDAdaptEnable", "AdvChBOBDAdaptEnable"), Small("ActOBDAdaptReset")}},
     };
 }
 
@@ -190,8 +195,8 @@ bool IsSmallRibbonControl(const TRibbonControl& control) {
     case K::ComboBox:
     case K::Edit: return true;
     case K::Button:
+    case K::CheckButton:
     case K::DropDown: return control.SmallButton;
-    case K::CheckButton: return false;
     }
     return false;
 }

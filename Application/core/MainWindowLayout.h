@@ -58,7 +58,7 @@ struct TRibbonControl {
     std::string Caption;     // the label's text; the action's caption otherwise
     std::vector<std::string> Items; // combo box items
     std::string Hint;
-    // A small button or drop-down: one line, stacked with its small neighbours instead of standing full height.
+    // A small button, lit button or drop-down: one line, stacked with its small neighbours instead of standing full height.
     bool SmallButton = false;
     // A small control that shares the row of the small control before it.
     bool SameRow = false;

@@ -75,8 +75,16 @@ void TQtController::Mirror(const std::string& name) {
     QAction* action = Action(name);
     if (!action) return;
     const TActionState& a = FController.Actions().Get(name);
-    // The program's own updates never come back as the user's triggers.
-    QSignalBlocker block(action);
+    {
+        // The program's own updates never come back as the user's triggers.
+        QSignalBlocker block(action);
+        MirrorState(action, a);
+    }
+    // Widgets that follow the action (the ribbon's check boxes) learn of the change all the same.
+    emit action->changed();
+}
+
+void TQtController::MirrorState(QAction* action, const TActionState& a) {
     action->setText(Tr(a.Caption));
     const auto bar = a.Hint.find('|');
     action->setToolTip(Tr(a.Hint.substr(0, bar)));

@@ -33,6 +33,7 @@ public:
 
 private:
     void Mirror(const std::string& name);
+    static void MirrorState(QAction* action, const TActionState& state);
     void FollowTimer();
     void OnTimeout();
     void OnTriggered(const std::string& name);

@@ -41,6 +41,8 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         TFormTranslator::Instance().Retranslate();
         if (FActions) FActions->Retranslate();
         if (FWindow && FWindow->ReadingsPanel()) FWindow->ReadingsPanel()->RetranslateUI();
+        // Texts the window's bindings make (the OBD status, hints) are made again in the new language.
+        if (FWindow && FLogic) FLogic->Bindings().ForceBindingEvents(FWindow->objectName().toStdString());
     });
 
     FSplash = std::make_unique<TSplash>();

@@ -76,13 +76,15 @@ void BindRibbonOBDControls(TFormMainTeskKova& window, TProgramLogic& logic, TCon
         if (action) action->setCheckable(true);
         engine.BindReadWrite(
             *adaptation, bound(adaptEnable),
-            [action, adaptation](const TVariableChange&) {
+            [action, adaptation, &controller](const TVariableChange&) {
                 bool on = false;
                 {
                     TVariablesLockGuard lock(VariablesLock());
                     on = adaptation->Enabled();
                 }
                 if (action) action->setChecked(on);
+                // The controller's own record too, or its next mirroring would put the old mark back.
+                controller.Actions().SetChecked("ActOBDAdaptEnable", on);
             },
             [action, adaptation](const TVariableChange&) {
                 if (action) UserSetEnabled(*adaptation, action->isChecked());

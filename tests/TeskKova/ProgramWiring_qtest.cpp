@@ -142,14 +142,28 @@ private slots:
 
         auto* adapt = qobject_cast<QCheckBox*>(ribbon.Control("AdvChBOBDAdaptEnable"));
         QVERIFY(adapt);
-        program.Controller().Actions().SetEnabled("ActOBDAdaptEnable", true);
-        adapt->click();
-        QVERIFY(adapt->isChecked());
         auto* adaptation = dynamic_cast<TBoolVariable*>(ui.FindVariable("OBDConfig_1_EE_isAdaptationEnabled"));
         const auto adaptationOn = [&] {
             TVariablesLockGuard lock(VariablesLock());
             return adaptation->Enabled();
         };
+        // Adaptation switched on by the device: the box follows the controller's enabling, and
+        // after it the user's first click switches adaptation off.
+        ProgramWrite(*adaptation, [](TVariable& v) { static_cast<TBoolVariable&>(v).SetEnabled(true); });
+        tick();
+        QVERIFY(adapt->isChecked());
+        program.Controller().Actions().SetEnabled("ActOBDAdaptEnable", false);
+        QVERIFY(!adapt->isEnabled());
+        program.Controller().Actions().SetEnabled("ActOBDAdaptEnable", true);
+        QVERIFY(adapt->isEnabled());
+        QVERIFY(adapt->isChecked());
+        adapt->click();
+        QVERIFY(!adaptationOn());
+        QVERIFY(!adapt->isChecked());
+        tick();
+
+        adapt->click();
+        QVERIFY(adapt->isChecked());
         QVERIFY(adaptationOn());
         tick();
         // Adaptation on: auto-connect cannot be chosen, and its hint says why.
@@ -180,6 +194,13 @@ private slots:
         QVERIFY(warning.contains("This option is available from version:"));
         QCOMPARE(value("OBDAutoConnectType"), 1);
         QCOMPARE(autoConnect->currentIndex(), 1);
+
+        // Texts the bindings made follow a language change at once.
+        program.Controller().Execute("ActLanguageItalian");
+        QCOMPARE(status->text(), QString("Stato sconosciuto"));
+        program.Controller().Execute("ActLanguageEnglish");
+        QCOMPARE(status->text(), QString("Unknown state"));
+
     }
 
     void aHiddenCommandKeepsItsShortcut() {

@@ -119,10 +119,10 @@ private slots:
                 QTest::qWait(100);
                 QVERIFY(SaveWidgetShot(window, "Tour_Tab" + tabName));
                 SaveWidgetShot(ribbon, "Tour_Ribbon" + tabName);
-                // Every tab but OBD (its connection fields are wide) fits the designed window.
+                // Every tab fits the designed window (the OBD tab, with its wide connection fields, only in English).
                 const int overflow = SidewaysOverflow(ribbon, tab);
                 if (overflow) qInfo() << tabName << "scrolls sideways by" << overflow << "px";
-                if (overflow && tab != rtOBD) scrolling << QString("%1 by %2 px").arg(tabName).arg(overflow);
+                if (overflow) scrolling << QString("%1 by %2 px").arg(tabName).arg(overflow);
                 for (const TRibbonToolBar& bar : RibbonToolBars()) {
                     if (bar.Tab != tab) continue;
                     for (const TRibbonControl& control : bar.Controls) {
