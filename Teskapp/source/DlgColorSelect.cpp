@@ -25,8 +25,6 @@ QPointer<TDlgColorSelect>& Picker() {
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-QColor ToColor(uint32_t bgr) { return QColor(bgr & 0xFF, bgr >> 8 & 0xFF, bgr >> 16 & 0xFF); }
-uint32_t FromColor(const QColor& c) { return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16; }
 
 } // namespace
 
@@ -81,7 +79,7 @@ TDlgColorSelect::TDlgColorSelect() : QDialog(nullptr) {
         button->setAutoDefault(false);
         button->setStyleSheet(QString("QPushButton { background-color: %1; border: 1px solid #606060; }"
                                       "QPushButton:focus { border: 3px solid #202020; }")
-                                  .arg(ToColor(preset.Color).name()));
+                                  .arg(ToQColor(preset.Color).name()));
         button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, [this, color = preset.Color] { SetColorNew(color); });
         grid->addWidget(button, static_cast<int>(i / 4), static_cast<int>(i % 4));
@@ -116,7 +114,7 @@ void TDlgColorSelect::RetranslateUI() {
 
 void TDlgColorSelect::PaintPanel(QLabel* panel, uint32_t color) {
     QPalette pal = panel->palette();
-    const QColor c = ToColor(color);
+    const QColor c = ToQColor(color);
     pal.setColor(QPalette::Window, c);
     pal.setColor(QPalette::WindowText, c.lightness() > 128 ? Qt::black : Qt::white);
     panel->setPalette(pal);
@@ -199,8 +197,8 @@ bool TDlgColorSelect::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (watched == FPnlColorNew) {
-            const QColor chosen = QColorDialog::getColor(ToColor(ColorNew()), this, Q(_("Select color")));
-            if (chosen.isValid()) SetColorNew(FromColor(chosen));
+            const QColor chosen = QColorDialog::getColor(ToQColor(ColorNew()), this, Q(_("Select color")));
+            if (chosen.isValid()) SetColorNew(FromQColor(chosen));
             return true;
         }
     }

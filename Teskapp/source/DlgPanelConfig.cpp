@@ -38,7 +38,6 @@ namespace tesk {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-QColor ToColor(uint32_t bgr) { return QColor(bgr & 0xFF, bgr >> 8 & 0xFF, bgr >> 16 & 0xFF); }
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16; }
 
 // The edition's colours may name the style's or the system's colour instead of a colour.
@@ -121,8 +120,8 @@ void TLedShape::SetPenColor(int color) {
 void TLedShape::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ToColor(static_cast<uint32_t>(FPen)), 2));
-    p.setBrush(ToColor(static_cast<uint32_t>(FBrush)));
+    p.setPen(QPen(ToQColor(static_cast<uint32_t>(FPen)), 2));
+    p.setBrush(ToQColor(static_cast<uint32_t>(FBrush)));
     p.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
 }
 
@@ -959,7 +958,7 @@ void TDlgPanelConfig::ShowTestButton(const char* button, const char* flag) {
 void TDlgPanelConfig::ShowModeFrames() {
     const bool bright = BrightModeActive(FCore.Value("RealLightLevelSensor"), FCore.Value("PanelDarkAtdValue"));
     const QColor window = EditionColor(FCustom ? FCustom->CustomWindowColor() : kColorSystemWindow);
-    const QColor active = ToColor(kActiveModeFrame);
+    const QColor active = ToQColor(kActiveModeFrame);
     for (const auto& [name, color] : {std::pair{"PnlBrightScaleMode", bright ? window : active},
                                       std::pair{"PnlDarkScaleMode", bright ? active : window}}) {
         auto* frame = Control<QWidget>(name);
@@ -987,7 +986,7 @@ void TDlgPanelConfig::LinkClick(bool userClick) {
     link->setChecked(linked);
     auto* panel = Control<QWidget>("QvwrgbPnlSelectAllLevelsLeds");
     QPalette pal = panel->parentWidget()->palette();
-    if (FCore.LinkedBackground()) pal.setColor(QPalette::Window, ToColor(kLinkedLevelsBackground));
+    if (FCore.LinkedBackground()) pal.setColor(QPalette::Window, ToQColor(kLinkedLevelsBackground));
     panel->setPalette(pal);
 }
 

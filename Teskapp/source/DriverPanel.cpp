@@ -3,6 +3,7 @@
 #include "Binding/BindingEngine.h"
 #include "Model/VariableList.h"
 #include "Teskapp/core/LockedReader.h"
+#include "Widgets/ControlUtils.h"
 #include "ui/QtBoundControl.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@ namespace tesk {
 
 namespace {
 
-QColor ToQColor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Model/VariableList.h"
 #include "Model/Variables.h"
 #include "Services/Translation.h"
+#include "Widgets/ControlUtils.h"
 #include "ui/QtBoundControl.h"
 
 #include <QAction>
@@ -18,8 +19,6 @@ namespace tesk {
 
 namespace {
 
-QColor ToQColor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-uint32_t ToBgr(const QColor& c) { return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16; }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
@@ -74,7 +73,7 @@ void TFeatureButton::mouseReleaseEvent(QMouseEvent* event) {
 TFeatureButtonInfo::TFeatureButtonInfo(QWidget* panel, TVariable& variable, TFeatureButton* button)
     : FPanel(panel), FButton(button), FVariable(variable) {
     setObjectName(Q("FeatureButton_" + variable.Name()));
-    FColors.Color = ToBgr(button->palette().color(QPalette::Button));
+    FColors.Color = FromQColor(button->palette().color(QPalette::Button));
     Repaint();
 }
 

@@ -1,6 +1,7 @@
 #include "Teskapp/ReadingsGauges.h"
 
 #include "Teskapp/core/ReadingsDialogRules.h"
+#include "Widgets/ControlUtils.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -13,7 +14,6 @@ namespace tesk {
 
 namespace {
 
-QColor ToQColor(uint bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 QPointF OnCircle(const QPointF& centre, double radius, double degrees) {
     const double a = qDegreesToRadians(degrees);

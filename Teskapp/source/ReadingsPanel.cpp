@@ -11,6 +11,7 @@
 #include "Teskapp/InjectionBar.h"
 #include "Teskapp/core/LockedReader.h"
 #include "Teskapp/core/StatusRules.h"
+#include "Widgets/ControlUtils.h"
 #include "ui/CtlRecorderPanel.h"
 #include "ui/QtBoundControl.h"
 
@@ -31,7 +32,6 @@ namespace tesk {
 
 namespace {
 
-QColor ToQColor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr TReadingsColor kYellow = Rgb(0xFFFF00);

@@ -5,6 +5,7 @@
 #include "Services/Translation.h"
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/core/LockedReader.h"
+#include "Widgets/ControlUtils.h"
 #include "ui/QtBoundControl.h"
 
 #include <QAction>
@@ -19,7 +20,6 @@ namespace tesk {
 
 namespace {
 
-QColor ToQColor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QWidget* Strip(const char* name, uint32_t color, QWidget* parent) {

@@ -20,8 +20,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tesk::test {
@@ -198,6 +200,19 @@ public:
     void Tick(std::chrono::milliseconds after = TController::kTick) {
         now += after;
         controller->TimerMainFire();
+    }
+    // Ticks every 50 ms of real time, running deferred calls, until the condition holds; false
+    // after the limit.
+    bool TickUntil(const std::function<bool()>& condition,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            Tick();
+            ui.RunPending();
+            if (condition()) return true;
+            std::this_thread::sleep_for(TController::kTick);
+        }
+        return false;
     }
     // The start routine and the first tick after it.
     void Start() {

@@ -46,20 +46,9 @@ struct DeviceActionsSim : ::testing::Test {
     void Connect() {
         rig.Start();
         ASSERT_TRUE(rig.manager.DeviceCompatible());
-        ASSERT_TRUE(TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
         rig.ui.boxes.clear();
         rig.ui.beeps.clear();
-    }
-    // Ticks (every 50 ms of real time), running deferred calls, until the condition holds.
-    bool TickUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            rig.Tick();
-            rig.ui.RunPending();
-            if (condition()) return true;
-            std::this_thread::sleep_for(TController::kTick);
-        }
-        return false;
     }
     std::vector<int> TeskActions() {
         return OnSim([](sim::Simulator& s) { return s.Controller().tesk->actions; });
@@ -106,7 +95,7 @@ TEST_F(DeviceActionsSim, IgnitionDetectionOnlyOnPetrolThenDetectsAndReadsTheStra
         return s.Controller().tesk->engine.forceGas = true;
     });
     Connect();
-    ASSERT_TRUE(TickUntil([&] { return UI("RealSystemState") == 5; }));
+    ASSERT_TRUE(rig.TickUntil([&] { return UI("RealSystemState") == 5; }));
     rig.controller->Execute("ActConfigDetectIgnitionSeq");
     ASSERT_EQ(rig.ui.boxes.size(), 1u);
     EXPECT_EQ(rig.ui.boxes[0].text, "Ignition sequence can only be detected on petrol.\r\n"
@@ -117,7 +106,7 @@ TEST_F(DeviceActionsSim, IgnitionDetectionOnlyOnPetrolThenDetectsAndReadsTheStra
         s.Controller().tesk->engine.forceGas = false;
         return s.Controller().tesk->engine.forcePetrol = true;
     });
-    ASSERT_TRUE(TickUntil([&] { return UI("RealSystemState") == 3 && rig.Tesk().CanDetectIgnitionSequence(); }));
+    ASSERT_TRUE(rig.TickUntil([&] { return UI("RealSystemState") == 3 && rig.Tesk().CanDetectIgnitionSequence(); }));
     rig.sim.ClearRequests();
     rig.controller->Execute("ActConfigDetectIgnitionSeq");
     const auto detect = RequestsOf(cmdTeskDoAction, doACT_APP_detectIgnitionSequence);
@@ -173,7 +162,7 @@ TEST_F(DeviceActionsSim, ClearPetrolMapEmptiesOnlyThePetrolMap) {
     EXPECT_NE(rig.ui.boxes[0].text.find("Clear PETROL map?"), std::string::npos);
     EXPECT_EQ(OnSim([](sim::Simulator& s) { return s.Controller().tesk->mapPoints[0]; }), 0);
     EXPECT_EQ(OnSim([](sim::Simulator& s) { return s.Controller().tesk->mapPoints[1]; }), 12);
-    ASSERT_TRUE(TickUntil([&] { return UI("RealLastPetrolMapPointIdx") == 0 && UI("RealLastGasMapPointIdx") == 12; }));
+    ASSERT_TRUE(rig.TickUntil([&] { return UI("RealLastPetrolMapPointIdx") == 0 && UI("RealLastGasMapPointIdx") == 12; }));
 }
 
 TEST_F(DeviceActionsSim, ReadsAndClearsTheStoredDiagnosticCodes) {
@@ -210,7 +199,7 @@ TEST_F(DeviceActionsSim, OBDThroughTheControllerIsDetectedOfferedConnectedReadCl
         rig.ui.InvokeLater(std::move(action));
     });
     Connect();
-    ASSERT_TRUE(TickUntil([&] { return OBD().ModuleCompatible() && OBD().UIState().OBDSystemDisconnected(); }));
+    ASSERT_TRUE(rig.TickUntil([&] { return OBD().ModuleCompatible() && OBD().UIState().OBDSystemDisconnected(); }));
     EXPECT_TRUE(OBD().UsedOBDwithTesk);
     // Connect without a protocol, and disconnect while disconnected, only beep.
     rig.controller->Execute("ActOBDConnect");
@@ -220,11 +209,11 @@ TEST_F(DeviceActionsSim, OBDThroughTheControllerIsDetectedOfferedConnectedReadCl
     rig.ui.answers = {mrYes};
     rig.controller->Execute("ActQuickOBDEstablishConnection");
     EXPECT_EQ(rig.form.Count("ChangePage PageOBDLiveData"), 1);
-    ASSERT_TRUE(TickUntil([&] { return !rig.ui.boxes.empty(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return !rig.ui.boxes.empty(); }, 20s));
     EXPECT_EQ(delays, std::vector<std::chrono::milliseconds>{TController::kOBDConnectOfferDelay});
     EXPECT_EQ(rig.ui.boxes[0].text, "Detected OBD protocol: CAN_11_500k\r\n\r\nConnect to the OBD?");
     EXPECT_FALSE(rig.controller->AskForOBDConnection());
-    ASSERT_TRUE(TickUntil([&] { return OBD().UIState().OBDSystemConnected(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return OBD().UIState().OBDSystemConnected(); }, 20s));
     EXPECT_EQ(OBDActions(), (std::vector<int>{doACT_OBD_DETECT_PROTOCOL, doACT_OBD_CONNECT}));
     // The settings block with the detected protocol went first.
     EXPECT_EQ(OnSim([](sim::Simulator& s) { return s.OBD().config.at(8); }), 4);
@@ -270,7 +259,7 @@ TEST_F(DeviceActionsSim, OBDThroughTheControllerIsDetectedOfferedConnectedReadCl
 
     rig.controller->Execute("ActOBDDisconnect");
     EXPECT_EQ(OBDActions().back(), doACT_OBD_DISCONNECT);
-    ASSERT_TRUE(TickUntil([&] { return OBD().UIState().OBDSystemDisconnected(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return OBD().UIState().OBDSystemDisconnected(); }, 20s));
     EXPECT_EQ(rig.ui.boxes.size(), 3u);
 }
 
@@ -280,7 +269,7 @@ TEST_F(DeviceActionsSim, OBDThroughTheAdapterConnectsWithTheSelectedProtocolAndD
         return s.Controller().identity.applicationType = 1;
     });
     Connect();
-    ASSERT_TRUE(TickUntil([&] { return OBD().ModuleCompatible() && OBD().UIState().OBDSystemDisconnected(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return OBD().ModuleCompatible() && OBD().UIState().OBDSystemDisconnected(); }, 20s));
     EXPECT_TRUE(OBD().UsedOBDwithAdapter);
     // The chosen protocol is an unwritten change: the warranty question, once per connection.
     UserSetIntValue(OBD().UIState().Var("OBDProtocol_EE"), 4);
@@ -290,9 +279,9 @@ TEST_F(DeviceActionsSim, OBDThroughTheAdapterConnectsWithTheSelectedProtocolAndD
     ASSERT_EQ(rig.ui.boxes.size(), 1u);
     EXPECT_EQ(rig.ui.boxes[0].text.rfind("Changing settings may invalidate warranty.", 0), 0u);
     EXPECT_FALSE(rig.logic.UIState()->Modified());
-    ASSERT_TRUE(TickUntil([&] { return OBD().UIState().OBDSystemConnected(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return OBD().UIState().OBDSystemConnected(); }, 20s));
     rig.controller->Execute("ActOBDDisconnect");
-    ASSERT_TRUE(TickUntil([&] { return OBD().UIState().OBDSystemDisconnected(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return OBD().UIState().OBDSystemDisconnected(); }, 20s));
     EXPECT_EQ(OBDActions(), (std::vector<int>{doACT_OBD_CONNECT, doACT_OBD_DISCONNECT}));
     EXPECT_EQ(OnSim([](sim::Simulator& s) { return s.OBD().config.at(8); }), 4);
     EXPECT_EQ(rig.ui.beeps.size(), 1u); // the question's own sound
@@ -304,7 +293,7 @@ TEST_F(DeviceActionsSim, OBDSettingsTheDeviceDoesNotTakeKeepTheirMarkAndDoNotCon
         return s.Controller().identity.applicationType = 1;
     });
     Connect();
-    ASSERT_TRUE(TickUntil([&] { return OBD().ModuleCompatible() && OBD().UIState().OBDSystemDisconnected(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return OBD().ModuleCompatible() && OBD().UIState().OBDSystemDisconnected(); }, 20s));
     UserSetIntValue(OBD().UIState().Var("OBDProtocol_EE"), 4);
     rig.ui.answers = {mrYes};
     rig.sim.InjectFault({sim::FaultKind::ErrorFrame, -1, 0, -1, cmdOBDWriteConfig});

@@ -30,17 +30,6 @@ struct ControllerSim : ::testing::Test {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    // Ticks (every 50 ms of real time) until the condition holds; false after the limit.
-    bool TickUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            rig.Tick();
-            rig.ui.RunPending();
-            if (condition()) return true;
-            std::this_thread::sleep_for(TController::kTick);
-        }
-        return false;
-    }
     template <class F>
     auto OnSim(F&& f) {
         return rig.sim.Locked([&](sim::Simulator& s) { return f(*s.Controller().tesk); });
@@ -56,7 +45,7 @@ TEST_F(ControllerSim, ConnectsThroughThePortSearchAndSwitchesTheLineSpeedBothWay
     ASSERT_TRUE(rig.manager.DeviceCompatible());
     EXPECT_EQ(rig.forms.created, 1);
     EXPECT_TRUE(rig.manager.TimerThread().Enabled());
-    ASSERT_TRUE(TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
     EXPECT_EQ(pty.LineBaud(), 9600u);
 
     rig.controller->Execute("ActDeviceFastCommunication");
@@ -77,7 +66,7 @@ TEST_F(ControllerSim, ConnectsThroughThePortSearchAndSwitchesTheLineSpeedBothWay
 
 TEST_F(ControllerSim, LocksWithACodeAndRefusesAWrongOne) {
     rig.Start();
-    ASSERT_TRUE(TickUntil([&] { return rig.controller->Actions().Enabled("ActDeviceLock"); }));
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.controller->Actions().Enabled("ActDeviceLock"); }));
     rig.ui.inputText = "0042";
     rig.controller->Execute("ActDeviceLock");
     EXPECT_TRUE(OnSim([](sim::SimTeskController& c) { return c.locked; }));
@@ -104,19 +93,19 @@ TEST_F(ControllerSim, LockedControllerFoundOnConnectionOffersToUnlock) {
     rig.ui.answers = {mrYes};
     rig.ui.inputText = "0007"; // typed into the Unlock command the answer queues
     rig.Start();
-    ASSERT_TRUE(TickUntil([&] { return !OnSim([](sim::SimTeskController& c) { return c.locked; }); }));
+    ASSERT_TRUE(rig.TickUntil([&] { return !OnSim([](sim::SimTeskController& c) { return c.locked; }); }));
     ASSERT_FALSE(rig.ui.boxes.empty());
     EXPECT_NE(rig.ui.boxes[0].text.find("Connected to a locked device."), std::string::npos);
 }
 
 TEST_F(ControllerSim, ReconnectsAfterTheLineWentAway) {
     rig.Start();
-    ASSERT_TRUE(TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
     rig.sim.InjectFault({sim::FaultKind::CloseLine});
-    ASSERT_TRUE(TickUntil([&] { return !rig.manager.DeviceCompatible(); }));
+    ASSERT_TRUE(rig.TickUntil([&] { return !rig.manager.DeviceCompatible(); }));
     EXPECT_NE(rig.form.caption.find("GAS ECU: ---"), std::string::npos);
     pty.Reopen();
-    ASSERT_TRUE(TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }, 20s));
     EXPECT_FALSE(rig.manager.OffLineMode());
     EXPECT_TRUE(rig.manager.TimerThread().Enabled());
 }
@@ -128,7 +117,7 @@ struct ControllerBluetoothSim : ControllerSim {
 TEST_F(ControllerBluetoothSim, FastRateIsRefusedWithTheBluetoothReason) {
     rig.Start();
     ASSERT_TRUE(rig.manager.DeviceCompatible());
-    ASSERT_TRUE(TickUntil([&] { return rig.controller->FastBaudRateBlockers()[0]; }));
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.controller->FastBaudRateBlockers()[0]; }));
     EXPECT_EQ(rig.controller->Actions().Get("ActDeviceFastCommunication").Hint,
               "Change communication speed - unavailable: Fast connection over Bluetooth port is not supported");
     rig.controller->Execute("ActDeviceFastCommunication");
