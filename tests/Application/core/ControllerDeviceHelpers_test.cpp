@@ -135,6 +135,9 @@ int LastAction(ControllerRig& rig) {
 TEST(ControllerDeviceHelpers, FuelSwitchInStateThreeByButton) {
     ControllerRig rig;
     rig.Start();
+    // The state the test reads stays the one the presses are judged by: a poll after the first
+    // press would bring in the controller's new state.
+    rig.manager.TimerThread().SetEnabled(false);
     rig.sim.Locked([](sim::Simulator& s) { s.Controller().tesk->systemState = 3; });
     {
         std::lock_guard lock(rig.manager.AtomicSection());
