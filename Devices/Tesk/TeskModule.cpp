@@ -230,7 +230,13 @@ void TModuleTesk::TimerThreadWorkStep() {
         return;
     }
     if (!ModuleCompatible()) return;
-    if (FUIState->Var("RealSystemWorkType").IntValue() == 3) {
+    // A UI-side variable: the user's side may be writing it (the injector test's start and stop).
+    int workType = 0;
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        workType = FUIState->Var("RealSystemWorkType").IntValue();
+    }
+    if (workType == 3) {
         GetGasInjEffTestReadings();
         return;
     }
