@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need (only those missing).
 set -euo pipefail
-PKGS=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev gettext
+PKGS=(cmake ninja-build g++ ccache mold libgtest-dev libgmock-dev libbenchmark-dev gettext
       qt6-base-dev libqt6opengl6-dev qt6-svg-dev xvfb xauth fonts-dejavu-core)
 missing=()
 for p in "${PKGS[@]}"; do

@@ -11,9 +11,12 @@ if [ $# -gt 0 ] && [[ "$1" != -* ]]; then
   mode="$1"
   shift
 fi
+# Each build holds only what its run executes. ThreadSanitizer cannot see into the uninstrumented
+# Qt, so its build leaves the user interface (and the widget tests) out. The line's time-outs and
+# the tests' waits are stretched by the sanitizer's slowdown.
 case "$mode" in
-  asan) build="${BUILD_DIR:-build-asan}"; switches=(-DTESK_SANITIZE=ON -DTESK_TSAN=OFF) ;;
-  tsan) build="${BUILD_DIR:-build-tsan}"; switches=(-DTESK_SANITIZE=OFF -DTESK_TSAN=ON) ;;
+  asan) build="${BUILD_DIR:-build-asan}"; switches=(-DTESK_SANITIZE=ON -DTESK_TSAN=OFF -DTESK_BUILD_UI=ON -DTESK_TIMEOUT_FACTOR=2) ;;
+  tsan) build="${BUILD_DIR:-build-tsan}"; switches=(-DTESK_SANITIZE=OFF -DTESK_TSAN=ON -DTESK_BUILD_UI=OFF -DTESK_TIMEOUT_FACTOR=5) ;;
   *) echo "usage: $0 [asan|tsan] [ctest arguments...]" >&2; exit 2 ;;
 esac
 
@@ -28,7 +31,7 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}"
 
 # Line tables are all a sanitizer's stacks need; full debug information in every statically linked
 # test program made one sanitizer build take 25 GB.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_BUILD_UI=ON "${switches[@]}" \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_BUILD_BENCH=OFF "${switches[@]}" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build "$build" -j"$(nproc)"
 if [ $# -gt 0 ]; then

@@ -6,7 +6,7 @@ bash tools/deps.sh
 export LANG=C.UTF-8
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 BUILD="${BUILD_DIR:-build}"
-# The benchmarks are built too (not run), so they keep compiling.
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_BUILD_BENCH=ON -DTESK_BUILD_UI=ON
+# Only what the tests run is built: the benchmarks build in their own tree (tools/bench.sh).
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_BUILD_BENCH=OFF -DTESK_BUILD_UI=ON
 cmake --build "$BUILD" -j"$(nproc)"
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)"

@@ -144,7 +144,7 @@ void BootRig::OpenLine() { line.OpenPortOn(manager.ComPort()); }
 
 bool BootRig::WaitUpdateFinished(std::chrono::milliseconds limit)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + limit * TESK_TIMEOUT_FACTOR;
     while (!boot.UpdateFinished()) {
         const int step = boot.UpdateStep();
         if (progress.empty() || progress.back() != step) progress.push_back(step);

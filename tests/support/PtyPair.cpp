@@ -32,7 +32,7 @@ void PtyPair::Write(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> PtyPair::Read(size_t count, std::chrono::milliseconds timeout) {
     std::vector<uint8_t> bytes;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto deadline = std::chrono::steady_clock::now() + timeout * TESK_TIMEOUT_FACTOR;
     while (bytes.size() < count) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;

@@ -93,6 +93,17 @@ bool BaudRateSupported(TComBaudRate rate) {
 
 // ---- TComMultiPortTimeouts
 
+TCommTimeouts ScaledTimeouts(TCommTimeouts timeouts) {
+    constexpr uint32_t factor = TESK_TIMEOUT_FACTOR;
+    if constexpr (factor != 1) {
+        for (uint32_t* value : {&timeouts.ReadIntervalTimeout, &timeouts.ReadTotalTimeoutMultiplier,
+                                &timeouts.ReadTotalTimeoutConstant, &timeouts.WriteTotalTimeoutMultiplier,
+                                &timeouts.WriteTotalTimeoutConstant})
+            *value *= factor;
+    }
+    return timeouts;
+}
+
 void TComMultiPortTimeouts::Store(uint32_t& field, uint32_t value) {
     if (field == value) return;
     field = value;
@@ -370,7 +381,7 @@ bool TComMultiPort::WriteCommState() {
     TComLineSettings settings{BaudRateValue(FBaudRate), FByteSize, FParity, FStopBits};
     bool ok = FDevice->Configure(settings) == 0;
     // termios has no time-out registers: the port applies them itself on every read and write.
-    if (ok && FUseTimeouts) FActiveTimeouts = FTimeouts.Values();
+    if (ok && FUseTimeouts) FActiveTimeouts = ScaledTimeouts(FTimeouts.Values());
     // The driver's queue sizes are fixed on Linux; there is nothing to set.
     if (ok) ok = FDevice->Purge(true, true) == 0;
     if (ok) {

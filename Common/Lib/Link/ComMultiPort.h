@@ -86,6 +86,10 @@ struct TCommTimeouts {
     bool operator==(const TCommTimeouts&) const = default;
 };
 
+// The time-outs the port applies: as set, times the build's TESK_TIMEOUT_FACTOR (1 but in
+// sanitizer test builds).
+TCommTimeouts ScaledTimeouts(TCommTimeouts timeouts);
+
 class TComMultiPortTimeouts {
 public:
     uint32_t IntervalTimeout() const { return FTimeouts.ReadIntervalTimeout; }

@@ -205,7 +205,7 @@ public:
     // after the limit.
     bool TickUntil(const std::function<bool()>& condition,
                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
+        const auto end = std::chrono::steady_clock::now() + limit * TESK_TIMEOUT_FACTOR;
         while (std::chrono::steady_clock::now() < end) {
             Tick();
             ui.RunPending();

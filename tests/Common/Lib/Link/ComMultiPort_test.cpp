@@ -13,6 +13,8 @@
 using namespace tesk;
 
 namespace {
+// The port stretches every time-out by the build's factor (1 but under a sanitizer).
+constexpr uint32_t kFactor = TESK_TIMEOUT_FACTOR;
 
 struct MemoryPortFixture : ::testing::Test {
     std::shared_ptr<MemoryPort> memory = std::make_shared<MemoryPort>();
@@ -113,7 +115,7 @@ TEST_F(MemoryPortFixture, settingsChangedWhileOpen_areWrittenAtOnce) {
     uint8_t buffer[1];
     uint32_t readNum = 0;
     port.ReadData(buffer, 1, readNum);
-    EXPECT_EQ(memory->LastReadTotal(), 60u);
+    EXPECT_EQ(memory->LastReadTotal(), kFactor * 60);
 }
 
 TEST_F(MemoryPortFixture, baudRateWithoutSystemSpeed_isRefusedKeepingTheOldOne) {
@@ -168,7 +170,7 @@ TEST_F(MemoryPortFixture, shortRead_answersFalseWithCountAndZeroedRest) {
     EXPECT_EQ(readNum, 3u);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0, 0}));
     EXPECT_EQ(memory->ReadCalls(), 4); // one byte per call, the fourth call timed out
-    EXPECT_EQ(memory->LastReadTotal(), 250u);
+    EXPECT_EQ(memory->LastReadTotal(), kFactor * 250);
     EXPECT_EQ(memory->LastReadExpected(), 2u); // the device learns what is still due
 }
 
@@ -181,13 +183,13 @@ TEST_F(MemoryPortFixture, readWholeChunk_usesTotalTimeoutForTheLength) {
     uint32_t readNum = 0;
     EXPECT_TRUE(port.ReadData(buffer, 4, readNum));
     EXPECT_EQ(memory->ReadCalls(), 1);
-    EXPECT_EQ(memory->LastReadTotal(), 50u * 4 + 200);
-    EXPECT_EQ(memory->LastReadInterval(), 100u);
+    EXPECT_EQ(memory->LastReadTotal(), kFactor * (50 * 4 + 200));
+    EXPECT_EQ(memory->LastReadInterval(), kFactor * 100);
 
     uint8_t tx[3] = {1, 2, 3};
     uint32_t written = 0;
     EXPECT_TRUE(port.WriteData(tx, 3, written));
-    EXPECT_EQ(memory->LastWriteTotal(), 50u * 3 + 50);
+    EXPECT_EQ(memory->LastWriteTotal(), kFactor * (50 * 3 + 50));
 }
 
 TEST_F(MemoryPortFixture, failedOrStalledCalls_endTheReadAsTheyShould) {

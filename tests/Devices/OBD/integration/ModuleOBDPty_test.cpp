@@ -30,7 +30,7 @@ private:
 template <class F>
 bool PollUntil(TModuleOBD& obd, F done)
 {
-    const auto end = std::chrono::steady_clock::now() + 2s;
+    const auto end = std::chrono::steady_clock::now() + 2s * TESK_TIMEOUT_FACTOR;
     while (std::chrono::steady_clock::now() < end) {
         obd.TimerThreadWorkStep();
         if (done()) return true;

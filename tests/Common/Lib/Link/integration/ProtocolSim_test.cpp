@@ -118,17 +118,18 @@ TEST_F(ProtocolSimTest, LateAnswerAndClosedLineFailWithoutHanging)
 {
     auto controller = Controller();
     controller->SetRepeatCommandIfError(false);
-    line.sim.InjectFault({FaultKind::LateAnswer, 1, 600});
+    // Late past the line's time-out, which a slow (sanitizer) build stretches.
+    line.sim.InjectFault({FaultKind::LateAnswer, 1, 600 * TESK_TIMEOUT_FACTOR});
     EXPECT_FALSE(Exchange(*controller, 0xC3, 1));
     EXPECT_EQ(reports, std::vector<bool>{false});
 
     // The late answer waits in front of the next one and is taken for it; the wait leaves a wide
     // margin so that a loaded machine still delivers it before the next request.
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(1500ms * TESK_TIMEOUT_FACTOR);
     EXPECT_TRUE(Exchange(*controller, 0xC3, 1));
     // The second request's own answer then trails behind: let it arrive and drop it, so the
     // closed line below is not answered by a stale frame.
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(300ms * TESK_TIMEOUT_FACTOR);
     line.port.ClearBuffer(cbRxOnly);
 
     controller->SetRepeatCommandIfError(true);
