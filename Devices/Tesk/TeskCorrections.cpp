@@ -250,9 +250,8 @@ void TMapCorrs::Create(TVariableList& list, const std::string& varName, const st
 
     // The handlers share one view of the map; it lives as long as the variables that hold it.
     auto map = std::make_shared<TMapCorrs>(list, varName, rangeSection);
-    TVariableEvent update = [map](TVariable*) { map->UpdateRangeSteps(); };
-    map->CorrsType().SetOnAfterChange(update);
-    map->CorrsVariant().SetOnAfterChange(update);
+    map->CorrsType().SetOnAfterChange([map](TVariable*) { map->TypeChanged(); });
+    map->CorrsVariant().SetOnAfterChange([map](TVariable*) { map->UpdateRangeSteps(); });
 }
 
 TSmallIntVariable& TMapCorrs::GetCorrValue(int row, int column) const {
@@ -297,6 +296,21 @@ void TMapCorrs::UpdateRangeSteps() const {
     if (FRangeXStep->DoubleValue() != x.RangeStep) FRangeXStep->SetDoubleValue(x.RangeStep);
     const TMapCorrsRange y = CorrsRangeY();
     if (FRangeYStep->DoubleValue() != y.RangeStep) FRangeYStep->SetDoubleValue(y.RangeStep);
+}
+
+void TMapCorrs::TypeChanged() const {
+    const double xStep = FRangeXStep->DoubleValue();
+    const double yStep = FRangeYStep->DoubleValue();
+    UpdateRangeSteps();
+    // The raw points are what the controller holds: a new type gives them a new meaning, not new
+    // values. Re-encoding the old physical values with the new step would rewrite them.
+    for (int i = 0; i < kTeskMapCorrsSize; ++i) {
+        const auto k = static_cast<size_t>(i);
+        if (FRangeXStep->DoubleValue() != xStep)
+            FLocalRangeX[k]->SetDoubleValue(FRangeXStep->DoubleValue() * FRangeX[k]->IntValue());
+        if (FRangeYStep->DoubleValue() != yStep)
+            FLocalRangeY[k]->SetDoubleValue(FRangeYStep->DoubleValue() * FRangeY[k]->IntValue());
+    }
 }
 
 TMapCorrsRange TMapCorrs::CorrsRangeX() const {
