@@ -1,5 +1,6 @@
 #include "Tesk/TeskCorrections.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -147,7 +148,10 @@ void SetSignedByteCell(TVariable& cell, uint8_t s) {
     cell.SetRawData(image, true);
 }
 
-uint8_t SignedByteCellOnWire(const TVariable& cell) { return static_cast<uint8_t>(cell.IntValue() & 0xFF); }
+// A value beyond the byte goes as the nearest one the byte holds; a wrapped one would flip its sign.
+uint8_t SignedByteCellOnWire(const TVariable& cell) {
+    return static_cast<uint8_t>(static_cast<int8_t>(std::clamp(cell.IntValue(), -128, 127)));
+}
 
 // ---- correction points
 
@@ -277,9 +281,13 @@ void TMapCorrs::UpdateRawValues() const {
 }
 
 namespace {
+// Held to what the byte holds: a point beyond it is sent as the largest one, never wrapped.
 int RawOfStep(double value, double step) {
     if (step == 0) return 0;
-    return static_cast<int>(RoundHalfEven(value / step) & 0xFF);
+    const double steps = value / step;
+    if (!(steps > 0)) return 0;
+    if (steps >= 255) return 255;
+    return static_cast<int>(RoundHalfEven(steps));
 }
 } // namespace
 
