@@ -46,6 +46,19 @@ int DecodeTeskBlock(const TeskBlockLayout& layout, std::span<const uint8_t> answ
     return reached;
 }
 
+namespace {
+
+// The one byte of a two-byte image exchanged in one byte: the value held to what the byte holds,
+// so a value beyond it goes as the nearest one, never wrapped. The words are signed, as the
+// SmallInt and the hundredths conversions write them.
+uint8_t NarrowWord(const std::vector<uint8_t>& image, TeskFieldKind kind) {
+    const int value = static_cast<int16_t>(image[0] << 8 | image[1]);
+    if (kind == TeskFieldKind::SignedByte) return static_cast<uint8_t>(static_cast<int8_t>(std::clamp(value, -128, 127)));
+    return static_cast<uint8_t>(std::clamp(value, 0, 255));
+}
+
+} // namespace
+
 void EncodeTeskBlock(const TeskBlockLayout& layout, std::span<uint8_t> request, int payloadOffset,
                      const TeskReleaseTest& releaseHas, const TeskFieldAccess& access) {
     for (const auto& f : layout.fields) {
@@ -58,7 +71,12 @@ void EncodeTeskBlock(const TeskBlockLayout& layout, std::span<uint8_t> request, 
         }
         const std::vector<uint8_t> image = access.get(f);
         if (image.empty()) continue;
-        // One-byte exchanges of two-byte images send the low (second) byte.
+        const bool oneByteOfWord = f.kind == TeskFieldKind::SignedByte || f.kind == TeskFieldKind::LowByteOfWord;
+        if (oneByteOfWord && f.width == 1 && image.size() == 2) {
+            request[at] = NarrowWord(image, f.kind);
+            continue;
+        }
+        // Any other image wider than its field sends its last bytes.
         const size_t from = image.size() > f.width ? image.size() - f.width : 0;
         for (size_t i = 0; i < f.width && from + i < image.size(); ++i) request[at + i] = image[from + i];
     }

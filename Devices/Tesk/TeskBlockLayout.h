@@ -16,8 +16,8 @@ namespace tesk {
 
 enum class TeskFieldKind : uint8_t {
     Raw,           // the variable's raw image as it is
-    SignedByte,    // a two-byte SmallInt exchanged as one byte, sign-extended on reading
-    LowByteOfWord, // a two-byte image exchanged as its second byte; read back as (0, byte)
+    SignedByte,    // a two-byte SmallInt exchanged as one byte (held to -128..127), sign-extended on reading
+    LowByteOfWord, // a two-byte image exchanged as its second byte (held to 0..255); read back as (0, byte)
     WrittenAsOne,  // read into the variable, always written as 1
 };
 

@@ -1,5 +1,6 @@
 #include "Tesk/TeskCorrections.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -147,7 +148,10 @@ void SetSignedByteCell(TVariable& cell, uint8_t s) {
     cell.SetRawData(image, true);
 }
 
-uint8_t SignedByteCellOnWire(const TVariable& cell) { return static_cast<uint8_t>(cell.IntValue() & 0xFF); }
+// A value beyond the byte goes as the nearest one the byte holds; a wrapped one would flip its sign.
+uint8_t SignedByteCellOnWire(const TVariable& cell) {
+    return static_cast<uint8_t>(static_cast<int8_t>(std::clamp(cell.IntValue(), -128, 127)));
+}
 
 // ---- correction points
 
@@ -250,9 +254,8 @@ void TMapCorrs::Create(TVariableList& list, const std::string& varName, const st
 
     // The handlers share one view of the map; it lives as long as the variables that hold it.
     auto map = std::make_shared<TMapCorrs>(list, varName, rangeSection);
-    TVariableEvent update = [map](TVariable*) { map->UpdateRangeSteps(); };
-    map->CorrsType().SetOnAfterChange(update);
-    map->CorrsVariant().SetOnAfterChange(update);
+    map->CorrsType().SetOnAfterChange([map](TVariable*) { map->TypeChanged(); });
+    map->CorrsVariant().SetOnAfterChange([map](TVariable*) { map->UpdateRangeSteps(); });
 }
 
 TSmallIntVariable& TMapCorrs::GetCorrValue(int row, int column) const {
@@ -278,9 +281,13 @@ void TMapCorrs::UpdateRawValues() const {
 }
 
 namespace {
+// Held to what the byte holds: a point beyond it is sent as the largest one, never wrapped.
 int RawOfStep(double value, double step) {
     if (step == 0) return 0;
-    return static_cast<int>(RoundHalfEven(value / step) & 0xFF);
+    const double steps = value / step;
+    if (!(steps > 0)) return 0;
+    if (steps >= 255) return 255;
+    return static_cast<int>(RoundHalfEven(steps));
 }
 } // namespace
 
@@ -297,6 +304,21 @@ void TMapCorrs::UpdateRangeSteps() const {
     if (FRangeXStep->DoubleValue() != x.RangeStep) FRangeXStep->SetDoubleValue(x.RangeStep);
     const TMapCorrsRange y = CorrsRangeY();
     if (FRangeYStep->DoubleValue() != y.RangeStep) FRangeYStep->SetDoubleValue(y.RangeStep);
+}
+
+void TMapCorrs::TypeChanged() const {
+    const double xStep = FRangeXStep->DoubleValue();
+    const double yStep = FRangeYStep->DoubleValue();
+    UpdateRangeSteps();
+    // The raw points are what the controller holds: a new type gives them a new meaning, not new
+    // values. Re-encoding the old physical values with the new step would rewrite them.
+    for (int i = 0; i < kTeskMapCorrsSize; ++i) {
+        const auto k = static_cast<size_t>(i);
+        if (FRangeXStep->DoubleValue() != xStep)
+            FLocalRangeX[k]->SetDoubleValue(FRangeXStep->DoubleValue() * FRangeX[k]->IntValue());
+        if (FRangeYStep->DoubleValue() != yStep)
+            FLocalRangeY[k]->SetDoubleValue(FRangeYStep->DoubleValue() * FRangeY[k]->IntValue());
+    }
 }
 
 TMapCorrsRange TMapCorrs::CorrsRangeX() const {

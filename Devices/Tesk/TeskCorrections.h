@@ -68,7 +68,8 @@ public:
     // The map whose variables are named rangeSection + "MapCorrsType" ... and varName +
     // "MapCorrValue_r_c" (both "Section:Prefix").
     TMapCorrs(const TVariableList& list, const std::string& varName, const std::string& rangeSection);
-    // Creates the variables in the list and makes type and variant changes update the steps.
+    // Creates the variables in the list and makes type and variant changes update the steps; a
+    // type change keeps the raw points and recomputes their physical values.
     static void Create(TVariableList& list, const std::string& varName, const std::string& rangeSection,
                        const std::string& minVer);
 
@@ -103,6 +104,10 @@ public:
     std::string GetMapColumnType() const;
 
 private:
+    // After-change of the type: the steps of the new type, and the physical values of the
+    // unchanged raw points of each axis whose step changed.
+    void TypeChanged() const;
+
     TByteVariable* FCorrsType;
     std::array<TByteVariable*, kTeskMapCorrsSize> FRangeX{};
     std::array<TByteVariable*, kTeskMapCorrsSize> FRangeY{};

@@ -316,9 +316,9 @@ TEST_F(TeskMapsFixture, SignedTablesOfAdaptationAndOBD) {
     GetOBDAdaptTable(module.UIState(), 1, 0, 0).SetIntValue(200);
     GetOBDAdaptTable(module.UIState(), 1, 1, 2).SetIntValue(-10);
     ASSERT_TRUE(module.WriteOBDAdaptTableB1());
-    EXPECT_EQ(tesk().Block(cmdTeskReadOBDAdaptTableB1)[0], 0xC8);
+    EXPECT_EQ(tesk().Block(cmdTeskReadOBDAdaptTableB1)[0], 0x7F); // held to the byte, not wrapped
     EXPECT_EQ(tesk().Block(cmdTeskReadOBDAdaptTableB1)[7], 0xF6);
-    EXPECT_EQ(GetOBDAdaptTable(module.UIState(), 1, 0, 0).IntValue(), -56);
+    EXPECT_EQ(GetOBDAdaptTable(module.UIState(), 1, 0, 0).IntValue(), 127);
     EXPECT_EQ(GetOBDAdaptTable(module.UIState(), 1, 1, 2).IntValue(), -10);
 
     Bytes table(25, 0);
