@@ -1,7 +1,8 @@
 // Time of a 64 KiB firmware update through the simulated bootloader, with the simulator pacing
 // every byte at the line speed both ways, against the line bound: per record the request frame
 // and the answer, ten bit times per byte. The run without pacing (baud 0) shows what the program,
-// the pseudo-terminal and the simulator cost per record by themselves. Run:
+// the pseudo-terminal and the simulator cost per record by themselves. Goal: at most 1.05 x the
+// line bound at 9600 and 38400 (counter ratio against goal_ratio). Run:
 //   ./build/bench/BootloaderUpdate_bench
 #include <benchmark/benchmark.h>
 
@@ -51,6 +52,8 @@ void BM_Update64KiB(benchmark::State& state)
         if (baud != 0) {
             state.counters["bound_s"] = bound;
             state.counters["vs_bound_pct"] = (took.count() / bound - 1.0) * 100.0;
+            state.counters["ratio"] = took.count() / bound;
+            state.counters["goal_ratio"] = 1.05;
         }
     }
 }

@@ -1,10 +1,10 @@
 // The period of the worker's readings poll over a pseudo-terminal, against the bound the line
-// allows: (request + answer bytes) x 10 / baud + the worker's 10 ms pause; and the process's CPU
-// use while polling. Each step reads the controller's readings and, with the second argument set,
-// those of the analog in/out extension behind it as well. The simulated controller (release
-// "K", application type 3 with the extension) answers over a pseudo-terminal that paces every
-// byte at the given speed in both directions. It runs in a child process, so the CPU figure is
-// the program's own.
+// allows: (request + answer bytes) x 10 / baud + the worker's 10 ms pause; and the polling
+// thread's CPU while polling, by its own clock. Each step reads the controller's readings and,
+// with the second argument set, those of the analog in/out extension behind it as well. The
+// simulated controller (release "K", application type 3 with the extension) answers over a
+// pseudo-terminal that paces every byte at the given speed in both directions, from a child
+// process.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 #include <thread>
 
@@ -29,8 +30,6 @@
 using namespace tesk;
 
 namespace {
-
-using bench::CpuSeconds;
 
 void ExtensionPoll(benchmark::State& state) {
     const unsigned baud = static_cast<unsigned>(state.range(0));
@@ -63,36 +62,39 @@ void ExtensionPoll(benchmark::State& state) {
 
     // Every worker step makes one readings exchange per module (the default polling options).
     // The period is taken between step ends, so a window that cuts a step adds no error.
+    // The CPU figure is the polling thread's own clock at the step ends.
     std::mutex stepsLock;
     size_t steps = 0;
     auto lastStep = std::chrono::steady_clock::now();
+    double lastCpu = 0;
     auto stepMark = [&] {
         std::lock_guard lock(stepsLock);
-        return std::pair{steps, lastStep};
+        return std::tuple{steps, lastStep, lastCpu};
     };
     manager.TimerThread().SetOnWorkStepPerformed([&](TTimerThread&) {
         std::lock_guard lock(stepsLock);
         ++steps;
         lastStep = std::chrono::steady_clock::now();
+        lastCpu = bench::ThreadCpuSeconds();
     });
     manager.TimerThread().Start();
     manager.TimerThread().SetEnabled(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // settle
     for (auto _ : state) {
-        const auto [first, firstEnd] = stepMark();
-        const double cpu0 = CpuSeconds();
+        const auto [first, firstEnd, cpu0] = stepMark();
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(4));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const double cpu = CpuSeconds() - cpu0;
-        const auto [last, lastEnd] = stepMark();
+        const auto [last, lastEnd, cpu1] = stepMark();
+        const double stepsWall = std::chrono::duration<double>(lastEnd - firstEnd).count();
+        const double cpu = cpu1 - cpu0;
         const size_t polls = last - first;
         state.SetIterationTime(wall);
         const double periodMs = polls ? std::chrono::duration<double, std::milli>(lastEnd - firstEnd).count() / polls : 0;
         state.counters["period_ms"] = periodMs;
         state.counters["bound_ms"] = boundMs;
         state.counters["over_bound_pct"] = (periodMs / boundMs - 1) * 100;
-        state.counters["cpu_pct_of_core"] = cpu / wall * 100;
+        state.counters["cpu_pct_of_core"] = stepsWall > 0 ? cpu / stepsWall * 100 : 0;
         state.counters["polls"] = static_cast<double>(polls);
     }
     manager.TimerThread().SetEnabled(false);

@@ -1,11 +1,11 @@
 // The period of the worker's step with the car's readings taken through the OBD adapter behind
 // the controller, against the bound the line allows: (request + answer bytes) x 10 / baud + the
-// worker's 10 ms pause; and the process's CPU use while polling. The simulated controller
+// worker's 10 ms pause; and the polling thread's CPU (its own clock). The simulated controller
 // (release "K", application type 1) has the adapter behind it reporting the OBD function, so the
 // module planner puts the OBD module under the adapter, in the adapter's framing, and each OBD
 // step brackets its readings and extended readings with the adapter's allow and block. The
 // simulator answers over a pseudo-terminal that paces every byte at the given speed in both
-// directions, in a child process, so the CPU figure is the program's own.
+// directions, in a child process.
 //
 // The bound's bytes are not assumed: the port's device is wrapped to count what the program
 // writes and reads, and the count taken at each step end gives the bytes of the measured steps.
@@ -39,7 +39,6 @@ using namespace tesk;
 
 namespace {
 
-using bench::CpuSeconds;
 
 // The system's port device, counting the bytes written and handed out to the reader, and keeping
 // the head (start byte and two more) of every write since the last TakeHeads.
@@ -138,6 +137,7 @@ void OBDAdapterPoll(benchmark::State& state) {
         size_t steps = 0;
         size_t bytes = 0;
         std::chrono::steady_clock::time_point end;
+        double cpu = 0;
     };
     std::mutex marksLock;
     Mark mark{0, 0, std::chrono::steady_clock::now()};
@@ -151,6 +151,7 @@ void OBDAdapterPoll(benchmark::State& state) {
         ++mark.steps;
         mark.bytes = device->Bytes();
         mark.end = std::chrono::steady_clock::now();
+        mark.cpu = bench::ThreadCpuSeconds();
         stepHeads = device->TakeHeads();
     });
     manager.TimerThread().Start();
@@ -158,12 +159,13 @@ void OBDAdapterPoll(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // settle
     for (auto _ : state) {
         const Mark first = stepMark();
-        const double cpu0 = CpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(4));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const double cpu = CpuSeconds() - cpu0;
         const Mark last = stepMark();
+        // The polling thread's own clock between the step ends.
+        const double cpu = last.cpu - first.cpu;
+        const double stepsWall = std::chrono::duration<double>(last.end - first.end).count();
         const size_t steps = last.steps - first.steps;
         state.SetIterationTime(wall);
         const double periodMs = steps ? std::chrono::duration<double, std::milli>(last.end - first.end).count() / steps : 0;
@@ -172,7 +174,7 @@ void OBDAdapterPoll(benchmark::State& state) {
         state.counters["period_ms"] = periodMs;
         state.counters["bound_ms"] = boundMs;
         state.counters["over_bound_pct"] = (periodMs / boundMs - 1) * 100;
-        state.counters["cpu_pct_of_core"] = cpu / wall * 100;
+        state.counters["cpu_pct_of_core"] = stepsWall > 0 ? cpu / stepsWall * 100 : 0;
         state.counters["bytes_per_step"] = bytesPerStep;
         state.counters["steps"] = static_cast<double>(steps);
     }

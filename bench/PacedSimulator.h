@@ -1,10 +1,11 @@
 #pragma once
-// What the line benchmarks share: the process's CPU time, and the simulated devices on a
-// pseudo-terminal pacing every byte at the line speed, in a child process, so the CPU figure is
-// the program's own.
+// What the line benchmarks share: the process's and the polling thread's CPU time, and the
+// simulated devices on a pseudo-terminal pacing every byte at the line speed, in a child process,
+// so the CPU figure is the program's own.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +25,14 @@ inline double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+// The CPU time of the calling thread (its own clock: getrusage over-reports on a virtual
+// machine, and counts every thread of the process).
+inline double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
 }
 
 class PacedSimulatorProcess {

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QElapsedTimer>
 #include <QWindow>
 
@@ -14,6 +15,7 @@
 
 #include "MainWindow.h"
 #include "Program.h"
+#include "Services/Resources.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
 #include "TestFolder.h"
@@ -27,6 +29,8 @@ QApplication& App() {
     static char name[] = "ProgramStart_bench";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
+    // As the program's main sets it.
+    QApplication::setWindowIcon(QIcon(QString::fromStdString(AppRelativeResourcesDir() + "teskkova.svg")));
     return app;
 }
 

@@ -20,17 +20,7 @@ using namespace tesk;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "ReadingsDialog_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 void BM_ReadingsDialogTick(benchmark::State& state) {
-    App();
     test::LogicRig rig;
     rig.Connect();
     ProgramWrite(rig.UI("ConfigCylindersCount"), [](TVariable& v) { v.SetIntValue(8); });
@@ -62,3 +52,15 @@ void BM_ReadingsDialogTick(benchmark::State& state) {
 BENCHMARK(BM_ReadingsDialogTick)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The application object belongs to main: it must outlive every widget and go before Qt's own
+// globals, which a function-static one does not.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -19,16 +19,6 @@ using namespace tesk;
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "RecorderView_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 constexpr int kWidth = 1600;
 
 struct Recording {
@@ -39,7 +29,6 @@ struct Recording {
 
     explicit Recording(int samples)
     {
-        App();
         std::vector<TVariable*> channels;
         for (int c = 0; c <= kRecorderViewPanels; ++c) {
             TVariable* v = device.NewVariable<TDoubleVariable>("AppReadings:Channel" + std::to_string(c), "u", 8);
@@ -73,9 +62,11 @@ struct Recording {
     }
 };
 
+// The recordings the benchmarks share; their views go before the application object does.
+std::map<int, std::unique_ptr<Recording>> recordings;
+
 Recording& Of(int samples)
 {
-    static std::map<int, std::unique_ptr<Recording>> recordings;
     auto& r = recordings[samples];
     if (!r) r = std::make_unique<Recording>(samples);
     return *r;
@@ -100,3 +91,17 @@ void BM_IncrementalTick(benchmark::State& state)
 BENCHMARK(BM_IncrementalTick)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The application object belongs to main: it must outlive every widget and go before Qt's own
+// globals, which a function-static one does not.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    recordings.clear();
+    return 0;
+}

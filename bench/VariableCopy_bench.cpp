@@ -1,5 +1,5 @@
 // Device-to-UI copy of 1000 mixed variables, the copy the polling thread makes on every step, and
-// the copy of one section of them.
+// the copy of one section of them. Goal: below 25 us for 1000 unchanged (counter goal_us).
 #include "Model/DevState.h"
 
 #include <benchmark/benchmark.h>
@@ -63,6 +63,7 @@ void BM_CopyUnchanged(benchmark::State& state) {
     b.globalUI.CopyFromDevState({vcopyReadOnly, vcopyWriteOnly});
     for (auto _ : state) b.globalUI.CopyFromDevState({vcopyReadOnly, vcopyWriteOnly});
     state.counters["variables"] = b.globalUI.VariableCount();
+    state.counters["goal_us"] = 25; // the pass's time must stay below it
 }
 BENCHMARK(BM_CopyUnchanged)->Unit(benchmark::kMicrosecond);
 

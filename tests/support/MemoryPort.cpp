@@ -84,6 +84,7 @@ std::vector<uint8_t> MemoryPort::Written() const {
 void MemoryPort::ClearWritten() {
     std::lock_guard guard(FLock);
     FWritten.clear();
+    FReadsExpected.clear();
 }
 
 size_t MemoryPort::Pending() const {
@@ -139,6 +140,11 @@ uint32_t MemoryPort::LastReadTotal() const {
 size_t MemoryPort::LastReadExpected() const {
     std::lock_guard guard(FLock);
     return FLastReadExpected;
+}
+
+std::vector<size_t> MemoryPort::ReadsExpected() const {
+    std::lock_guard guard(FLock);
+    return FReadsExpected;
 }
 
 uint32_t MemoryPort::LastWriteTotal() const {
@@ -207,6 +213,7 @@ TComIoResult MemoryPort::Read(std::span<uint8_t> data, uint32_t intervalMs, uint
     FLastReadInterval = intervalMs;
     FLastReadTotal = totalMs;
     FLastReadExpected = expected;
+    FReadsExpected.push_back(expected);
     if (!FOpen) return {false, 0, EBADF};
     if (FUnplugged) return {false, 0, EIO};
     if (FReadFailures > 0) {
@@ -218,16 +225,21 @@ TComIoResult MemoryPort::Read(std::span<uint8_t> data, uint32_t intervalMs, uint
         return {true, 0, 0};
     }
     if (FByteTime.count() > 0) {
-        // Paced: only the bytes that have arrived by the deadline are read.
+        // Paced: only the bytes that have arrived by the deadline are read. As the serial device
+        // does, one wait covers the bytes the caller said it still expects (those already on
+        // their way), so the next reads of them find them there without waiting again.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs == 0 ? 60000 : totalMs);
+        const size_t wanted = std::max(expected, data.size());
         while (!FUnplugged) {
             const auto now = std::chrono::steady_clock::now();
-            if (FArrival.size() >= data.size() && FArrival[data.size() - 1] <= now) break;
             if (now >= deadline) break;
-            if (FArrival.size() >= data.size())
-                FFed.wait_until(guard, std::min(deadline, FArrival[data.size() - 1]));
-            else
+            if (FArrival.size() < data.size()) {
                 FFed.wait_until(guard, deadline);
+                continue;
+            }
+            const auto last = FArrival[std::min(wanted, FArrival.size()) - 1];
+            if (last <= now) break;
+            FFed.wait_until(guard, std::min(deadline, last));
         }
         if (FUnplugged) return {false, 0, EIO};
         const auto now = std::chrono::steady_clock::now();

@@ -63,8 +63,10 @@ public:
     // The time-outs of the last read and write call.
     uint32_t LastReadInterval() const;
     uint32_t LastReadTotal() const;
-    // The bytes the caller said it still expected on the last read call.
+    // The bytes the caller said it still expected on the last read call, and on every read call
+    // since the last ClearWritten.
     size_t LastReadExpected() const;
+    std::vector<size_t> ReadsExpected() const;
     uint32_t LastWriteTotal() const;
 
     // ---- IComPortDevice
@@ -107,6 +109,7 @@ private:
     uint32_t FLastReadInterval = 0;
     uint32_t FLastReadTotal = 0;
     size_t FLastReadExpected = 0;
+    std::vector<size_t> FReadsExpected;
     uint32_t FLastWriteTotal = 0;
 };
 

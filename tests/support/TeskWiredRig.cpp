@@ -1,5 +1,7 @@
 #include "TeskWiredRig.h"
 
+#include "SimLine.h"
+
 namespace tesk {
 
 TeskWiredRig::TeskWiredRig(char release, unsigned baud)
@@ -10,6 +12,16 @@ TeskWiredRig::TeskWiredRig(char release, unsigned baud)
         ++FRequests;
         port.Feed(sim.Exchange(bytes));
     });
+    Wire(baud);
+}
+
+TeskWiredRig::TeskWiredRig(const std::string& path, unsigned baud)
+    : manager(std::shared_ptr<IComPortDevice>(CreateSystemComPortDevice())) {
+    UseOnlyDevice(manager.ComPort(), path);
+    Wire(baud);
+}
+
+void TeskWiredRig::Wire(unsigned baud) {
     // As the application logic does it: module, merge, pairing, then the logic.
     module = std::make_unique<TModuleTesk>(manager, protocol, &manager.InternalDevState(), &ui);
     manager.MergeVariables();

@@ -23,6 +23,9 @@ class TeskWiredRig {
 public:
     // baud 0: answers arrive at once; else both directions take the line's time.
     explicit TeskWiredRig(char release = 'K', unsigned baud = 0);
+    // On a real line: the system's serial device at path (a simulator's pseudo-terminal, which
+    // answers instead of sim; memory stays empty), at the given speed.
+    TeskWiredRig(const std::string& path, unsigned baud);
     ~TeskWiredRig();
 
     sim::Simulator sim;
@@ -43,6 +46,8 @@ public:
     size_t Requests() const { return FRequests.load(); }
 
 private:
+    void Wire(unsigned baud);
+
     std::atomic<size_t> FRequests{0};
 };
 

@@ -445,7 +445,7 @@ bool TComMultiPort::WriteData(std::span<const uint8_t> data, uint32_t count, uin
     return ok;
 }
 
-bool TComMultiPort::ReadInto(uint8_t* target, uint32_t length, uint32_t& readNum) {
+bool TComMultiPort::ReadInto(uint8_t* target, uint32_t length, uint32_t& readNum, uint32_t ahead) {
     uint32_t remaining = length;
     bool ok = true;
     while (remaining > 0) {
@@ -457,7 +457,7 @@ bool TComMultiPort::ReadInto(uint8_t* target, uint32_t length, uint32_t& readNum
         TComIoResult result = FDevice->Read(
             std::span<uint8_t>(target + (length - remaining), chunk), FActiveTimeouts.ReadIntervalTimeout,
             TotalTimeout(FActiveTimeouts.ReadTotalTimeoutMultiplier, chunk, FActiveTimeouts.ReadTotalTimeoutConstant),
-            remaining);
+            size_t{remaining} + ahead);
         if (!result.Ok) {
             remaining -= static_cast<uint32_t>(std::min<size_t>(result.Count, remaining));
             ok = false;
@@ -502,13 +502,14 @@ bool TComMultiPort::ReadData(std::span<uint8_t> data, uint32_t length, uint32_t&
     return ok;
 }
 
-bool TComMultiPort::ReadDataEx(TAnswerArray& data, uint32_t offset, uint32_t length, uint32_t& readNum) {
+bool TComMultiPort::ReadDataEx(TAnswerArray& data, uint32_t offset, uint32_t length, uint32_t& readNum,
+                               uint32_t ahead) {
     LockIf(FLockingOptions.ManualReadLock());
     bool ok = false;
     try {
         // Never read past the answer buffer: it grows to take the bytes asked for.
         if (data.size() < size_t(offset) + length) data.resize(size_t(offset) + length, 0);
-        ok = ReadInto(data.data() + offset, length, readNum);
+        ok = ReadInto(data.data() + offset, length, readNum, ahead);
         LogRead(std::span<const uint8_t>(data).subspan(offset, length), readNum);
     } catch (...) {
         UnlockIf(FLockingOptions.ManualReadUnlock());

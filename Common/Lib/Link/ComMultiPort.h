@@ -274,8 +274,9 @@ public:
     bool WriteData(std::span<const uint8_t> data, uint32_t count, uint32_t& written);
     // Reads length bytes into data (zero-filled first); false on a failure or a short read.
     bool ReadData(std::span<uint8_t> data, uint32_t length, uint32_t& readNum);
-    // As ReadData, filling data from offset on; data grows when it is too short.
-    bool ReadDataEx(TAnswerArray& data, uint32_t offset, uint32_t length, uint32_t& readNum);
+    // As ReadData, filling data from offset on; data grows when it is too short. ahead: bytes
+    // the caller will read next, which the device may collect in the same wait.
+    bool ReadDataEx(TAnswerArray& data, uint32_t offset, uint32_t length, uint32_t& readNum, uint32_t ahead = 0);
 
     void AcquireLock();
     void ReleaseLock();
@@ -291,7 +292,7 @@ private:
     std::string DebugName() const;
     void LockIf(bool manual);
     void UnlockIf(bool manual);
-    bool ReadInto(uint8_t* target, uint32_t length, uint32_t& readNum);
+    bool ReadInto(uint8_t* target, uint32_t length, uint32_t& readNum, uint32_t ahead = 0);
     void LogRead(std::span<const uint8_t> bytes, uint32_t readNum);
     void ApplyStrategyFlags(TComMultiPortLockingStrategy strategy);
     std::string OpenErrorText(const std::string& path, int error) const;

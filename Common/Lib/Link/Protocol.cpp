@@ -91,11 +91,12 @@ bool TDataProtocol::PortWrite(std::span<const uint8_t> data, uint32_t count, uin
     }
 }
 
-bool TDataProtocol::PortRead(TAnswerArray& data, uint32_t offset, uint32_t length, uint32_t& readNum)
+bool TDataProtocol::PortRead(TAnswerArray& data, uint32_t offset, uint32_t length, uint32_t& readNum,
+                             uint32_t ahead)
 {
     readNum = 0;
     try {
-        return FComPort.ReadDataEx(data, offset, length, readNum);
+        return FComPort.ReadDataEx(data, offset, length, readNum, ahead);
     } catch (const EComPortError&) {
         return false;
     }
@@ -119,14 +120,14 @@ TDataProtocol::TExchangeLockRelease::~TExchangeLockRelease()
     }
 }
 
-bool TDataProtocol::FindStartByte(TAnswerArray& target)
+bool TDataProtocol::FindStartByte(TAnswerArray& target, uint32_t ahead)
 {
     const int attempts = PreambleDetectExtraBytes() + 1;
     uint32_t readNum = 1;
     for (int i = 0; i < attempts; ++i) {
         if (i > 0 && readNum == 0)
             break;
-        const bool ok = PortRead(target, 0, 1, readNum);
+        const bool ok = PortRead(target, 0, 1, readNum, ahead);
         if (ok && readNum == 1 && target[0] == PreambMK())
             return true;
     }
@@ -183,7 +184,8 @@ bool TTeskProtocol::ReadDataWithControl(TAnswerArray& answer, bool& isErrorFrame
     size_t expected = 5;
     uint32_t readNum = 0;
 
-    if (FindStartByte(answer) && PortRead(answer, 1, 1, readNum)) {
+    // Start and length byte come in one wait, the rest in another.
+    if (FindStartByte(answer, 1) && PortRead(answer, 1, 1, readNum)) {
         if (answer[1] != expected) {
             expected = std::max<size_t>(answer[1], 5);
             answer.resize(expected, 0);
@@ -261,7 +263,7 @@ bool TKestaProtocol::ReadDataWithControl(std::span<uint8_t> buffer, uint32_t len
     std::fill(buffer.begin(), buffer.begin() + length, uint8_t{0});
 
     TAnswerArray start(1, 0);
-    if (FindStartByte(start)) {
+    if (FindStartByte(start, length - 1)) {
         TAnswerArray received(length - 1, 0);
         uint32_t readNum = 0;
         PortRead(received, 0, length - 1, readNum);

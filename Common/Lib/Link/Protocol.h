@@ -124,10 +124,11 @@ protected:
     // Port calls that turn a port exception into a failed result: a vanished or closed port is
     // a communication fault like any other.
     bool PortWrite(std::span<const uint8_t> data, uint32_t count, uint32_t& written);
-    bool PortRead(TAnswerArray& data, uint32_t offset, uint32_t length, uint32_t& readNum);
+    bool PortRead(TAnswerArray& data, uint32_t offset, uint32_t length, uint32_t& readNum, uint32_t ahead = 0);
     // Start-byte search: up to PreambleDetectExtraBytes + 1 single-byte reads into target[0],
-    // stopping after a read that delivered nothing.
-    bool FindStartByte(TAnswerArray& target);
+    // stopping after a read that delivered nothing. ahead: the bytes that follow the start byte
+    // and are read next, collected in the same wait.
+    bool FindStartByte(TAnswerArray& target, uint32_t ahead = 0);
 
     // Gives the exchange lock back when a read ends, whichever way it ends: a module handler or
     // a caller's mistake that throws must not leave the port locked for every other thread.

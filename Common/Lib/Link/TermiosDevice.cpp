@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <initializer_list>
 #include <optional>
 #include <poll.h>
 #include <sys/file.h>
@@ -51,6 +52,13 @@ int RemainingMs(Clock::time_point deadline) {
     return left > 1000000000 ? 1000000000 : static_cast<int>(left);
 }
 
+// Rounded up: a wait that ends before its deadline only comes back to wait again.
+int RemainingMsCeil(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return 0;
+    return left > 1000000000000LL ? 1000000000 : static_cast<int>((left + 999) / 1000);
+}
+
 class TermiosDevice : public IComPortDevice {
 public:
     ~TermiosDevice() override { Close(); }
@@ -79,6 +87,7 @@ public:
     void Close() override {
         DropAhead();
         FNsPerByte = 0;
+        FConfigured = false;
         if (FFd < 0) return;
         ::ioctl(FFd, TIOCNXCL);
         ::close(FFd);
@@ -126,6 +135,8 @@ public:
         ::cfsetispeed(&t, *speed);
         ::cfsetospeed(&t, *speed);
         if (::tcsetattr(FFd, TCSANOW, &t) != 0) return errno;
+        FTermios = t;
+        FConfigured = true;
         NoteLineSpeed(settings);
         // DTR and RTS are not driven. A pseudo-terminal has no modem lines: its refusal is fine.
         int lines = TIOCM_DTR | TIOCM_RTS;
@@ -169,48 +180,62 @@ public:
         size_t got = TakeAhead(data);
         const bool immediate = intervalMs == UINT32_MAX && totalMs == 0;
         const bool useInterval = intervalMs != 0 && intervalMs != UINT32_MAX;
-        const auto start = Clock::now();
+        const auto interval = std::chrono::milliseconds(useInterval ? intervalMs : 0);
         std::optional<Clock::time_point> totalDeadline;
-        if (totalMs != 0) totalDeadline = start + std::chrono::milliseconds(totalMs);
+        if (totalMs != 0) totalDeadline = Clock::now() + std::chrono::milliseconds(totalMs);
+        // The interval time-out runs from the last growth of the input queue seen.
         std::optional<Clock::time_point> intervalDeadline;
-        auto nearestDeadline = [&] {
-            auto deadline = totalDeadline;
-            if (intervalDeadline && (!deadline || *intervalDeadline < *deadline)) deadline = intervalDeadline;
-            return deadline;
-        };
+        size_t seen = 0;
+        // Once this call's own bytes are there, the further ones the caller expects are waited
+        // for no longer than the line needs for them.
+        std::optional<Clock::time_point> extrasDeadline;
         while (got < data.size()) {
-            int waitMs = -1;
-            if (immediate) {
-                waitMs = 0;
-            } else if (auto deadline = nearestDeadline()) {
-                if (Clock::now() >= *deadline) break;
-                waitMs = std::max(1, RemainingMs(*deadline));
+            const size_t need = data.size() - got;
+            const size_t want = std::min(std::max(expected, data.size()) - got, kAheadCapacity);
+            const size_t wakeAt = std::min(want, kMaxWakeCount);
+            bool hungUp = false;
+            while (!immediate) {
+                const int queued = Queued();
+                if (queued < 0 || static_cast<size_t>(queued) >= wakeAt) break;
+                const auto now = Clock::now();
+                const auto have = static_cast<size_t>(queued);
+                if (have > seen) {
+                    seen = have;
+                    if (useInterval) intervalDeadline = now + interval;
+                }
+                if (have >= need && !extrasDeadline)
+                    extrasDeadline = now + std::chrono::nanoseconds(FNsPerByte * (want - have));
+                std::optional<Clock::time_point> until = totalDeadline;
+                for (const auto& d : {intervalDeadline, extrasDeadline})
+                    if (d && (!until || *d < *until)) until = d;
+                if (until && now >= *until) break;
+                // Bytes that arrive short of the count are only seen when the wait ends, so a
+                // wait with an interval time-out looks again every interval.
+                std::optional<Clock::time_point> wake = until;
+                if (useInterval && (!wake || now + interval < *wake)) wake = now + interval;
+                const int ready = WaitForBytes(wakeAt, have, wake);
+                if (ready < 0) return {false, got, errno};
+                if (ready > 0 && (FRevents & (POLLHUP | POLLERR | POLLNVAL))) {
+                    hungUp = true;
+                    break;
+                }
             }
-            pollfd p{FFd, POLLIN, 0};
-            int ready = ::poll(&p, 1, waitMs);
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                return {false, got, errno};
-            }
-            if (ready == 0) {
-                if (immediate) break;
+            ssize_t n = ::read(FFd, FAhead.data(), want);
+            if (n > 0) {
+                FAheadEnd = static_cast<size_t>(n);
+                got += TakeAhead(data.subspan(got));
+                seen = 0;
+                extrasDeadline.reset();
+                if (hungUp) return {false, got, EIO};
                 continue;
             }
-            if (p.revents & POLLIN) {
-                const size_t want = std::min(std::max(expected, data.size()) - got, kAheadCapacity);
-                if (!immediate) AwaitLineTime(want, nearestDeadline());
-                ssize_t n = ::read(FFd, FAhead.data(), want);
-                if (n > 0) {
-                    FAheadEnd = static_cast<size_t>(n);
-                    got += TakeAhead(data.subspan(got));
-                    if (useInterval) intervalDeadline = Clock::now() + std::chrono::milliseconds(intervalMs);
-                    continue;
-                }
-                if (n == 0) return {false, got, EIO}; // hung up: the device is gone
-                if (errno == EAGAIN || errno == EINTR) continue;
-                return {false, got, errno};
+            if (n == 0 || hungUp) return {false, got, EIO}; // hung up: the device is gone
+            if (errno == EAGAIN || errno == EINTR) {
+                // Nothing there: a time-out has passed (or at once, when asked for).
+                if (immediate || TimedOut({totalDeadline, intervalDeadline, extrasDeadline})) break;
+                continue;
             }
-            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return {false, got, EIO};
+            return {false, got, errno};
         }
         return {true, got, 0};
     }
@@ -264,19 +289,61 @@ private:
         FNsPerByte = settings.BaudRate == 0 ? 0 : 1'000'000'000ull * bits / settings.BaudRate;
     }
 
-    // With some bytes in and more on their way, sleeps about as long as the line needs for the
-    // missing ones (never past the deadline), so that one wake-up collects them all instead of
-    // one wake-up per byte.
-    void AwaitLineTime(size_t want, std::optional<Clock::time_point> deadline) const {
-        if (FNsPerByte == 0) return;
+    // Bytes waiting in the system's input queue; -1 when it cannot tell (a device gone).
+    int Queued() const {
         int queued = 0;
-        if (::ioctl(FFd, FIONREAD, &queued) != 0 || queued < 0 || static_cast<size_t>(queued) >= want) return;
-        auto until = Clock::now() + std::chrono::nanoseconds(FNsPerByte * (want - static_cast<size_t>(queued)));
-        if (deadline && *deadline < until) until = *deadline;
-        std::this_thread::sleep_until(until);
+        if (::ioctl(FFd, FIONREAD, &queued) != 0 || queued < 0) return -1;
+        return queued;
     }
 
+    static bool TimedOut(std::initializer_list<std::optional<Clock::time_point>> deadlines) {
+        const auto now = Clock::now();
+        for (const auto& d : deadlines)
+            if (d && now >= *d) return true;
+        return false;
+    }
+
+    // Waits on the descriptor until `want` bytes are queued or until `wake`: the terminal's
+    // minimum byte count makes poll() report input only once that many are there, so a whole
+    // answer costs one wake-up instead of one per byte. Where the count cannot be set, it sleeps
+    // for the line time of the missing bytes instead. Answers poll()'s result (-1 with errno).
+    int WaitForBytes(size_t want, int queued, std::optional<Clock::time_point> wake) {
+        const int waitMs = wake ? RemainingMsCeil(*wake) : -1;
+        if (!SetWakeCount(std::min<size_t>(want, kMaxWakeCount)) && queued > 0) {
+            auto until = Clock::now() + std::chrono::nanoseconds(FNsPerByte * (want - static_cast<size_t>(queued)));
+            if (FNsPerByte == 0) until = Clock::now() + std::chrono::milliseconds(1);
+            if (wake && *wake < until) until = *wake;
+            std::this_thread::sleep_until(until);
+            FRevents = 0;
+            return 0;
+        }
+        pollfd p{FFd, POLLIN, 0};
+        int ready = ::poll(&p, 1, waitMs);
+        if (ready < 0 && errno == EINTR) ready = 0;
+        FRevents = ready > 0 ? p.revents : 0;
+        return ready;
+    }
+
+    // The terminal's minimum byte count (VMIN), changed only when it differs. The descriptor is
+    // non-blocking, so reads still return what is there; only poll() heeds it.
+    bool SetWakeCount(size_t count) {
+        if (!FConfigured) return false;
+        if (FTermios.c_cc[VMIN] == count) return true;
+        termios t = FTermios;
+        t.c_cc[VMIN] = static_cast<cc_t>(count);
+        if (::tcsetattr(FFd, TCSANOW, &t) != 0) return false;
+        FTermios = t;
+        return true;
+    }
+
+    // poll() answers at most this many bytes at once through VMIN.
+    static constexpr size_t kMaxWakeCount = 255;
+
     int FFd = -1;
+    // The settings last written, and whether there are any (VMIN changes start from them).
+    termios FTermios{};
+    bool FConfigured = false;
+    short FRevents = 0;
     // Time one byte takes on the line (start, data, parity and stop bits); 0 = not configured.
     uint64_t FNsPerByte = 0;
     std::array<uint8_t, kAheadCapacity> FAhead{};

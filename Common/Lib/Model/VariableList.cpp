@@ -152,16 +152,18 @@ void TVariableList::CopyValues(TVariableList& other, std::string_view section, T
     const bool toDev = copyOptions.Contains(vcopyToDevState);
     const bool fromDev = copyOptions.Contains(vcopyFromDevState);
     const size_t n = std::min(FVariablesList.size(), other.FVariablesList.size());
+    // One hold of the lock for the whole pass: the Dirty test and the write of each variable
+    // under it (a user's edit made in between would be overwritten), and no lock traffic per
+    // variable for the many that did not change.
+    TVariablesLockGuard lock(VariablesLock());
     auto copyAt = [&](size_t i) {
         TVariable* source = other.FVariablesList[i];
         const bool taken = source->ReadOnly() ? readOnly : writeOnly;
         if (!taken) return;
         TVariable* destination = FVariablesList[i];
-        // The Dirty test and the write under one hold of the lock: a user's edit made in between
-        // would be overwritten.
-        TVariablesLockGuard lock(VariablesLock());
         if (fromDev && destination->Dirty() && !refresh) return;
-        CopyVariableRaw(*source, *destination, refresh);
+        if (!refresh && SameRawBytes(source->RawData(), destination->RawData())) return;
+        destination->SetRawData(source->RawData(), true, refresh ? vcCopyRefresh : vcCopyData);
     };
     // A section's copy visits only the source's positions of that section, unless every source
     // variable's Dirty mark must be cleared anyway.

@@ -145,7 +145,7 @@ void TVariable::SetRawData(std::span<const uint8_t> value, bool notify, TVariabl
     if (value.size() != FRawData.size())
         throw EVariableError(Format("Internal data size (%d) and passed data size (%d) do not match",
                                     {FRawData.size(), value.size()}));
-    const bool changed = std::memcmp(FRawData.data(), value.data(), value.size()) != 0;
+    const bool changed = !SameRawBytes(FRawData, value);
     if (!changed && reason != vcCopyRefresh) return;
     if (changed) std::memcpy(FRawData.data(), value.data(), value.size());
     DecodeRawData();

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <mutex>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,16 @@ inline constexpr TMaskedTag kMasked{};
 // (LockOrder.h).
 TRankedMutex& VariablesLock();
 using TVariablesLockGuard = std::lock_guard<TRankedMutex>;
+
+// Whether two raw images hold the same bytes; the short images of most variables are compared
+// in place rather than through a library call.
+inline bool SameRawBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() > 8) return std::memcmp(a.data(), b.data(), a.size()) == 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 
 class TVariable {
 public:

@@ -398,3 +398,22 @@ TEST_F(MemoryPortFixture, debugLog_writesTimedLinesWithHexDumps) {
                      }));
     std::filesystem::remove_all(dir);
 }
+
+// The paced in-memory port behaves as the serial device does: one wait covers the bytes a read
+// says it expects, so the reads that follow find them there (and a benchmark on it measures the
+// program, not a wake-up per byte).
+TEST(PacedMemoryPort, oneWaitCoversTheBytesAReadExpects) {
+    MemoryPort memory;
+    ASSERT_EQ(memory.Open("paced"), 0);
+    memory.SetPacing(9600);
+    memory.Feed({1, 2, 3, 4, 5, 6});
+    uint8_t first = 0;
+    TComIoResult result = memory.Read({&first, 1}, 0, 5000, 6);
+    ASSERT_EQ(result.Count, 1u);
+    EXPECT_EQ(first, 1);
+    // Every other byte has arrived by now: a read with no time to wait takes them all.
+    std::vector<uint8_t> rest(5);
+    result = memory.Read(rest, 0, 1, 5);
+    EXPECT_EQ(result.Count, 5u);
+    EXPECT_EQ(rest, (std::vector<uint8_t>{2, 3, 4, 5, 6}));
+}

@@ -91,6 +91,34 @@ TEST_F(ProtocolTest, TeskRequestGetsItsSumAndAGoodAnswerIsReported)
     EXPECT_EQ(sink.repeats, 0);
 }
 
+// The port is told what the answer still needs, so a device can collect it in few waits: the
+// start byte's read expects the length byte with it (also while searching), the rest is expected
+// whole; a fixed-length answer is expected whole from its start byte on.
+TEST_F(ProtocolTest, ReadsTellThePortTheBytesTheAnswerStillNeeds)
+{
+    auto tesk = Make<TTeskProtocol>(0xC3, 0xD3, 6, 2);
+    answers = {kControllerTest};
+    ASSERT_TRUE(Exchange(*tesk));
+    // Start, length, then the five bytes of the rest one by one.
+    EXPECT_EQ(memory->ReadsExpected(), (std::vector<size_t>{2, 1, 5, 4, 3, 2, 1}));
+
+    memory->ClearWritten();
+    answers = {Bytes{0x55, 0xD3, 0x07, 0x01, 0x40, 'K', 0x07, kControllerTest.back()}};
+    ASSERT_TRUE(Exchange(*tesk));
+    EXPECT_EQ(memory->ReadsExpected(), (std::vector<size_t>{2, 2, 1, 5, 4, 3, 2, 1}));
+
+    auto kesta = Make<TKestaProtocol>(0xC3, 0xD3);
+    memory->ClearWritten();
+    answers = {WithSum({0xD3, 0x01, 0x02})};
+    std::vector<uint8_t> buffer(4);
+    uint32_t written = 0;
+    std::vector<uint8_t> request{0xC3, 0x01, 0};
+    kesta->WriteData(request, 2, 3, written);
+    bool errorFrame = false;
+    ASSERT_TRUE(kesta->ReadDataWithControl(buffer, 4, errorFrame));
+    EXPECT_EQ(memory->ReadsExpected(), (std::vector<size_t>{4, 3, 2, 1}));
+}
+
 TEST_F(ProtocolTest, LengthByteBelowFiveReadsFiveBytes)
 {
     auto p = Make<TTeskProtocol>(0xC3, 0xD3);
