@@ -447,6 +447,10 @@ void TFormMainTeskKova::Attach(TLogic& logic, TController& controller) {
     FLogic = &logic;
     FController = &controller;
     controller.SetBrenmoForm(this);
+    // Hidden in the controller's own states, which every later mirror (a language change, a
+    // state change) writes back to the actions.
+    controller.Actions().SetVisible("ActRecordPlay", false);
+    controller.Actions().SetVisible("ActRecordPause", false);
     logic.SetNotebook(this);
     logic.SetOnUIStateChange([this](const TUIStateChange& change) { UIStateChange(change); });
     logic.SetOnShowStatusLabels([this] {
