@@ -56,7 +56,8 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
                                      bool adapterStandalone, QWidget* parent)
     : QMainWindow(parent), FConfig(config), FControllerActions(std::move(controllerActions)),
       FHooks(std::move(hooks)), FAdapterStandalone(adapterStandalone),
-      FOwnActions(std::make_unique<TActionSet>(TActionSet::Which::WindowOwn)) {
+      // A child of the window, so the window's translation reaches its own commands' texts.
+      FOwnActions(std::make_unique<TActionSet>(TActionSet::Which::WindowOwn, this)) {
     setObjectName("FormMainTeskKova");
     QFont f = font();
     f.setPointSize(9);

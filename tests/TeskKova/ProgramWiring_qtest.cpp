@@ -229,6 +229,39 @@ private slots:
         QVERIFY(SaveWidgetShot(window, "RecorderTabAfterLanguageChange"));
     }
 
+    // The application menu's switches are the window's own commands: a language change reaches
+    // them at once, whether the menu was ever opened or not.
+    void theMenuSwitchesFollowALanguageChangeAtOnce() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        window.FormStart();
+        TRibbonApplicationMenu* menu = window.Ribbon()->ApplicationMenu();
+        auto untranslated = [&] {
+            QStringList wrong;
+            for (const TMenuSwitch& sw : MenuSwitches) {
+                QAction* action = window.Action(sw.WindowAction);
+                const QString expected = QString::fromStdString(Translate(FindActionSpec(sw.WindowAction)->Caption));
+                if (action->text() != expected) wrong << action->text();
+                for (QToolButton* item : menu->findChildren<QToolButton*>())
+                    if (item->defaultAction() == action && item->text() != expected) wrong << "item " + item->text();
+            }
+            return wrong;
+        };
+        for (const char* language : {"ActLanguageItalian", "ActLanguageGreek", "ActLanguageEnglish"}) {
+            program.Controller().Execute(language);
+            QCOMPARE(untranslated(), QStringList());
+            menu->Popup(window.mapToGlobal(QPoint(0, 0)));
+            QCOMPARE(untranslated(), QStringList());
+            if (std::string(language) == "ActLanguageItalian") {
+                QCOMPARE(window.Action("ActMainSettingsAutoSave")->text(),
+                         QString::fromStdString(Translate("Auto-Save")));
+                QVERIFY(window.Action("ActMainSettingsAutoSave")->text() != "Auto-Save");
+                QVERIFY(SaveWidgetShot(*menu, "ApplicationMenuItalian"));
+            }
+            menu->close();
+        }
+    }
+
     void aHiddenCommandKeepsItsShortcut() {
         TProgram program({});
         program.Controller().Actions().SetVisible("ActRecordPlay", false);
