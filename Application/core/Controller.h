@@ -365,6 +365,8 @@ private:
     bool CanCloseForm(bool mainWindow);
     bool ClosingWithPendingWrite();
     bool ClosingStopsInjectorTest();
+    // Asks about a recording that was never saved: saved (true), discarded (true) or kept open.
+    bool ClosingKeepsRecording();
     std::optional<TClock::time_point> FCloseRefusedAt;
 
     IControllerLogic& FLogic;
@@ -407,6 +409,8 @@ private:
     bool SkipBecauseOfInjTestOrUpdate() const;
     TConfigVersions ConfigReleases() const;
     bool RecordFileDialog(bool save, std::string& path);
+    // The Save buffer command: true once the buffer is in the chosen file.
+    bool SaveRecording();
     bool TeskDoAction(int action);
     // Sets the controller's reading and sends the action that applies it.
     void SetReadingAndSend(const char* variable, int value, int action, const std::string& sender);

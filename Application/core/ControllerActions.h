@@ -21,6 +21,9 @@ struct TActionState {
     bool Checked = false;
     bool Enabled = true;
     bool Visible = true;
+    // A page command: checked while its page is the current one of its group's tab, by the page
+    // change and never by the click itself.
+    bool PageCommand() const { return GroupIndex > 0 && !AutoCheck; }
 };
 
 class TControllerActions {

@@ -457,14 +457,16 @@ bool TController::RecordFileDialog(bool save, std::string& path) {
     return true;
 }
 
-void TController::ActRecordSaveExecute() {
+void TController::ActRecordSaveExecute() { SaveRecording(); }
+
+bool TController::SaveRecording() {
     std::string path;
-    if (!RecordFileDialog(true, path)) return;
+    if (!RecordFileDialog(true, path)) return false;
     TDataRecorder& recorder = Recorder();
     TRecordingPause pause(recorder);
     TOrderArray order;
     recorder.GetVariablesOrder(order);
-    recorder.SaveBuffer(path, order);
+    return recorder.SaveBuffer(path, order);
 }
 
 void TController::ActRecordLoadExecute() {

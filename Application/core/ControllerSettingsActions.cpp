@@ -7,6 +7,7 @@
 #include "Application/core/ModuleSetup.h"
 #include "Bootloader/ModuleBootloader.h"
 #include "Device/Manager.h"
+#include "Recorder/DataRecorder.h"
 #include "Services/Common.h"
 #include "Services/Translation.h"
 #include "Tesk/TeskCommands.h"
@@ -149,14 +150,19 @@ bool TController::CanCloseForm(bool mainWindow) {
 }
 
 bool TController::FormCloseQuery(bool mainWindow) {
-    if (FManager.OffLineMode()) return CanCloseForm(mainWindow);
+    // A recording that was never saved ends with the program: asked about after the settings.
+    const auto offLineClose = [this, mainWindow] {
+        return CanCloseForm(mainWindow) && (!mainWindow || ClosingKeepsRecording());
+    };
+    if (FManager.OffLineMode()) return offLineClose();
     if (FManager.PendingSettingsWrite()) {
         if (!ClosingWithPendingWrite()) return false;
         // Discarded, or off-line now: the close goes on as it would without the write.
-        if (FManager.OffLineMode()) return CanCloseForm(mainWindow);
+        if (FManager.OffLineMode()) return offLineClose();
     }
     FCloseRefusedAt.reset();
     if (!CanCloseForm(mainWindow) || !ApplicationCloseQuery()) return false;
+    if (mainWindow && !ClosingKeepsRecording()) return false;
     if (ControllerCompatible() && Tesk().WorkTypeGasInjsEfficiencyTestActive() && !ClosingStopsInjectorTest())
         return false;
     TModuleBootloader& boot = FLogic.Modules().Bootloader();
@@ -191,6 +197,15 @@ bool TController::ClosingWithPendingWrite() {
         FManager.RemovePendingSettingsWrite(entry.Target);
     if (answer == mrNo) MarkDeviceOffline(true, true);
     return true;
+}
+
+bool TController::ClosingKeepsRecording() {
+    if (!Recorder().Unsaved()) return true;
+    switch (FCommon.YesNoCancelQuestion(_("The recording is not saved. Save it?"), "", true, false)) {
+    case mrYes: return SaveRecording(); // a cancelled or failed save keeps the program open
+    case mrNo: return true;
+    default: return false;
+    }
 }
 
 bool TController::ClosingStopsInjectorTest() {

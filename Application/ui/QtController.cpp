@@ -22,7 +22,7 @@ TQtController::TQtController(TController& controller, QObject* parent) : QObject
     for (const TActionState& a : actions.All()) {
         auto* action = new QAction(this);
         action->setObjectName(QString::fromStdString(a.Name));
-        action->setCheckable(a.AutoCheck);
+        action->setCheckable(a.AutoCheck || a.PageCommand());
         if (a.AutoCheck && autoCheckInGroup[a.GroupIndex] > 1) {
             QActionGroup*& group = FGroups[a.GroupIndex];
             if (!group) group = new QActionGroup(this);
@@ -99,8 +99,11 @@ void TQtController::MirrorState(QAction* action, const TActionState& a) {
 
 void TQtController::OnTriggered(const std::string& name) {
     QAction* action = Action(name);
-    if (action && action->isCheckable()) FController.Actions().SetChecked(name, action->isChecked());
+    const bool pageCommand = FController.Actions().Get(name).PageCommand();
+    if (action && action->isCheckable() && !pageCommand) FController.Actions().SetChecked(name, action->isChecked());
     FController.Execute(name);
+    // The page change checks a page command, not the click: a refused one leaves the check as it was.
+    if (action && pageCommand) Mirror(name);
 }
 
 void TQtController::FollowTimer() {

@@ -7,6 +7,7 @@
 #include "Link/AnswerReader.h"
 #include "Services/Format.h"
 #include "Services/Translation.h"
+#include "Services/TranslationContext.h"
 
 namespace tesk {
 
@@ -881,7 +882,7 @@ void TDevStateOBD::ActionMainText(TVariable& sender, std::string& text)
 {
     const int m = sender.IntValue() & 0x7F;
     if (m == 0) text = _("Unknown state");
-    else if (m == 1) text = _("Idle");
+    else if (m == 1) text = TranslateContext("OBD state", "Idle");
     else if (m <= 3) text = Format("%s (%s)...", {_("Connecting"), FActualProtocol->Formatted()});
     else if (m <= 5) text = Format("%s (%s)", {_("Connected"), FActualProtocol->Formatted()});
     else if (m <= 14) text = _("Disconnecting...");

@@ -5,6 +5,7 @@
 #include "Model/DevState.h"
 #include "Services/Format.h"
 #include "Services/Translation.h"
+#include "Services/TranslationContext.h"
 
 namespace tesk {
 
@@ -243,7 +244,7 @@ std::string TUIStateOBD::OBDActionConnectingChanged(int value) const
         return Format("%s (%s)...", {_("Connecting"), Var("OBDactualProtocol").Formatted()});
     };
     if (v == 0) return _("Unknown state");
-    if (v == 1) return _("Idle");
+    if (v == 1) return TranslateContext("OBD state", "Idle");
     if (v == 2) return "* " + connecting();
     if (v <= 7) return connecting();
     if (v == 8) return _("Error");
@@ -257,7 +258,7 @@ std::string TUIStateOBD::OBDActionDetectChanged(int value) const
     const std::string protocol = Var("OBDactualProtocol").Formatted();
     switch (v) {
     case 0: return _("Unknown state");
-    case 1: return _("Idle");
+    case 1: return TranslateContext("OBD state", "Idle");
     case 2: return "* " + _("Detecting...");
     case 3: case 4: case 5: case 6: case 7: return Format("%s (%s)...", {_("Detecting"), protocol});
     case 8: return Format("%s (%s)", {_("Detected"), protocol});

@@ -56,7 +56,8 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
                                      bool adapterStandalone, QWidget* parent)
     : QMainWindow(parent), FConfig(config), FControllerActions(std::move(controllerActions)),
       FHooks(std::move(hooks)), FAdapterStandalone(adapterStandalone),
-      FOwnActions(std::make_unique<TActionSet>(TActionSet::Which::WindowOwn)) {
+      // A child of the window, so the window's translation reaches its own commands' texts.
+      FOwnActions(std::make_unique<TActionSet>(TActionSet::Which::WindowOwn, this)) {
     setObjectName("FormMainTeskKova");
     QFont f = font();
     f.setPointSize(9);
@@ -447,6 +448,10 @@ void TFormMainTeskKova::Attach(TLogic& logic, TController& controller) {
     FLogic = &logic;
     FController = &controller;
     controller.SetBrenmoForm(this);
+    // Hidden in the controller's own states, which every later mirror (a language change, a
+    // state change) writes back to the actions.
+    controller.Actions().SetVisible("ActRecordPlay", false);
+    controller.Actions().SetVisible("ActRecordPause", false);
     logic.SetNotebook(this);
     logic.SetOnUIStateChange([this](const TUIStateChange& change) { UIStateChange(change); });
     logic.SetOnShowStatusLabels([this] {

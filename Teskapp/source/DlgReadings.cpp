@@ -170,10 +170,11 @@ void TDlgReadings::CreateControls() {
     main->addLayout(groups, 30);
     column->addWidget(FPnlLiveReadingsMain, 1);
 
-    // The dialog's own switch picture, fed by a driver panel of its own.
+    // The dialog's own switch picture, fed by a driver panel of its own; its bindings are the
+    // dialog's, so the first showing draws the controller's design and LEDs as they are now.
     FDriverPanel = new TCtlDriverPanel(FLogic.Bindings(), *FLogic.UIState(), this);
     FDriverPanel->hide();
-    FDriverPanel->PreparePanel();
+    FDriverPanel->PreparePanel(kCategory);
     FDriverPanel->SetOffLine([this] { return FLogic.Manager().OffLineMode(); });
     FDriverPanel->SetSwitchHandler([this](const TSwitchPress& press) {
         if (PanelSwitchMouseDown) PanelSwitchMouseDown(press);

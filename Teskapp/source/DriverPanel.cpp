@@ -144,11 +144,11 @@ TCtlDriverPanel::~TCtlDriverPanel() {
     Registry().RemoveComponent(this);
 }
 
-void TCtlDriverPanel::PreparePanel() {
-    auto bind = [this](const char* variable, const char* control, TVariableChangeEvent handler) {
+void TCtlDriverPanel::PreparePanel(const std::string& category) {
+    auto bind = [this, &category](const char* variable, const char* control, TVariableChangeEvent handler) {
         TVariable* v = FUI.FindVariable(variable);
         QObject* target = FPnlBSwitch->findChild<QObject*>(control);
-        if (v && target) FEngine.BindReadOnly(*v, *TQtBoundControl::For(target), std::move(handler));
+        if (v && target) FEngine.BindReadOnly(*v, *TQtBoundControl::For(target), std::move(handler), category);
     };
     const auto refresh = [this](const TVariableChange&) { RefreshShapes(); };
     bind("DriverPanelType", "PnlSwitch", [this](const TVariableChange&) { PostDesignSelection(); });

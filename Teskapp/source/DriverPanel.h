@@ -59,7 +59,9 @@ public:
     // The live panels; never freed, so a deferred call may ask it at any time.
     static TComponentLifetime<TCtlDriverPanel>& Registry();
 
-    void PreparePanel();
+    // category: the page or dialog whose refresh covers the panel's bindings; empty lets each
+    // binding take the page it sits in.
+    void PreparePanel(const std::string& category = {});
     QWidget* PnlBSwitch() const { return FPnlBSwitch; }
     void SetSwitchHandler(TSwitchHandler handler) { FSwitchHandler = std::move(handler); }
     void SetOffLine(std::function<bool()> offLine) { FOffLine = std::move(offLine); }

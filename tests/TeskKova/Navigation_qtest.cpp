@@ -1,5 +1,6 @@
 // The program's navigation commands in the window, before anything connects: every page command
-// brings its page to the front (or, where the window has no such page, changes nothing), every
+// brings its page to the front (or, where the window has no such page, changes nothing) and looks
+// pressed while its page is shown, every
 // dialog command opens its dialog or beeps, and the documents open through the desktop.
 #include <QtTest>
 
@@ -8,6 +9,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUrl>
 
 #include <filesystem>
@@ -90,6 +92,35 @@ private slots:
         program.Actions().Action("ActQuickConfigBasic")->trigger();
         QCOMPARE(program.Logic().ActivePage()->PageName(), std::string("PageConfigBasic"));
         QVERIFY(program.Controller().Actions().Checked("ActConfigBasic"));
+    }
+
+    void theShownPagesCommandLooksPressedAndNoOtherOfItsGroup() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        window.FormStart();
+        const TControllerActions& table = program.Controller().Actions();
+        auto pressedInGroup = [&](const std::string& command) {
+            QStringList pressed;
+            for (const TActionState& a : table.All()) {
+                if (a.GroupIndex != table.Get(command).GroupIndex) continue;
+                QAction* action = program.Actions().Action(a.Name);
+                if (action->isChecked()) pressed << QString::fromStdString(a.Name);
+                for (QToolButton* button : window.Ribbon()->ButtonsFor(a.Name))
+                    if (button->isChecked() != action->isChecked()) pressed << "button of " + action->objectName();
+            }
+            return pressed;
+        };
+        QCOMPARE(pressedInGroup("ActDeviceStatus"), QStringList{"ActDeviceStatus"});
+        // The second press of the shown page's command keeps it pressed.
+        for (const char* command : {"ActCalibrationModel", "ActCalibrationMap", "ActCalibrationMap", "ActConfigBasic",
+                                    "ActDiagnosticWorkshop", "ActDeviceStatus"}) {
+            program.Actions().Action(command)->trigger();
+            QCOMPARE(pressedInGroup(command), QStringList{command});
+            QVERIFY(!window.Ribbon()->ButtonsFor(command).empty());
+        }
+        program.Actions().Action("ActCalibrationMap")->trigger();
+        window.resize(1600, 1000);
+        QVERIFY(SaveWidgetShot(window, "RibbonMapPressed"));
     }
 
     void dialogCommandsOpenTheirDialogOrBeep() {

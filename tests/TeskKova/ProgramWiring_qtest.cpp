@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "Recorder/DataRecorder.h"
 #include "Services/Translation.h"
 #include "TestFolder.h"
+#include "WidgetShot.h"
 #include "Widgets/ActionSet.h"
 #include "Widgets/RWNotebook.h"
 #include "Widgets/Ribbon.h"
@@ -201,6 +203,63 @@ private slots:
         program.Controller().Execute("ActLanguageEnglish");
         QCOMPARE(status->text(), QString("Unknown state"));
 
+    }
+
+    // Play and Pause replay nothing yet: hidden from start, and a language change (which mirrors
+    // every command again) must not bring them back.
+    void recorderPlayAndPauseStayHiddenAcrossLanguageChanges() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        window.FormStart();
+        window.resize(1600, 1000);
+        window.Ribbon()->SetCurrentTab(rtRecorder);
+        auto shownButtons = [&] {
+            QStringList shown;
+            for (const char* command : {"ActRecordPlay", "ActRecordPause", "ActRecordSave"})
+                for (QToolButton* button : window.Ribbon()->ButtonsFor(command))
+                    if (!button->isHidden()) shown << command;
+            return shown;
+        };
+        QCOMPARE(shownButtons(), QStringList{"ActRecordSave"});
+        for (const char* language : {"ActLanguageItalian", "ActLanguageEnglish"}) {
+            program.Controller().Execute(language);
+            QCOMPARE(shownButtons(), QStringList{"ActRecordSave"});
+            QVERIFY(!IsActionShown(program.Actions().Action("ActRecordPlay")));
+        }
+        QVERIFY(SaveWidgetShot(window, "RecorderTabAfterLanguageChange"));
+    }
+
+    // The application menu's switches are the window's own commands: a language change reaches
+    // them at once, whether the menu was ever opened or not.
+    void theMenuSwitchesFollowALanguageChangeAtOnce() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        window.FormStart();
+        TRibbonApplicationMenu* menu = window.Ribbon()->ApplicationMenu();
+        auto untranslated = [&] {
+            QStringList wrong;
+            for (const TMenuSwitch& sw : MenuSwitches) {
+                QAction* action = window.Action(sw.WindowAction);
+                const QString expected = QString::fromStdString(Translate(FindActionSpec(sw.WindowAction)->Caption));
+                if (action->text() != expected) wrong << action->text();
+                for (QToolButton* item : menu->findChildren<QToolButton*>())
+                    if (item->defaultAction() == action && item->text() != expected) wrong << "item " + item->text();
+            }
+            return wrong;
+        };
+        for (const char* language : {"ActLanguageItalian", "ActLanguageGreek", "ActLanguageEnglish"}) {
+            program.Controller().Execute(language);
+            QCOMPARE(untranslated(), QStringList());
+            menu->Popup(window.mapToGlobal(QPoint(0, 0)));
+            QCOMPARE(untranslated(), QStringList());
+            if (std::string(language) == "ActLanguageItalian") {
+                QCOMPARE(window.Action("ActMainSettingsAutoSave")->text(),
+                         QString::fromStdString(Translate("Auto-Save")));
+                QVERIFY(window.Action("ActMainSettingsAutoSave")->text() != "Auto-Save");
+                QVERIFY(SaveWidgetShot(*menu, "ApplicationMenuItalian"));
+            }
+            menu->close();
+        }
     }
 
     void aHiddenCommandKeepsItsShortcut() {

@@ -181,6 +181,7 @@ void TDataRecorder::ClearBuffer(bool fullClear)
         FBuffer.Clear();
         FPosition = 0;
         ++FGeneration;
+        FSamplesKept = FSamplesTaken;
         if (fullClear) FBuffer.AddSet(true);
     }
     if (!fullClear) return;
@@ -258,6 +259,13 @@ void TDataRecorder::AddSample()
     std::lock_guard lock(FLock);
     if (generation != FGeneration || !FRecording) return;
     FPosition = block->RecordValues(position, FSampleValues, when);
+    ++FSamplesTaken;
+}
+
+bool TDataRecorder::Unsaved() const
+{
+    std::lock_guard lock(FLock);
+    return FSamplesTaken != FSamplesKept && FBuffer.DataCount() > 0;
 }
 
 // ---- Reading the buffer
@@ -400,7 +408,12 @@ void TDataRecorder::SetVariablesOrder(const TOrderArray& order)
 
 bool TDataRecorder::SaveBuffer(const std::string& path, const TOrderArray& order)
 {
-    const TRecorderBuffer copy = Snapshot();
+    uint64_t taken = 0;
+    const TRecorderBuffer copy = [this, &taken] {
+        std::lock_guard lock(FLock);
+        taken = FSamplesTaken;
+        return FBuffer;
+    }();
     if (copy.DataCount() == 0) {
         CommonServices().InformationMessage(_("The recorder buffer is empty: there is nothing to save."));
         return false;
@@ -411,6 +424,9 @@ bool TDataRecorder::SaveBuffer(const std::string& path, const TOrderArray& order
                                         "\r\n\r\n" + path);
         return false;
     }
+    // Samples taken while the file was written are not in it.
+    std::lock_guard lock(FLock);
+    FSamplesKept = taken;
     return true;
 }
 
@@ -434,6 +450,7 @@ bool TDataRecorder::ReadBuffer(const std::string& path, TOrderArray& order)
             FBuffer.SwapSets(result.Sets);
             FPosition = FBuffer.DataCount();
             ++FGeneration;
+            FSamplesKept = FSamplesTaken;
             if (TRecorderSet* last = FBuffer.LastSet()) {
                 lastSetChannels = last->RecList();
                 anySet = true;

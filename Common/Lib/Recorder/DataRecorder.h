@@ -12,6 +12,7 @@
 #include "Recorder/RecorderBuffer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -95,6 +96,8 @@ public:
     // no valid reading ("---") is recorded as 0.
     void AddSample() override;
     bool Clearing() const { return FClearing; }
+    // Samples were taken since the buffer was last saved, loaded or cleared: closing would lose them.
+    bool Unsaved() const;
     bool Replaying() const { return false; }
     void PlayReplay() {}
     void PauseReplay() {}
@@ -147,6 +150,9 @@ private:
     int FPosition = 0;
     // Raised by every change of the buffer's structure: a sample taken across one is dropped.
     unsigned FGeneration = 0;
+    // Samples taken so far, and how many of them the last save, load or clear accounted for.
+    uint64_t FSamplesTaken = 0;
+    uint64_t FSamplesKept = 0;
     std::atomic<bool> FRecording{false};
     bool FClearing = false;
 

@@ -1,4 +1,5 @@
 #include "Services/Translation.h"
+#include "Services/TranslationContext.h"
 
 #include "Services/Resources.h"
 
@@ -49,6 +50,14 @@ std::string Translate(const char* msgid) {
 std::string TranslateIn(const char* domain, const char* msgid) {
     if (!msgid || !*msgid) return {};
     return ::dgettext(domain, msgid);
+}
+
+std::string TranslateContext(const char* context, const char* msgid) {
+    if (!msgid || !*msgid) return {};
+    // A catalogue keys a context's entry as context EOT message id; a miss gives the key back.
+    const std::string key = std::string(context) + '\004' + msgid;
+    const char* found = ::dgettext(kTextDomainProgram, key.c_str());
+    return found == key ? std::string(msgid) : std::string(found);
 }
 
 void SetCatalogueDir(const std::string& dir) {

@@ -347,6 +347,59 @@ TEST_F(ControllerRecorder, TheRecordingDialogsOfferBothTypesAndRememberTheFolder
     rig.logic.SetAdapterStandalone(false);
 }
 
+// Closing asks about a recording that was never saved, after the settings: Yes saves it through
+// the Save command (a cancelled save keeps the program open), No lets it go, Cancel keeps the
+// program open. A saved or loaded recording asks nothing until a sample is added, and a view
+// dialog's close never asks.
+TEST_F(ControllerRecorder, ClosingAsksToSaveARecordingThatWasNeverSaved) {
+    const std::string question = "The recording is not saved. Save it?";
+    auto close = [this](bool mainWindow = true) {
+        rig.ui.boxes.clear();
+        return rig.controller->FormCloseQuery(mainWindow);
+    };
+    EXPECT_TRUE(close()) << "nothing recorded";
+    EXPECT_TRUE(rig.ui.boxes.empty());
+    rig.controller->Execute("ActRecordStart");
+    Samples(3);
+    EXPECT_TRUE(close(false));
+    EXPECT_TRUE(rig.ui.boxes.empty());
+
+    const struct {
+        int answer;
+        const char* file; // chosen in the save dialog; empty cancels it
+        bool closes;
+    } cases[] = {{mrCancel, "", false}, {mrYes, "", false}, {mrNo, "", true}, {mrYes, "drive.rec", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        rig.ui.answers = {c.answer};
+        if (*c.file) rig.ui.filePaths.push_back(PathOf(c.file));
+        EXPECT_EQ(close(), c.closes);
+        ASSERT_EQ(rig.ui.boxes.size(), 1u);
+        EXPECT_EQ(rig.ui.boxes[0].text, question);
+    }
+    EXPECT_TRUE(fs::exists(PathOf("drive.rec")));
+    EXPECT_TRUE(close());
+    EXPECT_TRUE(rig.ui.boxes.empty()) << "saved";
+    Samples(1);
+    rig.ui.answers = {mrCancel};
+    EXPECT_FALSE(close()) << "a sample after the save";
+
+    rig.ui.filePaths.push_back(PathOf("drive.rec"));
+    rig.controller->Execute("ActRecordLoad");
+    EXPECT_TRUE(close());
+    EXPECT_TRUE(rig.ui.boxes.empty()) << "loaded";
+
+    // Off-line the settings question comes first.
+    rig.controller->Execute("ActRecordStart");
+    Samples(2);
+    rig.controller->MarkDeviceOffline(true, false);
+    rig.ui.answers = {mrNo, mrCancel};
+    EXPECT_FALSE(close());
+    ASSERT_EQ(rig.ui.boxes.size(), 2u);
+    EXPECT_EQ(rig.ui.boxes[0].text, "Do you want to save settings to file?");
+    EXPECT_EQ(rig.ui.boxes[1].text, question);
+}
+
 TEST_F(ControllerFiles, ItalianAndBackRetranslatesAndReloadsTheOBDTexts) {
     SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
     for (const auto& [lang, text] : {std::pair{"en", "P0133 O2 Sensor Circuit Slow Response\n"},

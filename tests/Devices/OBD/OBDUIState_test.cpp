@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OBD/OBDUIState.h"
+#include "Services/Translation.h"
 
 namespace tesk {
 namespace {
@@ -139,6 +140,27 @@ TEST_F(UIState, MainStateEditShowsTextAndColour)
     compatible = false;
     EXPECT_EQ(ui.OBDActionMainChange(5).text, "Unknown state");
     EXPECT_EQ(ui.OBDActionConnectingChanged(2), "Unknown state");
+}
+
+// "Idle" of the OBD connection is not the engine's idle: its own catalogue entry in each language.
+TEST_F(UIState, IdleConnectionStateHasItsOwnTranslation)
+{
+    SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+    const struct {
+        const char* language;
+        const char* connection;
+        const char* engine;
+    } cases[] = {{"en", "Idle", "Idle"}, {"it", "Inattivo", "Minimo"}, {"gr", "Αδρανές", "Ρελαντί"}};
+    for (const auto& c : cases) {
+        SetTranslationLanguage(c.language);
+        EXPECT_EQ(ui.OBDActionConnectingChanged(1), c.connection) << c.language;
+        EXPECT_EQ(ui.OBDActionDetectChanged(1), c.connection) << c.language;
+        dev.Var("OBDactionMain").SetIntValue(0); // a new text for each language
+        dev.Var("OBDactionMain").SetIntValue(1);
+        EXPECT_EQ(dev.Var("OBDactionMain").Formatted(), c.connection) << c.language;
+        EXPECT_EQ(_("Idle"), c.engine) << c.language;
+    }
+    SetTranslationLanguage("en");
 }
 
 TEST_F(UIState, StatusPanelByConnectionStatus)

@@ -20,6 +20,7 @@
 #include "Device/Manager.h"
 #include "MainWindow.h"
 #include "Program.h"
+#include "Recorder/DataRecorder.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
 #include "Teskapp/ReadingsPanel.h"
@@ -166,6 +167,13 @@ private slots:
             if (!program.Manager().DeviceCompatible()) QSKIP("the connection dropped under the sanitizer's slowdown");
 #endif
             QVERIFY(program.Manager().DeviceCompatible());
+            // The Recorder tab's Start recorded: closing asks about the recording, and the
+            // watcher's Cancel keeps the window; once the buffer is cleared nothing is asked.
+            closer.Step = "Close";
+            QVERIFY(!window.close());
+            QVERIFY2(closer.Seen.last().startsWith("Tour_Close_"), qPrintable(closer.Seen.last()));
+            if (program.Controller().Actions().Enabled("ActRecordStop")) program.Controller().Execute("ActRecordStop");
+            DataRecorder().ClearBuffer(true);
             QVERIFY(window.close());
         }
         line.pty.Stop();

@@ -1,11 +1,15 @@
 // The whole program in a real window records the simulated controller on the recorder page, then
-// shows the recording with the twin view on and off (pictures for a person to look at).
+// shows the recording with the twin view on and off (pictures for a person to look at); closing
+// then asks about the recording that was never saved.
 // TESK_RECORDING_SECONDS sets how long it records: a few seconds by default, 120 for the long
 // look at a recording of a working session.
 #include <QtTest>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 
 #include <filesystem>
 
@@ -89,7 +93,19 @@ private slots:
             QVERIFY(view.CtlPanel().Widgets()[8].APanel->isHidden());
             QTest::qWait(300);
             QVERIFY(SaveWidgetShot(window, "RecorderProgram_single"));
+
+            // The recording was never saved: closing asks about it, and No lets it go.
+            QString asked;
+            QTimer::singleShot(0, [&asked] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                asked = box->text();
+                SaveWidgetShot(*box, "RecorderProgram_closeQuestion");
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text().remove('&') == "No") button->click();
+            });
             QVERIFY(window.close());
+            QCOMPARE(asked, QString("The recording is not saved. Save it?"));
         }
         line.pty.Stop();
     }

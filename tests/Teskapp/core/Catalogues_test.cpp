@@ -41,26 +41,35 @@ std::string Unescape(const std::string& quoted) {
     return out;
 }
 
-// msgid -> msgstr of a .po or .pot file (header and fuzzy entries left out).
+// msgid -> msgstr of a .po or .pot file (header and fuzzy entries left out); an entry with a
+// context is keyed as gettext keys it, context EOT msgid.
 std::map<std::string, std::string> ReadCatalogue(const fs::path& path) {
     std::map<std::string, std::string> entries;
     std::ifstream in(path);
-    std::string line, id, str, * into = nullptr;
+    std::string line, context, id, str, * into = nullptr;
     bool fuzzy = false;
     auto flush = [&] {
-        if (!id.empty() && !fuzzy) entries[id] = str;
+        if (!id.empty() && !fuzzy) entries[context.empty() ? id : context + '\004' + id] = str;
+        context.clear();
         id.clear();
         str.clear();
         into = nullptr;
         fuzzy = false;
     };
+    auto start = [&](std::string* field) {
+        const bool wasFuzzy = fuzzy;
+        // A msgid right after its msgctxt belongs to the same entry.
+        if (!(field == &id && into == &context)) flush();
+        fuzzy = wasFuzzy;
+        into = field;
+    };
     while (std::getline(in, line)) {
         if (line.rfind("#,", 0) == 0 && line.find("fuzzy") != std::string::npos) fuzzy = true;
-        if (line.rfind("msgid ", 0) == 0) {
-            const bool wasFuzzy = fuzzy;
-            flush();
-            fuzzy = wasFuzzy;
-            into = &id;
+        if (line.rfind("msgctxt ", 0) == 0) {
+            start(&context);
+            line = line.substr(8);
+        } else if (line.rfind("msgid ", 0) == 0) {
+            start(&id);
             line = line.substr(6);
         } else if (line.rfind("msgstr ", 0) == 0) {
             into = &str;
@@ -79,7 +88,8 @@ std::set<std::string> SourceTexts() {
     const fs::path pot = fs::temp_directory_path() / ("tesk-texts-" + std::to_string(::getpid()) + ".pot");
     std::string command = "cd '" + kSource.string() +
                           "' && find Common Devices Application Teskapp Pages Widgets TeskKova -name '*.cpp' -o -name "
-                          "'*.h' 2>/dev/null | sort | xgettext --from-code=UTF-8 -C -k_ -kTranslate -kTr -f - -o '" +
+                          "'*.h' 2>/dev/null | sort | xgettext --from-code=UTF-8 -C -k_ -kTranslate -kTr "
+                          "-kTranslateContext:1c,2 -f - -o '" +
                           pot.string() + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) return {};
     std::set<std::string> texts;
@@ -156,11 +166,16 @@ void AddMenu(const std::vector<TMenuEntry>& entries, std::set<std::string>& text
 }
 
 std::string AsPot(const std::set<std::string>& missing) {
-    std::string out;
-    for (const std::string& s : missing) {
+    auto escape = [](const std::string& s) {
         std::string escaped;
         for (char c : s) escaped += c == '"' ? "\\\"" : c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
-        out += "msgid \"" + escaped + "\"\nmsgstr \"\"\n\n";
+        return escaped;
+    };
+    std::string out;
+    for (const std::string& s : missing) {
+        const size_t eot = s.find('\004');
+        if (eot != std::string::npos) out += "msgctxt \"" + escape(s.substr(0, eot)) + "\"\n";
+        out += "msgid \"" + escape(eot == std::string::npos ? s : s.substr(eot + 1)) + "\"\nmsgstr \"\"\n\n";
     }
     return out;
 }

@@ -1,19 +1,22 @@
 // The readings dialog on the application logic over the simulated controller: opened and closed
 // through the logic (Esc closes it and page edits stay marked as unwritten), the bar rows follow
 // the cylinder count, the colours and the RICH / LEAN mark follow the variables, and an older
-// controller gates the sensor-input and switch-over readings.
+// controller gates the sensor-input and switch-over readings. Its driver switch shows the
+// controller's panel design and LEDs from the first showing.
 #include "Application/core/Logic.h"
 #include "Application/ui/QtFormFactory.h"
 #include "Binding/BindingEngine.h"
 #include "Device/Manager.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
+#include "Tesk/TeskModule.h"
 #include "Teskapp/DlgReadings.h"
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/ReadingsGauges.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/DigitalDisplay.h"
 #include "WidgetShot.h"
+#include "ui/QtBoundControl.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -195,6 +198,44 @@ private slots:
                 }
             });
         }
+    }
+
+    // In the program the dialog's owner is the main window: the switch's bindings must still be
+    // refreshed by the dialog's own first showing, with nothing changing meanwhile.
+    void theSwitchShowsTheControllersDesignAndLedsAtOnce() {
+        DialogRig d;
+        QWidget window;
+        window.setObjectName("FormMain");
+        TQtBoundControl::MarkAsMainForm(&window);
+        TQtFormFactory owned{d.rig.logic, &window};
+        owned.RegisterForm("TDlgReadings", [&d](QWidget* owner) { return new TDlgReadings(d.rig.logic, owner); });
+        d.rig.logic.SetFormFactory(&owned);
+        QVERIFY(d.rig.Connect());
+        // The LEDs as the polling left them (the dialog's showing copies the readings from the
+        // device's side), and the RGB panel chosen.
+        auto set = [&d](const char* name, int value) {
+            for (TVariable* v : {d.rig.logic.Setup().Tesk().DevState().FindVariable(name), &d.rig.UI(name)})
+                if (v) ProgramWrite(*v, [value](TVariable& x) { x.SetIntValue(value); });
+        };
+        set("RealPanelOutputs", 0x02 | 0x04 | 0x08 | 0x40); // levels 0 to 2 and the state LED
+        set("DriverPanelType", 4);
+        // The main window's tick has long taken these changes.
+        d.rig.logic.Bindings().ProcessBindingEvents("");
+        bool rgb = false, level1 = false, level3 = true, state = false;
+        d.Show([&](TDlgReadings& dialog) {
+            TCtlDriverPanel* panel = dialog.DriverPanel();
+            // The design is chosen after the binding pass, once the event loop runs.
+            rgb = QTest::qWaitFor([panel] { return panel->Design() == TPanelDesign::RoundRgb; }, 5000);
+            level1 = panel->Shape("QvwRgbShpLedStateThreshold1")->State.Shown;
+            level3 = panel->Shape("QvwRgbShpLedStateThreshold3")->State.Shown;
+            state = panel->Shape("QvwRgbShpLedStateColor")->State.Shown;
+            QVERIFY(SaveWidgetShot(dialog, "DlgReadingsSwitchRgb"));
+        });
+        d.rig.logic.SetFormFactory(&d.forms);
+        QVERIFY(rgb);
+        QVERIFY(level1);
+        QVERIFY(!level3);
+        QVERIFY(state);
     }
 
     void offLineStatusWinsAndTheBoxFollowsItsAction() {
