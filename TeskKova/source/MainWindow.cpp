@@ -158,9 +158,13 @@ void TFormMainTeskKova::CreateRibbon() {
             DeviceListPorts(paths, names);
         });
     }
-    if (QMenu* languages = FRibbon->DropDownMenu("AdvGwBLanguageSelect"))
+    if (QMenu* languages = FRibbon->DropDownMenu("AdvGwBLanguageSelect")) {
+        // Only the languages the program offers (those with their texts) are listed.
+        std::vector<std::pair<QAction*, QAction*>> offered;
         for (const TLanguageAction& language : LanguageActions)
-            if (QAction* action = Action(language.ActionName)) languages->addAction(action);
+            if (QAction* action = Action(language.ActionName)) offered.emplace_back(action, action);
+        ListShownActions(languages, std::move(offered));
+    }
     auto* readingsButton = new QPushButton;
     readingsButton->setObjectName("BtnReadings");
     QAction* live = FOwnActions->Action("ActMainLiveReadings");
