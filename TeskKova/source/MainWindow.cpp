@@ -194,7 +194,7 @@ void TFormMainTeskKova::FormStart() {
     LogHistoryFrom("FMainTeskKova", "TFormMainTeskKova.FormStart");
     SelectInitialPages();
     const QString caption = Q(FormatProgramVersion(TProgramVersionFormatOption::pfoFull));
-    QGuiApplication::setApplicationDisplayName(caption);
+    // No application display name: Qt would append it to every title, the state-bearing one too.
     setWindowTitle(caption);
     if (FAdapterStandalone) ApplyStandalone();
     PlaceFromSettings();
