@@ -21,6 +21,8 @@ struct TActionState {
     bool Checked = false;
     bool Enabled = true;
     bool Visible = true;
+    // The caption already names the shortcut ("Connect [Ctrl+R]"): a menu must not add it again.
+    bool CaptionShowsShortCut() const { return !ShortCut.empty() && Caption.find("[" + ShortCut + "]") != std::string::npos; }
 };
 
 class TControllerActions {
