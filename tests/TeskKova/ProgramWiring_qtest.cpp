@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QStyleOptionMenuItem>
 
 #include <filesystem>
 #include <fstream>
@@ -27,11 +29,20 @@
 #include "Recorder/DataRecorder.h"
 #include "Services/Translation.h"
 #include "TestFolder.h"
+#include "WidgetShot.h"
 #include "Widgets/ActionSet.h"
 #include "Widgets/RWNotebook.h"
 #include "Widgets/Ribbon.h"
 
 using namespace tesk;
+
+namespace {
+QAction* MenuAction(QMenu* menu, const char* name) {
+    for (QAction* action : menu->actions())
+        if (action->objectName() == name) return action;
+    return nullptr;
+}
+} // namespace
 
 class ProgramWiringTest : public QObject {
     Q_OBJECT
@@ -209,6 +220,52 @@ private slots:
         QAction* play = program.Actions().Action("ActRecordPlay");
         QVERIFY(!IsActionShown(play));
         QVERIFY2(play->isVisible(), "an invisible QAction would lose its shortcut");
+    }
+
+    // The status line's connection menu shows "Connect [Ctrl+R]" without the key a second time;
+    // a command whose caption does not name its key still shows it.
+    void theConnectionMenuNamesEachKeyOnce() {
+        TProgram program({});
+        program.Window().FormStart();
+        auto* menu = program.Window().findChild<QMenu*>("PopMnConnection");
+        QVERIFY(menu);
+        // The text the menu draws for an item: its caption, a tab and the key when one is added.
+        struct DrawnMenu : QMenu {
+            using QMenu::initStyleOption;
+        };
+        auto drawn = [menu](const char* name) {
+            QStyleOptionMenuItem option;
+            static_cast<DrawnMenu*>(menu)->initStyleOption(&option, MenuAction(menu, name));
+            return option.text;
+        };
+        QCOMPARE(drawn("ActDeviceConnect"), QString("Connect [Ctrl+R]"));
+        QCOMPARE(drawn("ActDeviceOffLine"), QString("Off-line\tCtrl+E"));
+        menu->popup(QPoint(0, 0));
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(SaveWidgetShot(*menu, "ConnectionMenu"));
+        menu->close();
+    }
+
+    // The language list holds only the languages that have their texts, in the ribbon's
+    // drop-down as in the application menu.
+    void onlyLanguagesWithTheirTextsAreListed() {
+        TProgram program({});
+        program.Window().FormStart();
+        QMenu* dropDown = program.Window().Ribbon()->DropDownMenu("AdvGwBLanguageSelect");
+        QMenu* menu = nullptr;
+        for (QMenu* m : program.Window().Ribbon()->ApplicationMenu()->findChildren<QMenu*>())
+            if (m->title() == "Select language") menu = m;
+        QVERIFY(dropDown && menu);
+        for (QMenu* list : {dropDown, menu}) {
+            emit list->aboutToShow();
+            QStringList names;
+            for (QAction* a : list->actions())
+                if (!a->isSeparator()) names << (a->objectName().isEmpty() ? "item" : a->objectName());
+            if (list == dropDown)
+                QCOMPARE(names, QStringList({"ActLanguageEnglish", "ActLanguageItalian", "ActLanguageGreek"}));
+            else
+                QCOMPARE(names.size(), 3);
+        }
     }
 
     // The recorder page stands in for its placeholder, on the program's recorder with the
