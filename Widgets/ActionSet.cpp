@@ -1,5 +1,7 @@
 #include "Widgets/ActionSet.h"
 
+#include <QMenu>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
@@ -36,6 +38,16 @@ bool IsActionShown(const QAction* action) {
 void WatchActionShown(QAction* action, QObject* context, std::function<void()> changed) {
     QObject::connect(action, &QAction::changed, context, changed);
     action->installEventFilter(new TShownFilter(context, std::move(changed)));
+}
+
+void ListShownActions(QMenu* menu, std::vector<std::pair<QAction*, QAction*>> entries) {
+    auto refill = [menu, entries] {
+        for (const auto& [command, item] : entries) menu->removeAction(item);
+        for (const auto& [command, item] : entries)
+            if (IsActionShown(command)) menu->addAction(item);
+    };
+    refill();
+    QObject::connect(menu, &QMenu::aboutToShow, menu, refill);
 }
 
 TActionSet::TActionSet(Which which, QObject* parent) : QObject(parent) {

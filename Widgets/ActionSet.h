@@ -9,9 +9,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QActionGroup;
+class QMenu;
 
 namespace tesk {
 
@@ -24,6 +27,10 @@ bool IsActionShown(const QAction* action);
 // Runs changed (in context's thread, while context lives) whenever the action's shown state may
 // have changed.
 void WatchActionShown(QAction* action, QObject* context, std::function<void()> changed);
+// A menu lists a command whose action is hidden through the property all the same; this one
+// lists, at each opening and in the given order, the entries of the commands that are shown.
+// Each entry is (command, the item the menu holds for it: the command itself or a stand-in).
+void ListShownActions(QMenu* menu, std::vector<std::pair<QAction*, QAction*>> entries);
 
 class TActionSet : public QObject {
     Q_OBJECT

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -86,6 +88,57 @@ private:
     bool FWrap; // small buttons keep their caption on one line
 };
 
+// The smaller font of a compact group.
+QFont CompactFont(QFont font) {
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 0.8);
+    else
+        font.setPixelSize(std::max(6, font.pixelSize() * 4 / 5));
+    return font;
+}
+
+// The text on two lines, broken at the blank nearest the middle (one line when it has none).
+QString TwoLines(QString text) {
+    int best = -1;
+    for (int i = 0; i < text.size(); ++i)
+        if (text[i] == ' ' && (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2))) best = i;
+    if (best >= 0) text[best] = '\n';
+    return text;
+}
+
+// A group's caption; compact, it draws its text on two lines in the smaller font. The label's
+// own text stays as it is, so a retranslation still finds it.
+class TGroupCaption : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool Compact() const { return FCompact; }
+    void SetCompact(bool compact) {
+        if (FCompact == compact) return;
+        FCompact = compact;
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override {
+        if (!FCompact) return QLabel::sizeHint();
+        const QFontMetrics metrics(CompactFont(font()));
+        const QSize size = metrics.size(0, TwoLines(text()));
+        return {size.width() + 4, size.height()};
+    }
+    QSize minimumSizeHint() const override { return FCompact ? sizeHint() : QLabel::minimumSizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!FCompact) return QLabel::paintEvent(event);
+        QPainter painter(this);
+        painter.setFont(CompactFont(font()));
+        style()->drawItemText(&painter, contentsRect(), Qt::AlignCenter, palette(), isEnabled(), TwoLines(text()),
+                              foregroundRole());
+    }
+
+private:
+    bool FCompact = false;
+};
+
 // A full-height button with its caption under the picture, or a small one-line button that
 // stacks with its neighbours.
 QToolButton* ActionButton(QAction* action, QWidget* parent, bool small) {
@@ -155,11 +208,12 @@ TRibbonApplicationMenu::TRibbonApplicationMenu(const TActionLookup& lookup, QWid
         auto* sub = new QMenu(button);
         sub->setTitle(Q(entry.SubCaption));
         sub->addSection(Q(entry.SubCaption));
+        std::vector<std::pair<QAction*, QAction*>> items;
         for (const TMenuEntry& item : entry.SubItems) {
             QAction* target = FLookup(item.ActionName);
             if (!target) continue;
             if (item.Note.empty()) {
-                sub->addAction(target);
+                items.emplace_back(target, target);
                 continue;
             }
             // A caption with its note under it.
@@ -180,8 +234,10 @@ TRibbonApplicationMenu::TRibbonApplicationMenu(const TActionLookup& lookup, QWid
                 target->trigger();
             });
             noted->setDefaultWidget(face);
-            sub->addAction(noted);
+            items.emplace_back(target, noted);
         }
+        // Commands the program does not offer (languages without their texts) are left out.
+        ListShownActions(sub, std::move(items));
         button->setMenu(sub);
         button->setPopupMode(QToolButton::InstantPopup);
     }
@@ -299,11 +355,25 @@ void TRibbon::Build() {
     }
     // No room is kept for the sideways scroll bar: a tab that fits the window never shows one, and
     // one that does not lets the bar cover its group captions rather than take the page's height.
+    // A compact group's two caption lines may stand higher than its full one: room is kept for them.
+    for (const auto& [name, group] : FToolBars) {
+        SetCompact(group, true);
+        height = std::max(height, group->sizeHint().height() + 4);
+        SetCompact(group, false);
+    }
     FPages->setFixedHeight(height + 2);
+    FTabGroups.resize(RibbonTabs.size());
+    for (const TRibbonToolBar& bar : RibbonToolBars()) {
+        QWidget* group = FToolBars.at(bar.Name);
+        FTabGroups.at(static_cast<size_t>(bar.Tab)).push_back(group);
+        group->installEventFilter(this);
+    }
+    FPages->installEventFilter(this);
 
     FTabBar->CanChange = [this](int index) { return !OnTabChanging || OnTabChanging(FTabBar->currentIndex(), index); };
     connect(FTabBar, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0) FPages->setCurrentIndex(index);
+        ScheduleFit();
         emit TabChanged(index);
     });
 
@@ -356,7 +426,7 @@ QWidget* TRibbon::BuildToolBar(const TRibbonToolBar& bar) {
         smallRow->addWidget(w, field ? 1 : 0, field ? Qt::Alignment() : Qt::AlignLeft);
     }
     for (QVBoxLayout* s : stacks) s->addStretch();
-    auto* caption = new QLabel(Q(bar.Caption), group);
+    auto* caption = new TGroupCaption(Q(bar.Caption), group);
     caption->setAlignment(Qt::AlignCenter);
     caption->setEnabled(false); // drawn in the muted colour of a group caption
     column->addWidget(caption);
@@ -465,6 +535,82 @@ QMenu* TRibbon::DropDownMenu(const std::string& controlName) const {
 std::vector<QToolButton*> TRibbon::ButtonsFor(const std::string& actionName) const {
     auto it = FButtons.find(actionName);
     return it == FButtons.end() ? std::vector<QToolButton*>{} : it->second;
+}
+
+bool TRibbon::IsToolBarCompact(const std::string& name) const {
+    QWidget* group = ToolBar(name);
+    return group && FFullWidth.count(group);
+}
+
+bool TRibbon::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::LayoutRequest:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        ScheduleFit();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TRibbon::ScheduleFit() {
+    if (FFitPending) return;
+    FFitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        FFitPending = false;
+        FitTabs();
+    });
+}
+
+void TRibbon::SetCompact(QWidget* group, bool compact) {
+    TGroupCaption* caption = nullptr;
+    for (QObject* child : group->children())
+        if (auto* c = dynamic_cast<TGroupCaption*>(child)) caption = c;
+    if (caption && caption->Compact() == compact) return;
+    if (compact)
+        FFullWidth[group] = group->sizeHint().width();
+    else
+        FFullWidth.erase(group);
+    // The buttons take the smaller font from their group; the caption draws its own.
+    group->setFont(compact ? CompactFont(font()) : QFont());
+    if (caption) caption->SetCompact(compact);
+}
+
+void TRibbon::FitTabs() {
+    const int room = FPages->contentsRect().width();
+    if (room <= 0) return;
+    // One group changes per pass: its new width is known only once its font change has gone
+    // through, so the next pass (scheduled by the change) measures again.
+    for (size_t tab = 0; tab < FTabGroups.size(); ++tab) {
+        auto* row = static_cast<QHBoxLayout*>(FPages->widget(static_cast<int>(tab))->findChild<QWidget*>(Q(RibbonTabs.at(tab).Name))->layout());
+        const QMargins margins = row->contentsMargins();
+        int need = margins.left() + margins.right() - row->spacing();
+        QWidget* widestFull = nullptr;
+        for (QWidget* group : FTabGroups[tab]) {
+            if (group->isHidden()) continue;
+            need += group->sizeHint().width() + row->spacing();
+            if (!FFullWidth.count(group) && (!widestFull || group->sizeHint().width() > widestFull->sizeHint().width()))
+                widestFull = group;
+        }
+        if (need > room && widestFull) {
+            SetCompact(widestFull, true);
+            ScheduleFit();
+            continue;
+        }
+        // A compact group whose full width fits again gets its full captions back.
+        for (QWidget* group : FTabGroups[tab]) {
+            auto it = FFullWidth.find(group);
+            if (it == FFullWidth.end() || (!group->isHidden() && need - group->sizeHint().width() + it->second > room)) continue;
+            SetCompact(group, false);
+            ScheduleFit();
+            break;
+        }
+    }
 }
 
 void TRibbon::SetCornerWidget(QWidget* widget) {

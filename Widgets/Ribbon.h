@@ -102,6 +102,11 @@ public:
     TRibbonApplicationMenu* ApplicationMenu() const { return FMenu; }
     // A widget at the right end of the tab header row (the readings button).
     void SetCornerWidget(QWidget* widget);
+    // Whether the group shows its captions on two lines in a smaller font to let its tab fit.
+    bool IsToolBarCompact(const std::string& name) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void TabChanged(int index);
@@ -111,6 +116,11 @@ private:
     void Build();
     QWidget* BuildToolBar(const TRibbonToolBar& bar);
     QWidget* BuildControl(const TRibbonControl& control, QWidget* parent);
+    // Before a tab scrolls sideways its widest groups shrink their captions, one by one; a group
+    // goes back to its full captions once there is room for them again.
+    void FitTabs();
+    void ScheduleFit();
+    void SetCompact(QWidget* group, bool compact);
 
     TActionLookup FLookup;
     TRibbonTabBar* FTabBar = nullptr;
@@ -121,6 +131,9 @@ private:
     std::map<std::string, QWidget*> FToolBars;
     std::map<std::string, QMenu*> FDropDowns;
     std::map<std::string, std::vector<QToolButton*>> FButtons;
+    std::vector<std::vector<QWidget*>> FTabGroups;
+    std::map<QWidget*, int> FFullWidth; // a compact group's width with its full captions
+    bool FFitPending = false;
 };
 
 } // namespace tesk

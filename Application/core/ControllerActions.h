@@ -24,6 +24,8 @@ struct TActionState {
     // A page command: checked while its page is the current one of its group's tab, by the page
     // change and never by the click itself.
     bool PageCommand() const { return GroupIndex > 0 && !AutoCheck; }
+    // The caption already names the shortcut ("Connect [Ctrl+R]"): a menu must not add it again.
+    bool CaptionShowsShortCut() const { return !ShortCut.empty() && Caption.find("[" + ShortCut + "]") != std::string::npos; }
 };
 
 class TControllerActions {

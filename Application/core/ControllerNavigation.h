@@ -97,5 +97,9 @@ std::string SchemaDocumentPath(const std::string& programDir, const std::string&
                                bool adapterStandalone, const std::function<bool(const std::string&)>& exists);
 // The warning shown when a document could not be opened.
 std::string DocumentOpenFailureText(const std::string& path, const std::string& reason);
+// The program ships without the documents: the folder is missing or empty, or the document is not in it.
+bool DocumentsInstalled(const std::string& path);
+// The warning shown instead of opening a document that is not installed; folder is where it would go.
+std::string DocumentsNotInstalledText(const std::string& folder);
 
 } // namespace tesk

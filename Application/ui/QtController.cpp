@@ -90,6 +90,7 @@ void TQtController::MirrorState(QAction* action, const TActionState& a) {
     action->setToolTip(Tr(a.Hint.substr(0, bar)));
     action->setStatusTip(bar == std::string::npos ? Tr(a.Hint) : Tr(a.Hint.substr(bar + 1)));
     action->setShortcut(QKeySequence::fromString(QString::fromStdString(a.ShortCut), QKeySequence::PortableText));
+    action->setShortcutVisibleInContextMenu(!a.CaptionShowsShortCut());
     action->setEnabled(a.Enabled);
     // A hidden command keeps its shortcut: the ribbon and menus leave it out, the key still works.
     SetActionShown(action, a.Visible);

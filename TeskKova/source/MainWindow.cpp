@@ -159,9 +159,13 @@ void TFormMainTeskKova::CreateRibbon() {
             DeviceListPorts(paths, names);
         });
     }
-    if (QMenu* languages = FRibbon->DropDownMenu("AdvGwBLanguageSelect"))
+    if (QMenu* languages = FRibbon->DropDownMenu("AdvGwBLanguageSelect")) {
+        // Only the languages the program offers (those with their texts) are listed.
+        std::vector<std::pair<QAction*, QAction*>> offered;
         for (const TLanguageAction& language : LanguageActions)
-            if (QAction* action = Action(language.ActionName)) languages->addAction(action);
+            if (QAction* action = Action(language.ActionName)) offered.emplace_back(action, action);
+        ListShownActions(languages, std::move(offered));
+    }
     auto* readingsButton = new QPushButton;
     readingsButton->setObjectName("BtnReadings");
     QAction* live = FOwnActions->Action("ActMainLiveReadings");
@@ -191,7 +195,7 @@ void TFormMainTeskKova::FormStart() {
     LogHistoryFrom("FMainTeskKova", "TFormMainTeskKova.FormStart");
     SelectInitialPages();
     const QString caption = Q(FormatProgramVersion(TProgramVersionFormatOption::pfoFull));
-    QGuiApplication::setApplicationDisplayName(caption);
+    // No application display name: Qt would append it to every title, the state-bearing one too.
     setWindowTitle(caption);
     if (FAdapterStandalone) ApplyStandalone();
     PlaceFromSettings();

@@ -5,6 +5,7 @@
 #include "RibbonOBDWiring.h"
 #include "ProgramPages.h"
 #include "Splash.h"
+#include "TerminateWatch.h"
 
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
@@ -129,6 +130,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     BindRibbonOBDControls(*FWindow, *FLogic, *FController, *FActions);
     CreateReadingsPanel(*FWindow, *FLogic, *FController, *FActions, *FManager, DataRecorder());
     FManager->TimerThread().Start();
+    FTerminateWatch = std::make_unique<TTerminateWatch>([window = FWindow.get()] { window->close(); });
 }
 
 TProgram::~TProgram() {

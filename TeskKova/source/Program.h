@@ -22,6 +22,7 @@ class TQtFormFactory;
 class TQtUserInterface;
 class TRecorderHookup;
 class TSplash;
+class TTerminateWatch;
 class TBasePage;
 
 class TProgram {
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<TFormMainTeskKova> FWindow;
     std::unique_ptr<TPanelConfigOpener> FPanelConfig;
     std::vector<TBasePage*> FPages; // owned by the window
+    std::unique_ptr<TTerminateWatch> FTerminateWatch; // goes before the window it closes
 };
 
 } // namespace tesk

@@ -28,6 +28,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
@@ -1137,6 +1138,12 @@ void TDlgPanelConfig::showEvent(QShowEvent* event) {
 
 void TDlgPanelConfig::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    // Grown while shown (another panel type brings more options): it keeps its centre, so it
+    // stays centred over the window it was opened on.
+    const QSize old = event->oldSize();
+    if (isVisible() && old.isValid() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+        (event->size().width() > old.width() || event->size().height() > old.height()))
+        move(pos() - QPoint((event->size().width() - old.width()) / 2, (event->size().height() - old.height()) / 2));
     ResizeControlOverlays();
     if (auto* logic = dynamic_cast<TLogic*>(&FLogic); logic && logic->AutoSaveChanges()) CenterButtons();
 }

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -49,11 +50,18 @@ void TFeatureButton::paintEvent(QPaintEvent*) {
         p.drawRect(r.adjusted(0, 0, -1, -1));
     }
     p.setPen(isEnabled() ? Qt::black : Qt::darkGray);
+    p.setFont(CaptionFont());
+    p.drawText(r, Qt::AlignCenter, FCaption);
+}
+
+QFont TFeatureButton::CaptionFont() const {
     QFont f = font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 0.8);
-    p.setFont(f);
-    p.drawText(r, Qt::AlignCenter, FCaption);
+    // The column is narrow: a longer caption ("ZERA*") shrinks rather than lose its ends.
+    const int room = CaptionRect().width();
+    while (f.pointSizeF() > 5 && QFontMetrics(f).horizontalAdvance(FCaption) > room) f.setPointSizeF(f.pointSizeF() - 0.5);
+    return f;
 }
 
 void TFeatureButton::mousePressEvent(QMouseEvent* event) {

@@ -29,6 +29,10 @@ public:
     void SetCaption(const QString& caption);
     uint32_t PaintedColor() const { return FColor; }
     void SetPaintedColor(uint32_t color);
+    // The font the caption is drawn in: bold and small, smaller still until it fits the button.
+    QFont CaptionFont() const;
+    // The room the caption is drawn in.
+    QRect CaptionRect() const { return rect().adjusted(1, 1, -1, -1); }
 signals:
     void clicked();
 

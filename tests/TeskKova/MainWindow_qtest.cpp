@@ -74,6 +74,9 @@ private slots:
         QVERIFY(r.Act("ActConfigAutoSetup")->isChecked());
         QVERIFY(r.Act("ActDeviceStatus")->isChecked());
         QVERIFY(r.window.windowTitle().contains(" - "));
+        // The window system shows the title as it is: Qt appends the application's display name
+        // to every title only when one was set.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         QVERIFY(!r.window.Ribbon()->IsToolBarVisible("AdvTbStartDocumentation"));
         QVERIFY(!IsActionShown(r.Act("ActRecordPlay")));
         // A refused page is still the window's to free.

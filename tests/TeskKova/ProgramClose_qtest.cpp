@@ -1,9 +1,14 @@
 // Closing the program's window goes through the controller's close check: a settings write still
-// queued for the device keeps the window open, and once it is gone the window closes.
+// queued for the device keeps the window open, and once it is gone the window closes. SIGTERM
+// closes the window the same way.
 #include <QtTest>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "Device/Manager.h"
 #include "MainWindow.h"
@@ -45,6 +50,23 @@ private slots:
         target.WithdrawPendingWrites();
         QVERIFY(!program.Manager().PendingSettingsWrite());
         QVERIFY(program.Window().close());
+    }
+
+    void terminateSignalClosesTheWindowAndSavesTheSettings() {
+        TProgram program({});
+        program.Window().FormStart();
+        program.Controller().TimerThreadStop("test");
+        program.Controller().TimerMainStop("test");
+        QTRY_VERIFY(!program.Manager().InitCommunicationInProgress());
+        const std::string ini = program.Config().IniFilePath();
+        std::filesystem::remove(ini);
+        program.Config().ShowExtraHints = false;
+        ::raise(SIGTERM);
+        // The close went through the window's own close: the settings file is written.
+        QTRY_VERIFY(std::filesystem::exists(ini));
+        std::stringstream saved;
+        saved << std::ifstream(ini).rdbuf();
+        QVERIFY2(saved.str().find("ShowExtraHints=0") != std::string::npos, saved.str().c_str());
     }
 };
 

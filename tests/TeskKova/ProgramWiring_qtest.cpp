@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QToolButton>
 
@@ -34,6 +35,14 @@
 #include "Widgets/Ribbon.h"
 
 using namespace tesk;
+
+namespace {
+QAction* MenuAction(QMenu* menu, const char* name) {
+    for (QAction* action : menu->actions())
+        if (action->objectName() == name) return action;
+    return nullptr;
+}
+} // namespace
 
 class ProgramWiringTest : public QObject {
     Q_OBJECT
@@ -268,6 +277,44 @@ private slots:
         QAction* play = program.Actions().Action("ActRecordPlay");
         QVERIFY(!IsActionShown(play));
         QVERIFY2(play->isVisible(), "an invisible QAction would lose its shortcut");
+    }
+
+    // The status line's connection menu shows "Connect [Ctrl+R]" without the key a second time;
+    // a command whose caption does not name its key still shows it.
+    void theConnectionMenuNamesEachKeyOnce() {
+        TProgram program({});
+        program.Window().FormStart();
+        auto* menu = program.Window().findChild<QMenu*>("PopMnConnection");
+        QVERIFY(menu);
+        // A popup menu that no menu bar opened adds an item's key only when the action lets it.
+        QVERIFY(!MenuAction(menu, "ActDeviceConnect")->isShortcutVisibleInContextMenu());
+        QVERIFY(MenuAction(menu, "ActDeviceOffLine")->isShortcutVisibleInContextMenu());
+        menu->popup(QPoint(0, 0));
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(SaveWidgetShot(*menu, "ConnectionMenu"));
+        menu->close();
+    }
+
+    // The language list holds only the languages that have their texts, in the ribbon's
+    // drop-down as in the application menu.
+    void onlyLanguagesWithTheirTextsAreListed() {
+        TProgram program({});
+        program.Window().FormStart();
+        QMenu* dropDown = program.Window().Ribbon()->DropDownMenu("AdvGwBLanguageSelect");
+        QMenu* menu = nullptr;
+        for (QMenu* m : program.Window().Ribbon()->ApplicationMenu()->findChildren<QMenu*>())
+            if (m->title() == "Select language") menu = m;
+        QVERIFY(dropDown && menu);
+        for (QMenu* list : {dropDown, menu}) {
+            emit list->aboutToShow();
+            QStringList names;
+            for (QAction* a : list->actions())
+                if (!a->isSeparator()) names << (a->objectName().isEmpty() ? "item" : a->objectName());
+            if (list == dropDown)
+                QCOMPARE(names, QStringList({"ActLanguageEnglish", "ActLanguageItalian", "ActLanguageGreek"}));
+            else
+                QCOMPARE(names.size(), 3);
+        }
     }
 
     // The recorder page stands in for its placeholder, on the program's recorder with the

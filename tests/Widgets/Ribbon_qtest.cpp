@@ -7,8 +7,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include "Widgets/ActionSet.h"
 #include "Widgets/ActionShortcuts.h"
@@ -261,6 +264,67 @@ private slots:
         menu->QuickStartItem(1)->click();
         QCOMPARE(ran.count(), 1);
         QVERIFY(!menu->isVisible());
+    }
+
+    // Narrowed, a tab's widest groups put their captions on two lines in a smaller font before the
+    // tab scrolls sideways; widened again, they get their full captions back.
+    void groupsShrinkTheirCaptionsBeforeTheTabScrolls() {
+        TActionSet actions(TActionSet::Which::All);
+        TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });
+        ribbon.resize(1600, 200);
+        ribbon.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ribbon));
+        std::vector<std::string> start;
+        for (const TRibbonToolBar& bar : RibbonToolBars())
+            if (bar.Tab == rtStart && !bar.HiddenAtStart) start.push_back(bar.Name);
+        auto page = ribbon.findChild<QWidget*>(QString::fromLatin1(RibbonTabs.at(rtStart).Name));
+        auto scroll = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        auto compact = [&] {
+            int n = 0;
+            for (const std::string& name : start) n += ribbon.IsToolBarCompact(name);
+            return n;
+        };
+        QTRY_COMPARE(compact(), 0);
+        const int full = page->minimumSizeHint().width();
+        ribbon.resize(full - 40, 200);
+        QTRY_VERIFY(compact() > 0);
+        QTRY_VERIFY(page->minimumSizeHint().width() <= scroll->viewport()->width());
+        QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(compact() < int(start.size()));
+        if (qEnvironmentVariableIsSet("TESK_SCREENSHOT_DIR"))
+            ribbon.grab().save(qEnvironmentVariable("TESK_SCREENSHOT_DIR") + "/ribbon-compact.png");
+        ribbon.resize(1600, 200);
+        QTRY_COMPARE(compact(), 0);
+    }
+
+    // A command hidden by the program (a language without its texts) is not listed in the
+    // application menu's sub-menu; shown again, it is back in its place at the next opening.
+    void applicationSubMenusListOnlyShownCommands() {
+        TActionSet actions(TActionSet::Which::All);
+        TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });
+        QMenu* languages = nullptr;
+        for (QMenu* m : ribbon.ApplicationMenu()->findChildren<QMenu*>())
+            if (m->title() == "Select language") languages = m;
+        QVERIFY(languages);
+        auto listed = [languages] {
+            emit languages->aboutToShow();
+            QStringList items;
+            for (QAction* a : languages->actions()) {
+                if (a->isSeparator()) continue;
+                auto* face = qobject_cast<QWidgetAction*>(a) ? qobject_cast<QToolButton*>(static_cast<QWidgetAction*>(a)->defaultWidget()) : nullptr;
+                items << (face ? face->text().section('\n', 0, 0) : a->text());
+            }
+            return items;
+        };
+        QVERIFY(listed().contains("German (DE)"));
+        SetActionShown(actions.Action("ActLanguageGerman"), false);
+        QStringList now = listed();
+        QVERIFY(!now.contains("German (DE)"));
+        QCOMPARE(now.size(), int(LanguageActions.size()) - 1);
+        SetActionShown(actions.Action("ActLanguageGerman"), true);
+        now = listed();
+        QCOMPARE(now.indexOf("German (DE)"), 2);
     }
 };
 

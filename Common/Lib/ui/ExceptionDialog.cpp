@@ -1,5 +1,6 @@
 #include "ui/ExceptionDialog.h"
 
+#include "Services/Common.h"
 #include "Services/Format.h"
 #include "Services/History.h"
 #include "Services/Translation.h"
@@ -51,7 +52,7 @@ void TExceptionDialogMail::ExceptionHandler(const TCaughtException& exception) {
     bool expected = false;
     if (!FShowing.compare_exchange_strong(expected, true)) {
         LogHistoryTimedFrom("ExceptionDialog", "Exception while another is shown: " + exception.Message);
-        QMessageBox::critical(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+        QMessageBox::critical(QApplication::activeWindow(), Q(FormatProgramVersion(TProgramVersionFormatOption::pfoFull)),
                               Q(CrashExceptionMessage(exception)));
         return;
     }
@@ -73,7 +74,7 @@ void TExceptionDialogMail::ShowException(const TCaughtException& exception) {
 
 TExceptionDialogMail::TExceptionDialogMail(const TCaughtException& exception, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ExceptionDialogMail"));
-    FInput.AppTitle = QGuiApplication::applicationDisplayName().toStdString();
+    FInput.AppTitle = FormatProgramVersion(TProgramVersionFormatOption::pfoFull);
     FInput.AppFile = QCoreApplication::applicationFilePath().toStdString();
     FInput.Exception = exception;
     if (exception.ThreadId == 0) FInput.Exception.ThreadId = MainThreadId();

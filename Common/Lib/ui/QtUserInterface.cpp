@@ -1,5 +1,6 @@
 #include "ui/QtUserInterface.h"
 
+#include "Services/Common.h"
 #include "Services/History.h"
 #include "Services/Translation.h"
 #include "Widgets/WaitForm.h"
@@ -53,7 +54,7 @@ int TQtUserInterface::MessageBoxPos(const std::string& msg, const std::string& c
     }
     QWidget* active = QApplication::activeWindow();
     QWidget* owner = active ? active : FMainWindow;
-    QMessageBox box(IconOf(type), caption.empty() ? QApplication::applicationDisplayName() : UiText(caption),
+    QMessageBox box(IconOf(type), caption.empty() ? QString::fromStdString(FormatProgramVersion(TProgramVersionFormatOption::pfoFull)) : UiText(caption),
                     UiText(msg), QMessageBox::NoButton, owner);
     // One role for all buttons keeps them in the order they are added: the order of the
     // button set, whatever the desktop's convention.

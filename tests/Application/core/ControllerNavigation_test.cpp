@@ -3,6 +3,7 @@
 // dialogs with their refusals and preparation, the remembered switches, and the refusals, questions
 // and thread rules of the calibration and diagnostic commands.
 #include "ControllerRig.h"
+#include "TestFolder.h"
 
 #include "Application/core/ControllerNavigation.h"
 #include "Application/core/MainWindowLayout.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -105,7 +108,10 @@ TEST(ControllerNavigation, QuickStartAndWarningCommandsRunTheirTargets) {
     ControllerRig rig;
     RecordingOpener opener;
     rig.controller->SetDocumentOpener(&opener);
-    rig.controller->SetProgramDir("/opt/tesk/");
+    const std::filesystem::path dir = NewTestFolder("tesk-docs-");
+    std::filesystem::create_directories(dir / "Docs");
+    std::ofstream(dir / "Docs" / "_en_schema.pdf") << "%PDF";
+    rig.controller->SetProgramDir(dir.string() + "/");
     for (const Case c : {Case{"ActQuickConfigAutoSetup", "PageAutoSetup"},
                          Case{"ActQuickDiagnosticOtherTests", "PageDiagnosticOtherTests"},
                          Case{"ActQuickConfigBasic", "PageConfigBasic"}, Case{"ActQuickCalibrationModel", "PageModel"},
@@ -120,8 +126,9 @@ TEST(ControllerNavigation, QuickStartAndWarningCommandsRunTheirTargets) {
     }
     rig.controller->Execute("ActQuickInstallManual");
     rig.controller->Execute("ActQuickInstallSchemas");
-    EXPECT_EQ(opener.opened, (std::vector<std::string>{"/opt/tesk/Docs/", "/opt/tesk/Docs/_en_schema.pdf"}));
+    EXPECT_EQ(opener.opened, (std::vector<std::string>{dir.string() + "/Docs/", dir.string() + "/Docs/_en_schema.pdf"}));
     EXPECT_TRUE(rig.ui.beeps.empty());
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ControllerNavigation, SchemaOfTheLanguageElseTheEnglishOne) {
@@ -149,14 +156,44 @@ TEST(ControllerNavigation, SchemaOfTheLanguageElseTheEnglishOne) {
 TEST(ControllerNavigation, DocumentThatCannotBeOpenedIsReportedWithTheReason) {
     ControllerRig rig;
     RecordingOpener opener;
-    opener.failWith = "No such file or directory";
+    opener.failWith = "Permission denied";
     rig.controller->SetDocumentOpener(&opener);
-    rig.controller->SetProgramDir("/nonexistent-tesk/");
+    const std::filesystem::path dir = NewTestFolder("tesk-docs-");
+    std::filesystem::create_directories(dir / "Docs");
+    std::ofstream(dir / "Docs" / "_en_schema.pdf") << "%PDF";
+    rig.controller->SetProgramDir(dir.string() + "/");
     rig.controller->Execute("ActInstallSchemas");
     ASSERT_EQ(rig.ui.boxes.size(), 1u);
     EXPECT_EQ(rig.ui.boxes[0].text,
-              "Problem while opening: /nonexistent-tesk/Docs/_en_schema.pdf\r\n\r\nNo such file or directory");
+              "Problem while opening: " + dir.string() + "/Docs/_en_schema.pdf\r\n\r\nPermission denied");
     EXPECT_EQ(rig.ui.boxes[0].type, TMsgDlgType::mtWarning);
+    std::filesystem::remove_all(dir);
+}
+
+// The program ships no documents: both commands say so and name the folder, and nothing is opened.
+TEST(ControllerNavigation, DocumentsThatAreNotInstalledAreNamedNotOpened) {
+    const std::filesystem::path dir = NewTestFolder("tesk-docs-");
+    const std::string folder = dir.string() + "/Docs/";
+    const std::string text = "The manuals and connection schemas are not installed with this program.\r\n\r\n"
+                             "Documents placed in this folder are opened from here: " + folder;
+    // No folder, then an empty one; the schema also when the folder holds only other documents.
+    for (const char* present : {"", "Docs/", "Docs/manual.pdf"}) {
+        if (*present) std::filesystem::create_directories(dir / "Docs");
+        if (std::string(present) == "Docs/manual.pdf") std::ofstream(dir / present) << "%PDF";
+        for (const char* command : {"ActInstallManual", "ActInstallSchemas"}) {
+            const bool opens = std::string(present) == "Docs/manual.pdf" && std::string(command) == "ActInstallManual";
+            ControllerRig rig;
+            RecordingOpener opener;
+            rig.controller->SetDocumentOpener(&opener);
+            rig.controller->SetProgramDir(dir.string() + "/");
+            rig.controller->Execute(command);
+            SCOPED_TRACE(std::string(present) + " " + command);
+            EXPECT_EQ(opener.opened.size(), opens ? 1u : 0u);
+            ASSERT_EQ(rig.ui.boxes.size(), opens ? 0u : 1u);
+            if (!opens) EXPECT_EQ(rig.ui.boxes[0].text, text);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ControllerNavigation, DialogRefusals) {

@@ -352,6 +352,10 @@ TEST(Controller, EveryActionExistsOnceWithItsStartState) {
     for (const char* hidden : {"ActLanguagePolish", "ActLanguageGerman", "ActLanguageUkrainian"})
         EXPECT_FALSE(actions.Visible(hidden)) << hidden;
     EXPECT_EQ(actions.Get("ActDeviceConnect").ShortCut, "Ctrl+R");
+    // Captions that name their key are not given it a second time by a menu.
+    for (const auto& [name, shows] : {std::pair{"ActDeviceConnect", true}, std::pair{"ActDeviceStatus", true},
+                                      std::pair{"ActDeviceOffLine", false}, std::pair{"ActDiagnosticReadErrors", false}})
+        EXPECT_EQ(actions.Get(name).CaptionShowsShortCut(), shows) << name << " " << actions.Get(name).Caption;
     EXPECT_TRUE(actions.Checked("ActCheckVersionUpdate"));
     EXPECT_FALSE(actions.Enabled("ActShowDebugUI"));
     // A page command asks the window for its page.

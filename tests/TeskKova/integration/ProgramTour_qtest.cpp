@@ -94,8 +94,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
             TRibbon& ribbon = *window.Ribbon();
             QStringList scrolling;
-            // The window's own texts follow the language; in Italian too every tab but OBD fits the
-            // designed window (Greek, the longest, may scroll: logged).
+            // The window's own texts follow the language; in every language every tab fits the
+            // designed window (groups shrink their captions rather than let the tab scroll).
             for (const auto& [command, start] : {std::pair{"ActLanguageItalian", "Avvio"}, std::pair{"ActLanguageGreek", "Έναρξη"},
                                                  std::pair{"ActLanguageEnglish", "Start"}}) {
                 program.Controller().Execute(command);
@@ -106,8 +106,8 @@ private slots:
                     QTest::qWait(50);
                     const int overflow = SidewaysOverflow(ribbon, tab);
                     if (overflow) qInfo() << command << ribbon.TabCaption(tab) << "scrolls sideways by" << overflow << "px";
-                    if (overflow && tab != rtOBD && std::string(command) != "ActLanguageGreek")
-                        scrolling << QString("%1 %2 by %3 px").arg(command).arg(tab).arg(overflow);
+                    if (overflow) scrolling << QString("%1 %2 by %3 px").arg(command).arg(tab).arg(overflow);
+                    SaveWidgetShot(ribbon, QString("Tour_Ribbon_%1_%2").arg(command).arg(tab));
                 }
                 SaveWidgetShot(window, QString("Tour_%1").arg(command));
             }
@@ -120,7 +120,7 @@ private slots:
                 QTest::qWait(100);
                 QVERIFY(SaveWidgetShot(window, "Tour_Tab" + tabName));
                 SaveWidgetShot(ribbon, "Tour_Ribbon" + tabName);
-                // Every tab fits the designed window (the OBD tab, with its wide connection fields, only in English).
+                // Every tab fits the designed window.
                 const int overflow = SidewaysOverflow(ribbon, tab);
                 if (overflow) qInfo() << tabName << "scrolls sideways by" << overflow << "px";
                 if (overflow) scrolling << QString("%1 by %2 px").arg(tabName).arg(overflow);

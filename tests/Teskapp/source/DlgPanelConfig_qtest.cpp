@@ -158,6 +158,28 @@ private slots:
         });
     }
 
+    // Switching to the RGB panel brings its options tab and the dialog grows: it stays centred
+    // where it was rather than growing to the right and down.
+    void aDialogThatGrowsStaysCentred() {
+        Rig r;
+        QVERIFY(r.rig.Connect());
+        r.WithDialog([&](TDlgPanelConfig& d) {
+            r.Set("DriverPanelType", 1);
+            r.Pass();
+            d.adjustSize();
+            d.move(300, 200);
+            QCoreApplication::processEvents();
+            const QRect before = d.geometry();
+            r.Set("DriverPanelType", 4);
+            r.Pass();
+            QTRY_VERIFY(d.height() > before.height() || d.width() > before.width());
+            QVERIFY(SaveWidgetShot(d, "DlgPanelConfig_GrownToRgb"));
+            QVERIFY2((d.geometry().center() - before.center()).manhattanLength() <= 2,
+                     qPrintable(QString("centre moved from %1,%2 to %3,%4").arg(before.center().x()).arg(before.center().y())
+                                    .arg(d.geometry().center().x()).arg(d.geometry().center().y())));
+        });
+    }
+
     void colourPickerFollowsEveryColourAndCancelRestores() {
         Rig r;
         QVERIFY(r.rig.Connect());

@@ -301,6 +301,15 @@ private slots:
                  kFeatureCheckedAdapt);
         panel.resize(30, 200);
         Save(panel, "features_column");
+        // A caption as wide as "ZERA*" fits the column's button whole (it lost its ends).
+        {
+            TFeatureButton zera(nullptr);
+            zera.resize(30, 30);
+            zera.SetCaption("ZERA*");
+            zera.SetPaintedColor(0x00FFFF);
+            QVERIFY(QFontMetrics(zera.CaptionFont()).horizontalAdvance(zera.Caption()) <= zera.CaptionRect().width());
+            Save(zera, "feature_button_zera");
+        }
 
         // During the injector test a click beeps and opens nothing; off-line it opens the page.
         auto* tgs = panel.findChild<TFeatureButton*>("BtnFeature_OptionTgasCorrActive");

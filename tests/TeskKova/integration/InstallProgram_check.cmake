@@ -1,0 +1,25 @@
+# Installs the built program under a fresh prefix (with a blank in it) and checks that the desktop
+# entry starts the installed program by its full path and that the path leads to the program.
+# Run as: cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch folder> -P InstallProgram_check.cmake
+set(prefix "${WORK_DIR}/install check")
+file(REMOVE_RECURSE "${WORK_DIR}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+set(entry "${prefix}/share/applications/teskkova.desktop")
+file(STRINGS "${entry}" exec REGEX "^Exec=")
+if(NOT exec STREQUAL "Exec=\"${prefix}/bin/teskkova\"")
+  message(FATAL_ERROR "the desktop entry says '${exec}', not the installed program's full path")
+endif()
+file(STRINGS "${entry}" kept REGEX "^(Name|Icon)=")
+if(NOT kept STREQUAL "Name=TeskKova;Icon=teskkova")
+  message(FATAL_ERROR "the desktop entry lost its other keys: '${kept}'")
+endif()
+file(REAL_PATH "${prefix}/bin/teskkova" program)
+if(NOT program STREQUAL "${prefix}/libexec/teskkova/TeskKova" OR IS_DIRECTORY "${program}" OR NOT EXISTS "${program}")
+  message(FATAL_ERROR "bin/teskkova leads to '${program}'")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}")
+message(STATUS "the desktop entry starts ${prefix}/bin/teskkova")
