@@ -181,6 +181,21 @@ TEST(RecordingFile, FailedSaveKeepsTheOldFileAndRecordingResumes)
     EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr(path));
 }
 
+// A read-only file is refused as the settings and INI writers refuse it, with their reason.
+TEST(RecordingFile, ReadOnlyFileIsNotReplaced)
+{
+    RecorderRig rig;
+    RecordExample(rig);
+    const std::string path = rig.Path("kept.rec");
+    WriteFileBytes(path, "old recording");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    EXPECT_FALSE(rig.recorder.SaveBuffer(path, TOrderArray{}));
+    EXPECT_EQ(ReadFileBytes(path), "old recording");
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr("The recorder buffer could not be saved"));
+    EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr(path + " is read-only"));
+}
+
 TEST(RecordingFile, ToleratedOddities)
 {
     const std::string head = "RECDATA\r\nDecimalSeparator;\".\"\r\n";
