@@ -130,10 +130,7 @@ TStringList MissingSections(ISettingsFileLogic& logic, const TIniFile& ini, cons
     std::vector<std::string_view> parts;
     for (TSectionName section : expected)
         if (ini.SectionExists(GetSectionName(section))) parts.push_back(PartOfSection(GetSectionName(section)));
-    for (TSectionName section : expected) {
-        parts.push_back(PartOfSection(GetSectionName(section)));
-        break;
-    }
+    if (!expected.Empty()) parts.push_back(PartOfSection(GetSectionName(*expected.begin())));
     TStringList missing;
     for (TSectionName section : expected) {
         const std::string& word = GetSectionName(section);
