@@ -68,7 +68,11 @@ bool TConfig::Init(const std::string& productName) {
 void TConfig::LoadIniFile() {
     TIniFile ini;
     std::string error;
-    if (!ini.LoadFromFile(FIniFilePath, &error)) LogHistoryFrom("Config", error);
+    if (!ini.LoadFromFile(FIniFilePath, &error)) {
+        LogHistoryFrom("Config", error);
+        FCommon.WarningMessage(_("The INI file could not be read: the program starts with its default settings.") +
+                               "\r\n\r\n" + error);
+    }
     ComPortNumber = IntToPort(ini.ReadInteger(kSection, "ComMultiPort", 1));
     OfflineMode = ini.ReadBool(kSection, "OfflineMode", false);
     Language = ini.ReadString(kSection, "Language", FCommon.InitialLanguage());

@@ -39,7 +39,8 @@ public:
     // Computes the folders and creates the missing ones. A folder that cannot be created is
     // reported as an error message (also logged); the result tells whether all exist.
     bool Init(const std::string& productName);
-    // Reads section "Settings"; a missing or unreadable file gives every key its default.
+    // Reads section "Settings"; a missing or unreadable file gives every key its default, and an
+    // unreadable one is reported once, with its reason.
     void LoadIniFile();
     // Writes every key of section "Settings" in order, keeping the rest of the file. A file that
     // cannot be created or written, or a read-only one, is reported and left as it was.

@@ -81,13 +81,20 @@ bool SaveConfig(ISettingsFileLogic& logic, TCommon& common, const std::string& f
                 const TConfigVersions& versions, std::string* error = nullptr);
 
 // Reads the file into the UI state and, when a device is connected and the user agrees, writes it
-// into the device. True when the file was taken over (and, connected, written).
+// into the device. True when the file was taken over (and, connected, written). A file that
+// cannot be read is reported with its reason; one that lacks sections its own release writes is
+// named before anything is applied, and the user may stop there.
 bool LoadConfig(ISettingsFileLogic& logic, TCommon& common, const std::string& fileName,
                 const TLoadConfigRequest& request);
 
+// Any settings file the program writes stays far below this; a larger one is refused unread.
+inline constexpr size_t kMaxSettingsFileBytes = size_t{4} << 20;
+
 // The settings file as text: UTF-8 as it is, anything else read as Windows-1252. False, with the
-// reason, when an existing file cannot be read; a missing file reads as empty.
+// reason, when an existing file cannot be read, is larger than kMaxSettingsFileBytes or is no text
+// (UTF-16, binary); a missing file reads as empty, and the second form tells it apart.
 bool ReadSettingsFile(const std::string& fileName, TIniFile& ini, std::string* error = nullptr);
+bool ReadSettingsFile(const std::string& fileName, TIniFile& ini, bool& missing, std::string* error);
 
 // ---- The "Info" header the application logic writes and checks.
 

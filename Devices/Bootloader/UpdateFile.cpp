@@ -93,7 +93,13 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A folder opens, and its first read throws: that is a file that cannot be read.
+    try {
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        data.clear();
+        return false;
+    }
     return !in.bad();
 }
 

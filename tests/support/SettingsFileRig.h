@@ -26,6 +26,8 @@ public:
     bool writeResult = true;
     bool sendUIStateChange = true;
     std::function<bool(const TVariable&)> skipWhileSaving;
+    // As skipWhileSaving, told the releases as well.
+    std::function<bool(const TConfigVersions&, const TVariable&)> skipForReleases;
     TConfigInfoCheckContext context;
     std::chrono::system_clock::time_point saveTime = std::chrono::system_clock::time_point{} + std::chrono::hours(440000);
     std::vector<std::string> calls;
@@ -40,8 +42,8 @@ public:
     void ForceRefreshUI() override;
     void SetSendUIStateChange(bool value) override { sendUIStateChange = value; }
     void WriteConfigInfo(TIniFile& ini) override;
-    bool SkipVariableWhileSaving(const TConfigVersions&, const TVariable& variable) override {
-        return skipWhileSaving && skipWhileSaving(variable);
+    bool SkipVariableWhileSaving(const TConfigVersions& versions, const TVariable& variable) override {
+        return (skipWhileSaving && skipWhileSaving(variable)) || (skipForReleases && skipForReleases(versions, variable));
     }
     bool CheckConfigInfo(const TIniFile& ini, TConfigInfoWords& words) override;
     bool WriteAllSettingsToDevice(TDataTransferOptions) override;

@@ -2,13 +2,13 @@
 
 #include "Services/Common.h"
 #include "Model/DevState.h"
+#include "Services/FileAccess.h"
 #include "Services/Format.h"
 #include "Device/Manager.h"
 #include "Recorder/RecordingFile.h"
 #include "Services/Translation.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -60,45 +60,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
         }
     }
     ::close(fd);
-    return ok;
-}
-
-// Writes a temporary file beside path and renames it over path, so that a failure never leaves a
-// half-written or missing file where the old one was.
-bool WriteFileReplacing(const std::string& path, std::string_view data, std::string& error)
-{
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = SystemErrorText(errno);
-        return false;
-    }
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = SystemErrorText(n < 0 ? errno : EIO);
-            ok = false;
-        } else {
-            done += static_cast<size_t>(n);
-        }
-    }
-    if (ok && ::fsync(fd) != 0) {
-        error = SystemErrorText(errno);
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        error = SystemErrorText(errno);
-        ok = false;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = SystemErrorText(errno);
-        ok = false;
-    }
-    if (!ok) ::unlink(temporary.c_str());
     return ok;
 }
 
@@ -419,7 +380,7 @@ bool TDataRecorder::SaveBuffer(const std::string& path, const TOrderArray& order
         return false;
     }
     std::string error;
-    if (!WriteFileReplacing(path, RecordingText(copy, order, FDecimalSeparator), error)) {
+    if (!ReplaceFileContents(path, RecordingText(copy, order, FDecimalSeparator), error)) {
         CommonServices().WarningMessage(_("The recorder buffer could not be saved") + ":" + "\r\n\r\n" + " * " + error +
                                         "\r\n\r\n" + path);
         return false;

@@ -4,6 +4,7 @@
 #include "Services/Format.h"
 #include "Services/Translation.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -396,6 +397,7 @@ public:
             } else if (line == kBlock) {
                 if (FSet == nullptr) return Fail(_("[B3] - Missing header of variables block"));
                 FBlock = &FSet->AddBlock(FPosition);
+                FBlock->Reserve(SamplesAhead(text.substr(std::min(pos, text.size())), FBlock->ChannelCount()));
                 inBlock = true;
             } else if (inBlock && !line.empty()) {
                 if (!ReadDataLine(line)) return false;
@@ -412,6 +414,27 @@ public:
     }
 
 private:
+    // The data lines of the block that starts the text, so the block is allocated once. The count
+    // comes from the file, so it is capped by the limits a load is held to anyway.
+    int SamplesAhead(std::string_view text, int channels) const
+    {
+        size_t lines = 0;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view line = text.substr(pos, end - pos);
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            if (line.empty() || line == kBlock || line.starts_with(kSetHeader)) break;
+            ++lines;
+            pos = end + 1;
+        }
+        size_t cap = std::min(kMaxRecordingSamples - std::min(FSamples, kMaxRecordingSamples),
+                              (kMaxRecordingValues - std::min(FValues, kMaxRecordingValues)) /
+                                  std::max<size_t>(static_cast<size_t>(channels), 1));
+        return static_cast<int>(std::min(lines, cap));
+    }
+
     bool Fail(std::string error)
     {
         FResult.Error = std::move(error);
@@ -520,7 +543,15 @@ TRecordingReadResult ParseRecording(std::string_view bytes, const TVariableRecLi
 {
     TRecordingReadResult result;
     result.Order = order;
-    const std::string text = DecodeRecordingBytes(bytes);
+    // Valid UTF-8 is parsed where it lies: a copy would double the memory a long recording needs.
+    std::string decoded;
+    std::string_view text = bytes;
+    if (IsValidUtf8(text)) {
+        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    } else {
+        decoded = DecodeRecordingBytes(bytes);
+        text = decoded;
+    }
     TRecordingParser parser(catalogue, defaultList, result);
     result.Ok = parser.Run(text);
     if (!result.Ok) {

@@ -1,25 +1,16 @@
 #include "Services/IniFile.h"
 
 #include "Services/Conversions.h"
+#include "Services/FileAccess.h"
 #include "Services/Format.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace tesk {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Blanks and control characters, as the platform's own Trim.
 std::string_view Trimmed(std::string_view s) {
@@ -37,19 +28,11 @@ bool SameText(std::string_view a, std::string_view b) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-std::string ErrnoText(const std::string& what, const std::string& file) {
-    return Format("%s %s: %s", {what, file, std::strerror(errno)});
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+std::string LowerCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 } // namespace
@@ -59,19 +42,18 @@ TIniFile::TIniFile(const std::string& fileName) { LoadFromFile(fileName); }
 bool TIniFile::LoadFromFile(const std::string& fileName, std::string* error) {
     FFileName = fileName;
     SetText({});
-    std::error_code ec;
-    if (!fs::exists(fileName, ec)) return true;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in.is_open()) {
-        if (error) *error = ErrnoText("Cannot open", fileName);
+    std::string bytes;
+    std::string reason;
+    switch (ReadFileBytes(fileName, kMaxIniFileBytes, bytes, reason)) {
+    case TFileRead::Missing:
+        return true;
+    case TFileRead::Failed:
+        if (error) *error = reason;
         return false;
+    case TFileRead::Ok:
+        break;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        if (error) *error = Format("Cannot read %s", {fileName});
-        return false;
-    }
-    SetText(text);
+    SetText(bytes);
     return true;
 }
 
@@ -93,7 +75,7 @@ void TIniFile::SetText(std::string_view text) {
         if (body.size() >= 2 && body.front() == '[') {
             size_t close = body.find(']');
             if (close != std::string_view::npos) {
-                FSections.push_back(Section{std::string(Trimmed(body.substr(1, close - 1))), {}, std::string(raw)});
+                FSections.push_back(Section{std::string(Trimmed(body.substr(1, close - 1))), {}, std::string(raw), {}});
                 continue;
             }
         }
@@ -105,6 +87,19 @@ void TIniFile::SetText(std::string_view text) {
         }
         (FSections.empty() ? FPreamble : FSections.back().Lines).push_back(std::move(line));
     }
+    for (Section& section : FSections) section.IndexKeys();
+    IndexSections();
+}
+
+void TIniFile::Section::IndexKeys() {
+    KeyIndex.clear();
+    for (size_t i = 0; i < Lines.size(); ++i)
+        if (!Lines[i].Key.empty()) KeyIndex.try_emplace(LowerCase(Lines[i].Key), i);
+}
+
+void TIniFile::IndexSections() {
+    FSectionIndex.clear();
+    for (size_t i = 0; i < FSections.size(); ++i) FSectionIndex.try_emplace(LowerCase(FSections[i].Name), i);
 }
 
 std::string TIniFile::Text() const {
@@ -120,33 +115,7 @@ std::string TIniFile::Text() const {
 
 bool TIniFile::SaveToFile(const std::string& fileName, std::string* error) const {
     std::string reason;
-    auto fail = [&reason](std::string text) {
-        if (reason.empty()) reason = std::move(text);
-        return false;
-    };
-    // Through a link the file it leads to is replaced, not the link.
-    std::error_code ec;
-    std::string target = fs::is_symlink(fileName, ec) ? fs::weakly_canonical(fileName, ec).string() : fileName;
-    if (target.empty()) target = fileName;
-    mode_t mode = 0644;
-    struct stat old {};
-    bool ok = true;
-    if (::stat(target.c_str(), &old) == 0) {
-        // Renaming would replace a read-only file even where writing it is refused.
-        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) ok = fail(Format("%s is read-only", {fileName}));
-        mode = old.st_mode & 07777;
-    }
-    std::string temp = target + ".XXXXXX";
-    int fd = ok ? ::mkstemp(temp.data()) : -1;
-    if (ok && fd < 0) ok = fail(ErrnoText("Cannot create a temporary file for", fileName));
-    if (fd >= 0) {
-        if (!WriteAll(fd, Text())) ok = fail(ErrnoText("Cannot write", temp));
-        if (ok && ::fchmod(fd, mode) != 0) ok = fail(ErrnoText("Cannot set the permissions of", temp));
-        if (ok && ::fsync(fd) != 0) ok = fail(ErrnoText("Cannot write", temp));
-        if (::close(fd) != 0 && ok) ok = fail(ErrnoText("Cannot write", temp));
-        if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = fail(ErrnoText("Cannot replace", fileName));
-        if (!ok) ::unlink(temp.c_str());
-    }
+    const bool ok = ReplaceFileContents(fileName, Text(), reason);
     if (!ok && error) *error = reason;
     return ok;
 }
@@ -159,19 +128,15 @@ TIniFile::Section* TIniFile::FindSection(std::string_view name) {
 
 // A section given twice is read and written in its first place; the later ones stay as they are.
 const TIniFile::Section* TIniFile::FindSection(std::string_view name) const {
-    name = Trimmed(name);
-    for (const Section& s : FSections)
-        if (SameText(s.Name, name)) return &s;
-    return nullptr;
+    const auto it = FSectionIndex.find(LowerCase(Trimmed(name)));
+    return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
 }
 
 const TIniFile::Line* TIniFile::FindKey(std::string_view section, std::string_view key) const {
     const Section* s = FindSection(section);
     if (!s) return nullptr;
-    key = Trimmed(key);
-    for (const Line& l : s->Lines)
-        if (!l.Key.empty() && SameText(l.Key, key)) return &l;
-    return nullptr;
+    const auto it = s->KeyIndex.find(LowerCase(Trimmed(key)));
+    return it == s->KeyIndex.end() ? nullptr : &s->Lines[it->second];
 }
 
 bool TIniFile::SectionExists(std::string_view section) const { return FindSection(section) != nullptr; }
@@ -224,18 +189,22 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
 
     Section* s = FindSection(section);
     if (!s) {
-        FSections.push_back(Section{std::string(section), {}, "[" + std::string(section) + "]"});
+        FSectionIndex.try_emplace(LowerCase(section), FSections.size());
+        FSections.push_back(Section{std::string(section), {}, "[" + std::string(section) + "]", {}});
         s = &FSections.back();
     }
-    for (Line& l : s->Lines)
-        if (!l.Key.empty() && SameText(l.Key, key)) {
-            l.Raw = l.Key + "=" + clean; // keeps the key's spelling as the file has it
-            l.Value = clean;
-            return;
-        }
-    // After the section's last key, so trailing blank lines keep separating the sections.
+    std::string lowerKey = LowerCase(key);
+    if (const auto it = s->KeyIndex.find(lowerKey); it != s->KeyIndex.end()) {
+        Line& l = s->Lines[it->second];
+        l.Raw = l.Key + "=" + clean; // keeps the key's spelling as the file has it
+        l.Value = clean;
+        return;
+    }
+    // After the section's last key, so trailing blank lines keep separating the sections. Only
+    // blank lines follow that place, so no indexed key moves.
     auto last = std::find_if(s->Lines.rbegin(), s->Lines.rend(), [](const Line& l) { return !Trimmed(l.Raw).empty(); });
-    s->Lines.insert(last.base(), std::move(line));
+    const auto at = s->Lines.insert(last.base(), std::move(line));
+    s->KeyIndex.emplace(std::move(lowerKey), static_cast<size_t>(at - s->Lines.begin()));
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -250,12 +219,14 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
     Section* s = FindSection(section);
     if (!s) return;
     key = Trimmed(key);
-    std::erase_if(s->Lines, [key](const Line& l) { return !l.Key.empty() && SameText(l.Key, key); });
+    if (std::erase_if(s->Lines, [key](const Line& l) { return !l.Key.empty() && SameText(l.Key, key); }) > 0)
+        s->IndexKeys();
 }
 
 void TIniFile::EraseSection(std::string_view section) {
     section = Trimmed(section);
-    std::erase_if(FSections, [section](const Section& s) { return SameText(s.Name, section); });
+    if (std::erase_if(FSections, [section](const Section& s) { return SameText(s.Name, section); }) > 0)
+        IndexSections();
 }
 
 } // namespace tesk

@@ -5,12 +5,19 @@
 // the order of sections and keys, comments and lines it cannot read. Reading accepts CR LF line
 // ends and a UTF-8 byte-order mark; files are written as UTF-8 with the line ends they were read
 // with, always through a temporary file in the same folder, so a failed write leaves the old file.
+// Sections and keys are indexed by their lower-case names, so reading and writing are linear in
+// the size of the file.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tesk {
+
+// Any INI file the program writes stays far below this; a larger one is refused unread.
+inline constexpr size_t kMaxIniFileBytes = size_t{4} << 20;
 
 class TIniFile {
 public:
@@ -19,7 +26,8 @@ public:
     explicit TIniFile(const std::string& fileName);
 
     // Replaces the content with the file's (empty when it is missing). False, with the reason in
-    // error, when an existing file cannot be read; the content is then empty.
+    // error, when an existing file cannot be read (a folder, no permission, larger than
+    // kMaxIniFileBytes); the content is then empty. Never throws for a file it cannot read.
     bool LoadFromFile(const std::string& fileName, std::string* error = nullptr);
     void SetText(std::string_view text);
     std::string Text() const;
@@ -68,12 +76,18 @@ private:
         std::string Name;
         std::vector<Line> Lines; // the header line is not among them
         std::string Header;      // the header as read
+        // Lower-case key -> its first line in Lines.
+        std::unordered_map<std::string, size_t> KeyIndex;
+        void IndexKeys();
     };
 
     Section* FindSection(std::string_view name);
     const Section* FindSection(std::string_view name) const;
     const Line* FindKey(std::string_view section, std::string_view key) const;
+    void IndexSections();
 
+    // Lower-case section name -> its first place in FSections.
+    std::unordered_map<std::string, size_t> FSectionIndex;
     std::string FFileName;
     std::vector<Line> FPreamble; // text before the first section
     std::vector<Section> FSections;

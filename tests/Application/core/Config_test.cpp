@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -131,6 +132,38 @@ TEST_F(ConfigTest, readOnlyIniFileIsReportedAndLeftUntouched) {
     EXPECT_EQ(ui.boxes[0].text, "INI file is read only");
     EXPECT_EQ(ui.boxes[0].caption, "Error!");
     EXPECT_EQ(ReadAll(IniFile()), "[Settings]\nComMultiPort=4\n");
+}
+
+// A folder where the INI file belongs, or a file far larger than any INI file: the start goes on
+// with the defaults and says so once; the save at exit reports it and writes nothing.
+TEST_F(ConfigTest, unreadableIniFileStartsWithDefaultsAndIsReportedOnce) {
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"folder", [this] { fs::create_directories(IniFile()); }, "Is a directory"},
+        {"huge", [this] { WriteAll(IniFile(), "[Settings]\nComMultiPort=4\n" + std::string(8 << 20, ';')); },
+         "too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(IniFile());
+        ui.boxes.clear();
+        c.make();
+        TConfig config(common);
+        config.Init("Zelt_Kova");
+        ASSERT_NO_THROW(config.LoadIniFile());
+        EXPECT_EQ(config.ComPortNumber, 1u);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_NE(ui.boxes[0].text.find("the program starts with its default settings"), std::string::npos);
+        EXPECT_NE(ui.boxes[0].text.find(c.reason), std::string::npos) << ui.boxes[0].text;
+        bool saved = true;
+        ASSERT_NO_THROW(saved = config.SaveIniFile());
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(ui.boxes.size(), 2u);
+        EXPECT_EQ(ui.boxes[1].text, "Cannot write INI file");
+    }
 }
 
 TEST_F(ConfigTest, foldersThatCannotBeCreatedAreReportedAndNothingIsWritten) {

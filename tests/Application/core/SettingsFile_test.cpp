@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -137,7 +138,7 @@ TEST_F(SettingsFileTest, load_offLineRestoresEveryValueWithEqualRawImages) {
 TEST_F(SettingsFileTest, load_brokenValuesNeverStopALoad) {
     WriteAll(file, "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\n"
                    "[AppBasic]\nCyls=abc\nOffset=99999\nRatio=x1\nEnabled=on\n"
-                   "[AppStrategies]\nOptions=$1F\n");
+                   "[AppStrategies]\nOptions=$1F\n[AppModel]\n");
     ASSERT_TRUE(Load());
     EXPECT_EQ(world.ui.Cyls->IntValue(), 0);
     EXPECT_EQ(world.ui.Offset->IntValue(), 0) << "out of the variable's range reads as broken";
@@ -170,7 +171,8 @@ TEST_F(SettingsFileTest, load_unknownKeysAskAndNoRefreshesWithoutFurtherError) {
     };
     for (const Case& c : cases) {
         test::SettingsDemoWorld w;
-        WriteAll(file, "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\n[AppBasic]\nCyls=2\n" + c.body);
+        WriteAll(file, "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\n[AppBasic]\nCyls=2\n" + c.body +
+                           "[AppStrategies]\n[AppModel]\n");
         w.fakeUi.answers = {mrNo};
         EXPECT_FALSE(LoadConfig(w.logic, w.common, file, {.Sections = kDemoSections}));
         EXPECT_THAT(w.Boxes(), ElementsAre(c.question));
@@ -188,7 +190,7 @@ TEST_F(SettingsFileTest, load_headerChecksRefuseWithTheirTexts) {
         std::vector<int> answers;
         std::vector<std::string> boxes;
     } cases[] = {
-        {"missing file", "", {}, {invalid + "Missing product and device info.", error}},
+        {"no values", "[Info]\n", {}, {invalid + "Missing product and device info.", error}},
         {"two device words", "[Info]\nDevice=Kova 4.0K\n", {}, {invalid + "Incorrect device info.", error}},
         {"unknown product, No", "[Info]\nSaveDate=2020-01-01 10:00:00\n", {mrNo},
          {"Found configuration file for unknown product.\r\n\r\nIt may contain incompatible settings.\r\nContinue?",
@@ -211,6 +213,77 @@ TEST_F(SettingsFileTest, load_headerChecksRefuseWithTheirTexts) {
         EXPECT_EQ(w.Boxes(), c.boxes) << c.name;
         EXPECT_TRUE(w.logic.sendUIStateChange) << c.name;
     }
+}
+
+// A file that cannot be read says why, and nothing of the settings changes.
+TEST_F(SettingsFileTest, load_unreadableFilesSayWhyAndChangeNothing) {
+    SetDemoValues();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+    } cases[] = {
+        {"missing", [] {}, "Cannot open " + file + ": No such file or directory"},
+        {"folder", [this] { std::filesystem::create_directory(file); }, "Cannot open " + file + ": Is a directory"},
+        {"UTF-16", [this] { WriteAll(file, std::string("\xFF\xFE[\0I\0n\0f\0o\0]\0\n\0", 14)); },
+         file + " is not text in UTF-8 or Windows-1252"},
+        {"huge",
+         [this] { WriteAll(file, "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\n" + std::string(kMaxSettingsFileBytes, ';')); },
+         file + " is too large"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(file);
+        world.fakeUi.boxes.clear();
+        c.make();
+        bool loaded = true;
+        ASSERT_NO_THROW(loaded = Load()) << c.name;
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_THAT(world.Boxes(), ElementsAre(HasSubstr("Error while reading configuration file.\r\n\r\n" + c.reason)))
+            << c.name;
+        EXPECT_EQ(world.logic.Count("SetStandardSettings"), 0) << c.name;
+        EXPECT_EQ(world.ui.Cyls->IntValue(), 6) << c.name;
+    }
+}
+
+// A file cut short: the sections its release writes and it lacks are named before anything is
+// applied; No keeps every setting, Yes loads what the file has.
+TEST_F(SettingsFileTest, load_fileCutShortNamesItsMissingSectionsFirst) {
+    const std::string head = "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\n";
+    const std::string question = "The file lacks sections that a settings file of its version holds:\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        int answer;
+        std::vector<std::string> boxes;
+        int cyls;
+    } cases[] = {
+        {"only the header, No", head, mrNo, {question + "AppBasic\r\nAppStrategies\r\nAppModel\r\n\r\n"
+                                             "Their settings would take standard values.\r\nContinue?"}, 4},
+        {"cut after a section, No", head + "[AppBasic]\nCyls=2\n", mrNo,
+         {question + "AppStrategies\r\nAppModel\r\n\r\nTheir settings would take standard values.\r\nContinue?"}, 4},
+        {"cut after a section, Yes", head + "[AppBasic]\nCyls=2\n", mrYes,
+         {question + "AppStrategies\r\nAppModel\r\n\r\nTheir settings would take standard values.\r\nContinue?",
+          "Configuration is loaded into Off-line mode\r\n\r\nConfiguration WILL NOT be loaded into device!"}, 2},
+    };
+    for (const Case& c : cases) {
+        test::SettingsDemoWorld w;
+        WriteAll(file, c.file);
+        w.fakeUi.answers = {c.answer};
+        EXPECT_EQ(LoadConfig(w.logic, w.common, file, {.Sections = kDemoSections}), c.answer == mrYes) << c.name;
+        EXPECT_EQ(w.Boxes(), c.boxes) << c.name;
+        EXPECT_EQ(w.ui.Cyls->IntValue(), c.cyls) << c.name;
+        EXPECT_EQ(w.logic.Count("WriteAllSettingsToDevice"), c.answer == mrYes ? 1 : 0) << c.name;
+    }
+}
+
+// Only what the file's own release writes is looked for: a section newer than it is not missing.
+TEST_F(SettingsFileTest, load_sectionsNewerThanTheFilesReleaseAreNotAskedFor) {
+    world.logic.skipForReleases = [](const TConfigVersions& versions, const TVariable& v) {
+        return v.Name() == "Gain" && versions[0] < "F";
+    };
+    WriteAll(file, "[Info]\nDevice=Kova 4.0C r3\nProduct=Kova\n[AppBasic]\nCyls=2\n[AppStrategies]\n");
+    EXPECT_TRUE(Load({.Sections = kDemoSections, .Versions = {"K", ""}}));
+    EXPECT_THAT(world.Boxes(), ElementsAre(HasSubstr("Configuration is loaded into Off-line mode")));
 }
 
 TEST_F(SettingsFileTest, load_offLine_fileIdentityIsTakenOnlyOnceTheUserAccepts) {
@@ -243,7 +316,7 @@ TEST_F(SettingsFileTest, load_malformedVersionsAndOneWordDevicesPassTheChecks) {
     world.logic.offLine = false;
     world.logic.context.DeviceConnected = true;
     world.logic.context.ConnectedDevice = "Kova";
-    WriteAll(file, "[Info]\nProduct=Kova\nSoftVersion=1.x.3 tesk\n");
+    WriteAll(file, "[Info]\nProduct=Kova\nSoftVersion=1.x.3 tesk\n[AppBasic]\n[AppStrategies]\n[AppModel]\n");
     world.fakeUi.answers = {mrYes};
     EXPECT_TRUE(Load());
     EXPECT_THAT(world.Boxes(), ElementsAre(HasSubstr("Load configuration into device?")));
@@ -255,7 +328,7 @@ TEST_F(SettingsFileTest, load_connected_newerFirmwareWarns_andAFailedDeviceWrite
     world.logic.context.DeviceConnected = true;
     world.logic.context.ConnectedDevice = "Kova 4.0E r3";
     world.logic.writeResult = false;
-    WriteAll(file, "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\n[AppBasic]\nCyls=2\n");
+    WriteAll(file, "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\n[AppBasic]\nCyls=2\n[AppStrategies]\n[AppModel]\n");
     TLoadConfigRequest request{.Sections = kDemoSections};
     request.WriteWithoutQuestion = true;
     EXPECT_FALSE(Load(request));

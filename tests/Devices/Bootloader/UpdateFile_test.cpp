@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "BootRig.h"
 
 using namespace tesk;
@@ -134,6 +136,19 @@ TEST(UpdateFileCheck, MissingFileAndNoRefresh)
     EXPECT_EQ(file.Firmware, "4.0F r3");
     EXPECT_TRUE(rig.boot.CheckUpdateFile(file, error, true));
     EXPECT_EQ(file.Firmware, "4.0F r9");
+}
+
+// A folder put where the update file was (after its check) is a read error, not an exception.
+TEST(UpdateFileCheck, FolderReadsAsAnUnreadableFile)
+{
+    BootRig rig;
+    const std::filesystem::path folder = rig.Dir() / "fw.uqa";
+    std::filesystem::create_directory(folder);
+    std::vector<uint8_t> data{1, 2};
+    bool read = true;
+    ASSERT_NO_THROW(read = ReadWholeFile(folder.string(), data));
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(data.empty());
 }
 
 TEST(UpdateFileCheck, FirmwareVersionTexts)

@@ -181,6 +181,46 @@ TEST(RecordingFile, FailedSaveKeepsTheOldFileAndRecordingResumes)
     EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr(path));
 }
 
+// A read-only file is refused as the settings and INI writers refuse it, with their reason.
+TEST(RecordingFile, ReadOnlyFileIsNotReplaced)
+{
+    RecorderRig rig;
+    RecordExample(rig);
+    const std::string path = rig.Path("kept.rec");
+    WriteFileBytes(path, "old recording");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    EXPECT_FALSE(rig.recorder.SaveBuffer(path, TOrderArray{}));
+    EXPECT_EQ(ReadFileBytes(path), "old recording");
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr("The recorder buffer could not be saved"));
+    EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr(path + " is read-only"));
+}
+
+// Each loaded block is allocated once, to the samples the file holds for it: no growth, no slack.
+TEST(RecordingFile, LoadedBlocksHoldExactlyTheirSamples)
+{
+    RecorderRig rig;
+    RecordExample(rig);
+    rig.recorder.StartRecording();
+    for (int i = 0; i < 1000; ++i) rig.Sample({double(i), 2, 3, 4});
+    rig.recorder.StopRecording();
+    const std::string path = rig.Path("long.rec");
+    ASSERT_TRUE(rig.recorder.SaveBuffer(path, TOrderArray{}));
+    rig.recorder.ClearBuffer(true);
+    TOrderArray order{};
+    ASSERT_TRUE(rig.recorder.ReadBuffer(path, order));
+
+    const TRecorderBuffer loaded = rig.recorder.Snapshot();
+    size_t exact = 0;
+    for (const auto& set : loaded.Sets())
+        for (const auto& block : set->Blocks())
+            exact += static_cast<size_t>(block->DataCount()) *
+                         (static_cast<size_t>(block->ChannelCount()) * sizeof(double) + sizeof(TRecTime)) +
+                     sizeof(TRecorderBlock);
+    EXPECT_GT(rig.recorder.DataCount(), 1000);
+    EXPECT_EQ(rig.recorder.MemoryBytes(), exact);
+}
+
 TEST(RecordingFile, ToleratedOddities)
 {
     const std::string head = "RECDATA\r\nDecimalSeparator;\".\"\r\n";

@@ -141,6 +141,57 @@ TEST(IniFile, readOnlyFileIsNotReplaced) {
     fs::remove_all(dir);
 }
 
+// What cannot be read comes back as a reason, never as an exception, and leaves the content empty.
+TEST(IniFile, unreadableFilesGiveTheirReasonAndNoException) {
+    const fs::path dir = NewTestFolder("tesk-ini-");
+    fs::create_directory(dir / "folder.ini");
+    WriteAll(dir / "huge.ini", "[S]\nk=1\n" + std::string(kMaxIniFileBytes, ';'));
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"folder.ini", "Is a directory"},
+        {"huge.ini", "is too large"},
+    };
+    for (const auto& c : cases) {
+        TIniFile ini;
+        ini.SetText("[Old]\nk=1\n");
+        std::string error;
+        bool ok = true;
+        EXPECT_NO_THROW(ok = ini.LoadFromFile((dir / c.file).string(), &error)) << c.file;
+        EXPECT_FALSE(ok) << c.file;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.file << ": " << error;
+        EXPECT_NE(error.find(c.file), std::string::npos) << error;
+        EXPECT_EQ(ini.Text(), "") << c.file;
+        EXPECT_NO_THROW(TIniFile{(dir / c.file).string()}) << c.file;
+    }
+    fs::remove_all(dir);
+}
+
+// The keyed index follows every change: lookups ignore case, a key given twice reads its first
+// value, and deleted keys and sections are gone while the rest is still found.
+TEST(IniFile, indexFollowsWritesDeletesAndErasures) {
+    TIniFile ini;
+    ini.SetText("[A]\nk=1\nK=2\nx=3\n\n[b]\ny=4\n[B]\ny=5\n");
+    EXPECT_EQ(ini.ReadString("a", "K", ""), "1");
+    EXPECT_EQ(ini.ReadString("B", "Y", ""), "4");
+    for (int i = 0; i < 500; ++i) ini.WriteInteger("A", "n" + std::to_string(i), i);
+    ini.WriteString("NEW", "z", "6");
+    ini.DeleteKey("A", "k");
+    EXPECT_FALSE(ini.ValueExists("A", "k"));
+    EXPECT_EQ(ini.ReadString("A", "x", ""), "3");
+    EXPECT_EQ(ini.ReadInteger("A", "N499", -1), 499);
+    ini.EraseSection("b");
+    EXPECT_FALSE(ini.SectionExists("B"));
+    EXPECT_EQ(ini.ReadString("new", "Z", ""), "6");
+    ini.WriteString("A", "k", "7");
+    EXPECT_EQ(ini.Keys("A").front(), "x");
+    EXPECT_EQ(ini.Keys("A").back(), "k");
+    EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"A", "NEW"}));
+    // Written after the last key, before the blank line that separates the sections.
+    EXPECT_NE(ini.Text().find("n499=499\nk=7\n\n[NEW]"), std::string::npos);
+}
+
 TEST(IniFile, writeFailingHalfWayLeavesTheOldFileIntact) {
     const fs::path dir = NewTestFolder("tesk-ini-");
     const fs::path file = dir / "big.ini";
