@@ -1,0 +1,108 @@
+#include "Widgets/Indicators.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QPainter>
+#include <QVariantMap>
+#include <cmath>
+
+#include "Widgets/core/Indicators.h"
+
+namespace tesk {
+
+TRoundIndicator::TRoundIndicator(QWidget* parent) : QWidget(parent) {}
+
+void TRoundIndicator::SetCaption(const QString& caption) {
+    if (caption == FCaption) return;
+    FCaption = caption;
+    update();
+}
+
+void TRoundIndicator::SetFillColor(const QColor& colour) {
+    if (colour == FFill) return;
+    FFill = colour;
+    update();
+}
+
+void TRoundIndicator::SetTextColor(const QColor& colour) {
+    if (colour == FText) return;
+    FText = colour;
+    update();
+}
+
+void TRoundIndicator::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int side = std::min(width(), height()) - 2;
+    const QRectF circle((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    painter.setPen(QPen(FFill.darker(160), 1.5));
+    painter.setBrush(FFill);
+    painter.drawEllipse(circle);
+    painter.setPen(FText);
+    painter.drawText(circle, Qt::AlignCenter, FCaption);
+}
+
+TBusyIndicator::TBusyIndicator(QWidget* parent) : QWidget(parent) {
+    FTimer.setInterval(80);
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+        FFrame = (FFrame + 1) % kSegments;
+        update();
+    });
+}
+
+void TBusyIndicator::SetActive(bool active) {
+    if (active == FTimer.isActive()) return;
+    if (active) FTimer.start();
+    else FTimer.stop();
+    update();
+}
+
+void TBusyIndicator::SetColor(const QColor& colour) {
+    FColor = colour;
+    update();
+}
+
+void TBusyIndicator::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = std::min(width(), height());
+    const double outer = side / 2 - 1, inner = outer * 0.45;
+    painter.translate(width() / 2.0, height() / 2.0);
+    for (int i = 0; i < kSegments; ++i) {
+        QColor colour = FColor;
+        colour.setAlpha(FTimer.isActive() ? BusySegmentAlpha(i, FFrame, kSegments) : 64);
+        painter.setPen(QPen(colour, std::max(2.0, side / 10), Qt::SolidLine, Qt::RoundCap));
+        const double angle = 2 * M_PI * i / kSegments - M_PI / 2;
+        painter.drawLine(QPointF(inner * std::cos(angle), inner * std::sin(angle)),
+                         QPointF(outer * std::cos(angle) * 0.92, outer * std::sin(angle) * 0.92));
+    }
+}
+
+TTaskbarProgress::TTaskbarProgress(QObject* parent, const QString& desktopId)
+    : QObject(parent), FAppUri("application://" + desktopId) {}
+
+void TTaskbarProgress::SetProgress(double position, double max) {
+    const TLauncherProgress progress = LauncherProgress(true, position, max);
+    FRunning = progress.visible;
+    Send(progress.visible, progress.fraction);
+}
+
+void TTaskbarProgress::Stop() {
+    if (!FRunning) return;
+    FRunning = false;
+    Send(false, 0);
+}
+
+void TTaskbarProgress::Send(bool visible, double fraction) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    QDBusMessage signal = QDBusMessage::createSignal("/com/canonical/unity/launcherentry/teskkova",
+                                                     "com.canonical.Unity.LauncherEntry", "Update");
+    QVariantMap properties;
+    properties.insert("progress", fraction);
+    properties.insert("progress-visible", visible);
+    signal << FAppUri << properties;
+    bus.send(signal);
+}
+
+} // namespace tesk

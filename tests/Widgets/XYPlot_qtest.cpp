@@ -1,0 +1,130 @@
+// The XY plot: three axes with every series kind, value <-> pixel through a series' axes, and
+// the mouse signals in the order a point drag needs them.
+#include <QApplication>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+#include "WidgetShot.h"
+#include "Widgets/XYPlot.h"
+
+using namespace tesk;
+
+class XYPlotTest : public QObject {
+    Q_OBJECT
+private slots:
+    void drawsThreeAxesAndEverySeriesKind()
+    {
+        TXYPlot plot;
+        plot.setObjectName("ChtModel");
+        plot.resize(640, 360);
+        plot.SetAxisRange(TPlotAxisId::Bottom, 0, 20, 2);
+        plot.SetAxisRange(TPlotAxisId::Left, 0, 20);
+        plot.Axis(TPlotAxisId::Left).title = "Tg [ms]";
+        plot.Axis(TPlotAxisId::Right).visible = true;
+        plot.Axis(TPlotAxisId::Right).title = "[bar]";
+        plot.SetAxisRange(TPlotAxisId::Right, 0, 1.1);
+        QVector<QPointF> line, bars, pressure;
+        for (int i = 0; i <= 20; ++i) line << QPointF(i, 2 + i * 0.8);
+        line[10].setY(std::numeric_limits<double>::quiet_NaN()); // breaks the line
+        for (int i = 1; i < 20; i += 2) bars << QPointF(i, 1 + (i % 5));
+        for (int i = 0; i <= 20; i += 4) pressure << QPointF(i, 0.2 + i * 0.04);
+        TPlotSeries barSeries{"Bars", TPlotSeriesKind::Bar};
+        barSeries.color = QColor(120, 160, 230);
+        barSeries.points = bars;
+        plot.AddSeries(barSeries);
+        TPlotSeries lineSeries{"Model", TPlotSeriesKind::Line};
+        lineSeries.color = QColor(200, 0, 0);
+        lineSeries.lineWidth = 2;
+        lineSeries.pointsOnLine = true;
+        lineSeries.marker = TPlotMarker::Square;
+        lineSeries.markerSize = 5;
+        lineSeries.points = line;
+        plot.AddSeries(lineSeries);
+        TPlotSeries pointSeries{"Pressure", TPlotSeriesKind::Point, TPlotAxisId::Right};
+        pointSeries.color = QColor(0, 140, 0);
+        pointSeries.marker = TPlotMarker::Diamond;
+        pointSeries.valueMarks = true;
+        pointSeries.markDecimals = 2;
+        pointSeries.points = pressure;
+        plot.AddSeries(pointSeries);
+        TPlotSeries inactive{"Old", TPlotSeriesKind::Point};
+        inactive.marker = TPlotMarker::Triangle;
+        inactive.color = Qt::blue;
+        inactive.active = false;
+        inactive.points = {{3, 15}, {5, 16}, {7, std::numeric_limits<double>::infinity()}};
+        plot.AddSeries(inactive);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        QVERIFY(SaveWidgetShot(plot, "XYPlot_axes_and_series"));
+
+        // The right axis maps through its own range: 1.1 bar is the top of the area.
+        const QRect area = plot.PlotArea();
+        QCOMPARE(plot.ValueToPixel(2, {20, 1.1}), QPointF(area.right() + 1, area.top()));
+        QCOMPARE(plot.ValueToPixel(1, {0, 0}), QPointF(area.left(), area.bottom() + 1));
+        const QPointF value = plot.PixelToValue(2, plot.ValueToPixel(2, {7.5, 0.55}));
+        QVERIFY(std::abs(value.x() - 7.5) < 1e-9 && std::abs(value.y() - 0.55) < 1e-9);
+        // Inactive series are not hit.
+        QCOMPARE(plot.PointAt(plot.ValueToPixel(3, {3, 15}), 3), (QPair<int, int>(-1, -1)));
+        QCOMPARE(plot.PointAt(plot.ValueToPixel(1, {4, 5.2}), 3), (QPair<int, int>(1, 4)));
+    }
+
+    void degenerateAxisStillDraws()
+    {
+        TXYPlot plot;
+        plot.resize(300, 200);
+        plot.SetAxisRange(TPlotAxisId::Left, 0, 0); // a disabled input's range
+        TPlotSeries series;
+        series.points = {{0, 0}, {0.5, 0}, {1, 0}};
+        plot.AddSeries(series);
+        const QPointF pixel = plot.ValueToPixel(0, {0.5, 0});
+        QVERIFY(std::isfinite(pixel.y()));
+        QCOMPARE(plot.ValueToPixel(0, {0.5, 1e300}).y(), double(plot.PlotArea().top() - 4 * plot.PlotArea().height()));
+        QVERIFY(!plot.grab().isNull());
+    }
+
+    void dragOfAPointFiresTheSignalsInOrder()
+    {
+        TXYPlot plot;
+        plot.resize(400, 300);
+        plot.SetAxisRange(TPlotAxisId::Bottom, 0, 10);
+        plot.SetAxisRange(TPlotAxisId::Left, 0, 10);
+        TPlotSeries series{"Model", TPlotSeriesKind::Point};
+        series.points = {{2, 2}, {4, 5}, {8, 6}};
+        plot.AddSeries(series);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+
+        QStringList calls;
+        int dragged = -1;
+        connect(&plot, &TXYPlot::mousePressed, this, [&](QMouseEvent* e) {
+            calls << "press";
+            dragged = plot.PointAt(e->position(), 5).second;
+        });
+        connect(&plot, &TXYPlot::dragStarted, this, [&](QPoint) { calls << "drag"; });
+        connect(&plot, &TXYPlot::mouseMoved, this, [&](QMouseEvent* e) {
+            calls << "move";
+            if (dragged >= 0 && (e->buttons() & Qt::LeftButton))
+                plot.Series(0).points[dragged].setY(plot.PixelToValue(0, e->position()).y());
+        });
+        connect(&plot, &TXYPlot::mouseReleased, this, [&](QMouseEvent*) { calls << "release"; });
+
+        const QPoint start = plot.ValueToPixel(0, {4, 5}).toPoint();
+        const int step = QApplication::startDragDistance();
+        QTest::mousePress(&plot, Qt::LeftButton, {}, start);
+        QMouseEvent small(QEvent::MouseMove, start + QPoint(0, step / 2), plot.mapToGlobal(start + QPoint(0, step / 2)),
+                          Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(&plot, &small);
+        const QPoint end = plot.ValueToPixel(0, {4, 3}).toPoint();
+        QMouseEvent far(QEvent::MouseMove, end, plot.mapToGlobal(end), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(&plot, &far);
+        QTest::mouseRelease(&plot, Qt::LeftButton, {}, end);
+
+        QCOMPARE(calls, (QStringList{"press", "move", "drag", "move", "release"}));
+        QCOMPARE(dragged, 1);
+        QVERIFY(std::abs(plot.Series(0).points[1].y() - 3) < 0.1);
+    }
+};
+
+QTEST_MAIN(XYPlotTest)
+#include "XYPlot_qtest.moc"
