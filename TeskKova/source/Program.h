@@ -23,6 +23,8 @@ class TQtUserInterface;
 class TRecorderHookup;
 class TSplash;
 class TBasePage;
+class TEventEngine;
+class TEngineConfiguration;
 
 class TProgram {
 public:
@@ -56,6 +58,8 @@ private:
     std::unique_ptr<TQtController> FActions;
     std::unique_ptr<TFormMainTeskKova> FWindow;
     std::unique_ptr<TPanelConfigOpener> FPanelConfig;
+    std::unique_ptr<TEventEngine> FEvents;
+    TEngineConfiguration* FEngineConfiguration = nullptr; // owned by the window
     std::vector<TBasePage*> FPages; // owned by the window
 };
 
