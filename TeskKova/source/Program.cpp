@@ -1,3 +1,7 @@
+#include "Pages/EngineConfiguration.h"
+#include "Pages/PageConfig.h"
+#include "Tesk/TeskModule.h"
+#include "Services/Common.h"
 #include "Program.h"
 
 #include "MainWindow.h"
@@ -112,6 +116,22 @@ TProgram::TProgram(const std::vector<std::string>& args) {
 
     TPageStatus* status = nullptr;
     TPageFactories factories = ProgramPageFactories(*FController, *FActions, DataRecorder());
+    // The configuration engine comes after the window and before the pages that wire to it.
+    FEvents = std::make_unique<TEventEngine>(FLogic->Bindings());
+    TModuleTesk& tesk = FLogic->Setup().Tesk();
+    FEngineConfiguration = new TEngineConfiguration(
+        *FEvents, tesk.UIState(),
+        TEngineConfiguration::THost{
+            [this, &tesk] { return TReleaseContext{FLogic->DeviceCompatible(), tesk.DeviceReleaseText()}; },
+            [](const std::string& text) { return Common().YesNoQuestion(text, {}, true, false); },
+            [](const std::string& text) { Common().WarningMessage(text); }},
+        FWindow.get());
+    factories["PageConfigBasic"] = [this](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageConfigBasic(logic, *FEvents, parent);
+    };
+    factories["PageConfigStrategies"] = [this](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageConfigStrategies(logic, *FEvents, parent);
+    };
     factories["PageStatus"] = [this, &status](QWidget* parent, TLogic* logic) -> TBasePage* {
         status = new TPageStatus(*FLogic, parent);
         if (logic) status->AfterCreation(logic);

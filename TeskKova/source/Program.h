@@ -24,6 +24,8 @@ class TRecorderHookup;
 class TSplash;
 class TTerminateWatch;
 class TBasePage;
+class TEventEngine;
+class TEngineConfiguration;
 
 class TProgram {
 public:
@@ -57,6 +59,8 @@ private:
     std::unique_ptr<TQtController> FActions;
     std::unique_ptr<TFormMainTeskKova> FWindow;
     std::unique_ptr<TPanelConfigOpener> FPanelConfig;
+    std::unique_ptr<TEventEngine> FEvents;
+    TEngineConfiguration* FEngineConfiguration = nullptr; // owned by the window
     std::vector<TBasePage*> FPages; // owned by the window
     std::unique_ptr<TTerminateWatch> FTerminateWatch; // goes before the window it closes
 };

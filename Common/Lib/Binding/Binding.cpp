@@ -63,7 +63,8 @@ bool IntegerUpdate(TBinding::TUpdate u) {
 
 bool IntegerChange(TBinding::TChange c) {
     using C = TBinding::TChange;
-    return c == C::IntArray || c == C::DoubleArray || c == C::Int;
+    // A formatted combo's "Disabled" item is index 0 like any other's.
+    return c == C::IntArray || c == C::DoubleArray || c == C::Int || c == C::FormattedText;
 }
 
 } // namespace

@@ -405,5 +405,16 @@ TEST_F(EngineFixture, MarksFromAWorkerDuringUpdatePassesAreNeverLost) {
     for (auto& c : controls) EXPECT_EQ(std::get<int32_t>(c->Value("Tag")), 300) << c->name;
 }
 
+TEST_F(EngineFixture, FormattedComboDisabledItemWritesNotSet) {
+    combo.items = {"Disabled", "40", "45"};
+    engine.Bind(var, combo, "ItemIndex", {boReadWrite, boFormatted, boDisabledItem}, "OnChange");
+    combo.text = "Disabled";
+    combo.User("ItemIndex", 0);
+    EXPECT_TRUE(var.RawDataContainsOnly(0xFF));
+    combo.text = "45";
+    combo.User("ItemIndex", 2);
+    EXPECT_EQ(var.IntValue(), 45);
+}
+
 } // namespace
 } // namespace tesk

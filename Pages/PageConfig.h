@@ -1,0 +1,69 @@
+#pragma once
+// The basic ("installation") and strategies configuration pages: thin views whose controls carry
+// the configuration engine's names, so its bindings and release gates reach them; they add the
+// colours and the settings actions over the controller's configuration block.
+#include "Application/ui/BasePage.h"
+#include "Model/SectionNames.h"
+
+#include <QColor>
+#include <vector>
+
+class QGroupBox;
+class QGridLayout;
+
+namespace tesk {
+
+class TEventEngine;
+class TLogic;
+class TBaseViewWrapper;
+
+class TPageConfigBase : public TBasePage {
+    Q_OBJECT
+public:
+    void InitDependencies() override;
+    void CleanDependencies() override;
+    void RetranslateUI() override;
+    void UpdateCyclicValues() override;
+    void UpdateGUIToHardware() override;
+    void UpdateControlColors() override;
+    void SetThreadOptions(bool) override {}
+    void UpdateUI(bool pageActive) override;
+
+protected:
+    struct TRow {
+        const char* caption; // untranslated; empty: the control spans the row
+        const char* control;
+    };
+    TPageConfigBase(const QString& name, TLogic* logic, TEventEngine& events, QWidget* parent);
+    QGroupBox* AddGroup(const char* name, const char* caption, const std::vector<TRow>& rows, int column);
+    // Called by the derived page once its controls exist.
+    void Wire();
+    virtual TSectionNames CopiedSections() const = 0;
+    std::vector<std::pair<QGroupBox*, QColor>> FColoured;
+
+private:
+    TLogic* FLogic;
+    TEventEngine& FEvents;
+    TBaseViewWrapper* FWrapper = nullptr;
+    QGridLayout* FGrid;
+};
+
+class TPageConfigBasic : public TPageConfigBase {
+    Q_OBJECT
+public:
+    TPageConfigBasic(TLogic* logic, TEventEngine& events, QWidget* parent = nullptr);
+
+protected:
+    TSectionNames CopiedSections() const override { return {snAppBasic, snAppStrategies, snAppConfExtd}; }
+};
+
+class TPageConfigStrategies : public TPageConfigBase {
+    Q_OBJECT
+public:
+    TPageConfigStrategies(TLogic* logic, TEventEngine& events, QWidget* parent = nullptr);
+
+protected:
+    TSectionNames CopiedSections() const override { return {snAppStrategies}; }
+};
+
+} // namespace tesk
