@@ -148,6 +148,13 @@ TModuleAdapter::Exchange TModuleAdapter::Run(uint8_t code, int actionParam)
 
 bool TModuleAdapter::GetTest(bool repeatCommandIfError)
 {
+    if (!ReadTestAnswer(repeatCommandIfError)) return false;
+    TestAnswered();
+    return true;
+}
+
+bool TModuleAdapter::ReadTestAnswer(bool repeatCommandIfError)
+{
     TBaseModule* parent = Parent();
     if (parent != nullptr && !parent->ModuleCompatible() && !BootloaderPreparesApplication(Manager())) return false;
     Exchange ex;
@@ -157,11 +164,15 @@ bool TModuleAdapter::GetTest(bool repeatCommandIfError)
     }
     if (ex.skipped) return false;
     DecodeGetTest(ex.answer);
+    return ex.ok;
+}
+
+void TModuleAdapter::TestAnswered()
+{
     SetPresentInSession(true);
     // The re-planning reads the identity from the UI side, so it must already be there.
     CopyToUI(snAdapterTest);
     Reconfigure();
-    return ex.ok;
 }
 
 bool TModuleAdapter::DecodeGetTest(const TAnswerArray& answer)
@@ -179,6 +190,11 @@ bool TModuleAdapter::DecodeGetTest(const TAnswerArray& answer)
 bool TModuleAdapter::GetInfo()
 {
     if (!ModuleCompatible()) return false;
+    return ReadInfoAnswer();
+}
+
+bool TModuleAdapter::ReadInfoAnswer()
+{
     Exchange ex = Run(cmdAdapterGetInfo);
     if (ex.skipped) return false;
     DecodeGetInfo(ex.answer);
@@ -321,8 +337,16 @@ void TModuleAdapter::InitCommunication()
         StoreModuleCompatible(false);
         return;
     }
-    GetTest(false);
-    if (ModuleCompatible()) ReadInitParameters();
+    // Compatible, and so connected for everyone who looks, only once the identity is read.
+    bool answered = false;
+    bool identified = false;
+    {
+        TCompatibilityHold hold(*this);
+        answered = ReadTestAnswer(false);
+        identified = answered && ReadInfoAnswer();
+    }
+    SetModuleCompatible(identified);
+    if (answered) TestAnswered();
 }
 
 void TModuleAdapter::TimerThreadWorkStep()

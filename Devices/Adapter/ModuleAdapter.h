@@ -121,6 +121,12 @@ private:
         TAnswerArray answer;
     };
     Exchange Run(uint8_t code, int actionParam = -1);
+    // GetTest and GetInfo without their consequences and checks (the parent's excepted): the
+    // connection identifies the device before it is compatible.
+    bool ReadTestAnswer(bool repeatCommandIfError);
+    bool ReadInfoAnswer();
+    // What an answered test brings: present in the session, the test to the UI side, a re-plan.
+    void TestAnswered();
     // The short identity's fields into the device side; false (with the session error) when the
     // answer is too short to hold them.
     bool DecodeGetTest(const TAnswerArray& answer);

@@ -519,12 +519,14 @@ bool TModuleBootloader::CheckUpdateFile(TUpdateFile& file, std::string& error, b
     if (!std::filesystem::is_regular_file(file.FullPath, ec)) {
         file.Exists = false;
         file.Valid = false;
+        file.Contents.clear();
         error = _("file not found");
         return false;
     }
     if (!refresh && file.Exists) return false;
     file.Exists = true;
     file.Valid = false;
+    file.Contents.clear();
 
     std::vector<uint8_t> data;
     if (!ReadWholeFile(file.FullPath, data)) {
@@ -547,6 +549,7 @@ bool TModuleBootloader::CheckUpdateFile(TUpdateFile& file, std::string& error, b
         error = failure;
         return false;
     }
+    file.Contents = std::move(data);
 
     TDeviceInfo* device = Device();
     const bool bootloaderMatches =
@@ -577,23 +580,32 @@ void TModuleBootloader::StartUpdate(const TUpdateFile& file)
 {
     // A previous update's step must not run on the new image.
     FTimerThreadUpdate->SetEnabled(false);
-    std::vector<uint8_t> data;
-    const bool loaded = ReadWholeFile(file.FullPath, data);
-    const size_t size = data.size();
+    // The bytes the check passed: the file may have been replaced or cut since. A file that was
+    // never checked is read and checked here, once.
+    std::vector<uint8_t> data = file.Contents;
+    std::string failure;
+    if (data.empty() && !ReadWholeFile(file.FullPath, data)) failure = _("Error while reading update file.");
+    if (failure.empty() && file.Contents.empty()) {
+        TUpdateTrailer trailer;
+        failure = CheckUpdateFileContents(data, trailer);
+    }
+    const size_t size = failure.empty() ? data.size() : 0;
     {
         std::lock_guard lock(FUpdateLock);
-        FUpdateStreamIn = std::move(data);
+        FUpdateStreamIn = failure.empty() ? std::move(data) : std::vector<uint8_t>{};
         FUpdatePosition = 0;
-        FUpdateError.clear();
+        FUpdateError = failure;
     }
-    FUpdateMax = size > kUpdateTrailerSize ? static_cast<int>((size - kUpdateTrailerSize) / kUpdateRecordSize) : 0;
+    const size_t imageSize = size > kUpdateTrailerSize ? size - kUpdateTrailerSize : 0;
+    FUpdateMax = static_cast<int>(imageSize / kUpdateRecordSize);
+    FUpdateRecords = static_cast<int>((imageSize + kUpdateRecordSize - 1) / kUpdateRecordSize);
+    FUpdateConfirmed = 0;
     FUpdateStep = 0;
     FUpdateActErrRepeatCnt = 0;
     FUpdatePrevErrRepeatCnt = 0;
     FUpdateSumErrRepeatCnt = 0;
-    if (!loaded || size < kUpdateTrailerSize) {
-        // A file that went away since its check is reported, never taken for a finished update.
-        SetUpdateError(_("Error while reading update file."));
+    if (!failure.empty()) {
+        // Refused before the first record, never taken for a finished update.
         FUpdateInProgress = false;
         FUpdateFinished = true;
         return;
@@ -643,6 +655,7 @@ bool TModuleBootloader::SendUpdateRecord()
     // An answer too short to carry the record status counts as a refusal.
     if (in.Has(4) && in.Byte(4) == 0) {
         FUpdateActErrRepeatCnt = 0;
+        ++FUpdateConfirmed;
         return true;
     }
     ++FUpdateSumErrRepeatCnt;
@@ -677,6 +690,8 @@ void TModuleBootloader::TimerThreadUpdateWorkStep()
         imageSent = FUpdatePosition + kUpdateTrailerSize >= FUpdateStreamIn.size();
     }
     if (FUpdateInProgress && imageSent) {
+        // Success is every record of the image accepted by the device, nothing less.
+        if (FUpdateConfirmed != FUpdateRecords) SetUpdateError(_("Error while sending new program to ECU"));
         FUpdateStep = FUpdateMax.load();
         StopUpdate();
     }

@@ -127,7 +127,8 @@ public:
     // Fills file from its trailer and says whether it may be programmed into the connected device.
     // error is written only on a failure of the file itself.
     bool CheckUpdateFile(TUpdateFile& file, std::string& error, bool refresh);
-    // Loads the file and starts the update thread.
+    // Starts the update thread on the bytes the file's check read (file.Contents); a file never
+    // checked is read and checked here. A refused file finishes at once with the reason.
     void StartUpdate(const TUpdateFile& file);
     // Sends the next record when the module is compatible.
     bool ProgramBinaryFile();
@@ -185,6 +186,9 @@ private:
     size_t FUpdatePosition = 0;           // guarded by FUpdateLock
     std::string FUpdateError;             // guarded by FUpdateLock
     std::atomic<int> FUpdateMax{0};
+    // Records of the image (the last may run into the trailer) and those the device accepted.
+    std::atomic<int> FUpdateRecords{0};
+    std::atomic<int> FUpdateConfirmed{0};
     std::atomic<int> FUpdateStep{0};
     std::atomic<int> FUpdateActErrRepeatCnt{0};
     std::atomic<int> FUpdatePrevErrRepeatCnt{0};

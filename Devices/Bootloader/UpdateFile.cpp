@@ -64,6 +64,12 @@ std::string CheckUpdateImageLength(size_t fileSize)
     return {};
 }
 
+std::string CheckUpdateFileContents(std::span<const uint8_t> file, TUpdateTrailer& trailer)
+{
+    if (std::string failure = ReadUpdateTrailer(file, trailer); !failure.empty()) return failure;
+    return CheckUpdateImageLength(file.size());
+}
+
 TFirmwareVersion FirmwareVersionOf(const TUpdateTrailer& trailer)
 {
     return {trailer.MainVersion >> 4, trailer.MainVersion & 0x0F,

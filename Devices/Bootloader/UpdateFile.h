@@ -28,6 +28,9 @@ public:
     std::string Info;
     bool Exists = false;
     bool Valid = false;
+    // The whole file as the last check read it, when the file itself passed (trailer and image
+    // length); empty otherwise. An update programs these bytes, never the file as it is by then.
+    std::vector<uint8_t> Contents;
 
     // The file name and the directory parts of FullPath.
     std::string Name() const;
@@ -53,6 +56,9 @@ std::string ReadUpdateTrailer(std::span<const uint8_t> file, TUpdateTrailer& tra
 // record has enough trailer bytes behind it to be read whole (a tail of 1 to 4 bytes has not).
 // Empty when it can, else the error text.
 std::string CheckUpdateImageLength(size_t fileSize);
+
+// Both checks of a whole file: ReadUpdateTrailer, then CheckUpdateImageLength.
+std::string CheckUpdateFileContents(std::span<const uint8_t> file, TUpdateTrailer& trailer);
 
 // A firmware version: major, minor, release letter (upper case) and revision.
 struct TFirmwareVersion {

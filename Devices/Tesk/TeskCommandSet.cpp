@@ -153,6 +153,12 @@ bool TTeskCommandSet::Sequence(int count, Op op) {
 // ---- identity
 
 bool TTeskCommandSet::GetTest(bool repeatCommandIfError) {
+    if (!ReadTestAnswer(repeatCommandIfError)) return false;
+    HostAnswered();
+    return true;
+}
+
+bool TTeskCommandSet::ReadTestAnswer(bool repeatCommandIfError) {
     Exchange ex;
     {
         TRepeatCommandScope repeat(FProtocol, repeatCommandIfError);
@@ -164,12 +170,15 @@ bool TTeskCommandSet::GetTest(bool repeatCommandIfError) {
     DecodeFields("GetTest", TestAnswerFields(), ex.answer, release);
     // The re-planning reads the identity from the UI side, so it must already be there.
     HostCopyToUI("AppTest");
-    HostAnswered();
     return ex.ok;
 }
 
 bool TTeskCommandSet::GetInfo() {
     if (!HostModuleCompatible()) return false;
+    return ReadInfoAnswer();
+}
+
+bool TTeskCommandSet::ReadInfoAnswer() {
     Exchange ex = Run(cmdTeskGetInfo);
     if (ex.skipped) return false;
     DecodeGetInfo(ex.answer);

@@ -174,6 +174,12 @@ protected:
 
     TTeskProtocol& Protocol() const { return FProtocol; }
 
+    // The two identity exchanges without their checks and consequences: the test answer decoded
+    // and copied to the UI side (no HostAnswered), the information answer without the
+    // compatibility test. For the connection's identification, before the module is compatible.
+    bool ReadTestAnswer(bool repeatCommandIfError);
+    bool ReadInfoAnswer();
+
 private:
     struct Exchange {
         bool ok = false;

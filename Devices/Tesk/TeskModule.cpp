@@ -168,17 +168,35 @@ void TModuleTesk::InitCommunication() {
         StoreModuleCompatible(false);
         return;
     }
-    GetTest(false);
-    if (ModuleCompatible()) ReadInitParameters();
+    // Compatible, and so connected for everyone who looks, only once the identity is read.
+    bool answered = false;
+    bool identified = false;
+    {
+        TCompatibilityHold hold(*this);
+        answered = ReadTestAnswer(false);
+        identified = answered && ReadInfoAnswer();
+    }
+    SetModuleCompatible(identified);
+    if (answered) HostAnswered();
+    if (!ModuleCompatible()) return;
+    ResetMapReadPoints();
+    ReadParametersAfterInfo();
 }
 
 void TModuleTesk::ReadInitParameters() {
+    ResetMapReadPoints();
+    GetInfo();
+    ReadParametersAfterInfo();
+}
+
+void TModuleTesk::ResetMapReadPoints() {
     for (const char* name : {"LocalLastPetrolMapPointIdx", "LocalLastGasMapPointIdx"})
         if (TVariable* v = FUIState->FindVariable(name)) ProgramWrite(*v, [](TVariable& local) { local.SetIntValue(0); });
     ReadAllPetrolMapBlocks = true;
     ReadAllGasMapBlocks = true;
+}
 
-    GetInfo();
+void TModuleTesk::ReadParametersAfterInfo() {
     GetSessionVariables();
     if (!Manager().TesterSkipExecute()) {
         GetReadings();

@@ -187,6 +187,9 @@ private:
     bool CompatibleWith(const TVariable& variable, int value) const;
     bool WorkTypeActive(int workType) const;
     void GetReadingsTimed();
+    // ReadInitParameters in two halves around the identity read.
+    void ResetMapReadPoints();
+    void ReadParametersAfterInfo();
 
     TGlobalUIState* FParentUIState;
     std::unique_ptr<TDevStateTesk> FDevState;

@@ -101,7 +101,11 @@ void TBaseModule::SetProtocol(TBaseProtocol* value)
     // Its error lines and counters belong to the manager's list of the current connection.
     if (value->SessionErrors() == nullptr) value->SetSessionErrors(&FManager);
     // Virtual dispatch: the most derived SetModuleCompatible receives every outcome.
-    value->SetSetDeviceCompatible([this](bool compatible) { SetModuleCompatible(compatible); }, this);
+    value->SetSetDeviceCompatible(
+        [this](bool compatible) {
+            if (!FCompatibilityHeld) SetModuleCompatible(compatible);
+        },
+        this);
 }
 
 bool TBaseModule::GetModuleCompatible() const

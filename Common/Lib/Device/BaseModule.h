@@ -166,6 +166,19 @@ protected:
     // Stores the module's own flag without the manager's side effects (for modules whose
     // compatibility drives another manager mode).
     void StoreModuleCompatible(bool value) { FModuleCompatible = value; }
+    // While one lives, the outcomes of the module's exchanges leave its compatibility alone: a
+    // device that answers its test but not its identity is never shown as connected, not even
+    // for the length of the identity's time-out. The module sets its flag itself afterwards.
+    class TCompatibilityHold {
+    public:
+        explicit TCompatibilityHold(TBaseModule& module) : FModule(module) { FModule.FCompatibilityHeld = true; }
+        ~TCompatibilityHold() { FModule.FCompatibilityHeld = false; }
+        TCompatibilityHold(const TCompatibilityHold&) = delete;
+        TCompatibilityHold& operator=(const TCompatibilityHold&) = delete;
+
+    private:
+        TBaseModule& FModule;
+    };
     // Copies one section between the module's two lists as the program is wired: through the
     // application logic (bindings refreshed when toward the UI), else through the global UI
     // state the lists are merged into, else directly between the pair (tests).
@@ -183,6 +196,7 @@ private:
     std::atomic<bool> FModuleWasCompatibleAfterConnect{true};
     std::atomic<bool> FPresentInSession{false};
     std::atomic<bool> FEnabled{true};
+    std::atomic<bool> FCompatibilityHeld{false};
 };
 
 } // namespace tesk

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace tesk {
 namespace {
 
@@ -153,6 +157,73 @@ TEST(Controller, RepeatedFailedConnectionsGoOffLineOnce) {
     EXPECT_EQ(rig.ui.pending.size(), 1u); // Retry queues Connect
     rig.Tick();
     EXPECT_EQ(rig.ui.boxes.size(), 2u);
+}
+
+// A controller that answers its test but not its identity: the worker's reconnect attempts fail,
+// and no tick during them, one at each identity request while it waits for its answer, reads the
+// device as compatible or shows it connected.
+TEST(Controller, NoTickOfAnAttemptWithoutTheIdentityShowsTheDeviceConnected) {
+    ControllerRig rig;
+    rig.Start();
+    rig.Tick();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    ASSERT_EQ(rig.form.caption.find("GAS ECU: ---"), std::string::npos);
+    rig.manager.SetClock([] { return std::chrono::steady_clock::now(); }, [](std::chrono::milliseconds) {});
+
+    rig.sim.InjectFault({.kind = sim::FaultKind::NoAnswer, .count = -1, .command = cmdTeskGetInfo});
+    std::mutex mutex;
+    std::condition_variable changed;
+    int asked = 0, ticked = 0;
+    bool done = false;
+    std::thread::id workerId;
+    rig.memory->SetOnWrite([&](MemoryPort& port, std::span<const uint8_t> bytes) {
+        if (std::this_thread::get_id() == workerId && bytes.size() > 2 && bytes[2] == cmdTeskGetInfo) {
+            std::unique_lock lock(mutex);
+            ++asked;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(5), [&] { return ticked >= asked; });
+        }
+        port.Feed(rig.sim.Exchange(bytes));
+    });
+    rig.manager.SetDeviceCompatible(false); // the line was lost: the next steps reconnect
+    std::thread worker([&] {
+        {
+            std::lock_guard lock(mutex);
+            workerId = std::this_thread::get_id();
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) rig.manager.TimerThreadWorkStep();
+        std::lock_guard lock(mutex);
+        done = true;
+        changed.notify_all();
+    });
+
+    struct Seen {
+        bool deviceCompatible, controllerCompatible;
+        std::string caption;
+    };
+    std::vector<Seen> seen;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return asked > ticked || done; });
+            if (asked == ticked) break;
+        }
+        rig.Tick();
+        seen.push_back({rig.manager.DeviceCompatible(), rig.Tesk().ModuleCompatible(), rig.form.caption});
+        std::lock_guard lock(mutex);
+        ++ticked;
+        changed.notify_all();
+    }
+    worker.join();
+
+    EXPECT_GE(seen.size(), 2u);
+    for (const Seen& s : seen) {
+        EXPECT_FALSE(s.deviceCompatible);
+        EXPECT_FALSE(s.controllerCompatible);
+        EXPECT_NE(s.caption.find("GAS ECU: ---"), std::string::npos) << s.caption;
+    }
+    EXPECT_FALSE(rig.manager.DeviceCompatible());
+    EXPECT_GE(rig.manager.InitCommunicationErrorCount(), 2);
 }
 
 TEST(Controller, CaptionOnLineOffLineAndAdapterOnly) {

@@ -184,8 +184,9 @@ TEST(BootloaderUpdateSim, FastBaudRateForTheRecordsWhenTheBootloaderAllowsIt)
     EXPECT_EQ(recordBaud, 9600u);
 }
 
-// StartUpdate keeps the record rule for files the check would refuse: a record running into the
-// trailer is sent whole; a tail of 1 to 4 bytes cannot be read whole; an empty image ends at once.
+// A file that was never checked is checked when the update starts: a record running into the
+// trailer is sent whole; an image whose tail of 1 to 4 bytes cannot be read whole, or no image at
+// all, is refused before the first record.
 TEST(BootloaderUpdateSim, ImageEndsThatDoNotFillARecord)
 {
     BootRig rig;
@@ -196,9 +197,9 @@ TEST(BootloaderUpdateSim, ImageEndsThatDoNotFillARecord)
         int records;
         const char* error;
     };
-    const std::string finished = "Update finished successfully.!";
-    for (const Case& c : {Case{72, 2, 2, ""}, Case{41, 1, 2, ""}, Case{40, 1, 1, "Error while reading update file."},
-                          Case{0, 0, 0, finished.c_str()}}) {
+    for (const Case& c : {Case{72, 2, 2, ""}, Case{41, 1, 2, ""},
+                          Case{40, 0, 0, "Update file error: the firmware image ends with an incomplete record"},
+                          Case{0, 0, 0, "Update file error: the file holds no firmware image"}}) {
         SCOPED_TRACE(c.imageSize);
         const auto bytes = MakeUpdateFile(c.imageSize);
         TUpdateFile file(rig.WriteUpdateFile("tail.uqa", bytes));
@@ -211,4 +212,52 @@ TEST(BootloaderUpdateSim, ImageEndsThatDoNotFillARecord)
         EXPECT_EQ(image.size(), c.records * kUpdateRecordSize);
         EXPECT_TRUE(std::equal(image.begin(), image.end(), bytes.begin()));
     }
+}
+
+// The update programs the bytes its check read. A file replaced after the check, by its trailer
+// alone, cut short or by another firmware, changes nothing: the whole checked image is erased
+// over and programmed, and only then is the update a success.
+TEST(BootloaderUpdateSim, ProgramsTheCheckedImageWhateverTheFileBecomesAfterTheCheck)
+{
+    BootRig rig;
+    ASSERT_TRUE(rig.Connect());
+    rig.controller.Info().BootMainVersion().SetIntValue(7);
+    const size_t imageSize = 20 * kUpdateRecordSize + 10;
+    const auto bytes = MakeUpdateFile(imageSize);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> replacement;
+    };
+    const std::vector<Case> cases = {
+        {"its trailer alone", MakeUpdateTrailer(kUpdateTrailerSize)},
+        {"cut short", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8 * kUpdateRecordSize + kUpdateTrailerSize)},
+        {"another firmware", MakeUpdateFile(5 * kUpdateRecordSize, {.revision = 9})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = rig.WriteUpdateFile("fw.uqa", bytes);
+        TUpdateFile file(path);
+        std::string error;
+        ASSERT_TRUE(rig.boot.CheckUpdateFile(file, error, true)) << error;
+        WriteBytes(path, c.replacement);
+
+        EXPECT_EQ(rig.Program(file), "");
+        EXPECT_EQ(SimImage(rig), ProgrammedImage(bytes, imageSize));
+        EXPECT_EQ(rig.boot.UpdateStep(), 20);
+    }
+}
+
+// A file cut short that nobody checked is refused when the update starts, before any record: it
+// is never programmed in part and reported finished.
+TEST(BootloaderUpdateSim, UncheckedFileCutShortIsRefusedBeforeTheFirstRecord)
+{
+    BootRig rig;
+    ASSERT_TRUE(rig.ConnectInBootloader());
+    const auto bytes = MakeUpdateFile(20 * kUpdateRecordSize);
+    TUpdateFile file(rig.WriteUpdateFile(
+        "cut.uqa", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8 * kUpdateRecordSize + kUpdateTrailerSize)));
+    EXPECT_EQ(rig.Program(file, {.erase = false}), "Update file error: wrong file format or file corrupted");
+    EXPECT_EQ(RecordsReceived(rig), 0);
+    EXPECT_TRUE(rig.boot.UpdateFinished());
+    EXPECT_FALSE(rig.boot.UpdateInProgress());
 }
