@@ -4,8 +4,13 @@
 #include "Application/core/Logic.h"
 #include "Application/ui/QtController.h"
 #include "Device/Manager.h"
+#include "Pages/PageDeviceUpdate.h"
 #include "Pages/PageRecorder.h"
 #include "Recorder/DataRecorder.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <stdexcept>
 
 namespace tesk {
 
@@ -17,6 +22,14 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
         page->SetActions(&controller.Actions());
         page->ConnectActions(actions);
         return page;
+    };
+    factories["PageDeviceUpdate"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        if (logic == nullptr) throw std::logic_error("The firmware update page needs the application logic");
+        // The program's own update files sit in Data/ beside it; the user's are added from the
+        // user's data folder.
+        const std::string dataDir = (QCoreApplication::applicationDirPath() + "/Data/").toStdString();
+        const std::string userDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+        return new TPageDeviceUpdate(*logic, &controller, dataDir, userDir, parent);
     };
     return factories;
 }

@@ -1,0 +1,534 @@
+#include "Pages/PageDeviceUpdate.h"
+
+#include "Application/core/Controller.h"
+#include "Application/core/Logic.h"
+#include "Application/core/ModuleSetup.h"
+#include "Bootloader/ModuleBootloader.h"
+#include "Device/DeviceIdentity.h"
+#include "Device/DeviceInfo.h"
+#include "Device/Manager.h"
+#include "Services/Common.h"
+#include "Services/Translation.h"
+#include "Adapter/ModuleAdapter.h"
+#include "Tesk/TeskModule.h"
+#include "Tesk/TeskStandardValues.h"
+#include "Widgets/Indicators.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+namespace tesk {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QTableWidget* Grid(const char* name, QWidget* parent) {
+    auto* grid = new QTableWidget(1, 4, parent);
+    grid->setObjectName(name);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 7);
+    return grid;
+}
+
+// Columns share the width 25 %, 35 %, 20 %, 20 %.
+void FitColumns(QTableWidget* grid) {
+    const int w = grid->viewport()->width();
+    const int widths[] = {w * 25 / 100, w * 35 / 100, w * 20 / 100};
+    for (int i = 0; i < 3; ++i) grid->setColumnWidth(i, widths[i]);
+}
+
+void SetRow(QTableWidget* grid, int row, const std::vector<std::string>& cells) {
+    for (int c = 0; c < 4; ++c) {
+        const QString text = c < static_cast<int>(cells.size()) ? Q(cells[static_cast<size_t>(c)]) : QString();
+        grid->setItem(row, c, new QTableWidgetItem(text));
+    }
+}
+
+} // namespace
+
+TPageDeviceUpdate::TPageDeviceUpdate(TLogic& logic, TController* controller, std::string dataDir, std::string userDir,
+                                     QWidget* parent)
+    : TBasePage("PageDeviceUpdate", true, parent), FLogic(logic), FController(controller),
+      FDataDir(std::move(dataDir)), FUserDir(std::move(userDir)),
+      FSequence(logic.Setup().Bootloader(), *this) {
+    BuildControls();
+    FillHeaders();
+    AfterCreation(&logic);
+}
+
+TPageDeviceUpdate::~TPageDeviceUpdate() = default;
+
+void TPageDeviceUpdate::BuildControls() {
+    auto* page = new QVBoxLayout(PnlPage());
+    page->setContentsMargins(8, 8, 8, 8);
+
+    auto* top = new QHBoxLayout;
+    auto* info = new QGroupBox(Q(_("Device information")), PnlPage());
+    info->setObjectName("GrBDeviceInfo");
+    auto* infoLayout = new QVBoxLayout(info);
+    FStGDeviceInfo = Grid("StGDeviceInfo", info);
+    // No cell of the device row can be selected.
+    FStGDeviceInfo->setSelectionMode(QAbstractItemView::NoSelection);
+    FStGDeviceInfo->setFocusPolicy(Qt::NoFocus);
+    FStGDeviceInfo->setFixedHeight(2 * (FStGDeviceInfo->fontMetrics().height() + 7) + 8);
+    infoLayout->addWidget(FStGDeviceInfo);
+    top->addWidget(info, 1);
+
+    auto* select = new QGroupBox(Q(_("Select device")), PnlPage());
+    select->setObjectName("RbGDeviceSelect");
+    auto* selectLayout = new QVBoxLayout(select);
+    FRdBSelectGasEcu = new QRadioButton(Q(_("GAS ECU")), select);
+    FRdBSelectGasEcu->setObjectName("RdBSelectGasEcu");
+    FRdBSelectGasEcu->setChecked(true);
+    FRdBSelectAdapter = new QRadioButton(Q(_("OBD Adapter")), select);
+    FRdBSelectAdapter->setObjectName("RdBSelectAdapter");
+    selectLayout->addWidget(FRdBSelectGasEcu);
+    selectLayout->addWidget(FRdBSelectAdapter);
+    top->addWidget(select);
+    page->addLayout(top);
+    connect(FRdBSelectGasEcu, &QRadioButton::clicked, this, [this] { DeviceKindClicked(false); });
+    connect(FRdBSelectAdapter, &QRadioButton::clicked, this, [this] { DeviceKindClicked(true); });
+
+    auto* service = new QLabel(Q(_("Service device - update unavailable!")), PnlPage());
+    service->setObjectName("PnlServiceModeStatus");
+    service->setAlignment(Qt::AlignCenter);
+    service->setStyleSheet("QLabel { background: #FFFFC0; color: red; font-weight: bold; padding: 4px; }");
+    service->hide();
+    FPnlServiceModeStatus = service;
+    page->addWidget(service);
+
+    auto* updates = new QGroupBox(Q(_("Available updates")), PnlPage());
+    updates->setObjectName("GrBUpdateInfo");
+    auto* updatesLayout = new QVBoxLayout(updates);
+    FStGFileInfo = Grid("StGFileInfo", updates);
+    FStGFileInfo->setSelectionMode(QAbstractItemView::SingleSelection);
+    FStGFileInfo->setMouseTracking(true);
+    updatesLayout->addWidget(FStGFileInfo, 1);
+
+    FPrBUpdateProcess = new QProgressBar(updates);
+    FPrBUpdateProcess->setObjectName("PrBUpdateProcess");
+    FPrBUpdateProcess->setTextVisible(false);
+    FPrBUpdateProcess->setValue(0);
+    updatesLayout->addWidget(FPrBUpdateProcess);
+
+    FPnlUpdateProgress = new QWidget(updates);
+    FPnlUpdateProgress->setObjectName("PnlUpdateProgress");
+    auto* progress = new QHBoxLayout(FPnlUpdateProgress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    FLblUpdatePercent = new QLabel("(0%)", FPnlUpdateProgress);
+    FLblUpdatePercent->setObjectName("LblUpdatePercent");
+    FLblUpdateElapsedTime = new QLabel(Q(_("Elapsed time:")), FPnlUpdateProgress);
+    FLblUpdateElapsedTime->setObjectName("LblUpdateElapsedTime");
+    FLblUpdateErrRepeatCnt = new QLabel(FPnlUpdateProgress);
+    FLblUpdateErrRepeatCnt->setObjectName("LblUpdateErrRepeatCnt");
+    FLblUpdateErrRepeatCnt->hide();
+    progress->addWidget(FLblUpdatePercent);
+    progress->addWidget(FLblUpdateElapsedTime);
+    progress->addStretch(1);
+    progress->addWidget(FLblUpdateErrRepeatCnt);
+    FPnlUpdateProgress->hide();
+    updatesLayout->addWidget(FPnlUpdateProgress);
+
+    auto* buttons = new QHBoxLayout;
+    FBtBUpdateFirmware = new QPushButton(Q(_("Update")), updates);
+    FBtBUpdateFirmware->setObjectName("BtBUpdateFirmware");
+    FBtBUpdateFirmwareFast = new QPushButton(Q(_("Fast update")), updates);
+    FBtBUpdateFirmwareFast->setObjectName("BtBUpdateFirmwareFast");
+    FBtBUpdateCancel = new QPushButton(Q(_("Cancel update")), updates);
+    FBtBUpdateCancel->setObjectName("BtBUpdateCancel");
+    FBtBUpdateCancel->hide();
+    FBtBUpdateOpenFile = new QPushButton(Q(_("Additional updates...")), updates);
+    FBtBUpdateOpenFile->setObjectName("BtBUpdateOpenFile");
+    buttons->addWidget(FBtBUpdateFirmware);
+    buttons->addWidget(FBtBUpdateFirmwareFast);
+    buttons->addWidget(FBtBUpdateCancel);
+    buttons->addStretch(1);
+    buttons->addWidget(FBtBUpdateOpenFile);
+    updatesLayout->addLayout(buttons);
+    page->addWidget(updates, 1);
+
+    connect(FBtBUpdateFirmware, &QPushButton::clicked, this, [this] { PerformUpdateFirmware(false); });
+    connect(FBtBUpdateFirmwareFast, &QPushButton::clicked, this, [this] {
+        if (FController == nullptr || FController->CanPerformFastUpdate(GasEcuChecked() ? upDevice : upAdapter))
+            PerformUpdateFirmware(true);
+        else
+            FController->ShowWarningsBeforeChangeBaudRate(brwFastUpdate);
+    });
+    connect(FBtBUpdateCancel, &QPushButton::clicked, this, [this] { FSequence.Cancel(); });
+    connect(FBtBUpdateOpenFile, &QPushButton::clicked, this, [this] { OpenFileClicked(); });
+
+    FTimerUpdate = new QTimer(this);
+    FTimerUpdate->setObjectName("TimerUpdate");
+    FTimerUpdate->setInterval(50);
+    connect(FTimerUpdate, &QTimer::timeout, this, [this] { FSequence.Tick(); });
+    FTaskbar = new TTaskbarProgress(this);
+
+    if (AdapterOnly()) FBtBUpdateFirmwareFast->hide();
+}
+
+void TPageDeviceUpdate::FillHeaders() {
+    FStGDeviceInfo->setHorizontalHeaderLabels(
+        {Q(_("Device")), Q(_("Release date")), Q(_("Firmware")), Q(_("Bootloader"))});
+    FStGFileInfo->setHorizontalHeaderLabels(
+        {Q(_("Device")), Q(_("Release date")), Q(_("Firmware")), Q(_("Information"))});
+    FitColumns(FStGDeviceInfo);
+    FitColumns(FStGFileInfo);
+}
+
+void TPageDeviceUpdate::resizeEvent(QResizeEvent* event) {
+    TBasePage::resizeEvent(event);
+    // The columns follow the grids' width once the layout has given them one.
+    QTimer::singleShot(0, this, [this] {
+        FitColumns(FStGDeviceInfo);
+        FitColumns(FStGFileInfo);
+    });
+}
+
+void TPageDeviceUpdate::RetranslateUI() {
+    FillHeaders();
+    FStGDeviceInfo->clearSelection();
+}
+
+TModuleBootloader& TPageDeviceUpdate::Boot() const { return FLogic.Setup().Bootloader(); }
+
+bool TPageDeviceUpdate::GasEcuChecked() const { return !FRdBSelectAdapter->isChecked(); }
+
+std::string TPageDeviceUpdate::Mask() const {
+    TDeviceInfo* device = Boot().Device();
+    const std::string mask = device != nullptr ? device->UpgraderFileExtension() : std::string();
+    return mask.empty() ? (GasEcuChecked() ? "*.uqa" : "*.uqd") : mask;
+}
+
+void TPageDeviceUpdate::DeviceKindClicked(bool adapter) {
+    FLogic.ReconfigureModules(adapter ? kModuleNameAdapter : kModuleNameTesk, true);
+    UpdateUI(true);
+    UpdateFastUpdateStatus();
+}
+
+void TPageDeviceUpdate::UpdateGUIToHardware() {
+    if (AdapterOnly()) FRdBSelectAdapter->setChecked(true);
+    UpdateFastUpdateStatus();
+}
+
+void TPageDeviceUpdate::UpdateUI(bool pageActive) {
+    TManager& manager = FLogic.Manager();
+    TDeviceInfo* device = Boot().Device();
+    const bool bootAdapter = device != nullptr && device->BootCompatAppFamily().IntValue() == kProductFamilyAdapter;
+    const bool running = Boot().UpdateInProgress();
+    TUpdateRadioInput in;
+    in.UpdateRunning = running;
+    in.OffLine = manager.OffLineMode();
+    in.BootloaderMode = manager.BootloaderMode();
+    in.BootInfoIsAdapter = bootAdapter;
+    in.ControllerPresent = FLogic.Setup().Tesk().PresentInSession();
+    in.AdapterPresent = FLogic.Setup().Adapter().PresentInSession();
+    in.AdapterOnly = AdapterOnly();
+    const TUpdateRadioState radios = UpdateRadioRules(in);
+    {
+        const QSignalBlocker b1(FRdBSelectGasEcu), b2(FRdBSelectAdapter);
+        FRdBSelectGasEcu->setVisible(radios.GasEcuVisible);
+        FRdBSelectGasEcu->setEnabled(radios.GasEcuEnabled);
+        FRdBSelectAdapter->setEnabled(radios.AdapterEnabled);
+        (radios.AdapterChecked ? FRdBSelectAdapter : FRdBSelectGasEcu)->setChecked(true);
+    }
+    if (pageActive && !FUpdateSavingSettings) {
+        UpdateServiceModeStatus();
+        ReloadFileInfo();
+    }
+    TUpdateDeviceRowInput row;
+    row.Compatible = manager.DeviceCompatible();
+    row.BootloaderMode = manager.BootloaderMode();
+    row.UpdateRunning = running;
+    row.Emergency = Boot().UIState().EmergencyActive().Enabled();
+    if (device != nullptr) {
+        row.Device = DeviceText();
+        row.ReleaseDate = device->AppDateCompilation().StringValue() + " " + device->AppTimeCompilation().StringValue();
+        row.Firmware = device->GetAppFirmwareVersion(foFull);
+        row.Bootloader = device->GetBootFirmwareVersion(bfoFull);
+    }
+    const auto cells = UpdateDeviceRow(row);
+    if (!cells.empty()) SetRow(FStGDeviceInfo, 0, cells);
+}
+
+void TPageDeviceUpdate::UpdateServiceModeStatus() {
+    const bool service = FRdBSelectAdapter->isChecked() ? FLogic.Setup().Adapter().ServiceModeActive()
+                                                        : FLogic.Setup().Tesk().ServiceModeActive();
+    if (service == FPnlServiceModeStatus->isVisible()) return;
+    FPnlServiceModeStatus->setVisible(service);
+    FBtBUpdateFirmware->setEnabled(!service);
+    FBtBUpdateFirmwareFast->setEnabled(!service);
+}
+
+void TPageDeviceUpdate::UpdateFastUpdateStatus() {
+    const bool possible =
+        FController == nullptr || FController->CanPerformFastUpdate(GasEcuChecked() ? upDevice : upAdapter);
+    const TFastUpdateButton b =
+        FastUpdateButton(AdapterOnly(), possible, FController ? FController->PrepareWarningHintForFastUpdate() : "");
+    FBtBUpdateFirmwareFast->setVisible(b.Visible && !Boot().UpdateInProgress());
+    FBtBUpdateFirmwareFast->setIcon(b.Warning ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
+    FBtBUpdateFirmwareFast->setToolTip(Q(b.Hint));
+}
+
+void TPageDeviceUpdate::ReloadFileInfo() {
+    FUpdateFiles.clear();
+    FExtraFiles.clear();
+    const QString mask = Q(Mask());
+    QDir dir(Q(FDataDir));
+    QStringList names = dir.entryList({mask}, QDir::Files | QDir::Hidden | QDir::System);
+    // Natural order, descending: the newest release first.
+    QCollator collator;
+    collator.setNumericMode(true);
+    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) > 0; });
+    for (const QString& name : names) {
+        auto file = std::make_unique<TUpdateFile>((dir.absoluteFilePath(name)).toStdString());
+        std::string error;
+        Boot().CheckUpdateFile(*file, error, false);
+        if (file->Valid) FUpdateFiles.push_back(std::move(file));
+    }
+    RefreshFileInfo(true);
+}
+
+void TPageDeviceUpdate::RefreshFileInfo(bool checkAllFiles) {
+    if (checkAllFiles) {
+        std::string error;
+        for (auto* list : {&FExtraFiles, &FUpdateFiles})
+            for (auto& file : *list) Boot().CheckUpdateFile(*file, error, true);
+    }
+    const auto rows = UpdateFileRows(FExtraFiles, FUpdateFiles, [](int family) { return GetProductFamilyString(family); });
+    FStGFileInfo->clearContents();
+    FStGFileInfo->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const auto& row = rows[static_cast<size_t>(r)];
+        SetRow(FStGFileInfo, r, {row.Cells.begin(), row.Cells.end()});
+        FStGFileInfo->item(r, 0)->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(row.File)));
+        if (row.File != nullptr)
+            for (int c = 0; c < 4; ++c) FStGFileInfo->item(r, c)->setToolTip(Q(row.File->FullPath));
+    }
+}
+
+const TUpdateFile* TPageDeviceUpdate::SelectedFile() const {
+    const int row = FStGFileInfo->currentRow();
+    if (row < 0 || FStGFileInfo->item(row, 0) == nullptr) return nullptr;
+    return static_cast<const TUpdateFile*>(FStGFileInfo->item(row, 0)->data(Qt::UserRole).value<void*>());
+}
+
+void TPageDeviceUpdate::SelectUpdateFile(const TUpdateFile* file) {
+    for (int r = 0; r < FStGFileInfo->rowCount(); ++r)
+        if (FStGFileInfo->item(r, 0) && FStGFileInfo->item(r, 0)->data(Qt::UserRole).value<void*>() == file)
+            FStGFileInfo->selectRow(r);
+}
+
+void TPageDeviceUpdate::OpenFileClicked() {
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(Q(FUserDir));
+    QStringList filters = Q(UpdateFileDialogFilter()).split('|');
+    QStringList names;
+    for (int i = 0; i + 1 < filters.size(); i += 2) names << filters[i];
+    dialog.setNameFilters(names);
+    dialog.selectNameFilter(names.value(UpdateFileFilterIndex(Mask())));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        RefreshFileInfo(false);
+        return;
+    }
+    AddUpdateFile(dialog.selectedFiles().first().toStdString());
+}
+
+void TPageDeviceUpdate::AddUpdateFile(const std::string& path) {
+    auto file = std::make_unique<TUpdateFile>(path);
+    std::string error;
+    Boot().CheckUpdateFile(*file, error, true);
+    if (!file->Valid) {
+        Beep();
+        RefreshFileInfo(false);
+        return;
+    }
+    if (!FSequence.CheckFileDevice(*file)) return;
+    const TUpdateFile* added = AddExtraUpdateFile(FExtraFiles, std::move(file));
+    RefreshFileInfo(false);
+    SelectUpdateFile(added);
+}
+
+void TPageDeviceUpdate::PerformUpdateFirmware(bool fast) { FSequence.Start(SelectedFile(), fast, GasEcuChecked()); }
+
+void TPageDeviceUpdate::UpdateCyclicValues() {
+    const bool show = Boot().UpdateInProgress() && Boot().UpdateSumErrRepeatCnt() > 0;
+    if (show)
+        FLblUpdateErrRepeatCnt->setText(Q(UpdateRepeatText(Boot().UpdateActErrRepeatCnt(), Boot().UpdatePrevErrRepeatCnt(),
+                                                           Boot().UpdateSumErrRepeatCnt())));
+    FLblUpdateErrRepeatCnt->setVisible(show);
+}
+
+// ---- IDeviceUpdateHost
+
+void TPageDeviceUpdate::Beep() { FLogic.CommonServices().PlayBeep(TMsgDlgType::mtWarning); }
+bool TPageDeviceUpdate::AskYesNo(const std::string& caption, const std::string& text) {
+    return FLogic.CommonServices().YesNoQuestion(text, caption, false, true);
+}
+void TPageDeviceUpdate::Warning(const std::string& caption, const std::string& text) {
+    FLogic.CommonServices().WarningMessage(text, caption);
+}
+void TPageDeviceUpdate::ErrorMessage(const std::string& caption, const std::string& text) {
+    FLogic.CommonServices().ErrorMessage(text, caption);
+}
+void TPageDeviceUpdate::Information(const std::string& text) { FLogic.CommonServices().InformationMessage(text); }
+bool TPageDeviceUpdate::Authorised() { return FLogic.AuthorizedAction(); }
+bool TPageDeviceUpdate::DeviceCompatible() { return FLogic.Manager().DeviceCompatible(); }
+bool TPageDeviceUpdate::BootloaderMode() { return FLogic.Manager().BootloaderMode(); }
+bool TPageDeviceUpdate::ProductionVersion() { return FLogic.ProductionVersion(); }
+bool TPageDeviceUpdate::AdapterOnly() { return FLogic.AdapterStandalone(); }
+
+std::string TPageDeviceUpdate::BaudRateText(bool fast) {
+    const TManager& m = FLogic.Manager();
+    return FormatComBaudRateAsString(fast ? m.BaudRateFastDefault() : m.BaudRateSafeDefault(), false,
+                                     m.BaudRateSafeDefault(), m.BaudRateFastDefault());
+}
+
+std::string TPageDeviceUpdate::DeviceText() {
+    TDeviceInfo* d = Boot().Device();
+    if (d == nullptr) return {};
+    const int family = d->BootCompatAppFamily().IntValue();
+    const int name = d->TesterProductName().IntValue();
+    const int type = d->TesterApplicationType().IntValue();
+    if (family == kProductFamilyAdapter) {
+        TModuleAdapter& adapter = FLogic.Setup().Adapter();
+        return GetProductFamilyString(family) + " - " + adapter.GetProductNameString(name, true) + " " +
+               adapter.GetApplicationTypeString(type, true);
+    }
+    TModuleTesk& tesk = FLogic.Setup().Tesk();
+    return GetProductFamilyString(family) + " - " + tesk.GetProductNameString(name, true) + " " +
+           tesk.GetApplicationTypeString(type, true);
+}
+
+int TPageDeviceUpdate::SelectedFamily() {
+    TDeviceInfo* d = Boot().Device();
+    return d != nullptr ? d->BootCompatAppFamily().IntValue() : 0;
+}
+std::string TPageDeviceUpdate::FamilyText(int family) { return GetProductFamilyString(family); }
+
+int TPageDeviceUpdate::BeforeUpgrade(bool gasEcu) {
+    int result = kUpdateResultOk;
+    if (FController == nullptr) return result;
+    FUpdateSavingSettings = true;
+    FController->SaveSettingsFileQuestion(gasEcu, result);
+    FUpdateSavingSettings = false;
+    return result;
+}
+
+void TPageDeviceUpdate::AfterUpgrade(bool gasEcu, int& result) {
+    if (FController != nullptr) FController->RestoreSettingsFileQuestion(gasEcu, result);
+}
+
+void TPageDeviceUpdate::ResetUIStateToStandard() {
+    FLogic.SetStandardSettings({});
+    FLogic.Bindings().ForceBindingEvents("");
+}
+
+void TPageDeviceUpdate::CopyDeviceStateToUI() { FLogic.ForceRefreshUI(); }
+void TPageDeviceUpdate::ClearModified() { FLogic.SettingsUIState().SetModified(false); }
+
+void TPageDeviceUpdate::DeviceSetSafeBaudRate() {
+    if (FController) FController->DeviceSetSafeBaudRate(andReopenPort);
+}
+void TPageDeviceUpdate::BootloaderSetFastBaudRate() {
+    if (FController) FController->BootloaderSetFastBaudRate(andReopenPort);
+}
+void TPageDeviceUpdate::BootloaderSetSafeBaudRate() {
+    if (FController) FController->BootloaderSetSafeBaudRate(andReopenPort);
+}
+void TPageDeviceUpdate::StopPolling() {
+    bool running = false;
+    FLogic.StopTimerThread(running, "PerformUpdateFirmware");
+    FPollingStopped = true;
+}
+void TPageDeviceUpdate::RestorePolling() {
+    if (!FPollingStopped) return;
+    FPollingStopped = false;
+    FLogic.RestoreTimerThread(true, "PerformUpdateFirmware");
+}
+void TPageDeviceUpdate::SetNeutralDeviceState() { FLogic.SetNeutralDeviceState(); }
+void TPageDeviceUpdate::InitCommunication() { FLogic.Manager().InitCommunication(true); }
+void TPageDeviceUpdate::SettleAfterRestart() {
+    FLogic.CommonServices().Sleep(1000, 50, true);
+    try {
+        FLogic.Manager().ComPort().ClearBuffer(cbRxOnly);
+    } catch (const std::exception&) {
+        // A port that is gone has nothing to clear; the reconnection reports it.
+    }
+}
+void TPageDeviceUpdate::SetDefaultModule(bool gasEcu) {
+    FLogic.Manager().SetDefaultModuleName(gasEcu ? kModuleNameTesk : kModuleNameAdapter);
+}
+void TPageDeviceUpdate::ShowStatusLabels() { FLogic.ShowStatusLabels(); }
+
+void TPageDeviceUpdate::SetControlsBusy(bool busy) {
+    FBtBUpdateFirmware->setEnabled(!busy && !FPnlServiceModeStatus->isVisible());
+    FBtBUpdateFirmwareFast->setEnabled(!busy && !FPnlServiceModeStatus->isVisible());
+    FBtBUpdateOpenFile->setEnabled(!busy);
+    FBtBUpdateOpenFile->setVisible(!busy);
+    FBtBUpdateCancel->setEnabled(busy);
+    FBtBUpdateCancel->setVisible(busy);
+    if (QWidget* w = window()) w->repaint();
+}
+
+void TPageDeviceUpdate::SetWaitCursor(bool wait) {
+    if (wait)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TPageDeviceUpdate::SetTimer(bool running) {
+    if (running)
+        FTimerUpdate->start();
+    else
+        FTimerUpdate->stop();
+}
+
+void TPageDeviceUpdate::SetTaskbar(TTaskbarState state, int position, int maximum) {
+    if (state == TTaskbarState::None)
+        FTaskbar->Stop();
+    else
+        FTaskbar->SetProgress(position, std::max(maximum, 1));
+}
+
+void TPageDeviceUpdate::ShowProgress(int position, int maximum, const std::string& percent, const std::string& elapsed) {
+    if (position < 0) {
+        FPrBUpdateProcess->setValue(0);
+        FPnlUpdateProgress->hide();
+        return;
+    }
+    FPrBUpdateProcess->setMaximum(std::max(maximum, 1));
+    FPrBUpdateProcess->setValue(std::min(position, std::max(maximum, 1)));
+    FLblUpdatePercent->setText(Q(percent));
+    FLblUpdateElapsedTime->setText(Q(elapsed));
+    FPnlUpdateProgress->show();
+}
+
+uint64_t TPageDeviceUpdate::NowMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace tesk

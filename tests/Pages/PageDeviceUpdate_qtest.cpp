@@ -1,0 +1,72 @@
+// The firmware update page on the application logic: the file list from the data folder with an
+// additional file added twice (one entry), a file for another device refused with its warning, and
+// the page's picture while idle.
+#include "Application/core/Logic.h"
+#include "BootRig.h"
+#include "LogicRig.h"
+#include "Model/UserWrite.h"
+#include "Pages/PageDeviceUpdate.h"
+#include "TestFolder.h"
+#include "WidgetShot.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace tesk;
+
+class PageDeviceUpdateTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fileListKeepsOneEntryPerPathAndRefusesAnotherDevicesFile() {
+        test::LogicRig rig;
+        const auto dir = NewTestFolder("tesk-pageupdate-");
+        // Off-line every bootloader version matches.
+        WriteBytes(dir / "Data_4.0F.uqa", MakeUpdateFile(10 * kUpdateRecordSize));
+        WriteBytes(dir / "extra.uqa", MakeUpdateFile(12 * kUpdateRecordSize, {.release = 'G'}));
+        UpdateFileLayout adapter;
+        adapter.device = 98;
+        adapter.mainVersion = 0x20;
+        WriteBytes(dir / "adapter.uqd", MakeUpdateFile(10 * kUpdateRecordSize, adapter));
+        auto* device = rig.logic.Setup().Bootloader().Device();
+        QVERIFY(device != nullptr);
+        {
+            TVariablesLockGuard lock(VariablesLock());
+            device->BootCompatAppFamily().SetIntValue(99);
+            device->BootMainVersion().SetIntValue(7);
+        }
+
+        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+        TPageDeviceUpdate page(rig.logic, nullptr, dir.string(), dir.string());
+        page.resize(TBasePage::kFormWidth, TBasePage::kFormHeight);
+        page.ReloadFileInfo();
+        auto* grid = page.findChild<QTableWidget*>("StGFileInfo");
+        QVERIFY(grid);
+        QCOMPARE(grid->rowCount(), 2);  // the .uqa files of the folder
+        const int before = grid->rowCount();
+        page.AddUpdateFile((dir / "extra.uqa").string());
+        page.AddUpdateFile((dir / "extra.uqa").string());
+        QCOMPARE(grid->rowCount(), before + 1);
+        QCOMPARE(grid->item(0, 3)->text(), QString("* Bootloader: 7"));
+        QCOMPARE(grid->currentRow(), 0);
+
+        // A file for the adapter while the controller is chosen: warned about, not listed.
+        page.AddUpdateFile((dir / "adapter.uqd").string());
+        QCOMPARE(grid->rowCount(), before + 1);
+        QVERIFY(!rig.ui.boxes.empty());
+        QCOMPARE(rig.ui.boxes.back().caption, std::string("Incorrect update file"));
+        QVERIFY(rig.ui.boxes.back().text.find("This update file is for different device:") != std::string::npos);
+
+        page.show();
+        page.UpdateUI(false);
+        QTest::qWait(20);
+        QVERIFY(SaveWidgetShot(page, "PageDeviceUpdate_idle"));
+        QVERIFY(page.findChild<QPushButton*>("BtBUpdateOpenFile")->isVisible());
+        QVERIFY(!page.findChild<QPushButton*>("BtBUpdateCancel")->isVisible());
+        std::filesystem::remove_all(dir);
+    }
+};
+
+QTEST_MAIN(PageDeviceUpdateTest)
+#include "PageDeviceUpdate_qtest.moc"
