@@ -54,7 +54,7 @@ TController::TController(IControllerLogic& logic, TManager& manager, TCommon& co
     }
     FActions.Show("ActConfigExtended", false);
     FActions.Show("ActDeviceFastCommunication", true);
-    FManager.SetClearFastBaudRateBlockers([this] { ClearFastBaudRateBlockers(); });
+    FManager.SetClearFastBaudRateBlockers([this] { FFastBaudRateBlockersCleared = true; });
     PerformSaveConfigFile = [this] { return SaveConfigFileCommand(); };
 }
 
@@ -179,6 +179,7 @@ void TController::RefreshCommPorts() {
 }
 
 void TController::TimerMainTimer() {
+    if (FFastBaudRateBlockersCleared.exchange(false)) ClearFastBaudRateBlockers();
     const auto now = Now();
     if (!FUpdateComPortsAt || now >= *FUpdateComPortsAt) {
         RefreshCommPorts();
