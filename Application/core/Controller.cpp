@@ -16,6 +16,7 @@
 #include "Tesk/TeskModule.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tesk {
 
@@ -54,7 +55,7 @@ TController::TController(IControllerLogic& logic, TManager& manager, TCommon& co
     }
     FActions.Show("ActConfigExtended", false);
     FActions.Show("ActDeviceFastCommunication", true);
-    FManager.SetClearFastBaudRateBlockers([this] { ClearFastBaudRateBlockers(); });
+    FManager.SetClearFastBaudRateBlockers([this] { FFastBaudRateBlockersCleared = true; });
     PerformSaveConfigFile = [this] { return SaveConfigFileCommand(); };
 }
 
@@ -81,7 +82,7 @@ TModuleTesk& TController::Tesk() const { return FLogic.Modules().Tesk(); }
 bool TController::ControllerCompatible() const { return Tesk().ModuleCompatible(); }
 bool TController::AdapterCompatible() const { return FLogic.Modules().Adapter().ModuleCompatible(); }
 bool TController::AdapterV1Compatible() const { return FLogic.Modules().AdapterV1().ModuleCompatible(); }
-bool TController::DeviceLocked() const { return Tesk().UIState().IntValueOf("RealDeviceIsLocked") != 0; }
+bool TController::DeviceLocked() const { return UserReadInt(Tesk().UIState(), "RealDeviceIsLocked") != 0; }
 
 void TController::PauseBeforeReopen() {
     if (FSleep)
@@ -179,6 +180,7 @@ void TController::RefreshCommPorts() {
 }
 
 void TController::TimerMainTimer() {
+    if (FFastBaudRateBlockersCleared.exchange(false)) ClearFastBaudRateBlockers();
     const auto now = Now();
     if (!FUpdateComPortsAt || now >= *FUpdateComPortsAt) {
         RefreshCommPorts();
@@ -394,7 +396,7 @@ TUIActiveFlags TController::PrepareUIActiveFlags() const {
     f[uiOBDErrors] = true;
     f[uiRecorderTwinView] = true;
     f[uiSettingsControls] = !FActions.Checked("ActSettingsAutoSave");
-    const int uego = FLogic.Base().UIState()->IntValueOf("OBDUegoType", -1);
+    const int uego = UserReadInt(*FLogic.Base().UIState(), "OBDUegoType", -1);
     f[uiOBDUegoCurrent] = uego == 0;
     f[uiOBDUegoVoltage] = uego == 1;
     f[uiOBDAdapt] = (f[uiTabOBD] && ControllerCompatible() && Tesk().ReleaseTest()('C')) || offLine;
@@ -416,13 +418,17 @@ TUIActiveFlags TController::UpdateUIToHardware() {
     FLogic.UpdatePagesToHardware();
     if (standalone || FManager.OffLineMode() || !FLogic.Base().AuthorizedAction()) return f;
     TModuleTesk& tesk = Tesk();
-    if ((tesk.WorkTypeCalibrationActive() || tesk.WorkTypeAutoSetupActive() ||
-         tesk.WorkTypeAutoSetupWithCalibrationActive()) &&
-        !FLogic.AutoSetupDialogOpen())
+    const auto [setup, injsTest, eepromErrors] = UserRead([&] {
+        return std::tuple(tesk.WorkTypeCalibrationActive() || tesk.WorkTypeAutoSetupActive() ||
+                              tesk.WorkTypeAutoSetupWithCalibrationActive(),
+                          tesk.WorkTypeGasInjsEfficiencyTestActive(),
+                          tesk.UIState().IntValueOf("RealEepromErrorsCount"));
+    });
+    if (setup && !FLogic.AutoSetupDialogOpen())
         f[uiAutoSetup] = true;
-    else if (tesk.WorkTypeGasInjsEfficiencyTestActive())
+    else if (injsTest)
         f[uiInjsTest] = true;
-    else if (tesk.UIState().IntValueOf("RealEepromErrorsCount") > 0 && FJustConnectedToDevice &&
+    else if (eepromErrors > 0 && FJustConnectedToDevice &&
              FActions.Checked("ActSwitchToDiagnosticCodesAfterConnect"))
         f[uiDiagnosticCodes] = true;
     return f;

@@ -17,6 +17,7 @@
 #include "Link/PortTable.h"
 #include "Services/UserInterface.h"
 
+#include <atomic>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -397,7 +398,10 @@ private:
     bool FIncompatibleFirmSoftWarningShown = false;
     bool FSemaphoreAdapterV1 = false;
     bool FApplicationTypeRefused = false;
+    // The UI thread's alone; a connection attempt on the polling thread asks for the clear
+    // through FFastBaudRateBlockersCleared, which the UI tick takes.
     std::array<bool, 4> FFastBaudRateBlocker{};
+    std::atomic<bool> FFastBaudRateBlockersCleared{false};
     std::string FFastUpdateBootloaderMinVer;
     bool FWasBluetooth = false;
     bool FJustConnectedToDevice = false;

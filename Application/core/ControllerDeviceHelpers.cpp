@@ -14,6 +14,7 @@
 #include "Tesk/TeskModule.h"
 
 #include <mutex>
+#include <utility>
 
 namespace tesk {
 
@@ -62,8 +63,9 @@ void TController::PanelSwitchMouseDown(bool rightButton) {
     TModuleTesk& tesk = Tesk();
     const TVariableList& ui = tesk.UIState();
     const auto* switchOn = ui.FindTyped<TBoolVariable>("RealSwitchOn");
-    const int action = FuelSwitchAction(ui.IntValueOf("RealSystemState"), tesk.ReleaseTest()('E'),
-                                        switchOn && switchOn->Enabled(), !rightButton);
+    const auto [state, on] =
+        UserRead([&] { return std::pair(ui.IntValueOf("RealSystemState"), switchOn && switchOn->Enabled()); });
+    const int action = FuelSwitchAction(state, tesk.ReleaseTest()('E'), on, !rightButton);
     TeskDoAction(action);
 }
 
@@ -96,8 +98,8 @@ void TController::SetGasValveState(bool valveOpen) {
 
 void TController::SetGasEmulatorState(int number) {
     if (!FLogic.Base().AuthorizedAction()) return Beep();
-    const auto mask = ToggledEmulatorMask(static_cast<uint8_t>(Tesk().UIState().IntValueOf("RealEmulatorsOnOffMask")),
-                                          number);
+    const auto mask =
+        ToggledEmulatorMask(static_cast<uint8_t>(UserReadInt(Tesk().UIState(), "RealEmulatorsOnOffMask")), number);
     if (!mask) {
         FCommon.WarningMessage(_("There is no gas injector emulator with this number:") + " " +
                                std::to_string(number));

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace tesk {
 
@@ -79,7 +80,7 @@ void TController::OBDConnectInvokeLater() {
 
 void TController::ActOBDDetectExecute() {
     TModuleOBD* obd = CompatibleOBD(FLogic.Modules());
-    if (!obd || !obd->UIState().OBDSystemDisconnected()) return Beep();
+    if (!obd || !UserRead([obd] { return obd->UIState().OBDSystemDisconnected(); })) return Beep();
     RunDeviceCommand("ActOBDDetectExecute", [&] {
         std::lock_guard lock(FManager.AtomicSection());
         obd->DoAction(doACT_OBD_DETECT_PROTOCOL);
@@ -89,7 +90,8 @@ void TController::ActOBDDetectExecute() {
 void TController::ActOBDConnectExecute() {
     TModuleOBD* obd = CompatibleOBD(FLogic.Modules());
     TUIStateOBD* ui = obd ? &obd->UIState() : nullptr;
-    if (!ui || !ui->OBDSystemDisconnected() || ui->IntValueOf("OBDProtocol_EE") <= 0) return Beep();
+    if (!ui || !UserRead([ui] { return ui->OBDSystemDisconnected() && ui->IntValueOf("OBDProtocol_EE") > 0; }))
+        return Beep();
     bool go = true;
     if (FAskForOBDConnection) {
         FAskForOBDConnection = false;
@@ -124,13 +126,15 @@ void TController::ActOBDDisconnectExecute() {
     const auto busy = [](const TUIStateOBD& ui) {
         return ui.OBDSystemDetecting() || ui.OBDSystemConnecting() || ui.OBDSystemConnected();
     };
-    if (!obd || !busy(obd->UIState())) return Beep();
+    if (!obd || !UserRead([&] { return busy(obd->UIState()); })) return Beep();
     RunDeviceCommand("ActOBDDisconnectExecute", [&] {
         std::lock_guard lock(FManager.AtomicSection());
         const TUIStateOBD& ui = obd->UIState();
-        if (ui.OBDSystemDetecting())
+        const auto [detecting, connected] = UserRead(
+            [&] { return std::pair(ui.OBDSystemDetecting(), ui.OBDSystemConnecting() || ui.OBDSystemConnected()); });
+        if (detecting)
             obd->DoAction(doACT_OBD_CANCEL_DETECT_PROTOCOL);
-        else if (ui.OBDSystemConnecting() || ui.OBDSystemConnected())
+        else if (connected)
             obd->DoAction(doACT_OBD_DISCONNECT);
         else
             Beep();
@@ -144,7 +148,7 @@ void TController::ActQuickOBDEstablishConnectionExecute() {
 
 void TController::ActOBDReadErrorsExecute() {
     TModuleOBD* obd = CompatibleOBD(FLogic.Modules());
-    if (!obd || !obd->UIState().OBDSystemConnected()) return Beep();
+    if (!obd || !UserRead([obd] { return obd->UIState().OBDSystemConnected(); })) return Beep();
     Execute("ActOBDTroubleCodes");
     bool accepted = false;
     RunDeviceCommand("ActOBDReadErrorsExecute", [&] {
@@ -156,7 +160,7 @@ void TController::ActOBDReadErrorsExecute() {
 
 void TController::ActOBDClearErrorsExecute() {
     TModuleOBD* obd = CompatibleOBD(FLogic.Modules());
-    if (!obd || !obd->UIState().OBDSystemConnected()) return Beep();
+    if (!obd || !UserRead([obd] { return obd->UIState().OBDSystemConnected(); })) return Beep();
     if (!FCommon.WarrantyYesNoQuestion(_("Clear OBD trouble codes and freeze frame?"), "", false, true)) return;
     Execute("ActOBDTroubleCodes");
     bool accepted = false;

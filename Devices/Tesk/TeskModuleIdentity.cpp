@@ -4,6 +4,7 @@
 #include "Services/Format.h"
 #include "Tesk/TeskConversions.h"
 #include "Tesk/TeskModule.h"
+#include "Model/UserWrite.h"
 
 namespace tesk {
 
@@ -114,7 +115,8 @@ bool TModuleTesk::IncompatibleFirmwareSoftware(std::string& strF, std::string& s
 }
 
 bool TModuleTesk::CompatibleWith(const TVariable& variable, int value) const {
-    return ModuleCompatible() && variable.IntValue() == value;
+    // The UI side's identity and work-type values are the worker's to write.
+    return ModuleCompatible() && UserRead([&] { return variable.IntValue(); }) == value;
 }
 
 bool TModuleTesk::ServiceModeActive() { return CompatibleWith(FDeviceInfo->TesterServiceMode(), 1); }

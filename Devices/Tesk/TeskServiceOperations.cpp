@@ -216,27 +216,29 @@ bool TModuleTesk::ReadParametersAfterAutoVerify() {
 void TModuleTesk::UpdateZeraMaxCorr(int newValue) {
     TUIStateTesk& ui = UIState();
     TVariable* maxCorr = ui.FindVariable("MapAdaptMaxCorr");
-    if (ui.IntValueOf("RealDeviceIsLocked") != 0) {
+    if (UserReadInt(ui, "RealDeviceIsLocked") != 0) {
         // The control shows the unchanged value again.
-        if (maxCorr) maxCorr->Refresh(true);
+        if (maxCorr) UserWrite(*maxCorr, [](TVariable& v) { v.Refresh(true); });
         Manager().CommonServices().PlayBeep(TMsgDlgType::mtWarning);
         return;
     }
     DeviceOperationGuard guard(Manager(), "UpdateZeraMaxCorr");
-    if (maxCorr) maxCorr->SetIntValue(std::clamp(newValue, 0, 255));
+    if (maxCorr) UserSetIntValue(*maxCorr, std::clamp(newValue, 0, 255));
     if (!Manager().DeviceCompatible()) return;
     bool changed = false;
     for (int row = 0; row < kTeskAdaptSize; ++row)
-        for (int col = 0; col < kTeskAdaptSize; ++col) {
-            TSmallIntVariable& cell = GetAdaptCorrsB1(ui, row, col);
-            if (cell.GreatherThan(newValue)) {
-                cell.SetIntValue(newValue);
-                changed = true;
-            } else if (cell.DoubleValue() < -newValue) {
-                cell.SetIntValue(-newValue);
-                changed = true;
-            }
-        }
+        for (int col = 0; col < kTeskAdaptSize; ++col)
+            changed |= UserWrite(GetAdaptCorrsB1(ui, row, col), [newValue](TVariable& cell) {
+                if (cell.GreatherThan(newValue)) {
+                    cell.SetIntValue(newValue);
+                    return true;
+                }
+                if (cell.DoubleValue() < -newValue) {
+                    cell.SetIntValue(-newValue);
+                    return true;
+                }
+                return false;
+            });
     if (WriteCalibrationParams({"AppCalibrMap"}) && changed) WriteAdaptCorrsB1();
 }
 
@@ -303,7 +305,7 @@ bool TModuleTesk::HasAllTbReadings() {
 
 bool TModuleTesk::CanDetectIgnitionSequence() {
     const bool authorized = AuthorizedAction ? AuthorizedAction() : true;
-    return authorized && UIState().IntValueOf("RealSystemState") == 3 && HasAllTbReadings();
+    return authorized && UserRead([this] { return UIState().IntValueOf("RealSystemState") == 3 && HasAllTbReadings(); });
 }
 
 std::string TModuleTesk::GetBankInjectorsString(int bankNum) {

@@ -152,6 +152,7 @@ void TTimerThread::Execute() {
             std::unique_lock guard(FEventLock);
             // "Idle" is a state rather than a one-shot signal, so that a disabling caller can
             // never take a stale notice from an earlier suspension for the current one.
+            lockorder::WorkerIdle();
             FSuspendNotification = true;
             FEventSignal.notify_all();
             FEventSignal.wait(guard, [this] { return FSuspendEvent; });
@@ -159,6 +160,7 @@ void TTimerThread::Execute() {
             FSuspendNotification = false;
         }
         if (!FEnabled) continue;
+        lockorder::WorkerBusy();
 
         auto start = std::chrono::steady_clock::now();
         if (FEnabled) RunStep();
@@ -174,6 +176,7 @@ void TTimerThread::Execute() {
             FSleepEvent = false;
         }
     }
+    lockorder::WorkerIdle();
     std::lock_guard guard(FEventLock);
     FSuspendNotification = true; // an ended thread is idle for good
     FEventSignal.notify_all();

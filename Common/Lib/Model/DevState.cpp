@@ -192,6 +192,7 @@ void TGlobalUIState::VariableChanged(TVariable& source, TVariableReasonChange ch
         LockRuleBroken("UI variable \"" + source.Name() +
                        "\" changed without the variables' lock (write it through UserWrite.h)");
     TVariablesLockGuard lock(VariablesLock());
+    source.NoteWriter();
     if (FOnVariableChange) FOnVariableChange(&source);
     if (!PreventModifications() && MonitorChanges() && change != vcCopyData && !source.LocalVariable())
         SetModificationState(true, &source);

@@ -9,8 +9,9 @@
 //   UserWrite or the UserSet... helpers, whose change marks the UI state modified as a user's
 //   does; the program's own writes beside the worker (the worker's marks and identity values) go
 //   through ProgramWrite, whose change never does;
-// - a read that needs a consistent value or text on another thread than the worker takes the lock
-//   too (UserReadFormatted), or runs inside a UserWrite.
+// - a read on another thread than the worker takes the lock too (UserRead and the UserRead...
+//   helpers), or runs inside a UserWrite. With lock checks an unlocked read of a variable that a
+//   running polling thread wrote last fails at once (TVariable::CheckRead).
 // The variables' lock comes after the manager's and before the port's (LockOrder.h): never write
 // through these while holding the port's lock. The notification handlers that run inside (the UI
 // state's OnVariableChange and OnModified) only set marks and flags (DevState.h).
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tesk {
@@ -63,10 +65,26 @@ decltype(auto) ProgramWrite(TVariable& variable, Write&& write) {
     return std::forward<Write>(write)(variable);
 }
 
+// Runs read() under the variables' lock: what it reads stands between two of the worker's copies.
+template <class Read>
+decltype(auto) UserRead(Read&& read) {
+    TVariablesLockGuard lock(VariablesLock());
+    return std::forward<Read>(read)();
+}
+
 // The variable's text as it stands between two of the worker's copies.
 inline std::string UserReadFormatted(const TVariable& variable) {
     TVariablesLockGuard lock(VariablesLock());
     return variable.Formatted();
+}
+// The value of the list's variable of that name; fallback when there is none.
+inline int32_t UserReadInt(const TVariableList& list, std::string_view name, int32_t fallback = 0) {
+    TVariablesLockGuard lock(VariablesLock());
+    return list.IntValueOf(name, fallback);
+}
+inline double UserReadDouble(const TVariableList& list, std::string_view name, double fallback = 0) {
+    TVariablesLockGuard lock(VariablesLock());
+    return list.DoubleValueOf(name, fallback);
 }
 
 } // namespace tesk

@@ -107,6 +107,17 @@ TVariable::TVariable(std::string_view name, std::string_view varUnit, uint16_t d
 
 TVariable::~TVariable() = default;
 
+void TVariable::NoteWriter() {
+    if constexpr (kLockChecks) FWriter.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void TVariable::ReadBesideWriter(std::thread::id writer) const {
+    if (VariablesLock().HeldByCaller() || !lockorder::RunningWorker(writer)) return;
+    LockRuleBroken("UI variable \"" + Name() +
+                   "\" read without the variables' lock while the polling thread writes it (read it through "
+                   "UserWrite.h)");
+}
+
 void TVariable::SetText(std::string& field, const std::string& value, TVariableStringChange change) {
     if (field == value) return;
     field = value;

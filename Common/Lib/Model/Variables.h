@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tesk {
@@ -105,7 +106,10 @@ public:
     void SetDblHint(const std::string& value);
     void SetDblExtra(const std::string& value);
 
-    const std::string& Formatted() const { return FFormatted; }
+    const std::string& Formatted() const {
+        CheckRead();
+        return FFormatted;
+    }
     const std::string& DisplayFormat() const { return FDisplayFormat; }
     void SetDisplayFormat(const std::string& value);
     // Replaces format and text handler; rebuilds the text once when either changed.
@@ -130,8 +134,26 @@ public:
     virtual void SetIntValue(int32_t value) = 0;
     virtual double GetDoubleValue() const = 0;
     virtual void SetDoubleValue(double value) = 0;
-    int32_t IntValue() const { return GetIntValue(); }
-    double DoubleValue() const { return GetDoubleValue(); }
+    int32_t IntValue() const {
+        CheckRead();
+        return GetIntValue();
+    }
+    double DoubleValue() const {
+        CheckRead();
+        return GetDoubleValue();
+    }
+
+    // ---- thread checks (lock checks only)
+    // Records the calling thread as the variable's last writer (a UI-side variable's change).
+    void NoteWriter();
+    // A read on another thread than a running worker that last wrote the variable holds the
+    // variables' lock (UserWrite.h); without it the lock rules fail.
+    void CheckRead() const {
+        if constexpr (kLockChecks) {
+            const std::thread::id writer = FWriter.load(std::memory_order_relaxed);
+            if (writer != std::thread::id{} && writer != std::this_thread::get_id()) ReadBesideWriter(writer);
+        }
+    }
 
     // ---- kind, defaults, flags
     TVariableType VariableType() const { return FVariableType; }
@@ -230,6 +252,7 @@ protected:
 
 private:
     void SetText(std::string& field, const std::string& value, TVariableStringChange change);
+    void ReadBesideWriter(std::thread::id writer) const;
 
     std::string FSection;
     std::string FName;
@@ -249,6 +272,7 @@ private:
     bool FLocalVariable = false;
     // Set by the UI thread, read and cleared by the worker's copies.
     std::atomic<bool> FDirty{false};
+    std::atomic<std::thread::id> FWriter{};
     bool FLoaded = false;
     std::string FMinimumVersion = "A";
     bool FChangeInProgress = false;

@@ -22,6 +22,11 @@ struct HeldLock {
 #ifdef TESK_LOCK_CHECKS
 thread_local std::vector<HeldLock> tHeld;
 
+// The workers that run now; a slot is free when it holds no thread.
+constexpr size_t kWorkerSlots = 32;
+std::atomic<std::thread::id> gWorkers[kWorkerSlots];
+thread_local std::atomic<std::thread::id>* tWorkerSlot = nullptr;
+
 HeldLock* FindHeld(const void* lock) {
     auto it = std::find_if(tHeld.begin(), tHeld.end(), [lock](const HeldLock& h) { return h.lock == lock; });
     return it == tHeld.end() ? nullptr : &*it;
@@ -81,7 +86,32 @@ void CheckNotHeldForWait(const void* lock, const char* name, const char* what) {
         LockRuleBroken(std::string("Lock rule broken: ") + what + " while holding the " + name +
                        ", which the awaited step takes");
 }
+
+void WorkerBusy() {
+    if (tWorkerSlot != nullptr) return;
+    for (auto& slot : gWorkers) {
+        std::thread::id none{};
+        if (slot.compare_exchange_strong(none, std::this_thread::get_id())) {
+            tWorkerSlot = &slot;
+            return;
+        }
+    }
+}
+
+void WorkerIdle() {
+    if (tWorkerSlot == nullptr) return;
+    tWorkerSlot->store(std::thread::id{});
+    tWorkerSlot = nullptr;
+}
+
+bool RunningWorker(std::thread::id thread) {
+    if (thread == std::thread::id{}) return false;
+    return std::any_of(std::begin(gWorkers), std::end(gWorkers), [thread](const auto& slot) { return slot.load() == thread; });
+}
 #else
+void WorkerBusy() {}
+void WorkerIdle() {}
+bool RunningWorker(std::thread::id) { return false; }
 void Acquiring(const void*, TLockRank, const char*) {}
 void Acquired(const void*, TLockRank, const char*) {}
 void Released(const void*) {}

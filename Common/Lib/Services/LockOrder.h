@@ -46,6 +46,11 @@ void Acquired(const void* lock, TLockRank rank, const char* name);
 void Released(const void* lock);
 // Fails when the calling thread holds the lock while it is about to wait for `what`.
 void CheckNotHeldForWait(const void* lock, const char* name, const char* what);
+// The polling thread's steps: between WorkerBusy and WorkerIdle the calling thread counts as a
+// worker that runs beside the UI thread (a suspended or finished worker does not).
+void WorkerBusy();
+void WorkerIdle();
+bool RunningWorker(std::thread::id thread);
 } // namespace lockorder
 
 // A re-entrant lock with a place in the order. It knows its holder in every build.

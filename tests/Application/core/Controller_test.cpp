@@ -367,6 +367,21 @@ TEST(Controller, GoingOffLineFromABluetoothPortWarnsOnce) {
     EXPECT_EQ(rig.ui.boxes.size(), 1u);
 }
 
+// A connection attempt on the polling thread only asks for the blockers' clear; the UI tick,
+// whose alone they are, takes the request and clears them.
+TEST(Controller, AReconnectOnThePollingThreadHandsTheBlockersClearToTheUITick) {
+    ControllerRig rig("/nonexistent/rfcomm0");
+    rig.Start();
+    rig.Tick();
+    ASSERT_TRUE(rig.controller->FastBaudRateBlockers()[0]);
+    rig.answering = false;
+    std::thread([&] { rig.manager.InitCommunication(false); }).join();
+    ASSERT_FALSE(rig.manager.DeviceCompatible());
+    EXPECT_TRUE(rig.controller->FastBaudRateBlockers()[0]);
+    rig.Tick();
+    EXPECT_FALSE(rig.controller->FastBaudRateBlockers()[0]);
+}
+
 TEST(Controller, ConnectWithOffLineControllerDataAsksToSave) {
     ControllerRig rig;
     rig.Start();

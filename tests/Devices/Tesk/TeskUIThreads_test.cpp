@@ -14,6 +14,7 @@
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
 #include "Tesk/TeskConfigBlock.h"
+#include "Tesk/TeskCorrections.h"
 #include "TeskWiredRig.h"
 #include "Model/UserWrite.h"
 #include "WaitFor.h"
@@ -154,4 +155,31 @@ TEST(TeskUIThreads, uiThreadBesideAPollingReconnectingFlushingWorker) {
     rig.StopPolling();
     EXPECT_GT(rig.memory->OpenedPaths().size(), 1u) << "the worker reconnected";
     EXPECT_FALSE(text.empty());
+}
+
+// Changing the adaptation's largest correction writes the UI side as the user's edit, under the
+// variables' lock: with the lock rules failing loudly, a real change goes through and reaches the
+// controller.
+TEST(TeskUIThreads, maxCorrectionChangeWritesTheUISideUnderTheVariablesLock) {
+    SetLockRuleFailureHandler([](const std::string& message) { throw std::logic_error(message); });
+    TeskWiredRig rig;
+    ASSERT_TRUE(rig.Connect());
+    TVariable& maxCorr = rig.UI("MapAdaptMaxCorr");
+    TVariable& cell = GetAdaptCorrsB1(rig.module->UIState(), 0, 0);
+    const int newMax = UserRead([&] { return maxCorr.IntValue(); }) == 7 ? 9 : 7;
+    UserSetIntValue(cell, -30);
+    std::string message;
+    try {
+        rig.module->UpdateZeraMaxCorr(newMax);
+    } catch (const std::logic_error& e) {
+        message = e.what();
+    }
+    SetLockRuleFailureHandler(nullptr);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(UserRead([&] { return maxCorr.IntValue(); }), newMax);
+    EXPECT_EQ(UserRead([&] { return cell.IntValue(); }), -newMax);
+    const sim::Bytes adapt =
+        rig.sim.Locked([](sim::Simulator& s) { return s.Controller().tesk->Block(cmdTeskReadAdaptCorrsB1); });
+    ASSERT_FALSE(adapt.empty());
+    EXPECT_EQ(static_cast<int8_t>(adapt[0]), -newMax); // the first row's first cell
 }

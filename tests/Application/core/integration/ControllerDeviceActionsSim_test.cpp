@@ -66,7 +66,7 @@ struct DeviceActionsSim : ::testing::Test {
         }
         return at;
     }
-    int UI(const char* name) { return rig.Tesk().UIState().IntValueOf(name); }
+    int UI(const char* name) { return UserReadInt(rig.Tesk().UIState(), name); }
     TModuleOBD& OBD() { return *dynamic_cast<TModuleOBD*>(rig.logic.Modules().OBD()); }
 
     std::filesystem::path folder;
@@ -199,7 +199,7 @@ TEST_F(DeviceActionsSim, OBDThroughTheControllerIsDetectedOfferedConnectedReadCl
         rig.ui.InvokeLater(std::move(action));
     });
     Connect();
-    ASSERT_TRUE(rig.TickUntil([&] { return OBD().ModuleCompatible() && OBD().UIState().OBDSystemDisconnected(); }));
+    ASSERT_TRUE(rig.TickUntil([&] { return OBD().ModuleCompatible() && UserRead([&] { return OBD().UIState().OBDSystemDisconnected(); }); }));
     EXPECT_TRUE(OBD().UsedOBDwithTesk);
     // Connect without a protocol, and disconnect while disconnected, only beep.
     rig.controller->Execute("ActOBDConnect");
@@ -213,7 +213,7 @@ TEST_F(DeviceActionsSim, OBDThroughTheControllerIsDetectedOfferedConnectedReadCl
     EXPECT_EQ(delays, std::vector<std::chrono::milliseconds>{TController::kOBDConnectOfferDelay});
     EXPECT_EQ(rig.ui.boxes[0].text, "Detected OBD protocol: CAN_11_500k\r\n\r\nConnect to the OBD?");
     EXPECT_FALSE(rig.controller->AskForOBDConnection());
-    ASSERT_TRUE(rig.TickUntil([&] { return OBD().UIState().OBDSystemConnected(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return UserRead([&] { return OBD().UIState().OBDSystemConnected(); }); }, 20s));
     EXPECT_EQ(OBDActions(), (std::vector<int>{doACT_OBD_DETECT_PROTOCOL, doACT_OBD_CONNECT}));
     // The settings block with the detected protocol went first.
     EXPECT_EQ(OnSim([](sim::Simulator& s) { return s.OBD().config.at(8); }), 4);
@@ -259,7 +259,7 @@ TEST_F(DeviceActionsSim, OBDThroughTheControllerIsDetectedOfferedConnectedReadCl
 
     rig.controller->Execute("ActOBDDisconnect");
     EXPECT_EQ(OBDActions().back(), doACT_OBD_DISCONNECT);
-    ASSERT_TRUE(rig.TickUntil([&] { return OBD().UIState().OBDSystemDisconnected(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return UserRead([&] { return OBD().UIState().OBDSystemDisconnected(); }); }, 20s));
     EXPECT_EQ(rig.ui.boxes.size(), 3u);
 }
 
@@ -269,7 +269,7 @@ TEST_F(DeviceActionsSim, OBDThroughTheAdapterConnectsWithTheSelectedProtocolAndD
         return s.Controller().identity.applicationType = 1;
     });
     Connect();
-    ASSERT_TRUE(rig.TickUntil([&] { return OBD().ModuleCompatible() && OBD().UIState().OBDSystemDisconnected(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return OBD().ModuleCompatible() && UserRead([&] { return OBD().UIState().OBDSystemDisconnected(); }); }, 20s));
     EXPECT_TRUE(OBD().UsedOBDwithAdapter);
     // The chosen protocol is an unwritten change: the warranty question, once per connection.
     UserSetIntValue(OBD().UIState().Var("OBDProtocol_EE"), 4);
@@ -279,9 +279,9 @@ TEST_F(DeviceActionsSim, OBDThroughTheAdapterConnectsWithTheSelectedProtocolAndD
     ASSERT_EQ(rig.ui.boxes.size(), 1u);
     EXPECT_EQ(rig.ui.boxes[0].text.rfind("Changing settings may invalidate warranty.", 0), 0u);
     EXPECT_FALSE(rig.logic.UIState()->Modified());
-    ASSERT_TRUE(rig.TickUntil([&] { return OBD().UIState().OBDSystemConnected(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return UserRead([&] { return OBD().UIState().OBDSystemConnected(); }); }, 20s));
     rig.controller->Execute("ActOBDDisconnect");
-    ASSERT_TRUE(rig.TickUntil([&] { return OBD().UIState().OBDSystemDisconnected(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return UserRead([&] { return OBD().UIState().OBDSystemDisconnected(); }); }, 20s));
     EXPECT_EQ(OBDActions(), (std::vector<int>{doACT_OBD_CONNECT, doACT_OBD_DISCONNECT}));
     EXPECT_EQ(OnSim([](sim::Simulator& s) { return s.OBD().config.at(8); }), 4);
     EXPECT_EQ(rig.ui.beeps.size(), 1u); // the question's own sound
@@ -293,7 +293,7 @@ TEST_F(DeviceActionsSim, OBDSettingsTheDeviceDoesNotTakeKeepTheirMarkAndDoNotCon
         return s.Controller().identity.applicationType = 1;
     });
     Connect();
-    ASSERT_TRUE(rig.TickUntil([&] { return OBD().ModuleCompatible() && OBD().UIState().OBDSystemDisconnected(); }, 20s));
+    ASSERT_TRUE(rig.TickUntil([&] { return OBD().ModuleCompatible() && UserRead([&] { return OBD().UIState().OBDSystemDisconnected(); }); }, 20s));
     UserSetIntValue(OBD().UIState().Var("OBDProtocol_EE"), 4);
     rig.ui.answers = {mrYes};
     rig.sim.InjectFault({sim::FaultKind::ErrorFrame, -1, 0, -1, cmdOBDWriteConfig});

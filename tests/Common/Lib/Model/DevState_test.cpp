@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace tesk;
@@ -307,4 +310,61 @@ TEST(DevState, SingleVariableCopyFromTheDeviceIsNoUserChange) {
     EXPECT_EQ(w.uiA.Reading->IntValue(), 500);
     EXPECT_FALSE(w.globalUI.Modified());
     EXPECT_TRUE(w.modified.empty());
+}
+
+// While a polling thread runs, a read of a UI variable it wrote last holds the variables' lock; with
+// lock checks an unlocked read fails at once, however the read is made.
+TEST(DevState, UnlockedReadOfAVariableTheRunningWorkerWroteFailsTheLockChecks) {
+    if (!kLockChecks) GTEST_SKIP() << "built without lock checks";
+    World w;
+    std::mutex m;
+    std::condition_variable cv;
+    int stage = 0;
+    const auto advance = [&](int to) {
+        std::lock_guard<std::mutex> lock(m);
+        stage = to;
+        cv.notify_all();
+    };
+    const auto await = [&](int at) {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return stage >= at; });
+    };
+    std::thread worker([&] {
+        lockorder::WorkerBusy();
+        w.devA.Reading->SetIntValue(1500);
+        w.globalUI.CopyFromDevState({vcopyReadOnly, vcopyWriteOnly});
+        advance(1);
+        await(2);
+        lockorder::WorkerIdle();
+        advance(3);
+    });
+    await(1);
+    struct Throwing {
+        Throwing() { SetLockRuleFailureHandler([](const std::string& message) { throw std::logic_error(message); }); }
+        ~Throwing() { SetLockRuleFailureHandler(nullptr); }
+    } throwing;
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"IntValue", [&] { (void)w.uiA.Reading->IntValue(); }},
+        {"DoubleValue", [&] { (void)w.uiA.Reading->DoubleValue(); }},
+        {"Formatted", [&] { (void)w.uiA.Reading->Formatted(); }},
+        {"IntValueOf", [&] { (void)w.globalUI.IntValueOf("ARpm"); }},
+    };
+    for (const auto& [name, read] : reads) {
+        std::string message;
+        try {
+            read();
+        } catch (const std::logic_error& e) {
+            message = e.what();
+        }
+        EXPECT_THAT(message, ::testing::HasSubstr("\"ARpm\" read without the variables' lock")) << name;
+    }
+    // Under the lock, and of a variable the worker did not write, a read is fine.
+    EXPECT_EQ(UserReadInt(w.globalUI, "ARpm"), 1500);
+    EXPECT_EQ(UserRead([&] { return w.uiA.Reading->IntValue(); }), 1500);
+    EXPECT_EQ(w.uiB.Reading->IntValue(), 0);
+    advance(2);
+    await(3);
+    // A worker that is not running writes nothing meanwhile.
+    EXPECT_EQ(w.uiA.Reading->IntValue(), 1500);
+    worker.join();
 }

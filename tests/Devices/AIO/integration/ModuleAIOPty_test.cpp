@@ -14,8 +14,9 @@ namespace {
 
 // The controller rig with the extension's module under the controller, in its framing.
 struct AIOPtyRig {
+    // The simulator's line thread runs from the rig's start: its state changes under its lock.
     explicit AIOPtyRig(uint8_t supportedModules) {
-        rig.sim.Controller().identity.supportedModules = supportedModules;
+        rig.sim.Locked([&](sim::Simulator& s) { s.Controller().identity.supportedModules = supportedModules; });
     }
     TModuleAIO* aio = nullptr;
     TeskPtyRig rig{'K', [this](TeskPtyRig& r) {
@@ -27,7 +28,9 @@ struct AIOPtyRig {
                        aio = module.get();
                        r.accessories.push_back(std::move(module));
                    }};
-    sim::SimAIO& Sim() { return *rig.sim.Controller().aio; }
+    uint8_t SimConfigByte(size_t index) {
+        return rig.sim.Locked([&](sim::Simulator& s) { return s.Controller().aio->config[index]; });
+    }
     size_t Requests(uint8_t code) { return CountRequests(rig.sim, code); }
     double Locked(const char* name) {
         TVariablesLockGuard lock(VariablesLock());
@@ -45,7 +48,7 @@ struct InOutPage : IBaseSettings {
 
 TEST(ModuleAIOPty, RunsUnderTheControllerPollsInputsAndWritesItsConfigurationOnce) {
     AIOPtyRig r(0x03);
-    ASSERT_EQ(r.rig.sim.Controller().identity.applicationType, 3);
+    ASSERT_EQ(r.rig.sim.Locked([](sim::Simulator& s) { return s.Controller().identity.applicationType; }), 3);
     r.rig.Connect();
     ASSERT_TRUE(r.rig.manager.DeviceCompatible());
     ASSERT_TRUE(r.aio->ModuleCompatible());
@@ -72,7 +75,7 @@ TEST(ModuleAIOPty, RunsUnderTheControllerPollsInputsAndWritesItsConfigurationOnc
     r.rig.manager.AddPendingSettingsWrite(&page, 0);
     ASSERT_TRUE(WaitFor([&] { return r.Requests(cmdAIOWriteConfig) == 1 && !r.rig.manager.PendingSettingsWrite(); }));
     r.rig.StopPolling();
-    EXPECT_EQ(r.Sim().config[35], 7); // Out12vParam2, frame byte 38
+    EXPECT_EQ(r.SimConfigByte(35), 7); // Out12vParam2, frame byte 38
     EXPECT_EQ(r.Requests(cmdAIOWriteConfig), 1u);
     ASSERT_TRUE(r.aio->ReadConfig(TModuleAIO::ConfigSections()));
     EXPECT_EQ(r.aio->DevState().Var("Out12vParam2").IntValue(), 7);
