@@ -97,7 +97,10 @@ void TCorrectionsMapBinding::AssignVariables_CorrsMap() {
         }, FCategory);
     // The relative mode also rewrites the value cells, whoever changes it.
     FEngine.BindReadOnly(Var(FUI, "LocalMapCorrsRelative"), For(FControl.Panel()), [this](const TVariableChange& c) {
-        FControl.SetRelative(Locked([&] { return c.Variable->IntValue() != 0; }));
+        FControl.SetRelative(Locked([&] {
+            const auto* b = dynamic_cast<const TBoolVariable*>(c.Variable);
+            return b ? b->Enabled() : c.Variable->IntValue() != 0;
+        }));
     }, FCategory);
     FEngine.Bind(Var(FUI, "LocalMapCorrsRelative"), For(FControl.RelativeBox()), "Checked", {boReadWrite, boBoolValue},
                  "OnClick", FCategory);
