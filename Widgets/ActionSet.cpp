@@ -38,8 +38,8 @@ void WatchActionShown(QAction* action, QObject* context, std::function<void()> c
     action->installEventFilter(new TShownFilter(context, std::move(changed)));
 }
 
-TActionSet::TActionSet(Which which, QObject* parent) : QObject(parent) {
-    for (const TActionSpec& spec : MainWindowActionSpecs()) {
+TActionSet::TActionSet(const std::vector<TActionSpec>& specs, Which which, QObject* parent) : QObject(parent) {
+    for (const TActionSpec& spec : specs) {
         if (which == Which::WindowOwn && !spec.Window) continue;
         auto* action = new QAction(QString::fromStdString(spec.Caption), this);
         action->setObjectName(QString::fromStdString(spec.Name));
