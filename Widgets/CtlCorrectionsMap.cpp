@@ -397,7 +397,10 @@ void TCtlCorrectionsMap::CopyTo(int target) {
 bool TCtlCorrectionsMap::KeyPressed(int bank, QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool editing = mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier);
-    if (!editing) return false;
+    // The modifier's own press is not an edit yet.
+    const int pressed = event->key();
+    const bool modifierOnly = pressed == Qt::Key_Control || pressed == Qt::Key_Shift || pressed == Qt::Key_Alt || pressed == Qt::Key_Meta;
+    if (!editing || modifierOnly) return false;
     if (!IsAuthorized()) {
         DoBeep();
         return false;

@@ -102,6 +102,17 @@ private slots:
         QCOMPARE(Value(map, 1, 3, 4), 6); // another combination edits nothing
         QVERIFY(map.BankFlags().Changed(1));
 
+        // Locked: an edit key beeps and changes nothing; plain navigation stays quiet.
+        int beeps = 0;
+        map.Beep = [&] { ++beeps; };
+        map.Authorized = [] { return false; };
+        QTest::keyClick(grid, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(beeps, 1);
+        QCOMPARE(Value(map, 1, 4, 4), 0);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(beeps, 1);
+        QCOMPARE(grid->currentRow(), 5);
+
         // Relative mode shows value + 127 and keeps the values.
         map.RelativeBox()->click();
         QCOMPARE(grid->item(3, 4)->text(), QString("133"));
