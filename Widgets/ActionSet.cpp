@@ -50,8 +50,8 @@ void ListShownActions(QMenu* menu, std::vector<std::pair<QAction*, QAction*>> en
     QObject::connect(menu, &QMenu::aboutToShow, menu, refill);
 }
 
-TActionSet::TActionSet(Which which, QObject* parent) : QObject(parent) {
-    for (const TActionSpec& spec : MainWindowActionSpecs()) {
+TActionSet::TActionSet(const std::vector<TActionSpec>& specs, Which which, QObject* parent) : QObject(parent) {
+    for (const TActionSpec& spec : specs) {
         if (which == Which::WindowOwn && !spec.Window) continue;
         auto* action = new QAction(QString::fromStdString(spec.Caption), this);
         action->setObjectName(QString::fromStdString(spec.Name));

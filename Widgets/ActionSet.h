@@ -1,15 +1,18 @@
 #pragma once
-// Actions made from the core's action table: the main window's own actions, and stand-ins for
+// Actions made from an action table (the application's): the main window's own actions, and stand-ins for
 // the controller's until its own are supplied. Actions sharing a group index above 0 form an
 // exclusive group.
-#include "Application/core/MainWindowLayout.h"
+#include "Widgets/core/RibbonLayout.h"
 
 #include <QObject>
 
 #include <functional>
 #include <map>
 #include <string>
+<<<<<<< HEAD
 #include <utility>
+=======
+>>>>>>> h8b-controls
 #include <vector>
 
 class QAction;
@@ -36,7 +39,7 @@ class TActionSet : public QObject {
     Q_OBJECT
 public:
     enum class Which { WindowOwn, All };
-    explicit TActionSet(Which which, QObject* parent = nullptr);
+    TActionSet(const std::vector<TActionSpec>& specs, Which which, QObject* parent = nullptr);
     // nullptr for a name the set does not hold.
     QAction* Action(const std::string& name) const;
     const std::map<std::string, QAction*>& Actions() const { return FActions; }

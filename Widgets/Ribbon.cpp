@@ -187,7 +187,7 @@ void TRibbonTabBar::wheelEvent(QWheelEvent* event) {
 
 // ---- TRibbonApplicationMenu
 
-TRibbonApplicationMenu::TRibbonApplicationMenu(const TActionLookup& lookup, QWidget* parent)
+TRibbonApplicationMenu::TRibbonApplicationMenu(const TRibbonLayout& layout, const TActionLookup& lookup, QWidget* parent)
     : QFrame(parent, Qt::Popup), FLookup(lookup) {
     setObjectName("MainPreviewMenu");
     setFrameShape(QFrame::StyledPanel);
@@ -200,7 +200,7 @@ TRibbonApplicationMenu::TRibbonApplicationMenu(const TActionLookup& lookup, QWid
     columns->addWidget(line);
     columns->addLayout(FRight);
 
-    for (const TMenuEntry& entry : ApplicationMenuLeft()) {
+    for (const TMenuEntry& entry : layout.MenuLeft) {
         QAction* action = FLookup(entry.ActionName);
         if (!action) continue;
         QToolButton* button = AddItem(FLeft, action);
@@ -248,7 +248,7 @@ TRibbonApplicationMenu::TRibbonApplicationMenu(const TActionLookup& lookup, QWid
     bold.setBold(true);
     title->setFont(bold);
     FRight->addWidget(title);
-    for (const std::string& name : ApplicationMenuQuickStart()) {
+    for (const std::string& name : layout.QuickStart) {
         QAction* action = FLookup(name);
         if (action) FQuickItems.push_back(AddItem(FRight, action));
     }
@@ -303,7 +303,8 @@ void TRibbonApplicationMenu::showEvent(QShowEvent* event) {
 
 // ---- TRibbon
 
-TRibbon::TRibbon(TActionLookup lookup, QWidget* parent) : QWidget(parent), FLookup(std::move(lookup)) {
+TRibbon::TRibbon(TRibbonLayout layout, TActionLookup lookup, QWidget* parent)
+    : QWidget(parent), FLayout(std::move(layout)), FLookup(std::move(lookup)) {
     setObjectName("MainPager");
     Build();
 }
@@ -332,7 +333,7 @@ void TRibbon::Build() {
 
     // Each tab's row of tool bars scrolls sideways rather than squeezing its buttons.
     std::vector<QHBoxLayout*> rows;
-    for (const TRibbonTabSpec& tab : RibbonTabs) {
+    for (const TRibbonTabSpec& tab : FLayout.Tabs) {
         FTabBar->addTab(Q(tab.Caption));
         auto* scroll = new QScrollArea(FPages);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -347,7 +348,7 @@ void TRibbon::Build() {
         rows.push_back(row);
         FPages->addWidget(scroll);
     }
-    for (const TRibbonToolBar& bar : RibbonToolBars()) rows.at(static_cast<size_t>(bar.Tab))->addWidget(BuildToolBar(bar));
+    for (const TRibbonToolBar& bar : FLayout.ToolBars) rows.at(static_cast<size_t>(bar.Tab))->addWidget(BuildToolBar(bar));
     int height = 0;
     for (QHBoxLayout* row : rows) {
         row->addStretch();
@@ -377,7 +378,7 @@ void TRibbon::Build() {
         emit TabChanged(index);
     });
 
-    FMenu = new TRibbonApplicationMenu(FLookup, this);
+    FMenu = new TRibbonApplicationMenu(FLayout, FLookup, this);
     connect(FMenuButton, &QToolButton::clicked, this, [this] {
         emit MenuButtonClicked();
         FMenu->Popup(FMenuButton->mapToGlobal(QPoint(0, FMenuButton->height())));

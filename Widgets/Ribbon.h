@@ -1,9 +1,9 @@
 #pragma once
 // The main window's ribbon: a row of tab headers (a change can be refused before it happens),
 // under it one row of captioned tool bars per tab, each a group of buttons on actions, plus the
-// menu button that opens the two-column application menu. Built from the core's ribbon table;
-// the actions come from a lookup by name, so the ribbon owns none of them.
-#include "Application/core/MainWindowLayout.h"
+// menu button that opens the two-column application menu. Built from the layout the application
+// gives; the actions come from a lookup by name, so the ribbon owns none of them.
+#include "Widgets/core/RibbonLayout.h"
 
 #include <QFrame>
 #include <QTabBar>
@@ -46,7 +46,7 @@ private:
 class TRibbonApplicationMenu : public QFrame {
     Q_OBJECT
 public:
-    TRibbonApplicationMenu(const TActionLookup& lookup, QWidget* parent = nullptr);
+    TRibbonApplicationMenu(const TRibbonLayout& layout, const TActionLookup& lookup, QWidget* parent = nullptr);
     // Puts the named actions on the first quick-start items, shows those and hides the rest.
     void SetQuickStart(const std::vector<std::string>& actionNames);
     // The gap between items, in pixels.
@@ -74,7 +74,7 @@ class TRibbon : public QWidget {
     Q_OBJECT
 public:
     // Missing actions (a lookup answering nullptr) leave their control out.
-    explicit TRibbon(TActionLookup lookup, QWidget* parent = nullptr);
+    TRibbon(TRibbonLayout layout, TActionLookup lookup, QWidget* parent = nullptr);
 
     int CurrentTab() const;
     // A programmatic change: not asked, but reported through TabChanged.
@@ -122,6 +122,7 @@ private:
     void ScheduleFit();
     void SetCompact(QWidget* group, bool compact);
 
+    TRibbonLayout FLayout;
     TActionLookup FLookup;
     TRibbonTabBar* FTabBar = nullptr;
     QStackedWidget* FPages = nullptr;

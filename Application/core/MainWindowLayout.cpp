@@ -187,20 +187,6 @@ std::vector<TRibbonToolBar> BuildToolBars() {
 
 } // namespace
 
-bool IsSmallRibbonControl(const TRibbonControl& control) {
-    using K = TRibbonControlKind;
-    switch (control.Kind) {
-    case K::CheckBox:
-    case K::Label:
-    case K::ComboBox:
-    case K::Edit: return true;
-    case K::Button:
-    case K::CheckButton:
-    case K::DropDown: return control.SmallButton;
-    }
-    return false;
-}
-
 const std::vector<TRibbonToolBar>& RibbonToolBars() {
     static const std::vector<TRibbonToolBar> bars = BuildToolBars();
     return bars;
@@ -411,6 +397,12 @@ std::vector<TActionSpec> BuildActionSpecs() {
 }
 
 } // namespace
+
+const TRibbonLayout& MainWindowRibbonLayout() {
+    static const TRibbonLayout layout{{RibbonTabs.begin(), RibbonTabs.end()}, RibbonToolBars(), ApplicationMenuLeft(),
+                                      ApplicationMenuQuickStart()};
+    return layout;
+}
 
 const std::vector<TActionSpec>& MainWindowActionSpecs() {
     static const std::vector<TActionSpec> specs = BuildActionSpecs();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Widgets/core/RibbonLayout.h"
+
 namespace tesk {
 
 // Ribbon tab indexes, as the page table names them.
@@ -35,47 +37,7 @@ extern const std::array<TPageAction, 22> PageActions;
 // The page of a page action, or an empty view.
 std::string_view PageOfAction(std::string_view actionName);
 
-struct TRibbonTabSpec {
-    const char* Name;    // "TbPageStart"
-    const char* Caption; // "Start"
-};
 extern const std::array<TRibbonTabSpec, kRibbonTabCount> RibbonTabs;
-
-enum class TRibbonControlKind {
-    Button,      // a button on the action
-    CheckButton, // a button that stays lit while its action is checked
-    CheckBox,    // a check box on a checkable action
-    DropDown,    // a button with a drop-down menu (ports, languages, OBD protocol)
-    Label,       // a plain caption
-    ComboBox,    // a drop-down list with fixed items, bound by name
-    Edit,        // a read-only text box, bound by name
-};
-
-struct TRibbonControl {
-    TRibbonControlKind Kind;
-    std::string ControlName; // object name; empty where the window gives none
-    std::string ActionName;  // empty for controls without an action
-    std::string Caption;     // the label's text; the action's caption otherwise
-    std::vector<std::string> Items; // combo box items
-    std::string Hint;
-    // A small button, lit button or drop-down: one line, stacked with its small neighbours instead of standing full height.
-    bool SmallButton = false;
-    // A small control that shares the row of the small control before it.
-    bool SameRow = false;
-};
-
-// A ribbon group stacks its small controls (check boxes, labels, lists, edits and small buttons)
-// in columns of this many rows, so that a tab fits the designed window.
-inline constexpr int kRibbonSmallRows = 3;
-bool IsSmallRibbonControl(const TRibbonControl& control);
-
-struct TRibbonToolBar {
-    std::string Name;    // "AdvTbStartDevice"
-    std::string Caption; // "Device"
-    int Tab;
-    bool HiddenAtStart;
-    std::vector<TRibbonControl> Controls;
-};
 
 // Every tool bar of every tab, tabs in order and tool bars left to right.
 const std::vector<TRibbonToolBar>& RibbonToolBars();
@@ -91,19 +53,12 @@ extern const std::array<const char*, 7> OBDProtocolItems;
 extern const std::array<const char*, 3> OBDAutoConnectItems;
 
 // ---- Application menu.
-struct TMenuEntry {
-    std::string ActionName;
-    std::string Note; // a second line under the caption, empty for none
-    std::vector<TMenuEntry> SubItems;
-    std::string SubCaption; // the sub-menu's title
-};
 // Left column, in order.
 const std::vector<TMenuEntry>& ApplicationMenuLeft();
 // Right column ("Quick start"), in order; the adapter-alone program fills it with its own set.
 const std::vector<std::string>& ApplicationMenuQuickStart();
 const std::vector<std::string>& StandaloneQuickActions();   // six quick actions
 const std::vector<std::string>& StandaloneMenuSwitches();   // four switches
-inline constexpr const char* kQuickStartCaption = "Quick start";
 // Each switch of the menu mirrors one controller action.
 struct TMenuSwitch {
     const char* WindowAction;
@@ -120,20 +75,11 @@ struct TLanguageAction {
 };
 extern const std::array<TLanguageAction, 16> LanguageActions;
 
-// ---- Actions the ribbon, the menu and the keyboard reach, with what a stand-in needs to look
-// like the real one: caption, hint, shortcut (QKeySequence's portable text), exclusive group
-// (0 none) and whether it carries a check mark.
-struct TActionSpec {
-    std::string Name;
-    std::string Caption;
-    std::string Hint;
-    std::string Shortcut;
-    int Group = 0; // exclusive group, 0 for none
-    bool Checkable = false;
-    bool Window = false; // the main window's own action rather than the controller's
-};
+// ---- Actions the ribbon, the menu and the keyboard reach (TActionSpec).
 const std::vector<TActionSpec>& MainWindowActionSpecs();
 const TActionSpec* FindActionSpec(std::string_view name);
+// The window's ribbon and application menu as the ribbon widget takes them.
+const TRibbonLayout& MainWindowRibbonLayout();
 
 // Actions whose keys the window dispatches, in matching order: the window's own first, then the
 // controller's in their declaration order, so that where two share a key the first one takes it.

@@ -57,7 +57,7 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
     : QMainWindow(parent), FConfig(config), FControllerActions(std::move(controllerActions)),
       FHooks(std::move(hooks)), FAdapterStandalone(adapterStandalone),
       // A child of the window, so the window's translation reaches its own commands' texts.
-      FOwnActions(std::make_unique<TActionSet>(TActionSet::Which::WindowOwn, this)) {
+      FOwnActions(std::make_unique<TActionSet>(MainWindowActionSpecs(), TActionSet::Which::WindowOwn, this)) {
     setObjectName("FormMainTeskKova");
     QFont f = font();
     f.setPointSize(9);
@@ -127,7 +127,7 @@ QAction* TFormMainTeskKova::Action(const std::string& name) const {
 }
 
 void TFormMainTeskKova::CreateRibbon() {
-    FRibbon = new TRibbon([this](const std::string& n) { return Action(n); });
+    FRibbon = new TRibbon(MainWindowRibbonLayout(), [this](const std::string& n) { return Action(n); });
     FRibbon->OnTabChanging = [this](int from, int to) { return TabChanging(from, to); };
     connect(FRibbon->ApplicationMenu(), &TRibbonApplicationMenu::AboutToShow, this, [this] {
         // The window's switches mirror the controller's actions.

@@ -6,6 +6,7 @@
 // suspends.
 #include "Application/core/BaseView.h"
 #include "Application/core/ControllerInterfaces.h"
+#include "Application/core/MainWindowLayout.h"
 #include "Application/core/MainWindowView.h"
 #include "Application/ui/BasePage.h"
 #include "ProgramPages.h"

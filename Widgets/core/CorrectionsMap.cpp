@@ -116,4 +116,31 @@ int TrackNearest(std::span<const double, kMapSize> points, double v, int count) 
     return std::clamp(index, 0, std::max(0, count - 1));
 }
 
+TMapStyle MapTrackingStyle(bool hasIdentity, bool releaseAtLeastK) {
+    return hasIdentity && !releaseAtLeastK ? TMapStyle::Older : TMapStyle::Newer;
+}
+
+bool TrackOperatingPoint(TMapStyle style, std::span<const double, kMapSize> rowPoints,
+                         std::span<const double, kMapSize> columnPoints, double rowValue, double columnValue,
+                         TMapOperatingPoint& point) {
+    TMapOperatingPoint next = point;
+    if (style == TMapStyle::Older) {
+        next.row = TrackOlder(rowPoints, rowValue, kMapSize);
+        next.column = TrackOlder(columnPoints, columnValue, kMapSize);
+    } else {
+        next.intervalRow = TrackInterval(rowPoints, rowValue);
+        next.intervalColumn = TrackInterval(columnPoints, columnValue);
+        next.row = TrackNearest(rowPoints, rowValue, kMapSize);
+        next.column = TrackNearest(columnPoints, columnValue, kMapSize);
+    }
+    const bool changed = !(next == point);
+    point = next;
+    return changed;
+}
+
+bool InOperatingBlock(const TMapOperatingPoint& point, int row, int column) {
+    const int upperRow = std::max(1, point.intervalRow), upperColumn = std::max(1, point.intervalColumn);
+    return (row == upperRow - 1 || row == upperRow) && (column == upperColumn - 1 || column == upperColumn);
+}
+
 } // namespace tesk

@@ -67,4 +67,23 @@ int TrackOlder(std::span<const double, kMapSize> points, double v, int count);
 int TrackInterval(std::span<const double, kMapSize> points, double v);
 int TrackNearest(std::span<const double, kMapSize> points, double v, int count);
 
+// The older style serves controllers with a known identity before release "K".
+enum class TMapStyle { Older, Newer };
+TMapStyle MapTrackingStyle(bool hasIdentity, bool releaseAtLeastK);
+
+// Where the live operating point lies in the map. Older style: row and column only; newer
+// style: the nearest point (row, column) and the upper ends of the intervals around it.
+struct TMapOperatingPoint {
+    int row = 0, column = 0;
+    int intervalRow = 0, intervalColumn = 0;
+    bool operator==(const TMapOperatingPoint&) const = default;
+};
+// Tracks the point for live row and column values; true when any index moved.
+bool TrackOperatingPoint(TMapStyle style, std::span<const double, kMapSize> rowPoints,
+                         std::span<const double, kMapSize> columnPoints, double rowValue, double columnValue,
+                         TMapOperatingPoint& point);
+// The newer style's 2 x 2 block around the point: the interval's lower and upper index, an
+// interval index of 0 counting as 1.
+bool InOperatingBlock(const TMapOperatingPoint& point, int row, int column);
+
 } // namespace tesk

@@ -26,7 +26,7 @@ class MainWindowTest : public QObject {
 
     struct Rig {
         explicit Rig(TMainWindowHooks hooks = {}, bool standalone = false)
-            : config(Common()), actions(TActionSet::Which::All),
+            : config(Common()), actions(MainWindowActionSpecs(), TActionSet::Which::All),
               window(config, [this](const std::string& n) { return actions.Action(n); }, std::move(hooks), standalone) {
             config.Init("TeskKovaTest");
             CreatePlaceholderPages(window, nullptr);

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include "Application/core/MainWindowLayout.h"
 #include "Widgets/ActionSet.h"
 #include "Widgets/ActionShortcuts.h"
 #include "Widgets/Ribbon.h"
@@ -26,8 +27,8 @@ class RibbonTest : public QObject {
 
 private slots:
     void tabsToolBarsAndControls() {
-        TActionSet actions(TActionSet::Which::All);
-        TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });
+        TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
+        TRibbon ribbon(MainWindowRibbonLayout(), [&](const std::string& n) { return actions.Action(n); });
         QCOMPARE(ribbon.TabBar()->count(), 6);
         const QStringList captions = {"Start", "Diagnostics", "Installation", "Recorder", "In/Out", "OBD"};
         for (int i = 0; i < 6; ++i) QCOMPARE(ribbon.TabCaption(i), captions[i]);
@@ -89,8 +90,8 @@ private slots:
     // Small controls stand in columns of at most three rows, no taller together than a full-height
     // button; the OBD protocol's label, drop-down and list share one row.
     void smallControlsStackInColumns() {
-        TActionSet actions(TActionSet::Which::All);
-        TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });
+        TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
+        TRibbon ribbon(MainWindowRibbonLayout(), [&](const std::string& n) { return actions.Action(n); });
         ribbon.resize(1016, 120);
         ribbon.show();
         ribbon.SetCurrentTab(rtOBD);
@@ -136,8 +137,8 @@ private slots:
     }
 
     void refusedTabChangeKeepsTheTab() {
-        TActionSet actions(TActionSet::Which::All);
-        TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });
+        TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
+        TRibbon ribbon(MainWindowRibbonLayout(), [&](const std::string& n) { return actions.Action(n); });
         ribbon.show();
         bool allow = false;
         QList<QPair<int, int>> asked;
@@ -172,9 +173,9 @@ private slots:
 
     void shortcutsReachHiddenActionsButNotDisabledOnes() {
         QMainWindow window;
-        TActionSet actions(TActionSet::Which::All);
+        TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
         auto lookup = [&](const std::string& n) { return actions.Action(n); };
-        TRibbon* ribbon = new TRibbon(lookup);
+        TRibbon* ribbon = new TRibbon(MainWindowRibbonLayout(), lookup);
         window.setCentralWidget(ribbon);
         TActionShortcuts keys(&window, ShortcutActionOrder(), lookup);
         window.show();
@@ -221,7 +222,7 @@ private slots:
     }
 
     void pageActionsAreExclusivePerTab() {
-        TActionSet actions(TActionSet::Which::All);
+        TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
         actions.Action("ActConfigBasic")->trigger();
         actions.Action("ActConfigAutoSetup")->trigger();
         QVERIFY(actions.Action("ActConfigAutoSetup")->isChecked());
@@ -234,8 +235,8 @@ private slots:
     }
 
     void applicationMenuColumns() {
-        TActionSet actions(TActionSet::Which::All);
-        TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });
+        TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
+        TRibbon ribbon(MainWindowRibbonLayout(), [&](const std::string& n) { return actions.Action(n); });
         TRibbonApplicationMenu* menu = ribbon.ApplicationMenu();
         QCOMPARE(menu->QuickStartItemCount(), 11);
         QCOMPARE(menu->QuickStartItem(0)->defaultAction(), actions.Action("ActQuickConfigAutoSetup"));
@@ -265,6 +266,7 @@ private slots:
         QCOMPARE(ran.count(), 1);
         QVERIFY(!menu->isVisible());
     }
+<<<<<<< HEAD
 
     // Narrowed, a tab's widest groups put their captions on two lines in a smaller font before the
     // tab scrolls sideways; widened again, they get their full captions back.
@@ -325,6 +327,39 @@ private slots:
         SetActionShown(actions.Action("ActLanguageGerman"), true);
         now = listed();
         QCOMPARE(now.indexOf("German (DE)"), 2);
+=======
+    // The ribbon and the action set build from any layout they are given.
+    void buildsFromTheLayoutItIsGiven() {
+        const std::vector<TActionSpec> specs = {{"ActOne", "One", "", "Ctrl+1", 0, false, true},
+                                                {"ActTwo", "Two", "", "", 0, true, false}};
+        TActionSet own(specs, TActionSet::Which::WindowOwn);
+        QVERIFY(own.Action("ActOne"));
+        QVERIFY(!own.Action("ActTwo"));
+        TActionSet actions(specs, TActionSet::Which::All);
+        QVERIFY(actions.Action("ActTwo")->isCheckable());
+
+        TRibbonLayout layout;
+        layout.Tabs = {{"TbOnly", "Only"}};
+        const auto control = [](TRibbonControlKind kind, const char* name, const char* action) {
+            TRibbonControl c{};
+            c.Kind = kind;
+            c.ControlName = name;
+            c.ActionName = action;
+            return c;
+        };
+        layout.ToolBars = {{"AdvTbOnly", "Group", 0, false,
+                            {control(TRibbonControlKind::Button, "", "ActOne"),
+                             control(TRibbonControlKind::CheckBox, "ChBTwo", "ActTwo")}}};
+        layout.MenuLeft.emplace_back().ActionName = "ActOne";
+        layout.QuickStart = {"ActTwo"};
+        TRibbon ribbon(layout, [&](const std::string& n) { return actions.Action(n); });
+        QCOMPARE(ribbon.TabBar()->count(), 1);
+        QCOMPARE(ribbon.TabCaption(0), QString("Only"));
+        QVERIFY(ribbon.ToolBar("AdvTbOnly"));
+        QCOMPARE(ribbon.ButtonsFor("ActOne").size(), size_t(1));
+        QVERIFY(qobject_cast<QCheckBox*>(ribbon.Control("ChBTwo")));
+        QCOMPARE(ribbon.ApplicationMenu()->QuickStartItemCount(), 1);
+>>>>>>> h8b-controls
     }
 };
 

@@ -98,5 +98,33 @@ TEST(CorrectionsMap, TypesTextsAndFlags) {
     EXPECT_FALSE(flags.Changed(1));
 }
 
+
+TEST(CorrectionsMap, OperatingPointByStyle) {
+    EXPECT_EQ(MapTrackingStyle(true, false), TMapStyle::Older);
+    EXPECT_EQ(MapTrackingStyle(true, true), TMapStyle::Newer);
+    EXPECT_EQ(MapTrackingStyle(false, false), TMapStyle::Newer); // no identity yet
+
+    const std::array<double, kMapSize> p{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    TMapOperatingPoint point;
+    EXPECT_FALSE(TrackOperatingPoint(TMapStyle::Older, p, p, 0, 0.5, point)); // both stay at 0
+    EXPECT_TRUE(TrackOperatingPoint(TMapStyle::Older, p, p, 99, 3, point));
+    EXPECT_EQ(point, (TMapOperatingPoint{11, 3, 0, 0}));
+
+    point = {};
+    EXPECT_TRUE(TrackOperatingPoint(TMapStyle::Newer, p, p, 0, 3.6, point));
+    EXPECT_EQ(point, (TMapOperatingPoint{0, 3, 0, 3}));
+    // Below the first point the block still covers rows 0 and 1.
+    EXPECT_TRUE(InOperatingBlock(point, 0, 2));
+    EXPECT_TRUE(InOperatingBlock(point, 1, 3));
+    EXPECT_FALSE(InOperatingBlock(point, 2, 3));
+    EXPECT_FALSE(InOperatingBlock(point, 1, 4));
+    EXPECT_FALSE(TrackOperatingPoint(TMapStyle::Newer, p, p, -3, 3.6, point));
+    // Above the last point: row 11 and the block of rows 10 and 11.
+    EXPECT_TRUE(TrackOperatingPoint(TMapStyle::Newer, p, p, 99, 3.6, point));
+    EXPECT_EQ(point.row, 11);
+    EXPECT_TRUE(InOperatingBlock(point, 10, 3));
+    EXPECT_TRUE(InOperatingBlock(point, 11, 2));
+}
+
 } // namespace
 } // namespace tesk

@@ -1,0 +1,23 @@
+#include "Pages/CorrectionsServices.h"
+
+#include "Application/core/Logic.h"
+#include "Tesk/TeskIdentity.h"
+#include "Tesk/TeskModule.h"
+
+namespace tesk {
+
+TCorrectionsServices CorrectionsServicesOf(TLogic& logic) {
+    TModuleTesk& tesk = logic.Setup().Tesk();
+    TCorrectionsServices s;
+    s.Authorized = [&logic] { return logic.AuthorizedStandardAction(); };
+    s.Compatible = [&logic] { return logic.DeviceCompatible(); };
+    s.Release = [&tesk] { return ReleaseText(tesk.Info().AppReleaseVersion().ByteValue()); };
+    s.HasIdentity = [&tesk] { return tesk.Info().HasInfoData(); };
+    s.SetStandardPsys = [&logic] { logic.SetStandardSettings(TSectionNames{snAppCorrPsys}); };
+    s.CalculatePsys = [&tesk](double pressure) { tesk.CalculateStandardPsysInt(pressure); };
+    s.BankCaption = [&tesk](int bank) { return tesk.GetBankInjectorsString(bank); };
+    s.RefreshSection = [&logic, &tesk](TSectionName section) { logic.RefreshVariables(tesk.UIState(), true, section); };
+    return s;
+}
+
+} // namespace tesk
