@@ -12,11 +12,13 @@
 #include "Teskapp/core/LockedReader.h"
 #include "Teskapp/core/StatusRules.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/core/ControlLayout.h"
 #include "ui/CtlRecorderPanel.h"
 #include "ui/QtBoundControl.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -91,6 +93,53 @@ QLabel* NewLabel(QWidget* parent, const std::string& name, int pixelSize, bool b
     label->setFont(f);
     label->setAlignment(align);
     // Long texts are cut rather than widening the column past the window's readings width.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(1);
+    return label;
+}
+
+// A column header whose text shrinks until it fits its column, so a long translation
+// (" Κινητήρας") shows whole instead of losing its end.
+class TFitLabel : public QLabel {
+public:
+    TFitLabel(QWidget* parent, int pixelSize) : QLabel(parent), FPixelSize(pixelSize) {}
+    // Called again whenever the text or the width changes.
+    void Fit() {
+        const int room = contentsRect().width();
+        if (room <= 1) return; // not laid out yet
+        QFont f = font();
+        const auto size = static_cast<int>(FitTextSize(FPixelSize, 6, 1, room, [&](double px) {
+            QFont at = f;
+            at.setPixelSize(static_cast<int>(px));
+            return QFontMetrics(at).horizontalAdvance(text());
+        }));
+        if (f.pixelSize() == size) return;
+        f.setPixelSize(size);
+        setFont(f);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        Fit();
+    }
+
+private:
+    int FPixelSize;
+};
+
+void FitText(QObject* object) {
+    if (auto* label = dynamic_cast<TFitLabel*>(object)) label->Fit();
+}
+
+QLabel* NewFitLabel(QWidget* parent, const std::string& name, int pixelSize) {
+    auto* label = new TFitLabel(parent, pixelSize);
+    label->setObjectName(Q(name));
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(true);
+    label->setFont(f);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setMinimumWidth(1);
     return label;
@@ -436,6 +485,7 @@ TCtlReadingsPanel2::~TCtlReadingsPanel2() {
 
 void TCtlReadingsPanel2::Text(QObject* object, std::function<std::string()> text) {
     object->setProperty("text", Q(text()));
+    FitText(object);
     FTexts.emplace_back(object, std::move(text));
 }
 
@@ -548,7 +598,7 @@ void TCtlReadingsPanel2::BuildColumns(TReadingsGroup& g) {
         auto* stack = Column(col);
         QFrame* head = NewPanel(col, "PnlHeader_" + v.Name());
         head->setFixedHeight(13);
-        QLabel* headLabel = NewLabel(head, "LblHead" + v.Name(), 10, true);
+        QLabel* headLabel = NewFitLabel(head, "LblHead" + v.Name(), 10);
         const TReadingsText text = k < def.Columns.size() ? def.Columns[k] : TReadingsText{};
         Text(headLabel, [text] { return ReadingsText(text); });
         Row(head, 2)->addWidget(headLabel, 1);
@@ -1003,7 +1053,10 @@ void TCtlReadingsPanel2::UpdateCyclicValues() {
 void TCtlReadingsPanel2::RetranslateUI() {
     if (FStatusPanel) FStatusPanel->RetranslateUI();
     for (auto& [object, text] : FTexts)
-        if (const QString t = Q(text()); object->property("text").toString() != t) object->setProperty("text", t);
+        if (const QString t = Q(text()); object->property("text").toString() != t) {
+            object->setProperty("text", t);
+            FitText(object);
+        }
     if (TVariable* rate = FUI.FindVariable("LocalBaudRate")) ProgramWrite(*rate, [](TVariable& v) { v.Refresh(true); });
     if (FRecorderPanelCustom && !FSlots.empty()) FRecorderPanelCustom->RetranslateUI();
     FFeaturesPanel->UpdateFeaturesPanelStrings();

@@ -16,6 +16,8 @@
 #include "WidgetShot.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -408,6 +410,32 @@ private slots:
         QCOMPARE(bar->value(), bar->singleStep());
         panel->OnAppMouseWheel(0, 120, inside.x(), inside.y(), handled);
         QCOMPARE(bar->value(), 0);
+    }
+
+    // A column header shrinks its text until it fits its column, in every language; one that fits
+    // keeps its size (the Greek engine-load header lost its end).
+    void columnHeadersFitTheirColumnsInEveryLanguage() {
+        auto panel = NewPanel();
+        QApplication::processEvents();
+        const char* heads[] = {"LblHeadRealPcol", "LblHeadRealPsys", "LblHeadRealTgas", "LblHeadRealTred",
+                               "LblHeadRealLoadTb", "LblHeadRealLoadTg", "LblHeadRealEngineLoad"};
+        QCOMPARE(Find<QLabel>(*panel, "LblHeadRealEngineLoad")->font().pixelSize(), 10);
+        for (const char* language : {"en", "it", "el"}) {
+            SetTranslationLanguage(language);
+            panel->RetranslateUI();
+            for (const char* name : heads) {
+                auto* label = Find<QLabel>(*panel, name);
+                const int width = QFontMetrics(label->font()).horizontalAdvance(label->text());
+                QVERIFY2(width <= label->contentsRect().width(),
+                         qPrintable(QString("%1 %2: \"%3\" %4 px in %5").arg(language, name, label->text())
+                                        .arg(width).arg(label->contentsRect().width())));
+            }
+        }
+        QCOMPARE(Find<QLabel>(*panel, "LblHeadRealEngineLoad")->text(), QString::fromUtf8(" Κινητήρας"));
+        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_greek"));
+        SetTranslationLanguage("en");
+        panel->RetranslateUI();
+        QCOMPARE(Find<QLabel>(*panel, "LblHeadRealEngineLoad")->font().pixelSize(), 10);
     }
 
     void languageSwitchRetranslatesBuiltTitles() {
