@@ -170,12 +170,13 @@ void ApplyLook(QToolButton* button, const TButtonLook& look) {
     if (button->isEnabled() != look.Enabled) button->setEnabled(look.Enabled);
 }
 
-// The value label of a plain reading: the variable's text on its colour, or on the cell's.
-TVariableChangeEvent ShowValue(QLabel* label) {
-    return [label](const TVariableChange& c) {
+// The value label of a plain reading: the variable's text on its colour, or on the cell's (always
+// the cell's while the group shows stale values).
+TVariableChangeEvent ShowValue(QLabel* label, const TReadingsGroup& group) {
+    return [label, &group](const TVariableChange& c) {
         const TReadingValue r = ReadReading(*c.Variable);
         SetText(label, Q(r.Text));
-        PaintBackground(label, r.Color);
+        PaintBackground(label, ReadingValueLook(group.ColorSchema(), r.Color, group.DeviceConnected()).Back);
     };
 }
 
@@ -229,11 +230,30 @@ void TReadingsGroup::SetColorSchema(const TReadingsColorSchema& s) {
         PaintBackground(r.HeaderPanel, s.HeaderPanelColor);
         PaintFont(r.HeaderLabel, s.HeaderLabelFontColor);
         PaintBackground(r.ValuePanel, s.ValuePanelColor);
-        PaintFont(r.ValueLabel, s.ValueLabelFontColor);
+        PaintFont(r.ValueLabel, ReadingValueLook(s, std::nullopt, FDeviceConnected).Font);
         if (r.Bar) {
             r.Bar->SetColor(ToQColor(r.Color));
             PaintFont(r.HeaderLabel, r.Color);
         }
+    }
+}
+
+void TReadingsGroup::SetDeviceConnected(bool connected, bool force) {
+    if (FDeviceConnected == connected && !force) return;
+    FDeviceConnected = connected;
+    const bool ownColors = FDef.Binding != TReadingsBinding::Bars && FDef.Binding != TReadingsBinding::AnalogCells &&
+                           FDef.Binding != TReadingsBinding::Slot;
+    for (TReadingsInfo& r : FReadings) {
+        if (!r.ValueLabel || r.Bar) continue;
+        const std::optional<TReadingsColor> color =
+            ownColors && r.Variable ? ReadReading(*r.Variable).Color : std::nullopt;
+        const TValueLook look = ReadingValueLook(FSchema, color, connected);
+        PaintFont(r.ValueLabel, look.Font);
+        if (ownColors) PaintBackground(r.ValueLabel, look.Back);
+        // A slot's value colour is the hidden recorder panel's style sheet, which outranks the palette.
+        if (FDef.Binding == TReadingsBinding::Slot)
+            if (const QString sheet = QString("color: %1").arg(ToQColor(look.Font).name()); r.ValueLabel->styleSheet() != sheet)
+                r.ValueLabel->setStyleSheet(sheet);
     }
 }
 
@@ -832,7 +852,7 @@ void TCtlReadingsPanel2::Bind(TReadingsGroup& g) {
         break;
     default:
         for (TReadingsInfo& r : g.FReadings) {
-            FEngine.BindReadOnly(*r.Variable, For(r.ValueLabel), ShowValue(r.ValueLabel));
+            FEngine.BindReadOnly(*r.Variable, For(r.ValueLabel), ShowValue(r.ValueLabel, g));
             if (r.ValuePanel) FEngine.Bind(*r.Variable, For(r.ValuePanel), "Hint", {boReadOnly, boVarHint});
         }
         break;
@@ -990,6 +1010,8 @@ void TCtlReadingsPanel2::ProcessCustomSlots() {
     if (FRecorderPanelCustom->Model().TakeRefreshRequired()) {
         FRecorderPanelCustom->RetranslateUI();
         RefreshSlotColors();
+        // Choosing a channel recolours its value; off-line it stays stale.
+        for (const TSlot& slot : FSlots) slot.Group->SetDeviceConnected(slot.Group->DeviceConnected(), true);
     }
     FRecorderPanelCustom->UpdateValueLabels();
 }
@@ -1047,6 +1069,11 @@ void TCtlReadingsPanel2::UpdateCyclicValues() {
     const bool skip = FHost.SkipBecauseOfInjTestOrUpdate && FHost.SkipBecauseOfInjTestOrUpdate();
     for (QWidget* w : {FCylSwitch, FStatusPanel->DriverPanel().PnlBSwitch(), FSystemStatePanel})
         if (w && w->isEnabled() == skip) w->setEnabled(!skip);
+    const bool connected = FHost.DeviceCompatible && FHost.DeviceCompatible();
+    if (FDeviceConnected != connected) {
+        FDeviceConnected = connected;
+        for (auto& g : FReadings) g->SetDeviceConnected(connected);
+    }
     ProcessCustomSlots();
 }
 

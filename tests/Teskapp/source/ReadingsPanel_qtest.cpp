@@ -438,6 +438,50 @@ private slots:
         QCOMPARE(Find<QLabel>(*panel, "LblHeadRealEngineLoad")->font().pixelSize(), 10);
     }
 
+    // Without a device the last readings stay, grey and without their own colours; readings shown
+    // with a device connected again take their colours back.
+    void readingsGreyWhileNoDeviceIsConnected() {
+        auto panel = NewPanel();
+        V("RealRPM").SetOnValueToColor([](TVariable&, TColor& c) { c = Rgb(0xFF0000); });
+        Set("RealRPM", 6500);
+        Set("RealEngineLoad", 42);
+        Set("RealAnalogInput1", 2.2);
+        Set("OBDLtFtB2", -3.1);
+        engine->ForceBindingEvents("");
+        panel->UpdateCyclicValues();
+        const QColor normal = Qc(kValueFontColor), grey(0x80, 0x80, 0x80);
+        auto* rpm = Find<QLabel>(*panel, "Lbl_PanelMainReadingsRPM");
+        const QList<QLabel*> values{rpm, Find<QLabel>(*panel, "LblValRealEngineLoad"),
+                                    Find<QLabel>(*panel, "Lbl_ValueRow_2_For_PnlCol2_PanelMainOBDFuelTrim"),
+                                    Find<QLabel>(*panel, "Lbl_ValueRow_1_For_PnlCol1_PanelMainAIOInput")};
+        auto fonts = [&](const QColor& expected) {
+            for (QLabel* l : values)
+                if (l->palette().color(QPalette::WindowText) != expected) return l->objectName() + " " + l->palette().color(QPalette::WindowText).name();
+            return QString();
+        };
+        QCOMPARE(fonts(normal), QString());
+        QCOMPARE(Back(rpm), Qc(Rgb(0xFF0000)));
+
+        compatible = false;
+        panel->UpdateCyclicValues();
+        QCOMPARE(fonts(grey), QString());
+        auto* slot = Find<QLabel>(*panel, "Lbl_ValuePanelMainOBDCustom"); // coloured by a style sheet
+        QVERIFY2(slot->styleSheet().contains("#808080"), qPrintable(slot->styleSheet()));
+        QCOMPARE(rpm->text(), QString("6500.0")); // the last reading stays
+        QVERIFY(!rpm->autoFillBackground() || Back(rpm) != Qc(Rgb(0xFF0000)));
+        // A reading that changes meanwhile (a settings file) still shows stale.
+        Set("RealRPM", 7000);
+        engine->ProcessBindingEvents("");
+        QVERIFY(!rpm->autoFillBackground() || Back(rpm) != Qc(Rgb(0xFF0000)));
+        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_offline"));
+
+        compatible = true;
+        panel->UpdateCyclicValues();
+        QCOMPARE(fonts(normal), QString());
+        QVERIFY(!slot->styleSheet().contains("#808080"));
+        QCOMPARE(Back(rpm), Qc(Rgb(0xFF0000)));
+    }
+
     void languageSwitchRetranslatesBuiltTitles() {
         auto panel = NewPanel();
         auto* rpm = Find<QLabel>(*panel, "Lbl_HeaderRealRPM");
