@@ -35,6 +35,14 @@ inline double ThreadCpuSeconds() {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
+// How often the calling thread has given up the processor: each wait that ended in a wake-up,
+// including those the kernel answers by putting the thread straight back to sleep.
+inline long ThreadContextSwitches() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw + u.ru_nivcsw;
+}
+
 class PacedSimulatorProcess {
 public:
     // setup shapes the devices before the line opens; the link appears within 3 s.

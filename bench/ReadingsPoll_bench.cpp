@@ -6,7 +6,7 @@
 // - the poll period against the bound the line allows: (request + answer bytes) x 10 / baud + the
 //   worker's 10 ms pause;
 // - the polling thread's CPU while polling, by its own clock (goal: below 1 % of a core at 38400
-//   over the pseudo-terminal; counter cpu_goal_pct);
+//   over the pseudo-terminal; counter cpu_goal_pct), and how often it was woken per poll;
 // - one auto-save of the configuration and calibration blocks: how long it takes on the line, the
 //   longest time the variables' lock was held meanwhile, and how long a user's edit made during it
 //   took.
@@ -54,21 +54,24 @@ struct StepMarks {
     size_t steps = 0;
     std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
     double cpu = 0;
+    long switches = 0;
 
     struct Mark {
         size_t steps;
         std::chrono::steady_clock::time_point at;
         double cpu;
+        long switches;
     };
     Mark Get() {
         std::lock_guard guard(lock);
-        return {steps, at, cpu};
+        return {steps, at, cpu, switches};
     }
     void Step() {
         std::lock_guard guard(lock);
         ++steps;
         at = std::chrono::steady_clock::now();
         cpu = bench::ThreadCpuSeconds();
+        switches = bench::ThreadContextSwitches();
     }
 };
 
@@ -97,6 +100,8 @@ void Measure(benchmark::State& state, TeskWiredRig& rig, unsigned baud) {
         state.counters["cpu_pct_of_core"] = wall > 0 ? (last.cpu - first.cpu) / wall * 100 : 0;
         state.counters["cpu_goal_pct"] = 1.0;
         state.counters["polls"] = static_cast<double>(polls);
+        // Each time the polling thread went to sleep and was woken again (a count, not a time).
+        state.counters["wakeups_per_poll"] = polls ? static_cast<double>(last.switches - first.switches) / polls : 0;
 
         // One auto-save, with a user's edit in the middle of it.
         TRankedMutex& variables = VariablesLock();

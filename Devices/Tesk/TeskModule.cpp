@@ -64,6 +64,7 @@ TModuleTesk::TModuleTesk(TManager& manager, TTeskProtocol& protocol, TGlobalDevS
     FBitsInfoToSoft = FUIState->FindVariable("RealBitsInfoToSoft");
     FBitsInfoToSoft2 = FUIState->FindVariable("RealBitsInfoToSoft2");
     FPanelRGBhelper1 = FUIState->FindVariable("RealPanelRGBhelper1");
+    FSystemWorkType = &FUIState->Var("RealSystemWorkType");
     FDeviceInfo = std::make_unique<TDeviceInfo>(*this, *FUIState);
 
     FDeviceInfo->AppMainVersion().SetOnValueToString(MakeHandler<&TDeviceInfo::FormatMainVersionAsString>());
@@ -252,7 +253,7 @@ void TModuleTesk::TimerThreadWorkStep() {
     int workType = 0;
     {
         TVariablesLockGuard lock(VariablesLock());
-        workType = FUIState->Var("RealSystemWorkType").IntValue();
+        workType = FSystemWorkType->IntValue();
     }
     if (workType == 3) {
         GetGasInjEffTestReadings();

@@ -49,6 +49,8 @@ public:
 
     TDevStateTesk& DevState() const { return *FDevState; }
     TUIStateTesk& UIState() const { return *FUIState; }
+    // The UI side's "RealSystemWorkType", kept so the polling path needs no lookup by name.
+    const TVariable& SystemWorkType() const { return *FSystemWorkType; }
     TDeviceInfo& Info() const { return *FDeviceInfo; }
 
     // ---- for the block codecs
@@ -199,6 +201,8 @@ private:
     const TVariable* FBitsInfoToSoft = nullptr;
     const TVariable* FBitsInfoToSoft2 = nullptr;
     const TVariable* FPanelRGBhelper1 = nullptr;
+    // The controller's work type on the UI side, read at every step and by the readings' colours.
+    const TVariable* FSystemWorkType = nullptr;
 };
 
 } // namespace tesk

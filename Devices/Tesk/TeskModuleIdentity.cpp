@@ -133,7 +133,7 @@ bool TModuleTesk::EmulatorRL() {
     return emulator == EMU_TESK_62RL || emulator == EMU_TESK_59RL;
 }
 
-bool TModuleTesk::WorkTypeActive(int workType) const { return CompatibleWith(FUIState->Var("RealSystemWorkType"), workType); }
+bool TModuleTesk::WorkTypeActive(int workType) const { return CompatibleWith(*FSystemWorkType, workType); }
 
 bool TModuleTesk::WorkTypeNormalActive() { return WorkTypeActive(0); }
 bool TModuleTesk::WorkTypeCalibrationActive() { return WorkTypeActive(1); }

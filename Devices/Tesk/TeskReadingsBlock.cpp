@@ -321,7 +321,7 @@ namespace {
 bool CanColorValue(TModuleTesk& module) {
     TManager& manager = module.Manager();
     if (!manager.DeviceCompatible() || manager.FirmwareUpdateInProgress()) return false;
-    return !(module.ModuleCompatible() && module.UIState().Var("RealSystemWorkType").IntValue() == 3);
+    return !(module.ModuleCompatible() && module.SystemWorkType().IntValue() == 3);
 }
 
 // The colour rules and the two formatters of the readings, bound to the list whose variables

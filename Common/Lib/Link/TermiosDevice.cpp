@@ -87,7 +87,6 @@ public:
     void Close() override {
         DropAhead();
         FNsPerByte = 0;
-        FConfigured = false;
         if (FFd < 0) return;
         ::ioctl(FFd, TIOCNXCL);
         ::close(FFd);
@@ -130,13 +129,13 @@ public:
         case comTwoStopBits: t.c_cflag |= CSTOPB; break;
         }
         t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | PARMRK);
-        t.c_cc[VMIN] = 0;
+        // A minimum count of one: poll() reports the first byte, and a read of an empty queue on
+        // the non-blocking descriptor says EAGAIN rather than the 0 that means a hang-up.
+        t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
         ::cfsetispeed(&t, *speed);
         ::cfsetospeed(&t, *speed);
         if (::tcsetattr(FFd, TCSANOW, &t) != 0) return errno;
-        FTermios = t;
-        FConfigured = true;
         NoteLineSpeed(settings);
         // DTR and RTS are not driven. A pseudo-terminal has no modem lines: its refusal is fine.
         int lines = TIOCM_DTR | TIOCM_RTS;
@@ -192,11 +191,10 @@ public:
         while (got < data.size()) {
             const size_t need = data.size() - got;
             const size_t want = std::min(std::max(expected, data.size()) - got, kAheadCapacity);
-            const size_t wakeAt = std::min(want, kMaxWakeCount);
             bool hungUp = false;
             while (!immediate) {
                 const int queued = Queued();
-                if (queued < 0 || static_cast<size_t>(queued) >= wakeAt) break;
+                if (queued < 0 || static_cast<size_t>(queued) >= want) break;
                 const auto now = Clock::now();
                 const auto have = static_cast<size_t>(queued);
                 if (have > seen) {
@@ -209,11 +207,11 @@ public:
                 for (const auto& d : {intervalDeadline, extrasDeadline})
                     if (d && (!until || *d < *until)) until = d;
                 if (until && now >= *until) break;
-                // Bytes that arrive short of the count are only seen when the wait ends, so a
-                // wait with an interval time-out looks again every interval.
+                // Bytes that arrive during a sleep are only seen when it ends, so a wait with an
+                // interval time-out looks again every interval.
                 std::optional<Clock::time_point> wake = until;
                 if (useInterval && (!wake || now + interval < *wake)) wake = now + interval;
-                const int ready = WaitForBytes(wakeAt, have, wake);
+                const int ready = WaitForBytes(want, have, wake);
                 if (ready < 0) return {false, got, errno};
                 if (ready > 0 && (FRevents & (POLLHUP | POLLERR | POLLNVAL))) {
                     hungUp = true;
@@ -303,13 +301,13 @@ private:
         return false;
     }
 
-    // Waits on the descriptor until `want` bytes are queued or until `wake`: the terminal's
-    // minimum byte count makes poll() report input only once that many are there, so a whole
-    // answer costs one wake-up instead of one per byte. Where the count cannot be set, it sleeps
-    // for the line time of the missing bytes instead. Answers poll()'s result (-1 with errno).
+    // Waits until `want` bytes are queued or until `wake`. Before the answer starts, poll() waits
+    // for its first byte; once bytes flow, the thread sleeps for the line time of those still
+    // missing. A poll() for a count (the terminal's minimum count) is woken for every byte that a
+    // pseudo-terminal or a byte-wise driver delivers, only to sleep again, and each change of the
+    // count is a further call into the terminal. Answers poll()'s result (-1 with errno).
     int WaitForBytes(size_t want, int queued, std::optional<Clock::time_point> wake) {
-        const int waitMs = wake ? RemainingMsCeil(*wake) : -1;
-        if (!SetWakeCount(std::min<size_t>(want, kMaxWakeCount)) && queued > 0) {
+        if (queued > 0) {
             auto until = Clock::now() + std::chrono::nanoseconds(FNsPerByte * (want - static_cast<size_t>(queued)));
             if (FNsPerByte == 0) until = Clock::now() + std::chrono::milliseconds(1);
             if (wake && *wake < until) until = *wake;
@@ -317,6 +315,7 @@ private:
             FRevents = 0;
             return 0;
         }
+        const int waitMs = wake ? RemainingMsCeil(*wake) : -1;
         pollfd p{FFd, POLLIN, 0};
         int ready = ::poll(&p, 1, waitMs);
         if (ready < 0 && errno == EINTR) ready = 0;
@@ -324,25 +323,7 @@ private:
         return ready;
     }
 
-    // The terminal's minimum byte count (VMIN), changed only when it differs. The descriptor is
-    // non-blocking, so reads still return what is there; only poll() heeds it.
-    bool SetWakeCount(size_t count) {
-        if (!FConfigured) return false;
-        if (FTermios.c_cc[VMIN] == count) return true;
-        termios t = FTermios;
-        t.c_cc[VMIN] = static_cast<cc_t>(count);
-        if (::tcsetattr(FFd, TCSANOW, &t) != 0) return false;
-        FTermios = t;
-        return true;
-    }
-
-    // poll() answers at most this many bytes at once through VMIN.
-    static constexpr size_t kMaxWakeCount = 255;
-
     int FFd = -1;
-    // The settings last written, and whether there are any (VMIN changes start from them).
-    termios FTermios{};
-    bool FConfigured = false;
     short FRevents = 0;
     // Time one byte takes on the line (start, data, parity and stop bits); 0 = not configured.
     uint64_t FNsPerByte = 0;

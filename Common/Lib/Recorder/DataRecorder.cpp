@@ -25,43 +25,68 @@ std::string SystemErrorText(int error)
     return std::strerror(error);
 }
 
-// The whole file, refused when larger than a recording can sensibly be.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = SystemErrorText(errno);
-        return false;
+// A recording file read a chunk at a time, refused when larger than a recording can sensibly be.
+// The first failure is kept as the text the user is shown.
+class TRecordingFileSource : public IRecordingSource {
+public:
+    explicit TRecordingFileSource(const std::string& path)
+    {
+        FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (FFd < 0) {
+            FError = SystemErrorText(errno);
+            return;
+        }
+        struct stat info{};
+        if (::fstat(FFd, &info) != 0)
+            FError = SystemErrorText(errno);
+        else if (static_cast<uint64_t>(info.st_size) > kMaxRecordingFileBytes)
+            FError = _("The file is too large for a recording");
     }
-    struct stat info{};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (!ok) {
-        error = SystemErrorText(errno);
-    } else if (static_cast<uint64_t>(info.st_size) > kMaxRecordingFileBytes) {
-        error = _("The file is too large for a recording");
-        ok = false;
+    ~TRecordingFileSource() override
+    {
+        if (FFd >= 0) ::close(FFd);
     }
-    bytes.clear();
-    if (ok && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-    char chunk[1 << 16];
-    while (ok) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = SystemErrorText(errno);
-            ok = false;
-        } else if (n == 0) {
-            break;
-        } else if (bytes.size() + static_cast<size_t>(n) > kMaxRecordingFileBytes) {
-            error = _("The file is too large for a recording");
-            ok = false;
-        } else {
-            bytes.append(chunk, static_cast<size_t>(n));
+    TRecordingFileSource(const TRecordingFileSource&) = delete;
+    TRecordingFileSource& operator=(const TRecordingFileSource&) = delete;
+
+    const std::string& Error() const { return FError; }
+
+    bool Rewind() override
+    {
+        if (!FError.empty()) return false;
+        if (::lseek(FFd, 0, SEEK_SET) != 0) {
+            FError = SystemErrorText(errno);
+            return false;
+        }
+        FRead = 0;
+        return true;
+    }
+
+    std::ptrdiff_t Read(std::span<char> buffer) override
+    {
+        if (!FError.empty()) return -1;
+        for (;;) {
+            const ssize_t n = ::read(FFd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                FError = SystemErrorText(errno);
+                return -1;
+            }
+            // The file may have grown since it was measured.
+            FRead += static_cast<size_t>(n);
+            if (FRead > kMaxRecordingFileBytes) {
+                FError = _("The file is too large for a recording");
+                return -1;
+            }
+            return n;
         }
     }
-    ::close(fd);
-    return ok;
-}
+
+private:
+    int FFd = -1;
+    std::string FError;
+    size_t FRead = 0;
+};
 
 } // namespace
 
@@ -393,16 +418,15 @@ bool TDataRecorder::SaveBuffer(const std::string& path, const TOrderArray& order
 
 bool TDataRecorder::ReadBuffer(const std::string& path, TOrderArray& order)
 {
-    std::string bytes;
-    std::string error;
-    if (!ReadWholeFile(path, bytes, error)) {
-        CommonServices().WarningMessage(_("The recorder file could not be read") + ":" + "\r\n\r\n" + " * " + error +
-                                        "\r\n\r\n" + path);
-        return false;
-    }
+    TRecordingFileSource source(path);
     TVariableRecList defaults;
     GetDefaultRecList(defaults);
-    TRecordingReadResult result = ParseRecording(bytes, FAllVariables, defaults, order);
+    TRecordingReadResult result = ParseRecording(source, FAllVariables, defaults, order);
+    if (!source.Error().empty()) {
+        CommonServices().WarningMessage(_("The recorder file could not be read") + ":" + "\r\n\r\n" + " * " +
+                                        source.Error() + "\r\n\r\n" + path);
+        return false;
+    }
     if (result.Ok) {
         TVariableRecList lastSetChannels;
         bool anySet = false;

@@ -248,6 +248,19 @@ constexpr char16_t kCp1252High[32] = {
 
 } // namespace
 
+namespace {
+
+// Every byte as a Windows-1252 character.
+void AppendCp1252(std::string& out, std::string_view bytes)
+{
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
+    }
+}
+
+} // namespace
+
 std::string DecodeRecordingBytes(std::string_view bytes)
 {
     if (IsValidUtf8(bytes)) {
@@ -256,10 +269,7 @@ std::string DecodeRecordingBytes(std::string_view bytes)
     }
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
-    }
+    AppendCp1252(out, bytes);
     return out;
 }
 
@@ -290,6 +300,128 @@ private:
     size_t FPos = 0;
     bool FDone = false;
 };
+
+// The lines of a source, split at LF (a CR before it stays), read a chunk at a time. After the
+// last LF comes one more line, possibly empty, as when the whole text is split.
+class TLineReader {
+public:
+    explicit TLineReader(IRecordingSource& source) : FSource(source), FChunk(kChunkBytes) {}
+
+    // The next line; false after the last one or when the source failed (Failed()).
+    bool Next(std::string_view& line, bool& last)
+    {
+        if (FDone) return false;
+        bool carrying = false;
+        FCarry.clear();
+        for (;;) {
+            if (FPos < FEnd) {
+                const char* begin = FChunk.data() + FPos;
+                const size_t left = FEnd - FPos;
+                if (const void* lf = std::memchr(begin, '\n', left)) {
+                    const size_t length = static_cast<size_t>(static_cast<const char*>(lf) - begin);
+                    FPos += length + 1;
+                    last = false;
+                    if (!carrying) {
+                        line = std::string_view(begin, length);
+                        return true;
+                    }
+                    FCarry.append(begin, length);
+                    line = FCarry;
+                    return true;
+                }
+                // A line that runs past the chunk is gathered apart.
+                FCarry.append(begin, left);
+                carrying = true;
+                FPos = FEnd;
+            }
+            const std::ptrdiff_t n = FSource.Read(FChunk);
+            if (n < 0) {
+                FFailed = FDone = true;
+                return false;
+            }
+            if (n == 0) {
+                FDone = true;
+                last = true;
+                line = FCarry;
+                return true;
+            }
+            FPos = 0;
+            FEnd = static_cast<size_t>(n);
+        }
+    }
+    bool Failed() const { return FFailed; }
+
+private:
+    static constexpr size_t kChunkBytes = size_t{1} << 16;
+
+    IRecordingSource& FSource;
+    std::vector<char> FChunk;
+    size_t FPos = 0;
+    size_t FEnd = 0;
+    std::string FCarry;
+    bool FDone = false;
+    bool FFailed = false;
+};
+
+// Bytes in memory as a source.
+class TMemorySource : public IRecordingSource {
+public:
+    explicit TMemorySource(std::string_view bytes) : FBytes(bytes) {}
+    bool Rewind() override
+    {
+        FPos = 0;
+        return true;
+    }
+    std::ptrdiff_t Read(std::span<char> buffer) override
+    {
+        const size_t n = std::min(buffer.size(), FBytes.size() - FPos);
+        std::memcpy(buffer.data(), FBytes.data() + FPos, n);
+        FPos += n;
+        return static_cast<std::ptrdiff_t>(n);
+    }
+
+private:
+    std::string_view FBytes;
+    size_t FPos = 0;
+};
+
+std::string_view WithoutCr(std::string_view line)
+{
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
+// What the first pass learns: whether the whole file is valid UTF-8 (a sequence never spans a
+// line break, so line by line tells), and the data lines that follow each block line.
+struct TRecordingScan {
+    bool Utf8 = true;
+    std::vector<size_t> BlockSamples;
+};
+
+bool ScanRecording(IRecordingSource& source, TRecordingScan& scan)
+{
+    TLineReader lines(source);
+    std::string_view line;
+    bool last = false;
+    bool counting = false;
+    int number = 0;
+    while (lines.Next(line, last)) {
+        ++number;
+        if (scan.Utf8 && !IsValidUtf8(line)) scan.Utf8 = false;
+        line = WithoutCr(line);
+        // The keywords are ASCII, which both encodings read alike.
+        if (number >= 3 && line == kBlock) {
+            scan.BlockSamples.push_back(0);
+            counting = true;
+        } else if (counting) {
+            if (line.empty() || line.starts_with(kSetHeader))
+                counting = false;
+            else
+                ++scan.BlockSamples.back();
+        }
+    }
+    return !lines.Failed();
+}
 
 std::string_view Trim(std::string_view text)
 {
@@ -368,18 +500,27 @@ public:
             FCatalogueIndex.try_emplace(RecChannelName(catalogue.Item(i)), i);
     }
 
-    bool Run(std::string_view text)
+    // Parses the source's lines, valid UTF-8 as it is and anything else as Windows-1252, with
+    // each block allocated to the samples the scan counted for it.
+    bool Run(IRecordingSource& source, const TRecordingScan& scan)
     {
-        size_t pos = 0;
+        TLineReader lines(source);
+        std::string_view raw;
+        bool lastLine = false;
         bool inBlock = false;
         bool separatorRead = false;
-        while (pos <= text.size()) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string_view::npos) end = text.size();
-            std::string_view line = text.substr(pos, end - pos);
-            if (line.ends_with('\r')) line.remove_suffix(1);
-            const bool lastLine = end == text.size();
-            pos = end + 1;
+        size_t blocks = 0;
+        std::string decoded;
+        while (lines.Next(raw, lastLine)) {
+            std::string_view line = raw;
+            if (FLine == 0 && scan.Utf8 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+            // A line that stopped being UTF-8 since the scan (the file changed) is still read as text.
+            if (!scan.Utf8 || !IsValidUtf8(line)) {
+                decoded.clear();
+                AppendCp1252(decoded, line);
+                line = decoded;
+            }
+            line = WithoutCr(line);
             ++FLine;
             // A final line break does not start another line.
             if (lastLine && line.empty() && FLine > 1) break;
@@ -397,7 +538,9 @@ public:
             } else if (line == kBlock) {
                 if (FSet == nullptr) return Fail(_("[B3] - Missing header of variables block"));
                 FBlock = &FSet->AddBlock(FPosition);
-                FBlock->Reserve(SamplesAhead(text.substr(std::min(pos, text.size())), FBlock->ChannelCount()));
+                const size_t counted = blocks < scan.BlockSamples.size() ? scan.BlockSamples[blocks] : 0;
+                ++blocks;
+                FBlock->Reserve(SamplesAhead(counted, FBlock->ChannelCount()));
                 inBlock = true;
             } else if (inBlock && !line.empty()) {
                 if (!ReadDataLine(line)) return false;
@@ -405,6 +548,10 @@ public:
                 // An empty line ends a block; other lines outside blocks carry nothing we read.
                 inBlock = false;
             }
+        }
+        if (lines.Failed()) {
+            FResult.Sets.Clear();
+            return false;
         }
         if (!separatorRead) {
             FLine = 2;
@@ -414,21 +561,10 @@ public:
     }
 
 private:
-    // The data lines of the block that starts the text, so the block is allocated once. The count
-    // comes from the file, so it is capped by the limits a load is held to anyway.
-    int SamplesAhead(std::string_view text, int channels) const
+    // The samples to allocate for a block the scan counted lines for. The count comes from the
+    // file, so it is capped by the limits a load is held to anyway.
+    int SamplesAhead(size_t lines, int channels) const
     {
-        size_t lines = 0;
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string_view::npos) end = text.size();
-            std::string_view line = text.substr(pos, end - pos);
-            if (line.ends_with('\r')) line.remove_suffix(1);
-            if (line.empty() || line == kBlock || line.starts_with(kSetHeader)) break;
-            ++lines;
-            pos = end + 1;
-        }
         size_t cap = std::min(kMaxRecordingSamples - std::min(FSamples, kMaxRecordingSamples),
                               (kMaxRecordingValues - std::min(FValues, kMaxRecordingValues)) /
                                   std::max<size_t>(static_cast<size_t>(channels), 1));
@@ -541,19 +677,19 @@ private:
 TRecordingReadResult ParseRecording(std::string_view bytes, const TVariableRecList& catalogue,
                                     const TVariableRecList& defaultList, const TOrderArray& order)
 {
+    TMemorySource source(bytes);
+    return ParseRecording(source, catalogue, defaultList, order);
+}
+
+TRecordingReadResult ParseRecording(IRecordingSource& source, const TVariableRecList& catalogue,
+                                    const TVariableRecList& defaultList, const TOrderArray& order)
+{
     TRecordingReadResult result;
     result.Order = order;
-    // Valid UTF-8 is parsed where it lies: a copy would double the memory a long recording needs.
-    std::string decoded;
-    std::string_view text = bytes;
-    if (IsValidUtf8(text)) {
-        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    } else {
-        decoded = DecodeRecordingBytes(bytes);
-        text = decoded;
-    }
+    TRecordingScan scan;
+    if (!source.Rewind() || !ScanRecording(source, scan) || !source.Rewind()) return result;
     TRecordingParser parser(catalogue, defaultList, result);
-    result.Ok = parser.Run(text);
+    result.Ok = parser.Run(source, scan);
     if (!result.Ok) {
         result.Order = order;
         result.Unrecognized.clear();

@@ -8,9 +8,12 @@
 //   2024-03-01 10:00:00.000;0.000;3;1;12.5;...                                   one per sample
 //
 // Written as UTF-8; a file that is not valid UTF-8 is read as Windows-1252. These functions
-// work on text in memory; the data recorder does the file handling and the messages.
+// work on text in memory or from a source of bytes; the data recorder does the file handling
+// and the messages.
 #include "Recorder/RecorderBuffer.h"
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +53,24 @@ struct TRecordingReadResult {
     std::vector<std::string> Unrecognized;
 };
 
+// Where a recording's bytes come from. A load reads them twice, a piece at a time (once to
+// check the encoding and count each block's samples, once to parse), so a long recording is
+// never held whole beside the buffer it fills.
+class IRecordingSource {
+public:
+    virtual ~IRecordingSource() = default;
+    // Back to the first byte; false on a failure.
+    virtual bool Rewind() = 0;
+    // Up to buffer.size() bytes: how many were read (0 at the end), or -1 on a failure.
+    virtual std::ptrdiff_t Read(std::span<char> buffer) = 0;
+};
+
 // Reads file bytes. catalogue is the recorder's AllVariables, defaultList its default selection.
 TRecordingReadResult ParseRecording(std::string_view bytes, const TVariableRecList& catalogue,
+                                    const TVariableRecList& defaultList, const TOrderArray& order);
+// The same from a source. When the source fails, the result is not Ok and names no error or
+// line: the source knows what went wrong.
+TRecordingReadResult ParseRecording(IRecordingSource& source, const TVariableRecList& catalogue,
                                     const TVariableRecList& defaultList, const TOrderArray& order);
 
 // "Invalid recorder file: " + CR LF CR LF + " * " + the error + CR LF + the line.

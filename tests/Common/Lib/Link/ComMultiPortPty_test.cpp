@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <thread>
 
@@ -178,6 +179,39 @@ TEST(TermiosDevice, readAhead_keepsOrderHonoursPurgeAndTimeouts) {
     result = device->Read({&byte, 1}, 100, 250, 1);
     ASSERT_EQ(result.Count, 1u);
     EXPECT_EQ(byte, 7);
+}
+
+// An answer that a device (or a pseudo-terminal) delivers a byte at a time at the line speed
+// wakes the reading thread a few times, not once per byte: a wake-up costs more CPU than the
+// bytes themselves. Counted by the thread's own context switches, not timed.
+TEST(TermiosDevice, answerDeliveredByteByByte_wakesTheReaderAFewTimes) {
+    PtyPair pty;
+    auto device = CreateSystemComPortDevice();
+    ASSERT_EQ(device->Open(pty.SlavePath()), 0);
+    ASSERT_EQ(device->Configure(TComLineSettings{9600, 8, comNoParity, comOneStopBit}), 0);
+    constexpr size_t kBytes = 60;
+    std::thread line([&] {
+        // On a fixed schedule of one byte per line time, so a late byte does not slow the rest.
+        const auto start = Clock::now() + milliseconds(20);
+        for (size_t i = 0; i < kBytes; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(1042) * i);
+            pty.Write({static_cast<uint8_t>(i)});
+        }
+    });
+    auto switches = [] {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return u.ru_nvcsw + u.ru_nivcsw;
+    };
+    std::vector<uint8_t> buffer(kBytes);
+    const long before = switches();
+    const TComIoResult result = device->Read(buffer, 0, 5000, kBytes);
+    const long wakeups = switches() - before;
+    line.join();
+    ASSERT_TRUE(result.Ok);
+    ASSERT_EQ(result.Count, kBytes);
+    for (size_t i = 0; i < kBytes; ++i) EXPECT_EQ(buffer[i], i);
+    EXPECT_LT(wakeups, 20);
 }
 
 TEST_F(PtyFixture, clearBuffer_dropsWaitingInput) {

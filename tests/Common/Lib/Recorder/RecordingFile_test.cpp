@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -325,6 +326,88 @@ TEST(RecordingFile, ReadsWindows1252Files)
     ASSERT_EQ(rig.ui.boxes.size(), 1u);
     EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr("variable: Temp\xC3\xA9rature"));
     EXPECT_EQ(DecodeRecordingBytes("\x80\x81\x9F\xFF"), "\xE2\x82\xAC\xC2\x81\xC5\xB8\xC3\xBF");
+}
+
+// A source that hands out its bytes a few at a time (1 to 7, in turn), and can fail after a given
+// number of bytes: lines, CR LF pairs, UTF-8 sequences and the byte-order mark are cut anywhere.
+class DribbleSource : public IRecordingSource {
+public:
+    explicit DribbleSource(std::string bytes, size_t failAt = std::string::npos) : FBytes(std::move(bytes)), FFailAt(failAt) {}
+    bool Rewind() override
+    {
+        FPos = 0;
+        ++rewinds;
+        return true;
+    }
+    std::ptrdiff_t Read(std::span<char> buffer) override
+    {
+        if (FPos >= FFailAt) return -1;
+        const size_t n = std::min({buffer.size(), FBytes.size() - FPos, size_t{1} + FTurn++ % 7});
+        std::copy_n(FBytes.data() + FPos, n, buffer.data());
+        FPos += n;
+        return static_cast<std::ptrdiff_t>(n);
+    }
+    int rewinds = 0;
+
+private:
+    std::string FBytes;
+    size_t FFailAt;
+    size_t FPos = 0;
+    size_t FTurn = 0;
+};
+
+// Read a piece at a time, a file loads as it does whole: the same sets, blocks, values, slots,
+// unknown names and errors with their lines; a source that fails gives no result and no error text.
+TEST(RecordingFile, ReadInPiecesAsWhole)
+{
+    const std::string head = "RECDATA\r\nDecimalSeparator;\".\"\r\n";
+    const std::string set = "Date/Time|x;RecordingTime;RealSystemState||0|5|*;RealRPM|rpm|0|1|2;M\xC3\xBCll|x|0|1|*\r\n";
+    const std::string cp1252 = "RECDATA\r\nDecimalSeparator;\",\"\r\nDate/Time|x;RecordingTime;RealTgas|\xB0" "C|-30|120|1;"
+                               "Temp\xE9rature|\x80|0|1|*\r\nRECBLOCK\r\n2024-03-01 10:00:00.000;0,000;35,5;1\r\n";
+    const std::string cases[] = {
+        kExample,
+        "\xEF\xBB\xBF" + head + set + "RECBLOCK\r\n2024-03-01 10:00:00.000;0;1;7.5;1\r\n\r\nRECBLOCK\n2024-03-01 10:00:01.000;0;1;8;1",
+        cp1252,
+        // Valid UTF-8 up to the last line: the whole file is read as Windows-1252.
+        head + set + "RECBLOCK\r\n2024-03-01 10:00:00.000;0;1;7;1\r\n\r\n\xE9\r\n",
+        head + set + "RECBLOCK\r\n2024-03-01 10:00:00.000;0;1;x;1\r\n",
+        head + "RECBLOCK\r\n",
+        "RECDATA\r\n",
+        "",
+    };
+    for (const std::string& text : cases) {
+        RecorderRig rig;
+        const auto& all = rig.recorder.AllVariables();
+        const auto& defaults = rig.recorder.CurrentVariables();
+        const auto whole = ParseRecording(text, all, defaults, ExampleOrder());
+        DribbleSource source(text);
+        const auto pieces = ParseRecording(source, all, defaults, ExampleOrder());
+        EXPECT_EQ(pieces.Ok, whole.Ok) << text;
+        EXPECT_EQ(pieces.Error, whole.Error) << text;
+        EXPECT_EQ(pieces.Line, whole.Line) << text;
+        EXPECT_EQ(pieces.Order, whole.Order) << text;
+        EXPECT_EQ(pieces.Unrecognized, whole.Unrecognized) << text;
+        ASSERT_EQ(pieces.Sets.DataCount(), whole.Sets.DataCount()) << text;
+        for (int i = 0; i < whole.Sets.DataCount(); ++i) {
+            const TRecorderBlock* a = whole.Sets.FindBlock(i);
+            const TRecorderBlock* b = pieces.Sets.FindBlock(i);
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(a->DataCount(), b->DataCount()) << text;
+            EXPECT_EQ(a->StartIndex(), b->StartIndex()) << text;
+        }
+    }
+    RecorderRig rig;
+    const auto windows = ParseRecording(cases[3], rig.recorder.AllVariables(), rig.recorder.CurrentVariables(), {});
+    ASSERT_TRUE(windows.Ok);
+    EXPECT_THAT(windows.Unrecognized, ElementsAre("M\xC3\x83\xC2\xBCll"));
+
+    for (size_t failAt : {size_t{0}, size_t{40}, kExample.size()}) {
+        DribbleSource failing(kExample, failAt);
+        const auto result = ParseRecording(failing, rig.recorder.AllVariables(), rig.recorder.CurrentVariables(), {});
+        EXPECT_FALSE(result.Ok) << failAt;
+        EXPECT_EQ(result.Error, "") << failAt;
+        EXPECT_EQ(result.Sets.SetsCount(), 0) << failAt;
+    }
 }
 
 TEST(RecordingFile, ValuesAreWrittenWithAtMostFourDecimals)
