@@ -9,10 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
-<<<<<<< HEAD
 #include <utility>
-=======
->>>>>>> h8b-controls
 #include <vector>
 
 class QAction;

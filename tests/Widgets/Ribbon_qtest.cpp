@@ -266,13 +266,12 @@ private slots:
         QCOMPARE(ran.count(), 1);
         QVERIFY(!menu->isVisible());
     }
-<<<<<<< HEAD
 
     // Narrowed, a tab's widest groups put their captions on two lines in a smaller font before the
     // tab scrolls sideways; widened again, they get their full captions back.
     void groupsShrinkTheirCaptionsBeforeTheTabScrolls() {
-        TActionSet actions(TActionSet::Which::All);
-        TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });
+        TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
+        TRibbon ribbon(MainWindowRibbonLayout(), [&](const std::string& n) { return actions.Action(n); });
         ribbon.resize(1600, 200);
         ribbon.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ribbon));
@@ -303,8 +302,8 @@ private slots:
     // A command hidden by the program (a language without its texts) is not listed in the
     // application menu's sub-menu; shown again, it is back in its place at the next opening.
     void applicationSubMenusListOnlyShownCommands() {
-        TActionSet actions(TActionSet::Which::All);
-        TRibbon ribbon([&](const std::string& n) { return actions.Action(n); });
+        TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
+        TRibbon ribbon(MainWindowRibbonLayout(), [&](const std::string& n) { return actions.Action(n); });
         QMenu* languages = nullptr;
         for (QMenu* m : ribbon.ApplicationMenu()->findChildren<QMenu*>())
             if (m->title() == "Select language") languages = m;
@@ -327,7 +326,8 @@ private slots:
         SetActionShown(actions.Action("ActLanguageGerman"), true);
         now = listed();
         QCOMPARE(now.indexOf("German (DE)"), 2);
-=======
+    }
+
     // The ribbon and the action set build from any layout they are given.
     void buildsFromTheLayoutItIsGiven() {
         const std::vector<TActionSpec> specs = {{"ActOne", "One", "", "Ctrl+1", 0, false, true},
@@ -359,7 +359,6 @@ private slots:
         QCOMPARE(ribbon.ButtonsFor("ActOne").size(), size_t(1));
         QVERIFY(qobject_cast<QCheckBox*>(ribbon.Control("ChBTwo")));
         QCOMPARE(ribbon.ApplicationMenu()->QuickStartItemCount(), 1);
->>>>>>> h8b-controls
     }
 };
 
