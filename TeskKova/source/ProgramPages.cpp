@@ -4,7 +4,9 @@
 #include "Application/core/Logic.h"
 #include "Application/ui/QtController.h"
 #include "Device/Manager.h"
+#include "Pages/PageDiagnosticCodes.h"
 #include "Pages/PageRecorder.h"
+#include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
 
 namespace tesk {
@@ -18,6 +20,12 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
         page->ConnectActions(actions);
         return page;
     };
+    factories["PageDiagnosticCodes"] = [&controller, &actions](QWidget* parent, TLogic* logic) -> TBasePage* {
+        auto* page = new TPageDiagnosticCodes(logic, parent);
+        page->SetActions(&controller.Actions(), &actions);
+        return page;
+    };
+    factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     return factories;
 }
 
