@@ -42,6 +42,8 @@ void Fill(QWidget* w, const QColor& color) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, color);
     w->setPalette(pal);
+    // The page's contents paint with the base role; the group paints its own colour.
+    w->setBackgroundRole(QPalette::Window);
 }
 
 QLabel* Label(const char* name, const char* text, QWidget* parent, bool bold = false, QColor color = {}) {
