@@ -245,7 +245,6 @@ void TDlgDiagnosticSettings::ScrollToErrorAction(int code) {
 
 void TDlgDiagnosticSettings::done(int result) {
     if (FCloseQuery && !FCloseQuery()) return;
-    FLogic.UpdateActiveView(*this, false);
     QDialog::done(result);
 }
 
