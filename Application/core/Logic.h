@@ -96,6 +96,12 @@ public:
     void SetOnAfterLoadConfig(std::function<void()> handler) { FOnAfterLoadConfig = std::move(handler); }
     // The controller's Write command (warranty question, write); the page's Write without one.
     void SetOnWriteCommand(std::function<bool()> handler) { FOnWriteCommand = std::move(handler); }
+    // The diagnostic codes page asks for the action settings dialog; the program answers with the
+    // controller's command, which knows whether the dialog may open.
+    void SetOnDiagnosticErrorSettings(std::function<void()> handler) { FOnDiagnosticErrorSettings = std::move(handler); }
+    void DiagnosticErrorSettings() const {
+        if (FOnDiagnosticErrorSettings) FOnDiagnosticErrorSettings();
+    }
 
     TModuleSetup& Setup() const { return *FSetup; }
     TCommon& CommonServices() const;
@@ -228,6 +234,7 @@ private:
     std::function<void()> FOnBeforeChangePort;
     TUIStateChangeEvent FOnUIStateChange;
     std::function<void()> FOnAfterLoadConfig;
+    std::function<void()> FOnDiagnosticErrorSettings;
     std::function<bool()> FOnWriteCommand;
 
     std::atomic<bool> FAutoSaveChanges{false};

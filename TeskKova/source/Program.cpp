@@ -17,6 +17,7 @@
 #include "Application/ui/QtController.h"
 #include "Application/ui/QtFormFactory.h"
 #include "Device/Manager.h"
+#include "Pages/DlgDiagnosticSettings.h"
 #include "Pages/PageStatus.h"
 #include "Teskapp/DlgReadings.h"
 #include "Teskapp/core/DriverPanelRules.h"
@@ -75,6 +76,8 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     FLogic->SetController(FController.get());
     // Unwritten edits the user chooses to keep are written by the controller's Write command.
     FLogic->SetOnWriteCommand([controller = FController.get()] { return controller->ActSettingsWriteExecute(false); });
+    FLogic->SetOnDiagnosticErrorSettings(
+        [controller = FController.get()] { controller->Execute("ActDiagnosticErrorSettings"); });
     FActions = std::make_unique<TQtController>(*FController);
 
     FWindow = std::make_unique<TFormMainTeskKova>(
@@ -104,6 +107,10 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     FController->SetDocumentOpener(&FDocumentOpener);
 
     FForms->RegisterForm("TDlgReadings", [logic = FLogic.get()](QWidget* owner) { return new TDlgReadings(*logic, owner); });
+    FForms->RegisterForm("TDlgDiagnosticSettings", [logic = FLogic.get(), actions = FActions.get()](QWidget* owner) {
+        return new TDlgDiagnosticSettings(
+            *logic, [actions](const std::string& name) { return actions->Action(name); }, owner);
+    });
     FController->SetLiveReadingsDialog([this] {
         ShowLiveReadingsDialog(*FLogic, FActions->Action("ActDeviceOffLine"), FActions->Action("ActDeviceConnect"),
                                [controller = FController.get()](const TSwitchPress& press) {

@@ -5,7 +5,9 @@
 #include "Application/ui/QtController.h"
 #include "Device/Manager.h"
 #include "Pages/PageDeviceUpdate.h"
+#include "Pages/PageDiagnosticCodes.h"
 #include "Pages/PageRecorder.h"
+#include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
 
 #include <QCoreApplication>
@@ -31,6 +33,12 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
         const std::string userDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
         return new TPageDeviceUpdate(*logic, &controller, dataDir, userDir, parent);
     };
+    factories["PageDiagnosticCodes"] = [&controller, &actions](QWidget* parent, TLogic* logic) -> TBasePage* {
+        auto* page = new TPageDiagnosticCodes(logic, parent);
+        page->SetActions(&controller.Actions(), &actions);
+        return page;
+    };
+    factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     return factories;
 }
 

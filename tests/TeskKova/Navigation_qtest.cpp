@@ -133,7 +133,8 @@ private slots:
 
         CloseNextDialog(seen, true);
         program.Actions().Action("ActDiagnosticErrorSettings")->trigger();
-        QCOMPARE(seen, QStringList{"TDlgDiagnosticSettings: Diagnostic codes - action settings"});
+        // The action settings dialog is a real one, named by its form.
+        QCOMPARE(seen, QStringList{"DlgDiagnosticSettings: Diagnostic codes - action settings"});
 
         // Not connected and not off-line: no OBD to clear automatically.
         program.Actions().Action("ActOBDAutoClear")->trigger();

@@ -1,0 +1,321 @@
+#include "Pages/DlgDiagnosticSettings.h"
+
+#include "Application/core/Custom.h"
+#include "Application/core/Logic.h"
+#include "Binding/BindingEngine.h"
+#include "Model/UserWrite.h"
+#include "Pages/core/DiagnosticActionsRules.h"
+#include "Services/Format.h"
+#include "Services/Translation.h"
+#include "Tesk/TeskDiagnosticsBlock.h"
+#include "Tesk/TeskModule.h"
+#include "ui/QtBoundControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tesk {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr const char* kCategory = "DlgDiagnosticSettings";
+// The designed groups and the template below them (pixels at 96 per inch).
+constexpr int kMargin = 8;
+constexpr int kFirstTop = 8;
+constexpr int kDesignedHeight = 132;
+constexpr int kSecondTop = kFirstTop + kDesignedHeight + 8;
+constexpr int kTemplateHeight = 56;
+constexpr int kTemplateTop = kSecondTop + kDesignedHeight + 8;
+constexpr int kComboWidth = 190;
+
+} // namespace
+
+TDlgDiagnosticSettings::TDlgDiagnosticSettings(TLogic& logic, std::function<QAction*(const std::string&)> actions,
+                                               QWidget* owner)
+    : QDialog(owner), FLogic(logic), FActions(std::move(actions))
+{
+    setObjectName("DlgDiagnosticSettings");
+    setWindowTitle(Q(_("Diagnostic codes - action settings")));
+    QFont f = font();
+    f.setPointSize(9);
+    setFont(f);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    FScrActions = new QScrollArea(this);
+    FScrActions->setObjectName("ScrActions");
+    FScrActions->setWidgetResizable(false);
+    column->addWidget(FScrActions, 1);
+    FPnlActions = new QWidget;
+    FPnlActions->setObjectName("PnlActions");
+    FPnlActions->setMinimumWidth(kDiagnosticActionsMinWidth);
+    FScrActions->setWidget(FPnlActions);
+
+    FPnlButtons = new QWidget(this);
+    FPnlButtons->setObjectName("PnlButtons");
+    auto* row = new QHBoxLayout(FPnlButtons);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto button = [this, row](const char* name, const char* text) {
+        auto* b = new QPushButton(Q(_(text)), FPnlButtons);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        row->addWidget(b);
+        return b;
+    };
+    FBtnRead = button("BtnRead", "Read");
+    FBtnWrite = button("BtnWrite", "Write");
+    FBtnStandard = button("BtnStandard", "Standard");
+    row->addStretch(1);
+    FBtnClose = button("BtnClose", "Close");
+    column->addWidget(FPnlButtons);
+    // The settings buttons show once they carry their commands.
+    for (QPushButton* b : {FBtnRead, FBtnWrite, FBtnStandard}) b->hide();
+    connect(FBtnClose, &QPushButton::clicked, this, &QDialog::reject);
+    auto* close = new QAction(this);
+    close->setObjectName("MnIClose");
+    close->setShortcut(Qt::Key_Escape);
+    connect(close, &QAction::triggered, this, &QDialog::reject);
+    addAction(close);
+
+    resize(640, 520);
+    CreateGroups();
+    // The panel fills the scroll box's client width: the box is not laid out yet to measure.
+    FPnlActionsDistance = 0;
+    MakeBindings();
+    UpdateControlColors();
+}
+
+TDlgDiagnosticSettings::~TDlgDiagnosticSettings() {
+    FLogic.Bindings().UnbindControls(*TQtBoundControl::For(this));
+}
+
+void TDlgDiagnosticSettings::CreateGroups() {
+    const int step = DiagnosticActionsStep(kFirstTop, kDesignedHeight, kSecondTop, kTemplateHeight);
+    int top = kFirstTop;
+    for (const TDiagnosticActionGroup& g : DiagnosticActionGroups()) {
+        auto* group = new QGroupBox(Q(g.Generated ? _(g.Caption.c_str()) : g.Caption), FPnlActions);
+        group->setObjectName(Q(g.Name));
+        auto* combo = new QComboBox(group);
+        combo->setObjectName(Q(g.Combo));
+        for (const std::string& item : DiagnosticActionItems(g.List)) combo->addItem(Q(_(item.c_str())));
+        auto* action = new QLabel(Q(_("Action:")), group);
+        if (!g.Generated) {
+            group->setGeometry(kMargin, top, kDiagnosticActionsMinWidth - 2 * kMargin, kDesignedHeight);
+            top = kSecondTop;
+            auto* grid = new QGridLayout(group);
+            for (int c = g.FirstCode; c <= g.LastCode; ++c) {
+                const int k = c - g.FirstCode;
+                auto* label = new QLabel(Q(_(std::string(TeskErrorName(c - 1)).c_str())), group);
+                label->setObjectName(Q(Format("LblError%.2d", {c})));
+                grid->addWidget(label, k % 4, k / 4 * 2, 1, 2);
+            }
+            action->setObjectName(g.FirstCode == 1 ? "LblAction01_08" : "LblAction09_16");
+            grid->addWidget(action, 4, 0);
+            grid->addWidget(combo, 4, 1);
+            combo->setMinimumWidth(kComboWidth);
+            if (g.FirstCode == 1) {
+                FLblAction01_08 = action;
+                FPnlHemiActivated = new QLabel("HEMI", group);
+                FPnlHemiActivated->setObjectName("PnlHemiActivated");
+                FPnlHemiActivated->setToolTip(Q(_("Action disabled, HEMI-type engines may normally turn off some cylinders")));
+                FPnlHemiActivated->setAlignment(Qt::AlignCenter);
+                FPnlHemiActivated->setAutoFillBackground(true);
+                QPalette red = FPnlHemiActivated->palette();
+                red.setColor(QPalette::Window, Qt::red);
+                red.setColor(QPalette::WindowText, Qt::white);
+                FPnlHemiActivated->setPalette(red);
+                QFont bold = FPnlHemiActivated->font();
+                bold.setBold(true);
+                FPnlHemiActivated->setFont(bold);
+                grid->addWidget(FPnlHemiActivated, 4, 2);
+                FPnlHemiActivated->hide();
+            }
+            grid->setColumnStretch(3, 1);
+        } else {
+            const std::string two = Format("%.2d", {g.FirstCode});
+            group->setGeometry(kMargin, DiagnosticGeneratedGroupTop(kTemplateTop, step, g.FirstCode),
+                               kDiagnosticActionsMinWidth - 2 * kMargin, kTemplateHeight);
+            auto* layout = new QHBoxLayout(group);
+            auto* label = new QLabel(Q(_(std::string(TeskErrorName(g.FirstCode - 1)).c_str())), group);
+            label->setObjectName(Q("LblError" + two));
+            layout->addWidget(label, 1);
+            auto* bevel = new QFrame(group);
+            bevel->setObjectName(Q("BvlAction" + two));
+            bevel->setFrameShape(QFrame::VLine);
+            bevel->setFrameShadow(QFrame::Sunken);
+            layout->addWidget(bevel);
+            action->setObjectName(Q("LblAction" + two));
+            layout->addWidget(action);
+            combo->setMinimumWidth(kComboWidth);
+            layout->addWidget(combo);
+        }
+        for (int c = g.FirstCode; c <= g.LastCode; ++c) {
+            FGroups[static_cast<size_t>(c - 1)] = group;
+            FCombos[static_cast<size_t>(c - 1)] = combo;
+        }
+    }
+    FPnlActions->resize(kDiagnosticActionsMinWidth, DiagnosticActionsPanelHeight(kTemplateTop, step));
+}
+
+void TDlgDiagnosticSettings::MakeBindings() {
+    TBindingEngine& engine = FLogic.Bindings();
+    TUIStateTesk& ui = FLogic.Setup().Tesk().UIState();
+    TVariable* hemi = ui.FindVariable("OptionEngineHemi");
+    const auto hemiOn = [hemi] { return hemi != nullptr && hemi->IntValue() != 0; };
+    for (const TDiagnosticActionGroup& g : DiagnosticActionGroups()) {
+        TVariable* action = ui.FindVariable(Format("EepromError_%d_Action", {g.FirstCode - 1}));
+        if (action == nullptr) continue;
+        QComboBox* combo = Combo(g.FirstCode);
+        const int code = g.FirstCode;
+        // The variable sets the choice without a change event; only the user's choice writes.
+        engine.BindReadWrite(
+            *action, *TQtBoundControl::For(combo),
+            [combo, code, action, hemiOn](const TVariableChange&) {
+                const QSignalBlocker block(combo);
+                combo->setCurrentIndex(DiagnosticActionItemIndex(code, action->IntValue(), code <= 8 && hemiOn()));
+            },
+            [this, combo, code](const TVariableChange&) { WriteActions(code, combo->currentIndex()); }, "OnChange",
+            kCategory);
+    }
+    if (hemi != nullptr)
+        engine.BindReadOnly(*hemi, *TQtBoundControl::For(FPnlHemiActivated),
+                            [this, hemi](const TVariableChange&) { ShowHemi(hemi->IntValue() != 0); }, kCategory);
+}
+
+void TDlgDiagnosticSettings::ShowHemi(bool hemi) {
+    FPnlHemiActivated->setVisible(hemi);
+    FLblAction01_08->setVisible(!hemi);
+    QComboBox* combo = Combo(1);
+    combo->setEnabled(!hemi);
+    const QSignalBlocker block(combo);
+    if (hemi) {
+        combo->setCurrentIndex(-1);
+        return;
+    }
+    TVariablesLockGuard lock(VariablesLock());
+    if (TVariable* v = FLogic.Setup().Tesk().UIState().FindVariable("EepromError_0_Action"))
+        combo->setCurrentIndex(DiagnosticActionItemIndex(1, v->IntValue(), false));
+}
+
+void TDlgDiagnosticSettings::WriteActions(int code, int itemIndex) {
+    TUIStateTesk& ui = FLogic.Setup().Tesk().UIState();
+    for (const auto& [c, action] : DiagnosticActionsForItem(code, itemIndex))
+        if (TVariable* v = ui.FindVariable(Format("EepromError_%d_Action", {c - 1}))) UserSetIntValue(*v, action);
+}
+
+int TDlgDiagnosticSettings::ShowModal() {
+    FormShow();
+    return exec();
+}
+
+void TDlgDiagnosticSettings::FormShow() {
+    FLogic.UpdateActiveView(*this, true);
+    FLogic.Bindings().ForceBindingEvents(kCategory);
+    FAllowPnlActionsResize = true;
+    int code = 0;
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        if (TVariable* v = FLogic.Setup().Tesk().UIState().FindVariable("LocalEditErrorAction")) code = v->IntValue();
+    }
+    ScrollToErrorAction(code);
+    UpdateControlSize(FScrActions);
+}
+
+void TDlgDiagnosticSettings::ScrollToErrorAction(int code) {
+    if (code >= 1 && code <= kTeskErrorRecords) {
+        FScrActions->ensureWidgetVisible(Group(code), 0, 0);
+        QComboBox* combo = Combo(code);
+        if (combo->isEnabled() && combo->isVisibleTo(this)) combo->setFocus();
+    }
+    if (TVariable* v = FLogic.Setup().Tesk().UIState().FindVariable("LocalEditErrorAction"))
+        ProgramWrite(*v, [](TVariable& var) { var.SetIntValue(0); });
+}
+
+void TDlgDiagnosticSettings::done(int result) {
+    if (FCloseQuery && !FCloseQuery()) return;
+    QDialog::done(result);
+}
+
+bool TDlgDiagnosticSettings::SettingsAction(TSettingsButton button, bool perform) {
+    if (!perform) return true;
+    TModuleTesk& tesk = FLogic.Setup().Tesk();
+    switch (button) {
+    case sbRead: return tesk.ReadActualEepromErrors();
+    case sbWrite: return tesk.WriteEepromErrors();
+    case sbStandard: FLogic.SetStandardSettings(TSectionNames{snAppErrors}); return true;
+    }
+    return false;
+}
+
+void TDlgDiagnosticSettings::UpdateUI(bool pageActive) {
+    if (pageActive)
+        FLogic.CopySectionsFromDevState(TSectionNames{snAppErrors}, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+}
+
+void TDlgDiagnosticSettings::UpdateControlColors() {
+    auto paint = [](QWidget* w, uint32_t bgr) {
+        w->setAutoFillBackground(true);
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+        w->setPalette(pal);
+    };
+    const TCustom* custom = FLogic.Custom();
+    if (custom == nullptr) return;
+    paint(this, custom->CustomDialogColor());
+    paint(FPnlButtons, custom->CustomDialogColor());
+    paint(FScrActions->viewport(), custom->CustomWindowColor());
+    paint(FPnlActions, custom->CustomWindowColor());
+}
+
+void TDlgDiagnosticSettings::UpdateControlSize(QWidget* control) {
+    if (control != nullptr && control != FScrActions) return;
+    if (!FAllowPnlActionsResize) return;
+    const int width = DiagnosticActionsPanelWidth(FScrActions->viewport()->width(), FPnlActionsDistance);
+    FPnlActions->resize(width, FPnlActions->height());
+    for (QGroupBox* g : FGroups) g->resize(width - 2 * kMargin, g->height());
+}
+
+void TDlgDiagnosticSettings::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    UpdateControlSize(FScrActions);
+}
+
+void TDlgDiagnosticSettings::AttachSettingsButtons(bool readWriteShown) {
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {FBtnRead, "ActViewSettingsRead"}, {FBtnStandard, "ActViewSettingsStandard"}, {FBtnWrite, "ActViewSettingsWrite"}};
+    for (const auto& [b, name] : buttons) {
+        const bool attached = readWriteShown || b == FBtnStandard;
+        b->setVisible(attached);
+        QAction* action = FActions ? FActions(name) : nullptr;
+        if (!attached || action == nullptr) continue;
+        b->setText(action->text());
+        b->setToolTip(action->toolTip());
+        b->setEnabled(action->isEnabled());
+        b->setIcon(action->icon());
+        connect(action, &QAction::changed, b, [b, action] {
+            b->setEnabled(action->isEnabled());
+            b->setIcon(action->icon());
+        });
+        connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    }
+}
+
+void TDlgDiagnosticSettings::PlaceOverOwner(bool maximisedLikeActiveWindow) {
+    if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    const QWidget* active = QApplication::activeWindow();
+    if (maximisedLikeActiveWindow && active && active->isMaximized()) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+} // namespace tesk

@@ -1,0 +1,124 @@
+#include "Pages/core/DiagnosticCodesRules.h"
+
+#include <cmath>
+
+#include "Services/Format.h"
+#include "Services/Translation.h"
+#include "Tesk/TeskDiagnosticsBlock.h"
+
+namespace tesk {
+
+uint64_t DiagnosticPresentMask(std::span<const uint8_t, 5> bytes) {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) mask |= uint64_t{bytes[i]} << (8 * i);
+    return mask;
+}
+
+std::string DiagnosticCodeText(int code) { return Format("E%.03d", {code}); }
+
+int DiagnosticLastOccurHours(int64_t petrolSeconds, int64_t gasSeconds, int timeOfLastOccur) {
+    const int64_t hours = RoundHalfEven(static_cast<double>(petrolSeconds) / 3600.0) +
+                          RoundHalfEven(static_cast<double>(gasSeconds) / 3600.0);
+    int d = static_cast<int>(((hours % 256) + 256) % 256) - timeOfLastOccur;
+    // The controller's hour byte wraps at 255, not 256.
+    if (d < 0) d += 255;
+    return d;
+}
+
+std::string DiagnosticLastTimeText(const TDiagnosticRecord& record, int64_t petrolSeconds, int64_t gasSeconds) {
+    if (record.TimeOverflow) return ">255 " + _("h");
+    return std::to_string(DiagnosticLastOccurHours(petrolSeconds, gasSeconds, record.TimeOfLastOccur)) + " " + _("h");
+}
+
+std::string DiagnosticActionText(int code, int action, bool hemi) {
+    if (action >= 3) return std::to_string(action);
+    if (code >= 1 && code <= 8 && hemi) return _("Internal / HEMI");
+    static const char* const kActions[] = {"Do not signal", "Switch to petrol", "Petrol with auto-return"};
+    return action >= 0 ? _(kActions[action]) : std::to_string(action);
+}
+
+int DiagnosticFreezeFrameOf(int code, std::span<const int, kDiagnosticFreezeFrames> frameCodes) {
+    for (size_t k = 0; k < frameCodes.size(); ++k)
+        if (frameCodes[k] == code) return static_cast<int>(k) + 1;
+    return 0;
+}
+
+bool DiagnosticReducerCode(int code) { return code == 17 || code == 18 || code == 24; }
+
+TDiagnosticCodesView DiagnosticCodesRows(const TDiagnosticCodesInput& input) {
+    TDiagnosticCodesView view;
+    const uint64_t present = DiagnosticPresentMask(input.ActualErrorsBytes);
+    for (int j = 0; j < kDiagnosticCodeCount; ++j) {
+        const TDiagnosticRecord& record = input.Records[static_cast<size_t>(j)];
+        if (record.OccursCount == 0) continue;
+        const int code = j + 1;
+        TDiagnosticCodeRow row;
+        row.Code = code;
+        row.Error = DiagnosticCodeText(code);
+        row.FlashCode = ErrorCodePanelPattern(code);
+        row.Description = _(std::string(TeskErrorName(j)).c_str());
+        row.Count = std::to_string(record.OccursCount);
+        row.LastTime = DiagnosticLastTimeText(record, input.PetrolSeconds, input.GasSeconds);
+        row.PresentPicture = (present >> j) & 1 ? ppCheckedPressed : ppUncheckedPressed;
+        row.FreezeFrame = DiagnosticFreezeFrameOf(code, input.FreezeFrameCodes);
+        row.Action = DiagnosticActionText(code, record.Action, input.Hemi);
+        if (DiagnosticReducerCode(code)) view.ReducerWarning = true;
+        view.Rows.push_back(std::move(row));
+    }
+    view.Recorded = static_cast<int>(view.Rows.size());
+    view.NoCodesShown = view.Recorded == 0;
+    if (view.Rows.empty()) view.Rows.emplace_back();
+    return view;
+}
+
+std::array<std::string, kDiagnosticCodeColumns> DiagnosticCodesHeaders() {
+    return {_("Error"), _("Flash code"), _("Description"), _("Count"),
+            _("Last time"), _("Present"), _("Freeze frame"), _("Action")};
+}
+
+std::array<int, kDiagnosticCodeColumns> DiagnosticCodesColumnWidths(double scale) {
+    static constexpr std::array<int, kDiagnosticCodeColumns> kWidths = {40, 78, 240, 50, 64, 48, 90, 150};
+    if (!(scale > 0)) scale = 1;
+    std::array<int, kDiagnosticCodeColumns> widths{};
+    for (size_t i = 0; i < kWidths.size(); ++i) widths[i] = static_cast<int>(RoundHalfEven(scale * kWidths[i]));
+    return widths;
+}
+
+std::span<const TFreezeFrameBox> DiagnosticFreezeFrameBoxes() {
+    using C = TFreezeBoxContent;
+    static constexpr TFreezeFrameBox kBoxes[] = {
+        {"PnlFreeze1", "Error number", "Error number", "ErrorCode", C::ErrorCode, 'A'},
+        {"PnlFreeze2", "RPM", "Engine revolutions per minute", "Rpm", C::Value, 'A'},
+        {"PnlFreeze3", "Petrol inj. time", "Petrol injection time", "Tb", C::Value, 'A'},
+        {"PnlFreeze4", "Gas inj. time", "Gas injection time", "Tg", C::Value, 'A'},
+        {"PnlFreeze5", "Pressure", "Pressure", "Psys", C::Value, 'A'},
+        {"PnlFreeze6", "Vacuum", "Vacuum", "Pcol", C::Value, 'A'},
+        {"PnlFreeze7", "Supply voltage", "Supply voltage", "SupplyVolt", C::Value, 'A'},
+        {"PnlFreeze8", "Frame occurrence count", "Frame occurrence count", "OccursCount", C::Plain, 'A'},
+        {"PnlFreeze9", " Gas temp.", "Gas temperature", "Tgas", C::Value, 'C'},
+        {"PnlFreeze10", " Vaporizer temp.", "Vaporizer temperature", "Tred", C::Value, 'C'},
+        {"PnlFreeze11", " Load (P/G)", "Load of petrol injectors / Load of gas injectors", "LoadTb", C::Load, 'C'},
+        {"PnlFreeze12", "Gas level", "", "TankLevel", C::Value, 'K'},
+    };
+    return kBoxes;
+}
+
+std::string FreezeFrameBoxText(const TFreezeFrameBox& box, const std::string& release, const TFreezeValue& value,
+                               const TFreezeValue& secondLoad) {
+    if (!ReleaseAtLeast(release, std::string(1, box.Release))) return "---";
+    switch (box.Content) {
+    case TFreezeBoxContent::ErrorCode: return DiagnosticCodeText(value.Raw);
+    case TFreezeBoxContent::Plain: return value.Formatted;
+    case TFreezeBoxContent::Load:
+        return Format("%s / %s [%s]", {value.Formatted, secondLoad.Formatted, value.Unit});
+    case TFreezeBoxContent::Value: break;
+    }
+    return Format("%s [%s]", {value.Formatted, value.Unit});
+}
+
+std::span<const TReleaseGate> DiagnosticCodesGates() {
+    static const TReleaseGate kGates[] = {{"PnlFreezeCol3", "C", "", "4.0C"}, {"PnlFreezeFrame12", "K", "", "4.0K"}};
+    return kGates;
+}
+
+} // namespace tesk
