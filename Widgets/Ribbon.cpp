@@ -363,8 +363,8 @@ void TRibbon::Build() {
         SetCompact(group, false);
     }
     FPages->setFixedHeight(height + 2);
-    FTabGroups.resize(RibbonTabs.size());
-    for (const TRibbonToolBar& bar : RibbonToolBars()) {
+    FTabGroups.resize(FLayout.Tabs.size());
+    for (const TRibbonToolBar& bar : FLayout.ToolBars) {
         QWidget* group = FToolBars.at(bar.Name);
         FTabGroups.at(static_cast<size_t>(bar.Tab)).push_back(group);
         group->installEventFilter(this);
@@ -588,7 +588,7 @@ void TRibbon::FitTabs() {
     // One group changes per pass: its new width is known only once its font change has gone
     // through, so the next pass (scheduled by the change) measures again.
     for (size_t tab = 0; tab < FTabGroups.size(); ++tab) {
-        auto* row = static_cast<QHBoxLayout*>(FPages->widget(static_cast<int>(tab))->findChild<QWidget*>(Q(RibbonTabs.at(tab).Name))->layout());
+        auto* row = static_cast<QHBoxLayout*>(FPages->widget(static_cast<int>(tab))->findChild<QWidget*>(Q(FLayout.Tabs.at(tab).Name))->layout());
         const QMargins margins = row->contentsMargins();
         int need = margins.left() + margins.right() - row->spacing();
         QWidget* widestFull = nullptr;

@@ -169,6 +169,8 @@ TEST(Controller, NoTickOfAnAttemptWithoutTheIdentityShowsTheDeviceConnected) {
     ASSERT_TRUE(rig.manager.DeviceCompatible());
     ASSERT_EQ(rig.form.caption.find("GAS ECU: ---"), std::string::npos);
     rig.manager.SetClock([] { return std::chrono::steady_clock::now(); }, [](std::chrono::milliseconds) {});
+    // Only this test's worker makes the attempts: the polling thread would make its own.
+    rig.manager.TimerThread().SetEnabled(false);
 
     rig.sim.InjectFault({.kind = sim::FaultKind::NoAnswer, .count = -1, .command = cmdTeskGetInfo});
     std::mutex mutex;
@@ -177,12 +179,13 @@ TEST(Controller, NoTickOfAnAttemptWithoutTheIdentityShowsTheDeviceConnected) {
     bool done = false;
     std::thread::id workerId;
     rig.memory->SetOnWrite([&](MemoryPort& port, std::span<const uint8_t> bytes) {
+        std::unique_lock lock(mutex);
         if (std::this_thread::get_id() == workerId && bytes.size() > 2 && bytes[2] == cmdTeskGetInfo) {
-            std::unique_lock lock(mutex);
             ++asked;
             changed.notify_all();
             changed.wait_for(lock, std::chrono::seconds(5), [&] { return ticked >= asked; });
         }
+        lock.unlock();
         port.Feed(rig.sim.Exchange(bytes));
     });
     rig.manager.SetDeviceCompatible(false); // the line was lost: the next steps reconnect
