@@ -217,7 +217,11 @@ void TPageWorkshop::MakeBindings() {
         if (TVariable* v = ui.FindVariable(name))
             engine.BindReadOnly(
                 *v, *TQtBoundControl::For(label),
-                [label, v](const TVariableChange&) { label->setText(Q(WorkTimeText(v->IntValue()))); }, kCategory);
+                [label, v](const TVariableChange&) {
+                    // The worker writes the working times on every poll.
+                    label->setText(Q(WorkTimeText(UserRead([v] { return v->IntValue(); }))));
+                },
+                kCategory);
     // The choices follow the variables without a change event; only the user's choice writes.
     if (TVariable* v = ui.FindVariable("InspectionTimeDistRatio"))
         engine.BindReadWrite(
