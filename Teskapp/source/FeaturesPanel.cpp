@@ -5,7 +5,6 @@
 #include "Model/Variables.h"
 #include "Services/Translation.h"
 #include "Widgets/ControlUtils.h"
-#include "Widgets/core/ControlLayout.h"
 #include "ui/QtBoundControl.h"
 
 #include <QAction>
@@ -61,11 +60,7 @@ QFont TFeatureButton::CaptionFont() const {
     f.setPointSizeF(f.pointSizeF() * 0.8);
     // The column is narrow: a longer caption ("ZERA*") shrinks rather than lose its ends.
     const int room = CaptionRect().width();
-    f.setPointSizeF(FitTextSize(f.pointSizeF(), 5, 0.5, room, [&](double size) {
-        QFont at = f;
-        at.setPointSizeF(size);
-        return QFontMetrics(at).horizontalAdvance(FCaption);
-    }));
+    while (f.pointSizeF() > 5 && QFontMetrics(f).horizontalAdvance(FCaption) > room) f.setPointSizeF(f.pointSizeF() - 0.5);
     return f;
 }
 
