@@ -58,6 +58,8 @@ private:
     TCorrectionRow* FRow;
 };
 
+TCorrectionRow::~TCorrectionRow() { disconnect(FFocusConnection); }
+
 TCorrectionRow::TCorrectionRow(TCorrectionCurve curve, QWidget* parent) : QWidget(parent), FCurve(curve) {
     const TCorrectionCurveInfo& info = CurveInfo(curve);
     const QString key = info.key;
@@ -101,7 +103,7 @@ TCorrectionRow::TCorrectionRow(TCorrectionCurve curve, QWidget* parent) : QWidge
     connect(FGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
         if (row == 1) SelectColumn(column);
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         const auto inGrid = [this](QWidget* w) { return w && (w == FGrid || FGrid->isAncestorOf(w)); };
         if (inGrid(old) && !inGrid(now)) LeaveGrid();
     });

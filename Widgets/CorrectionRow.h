@@ -19,6 +19,9 @@ class TCorrectionRow : public QWidget {
     Q_OBJECT
 public:
     explicit TCorrectionRow(TCorrectionCurve curve, QWidget* parent = nullptr);
+    // Hiding the children while the row is destroyed moves the focus: the application's focus
+    // signal must not reach a row that is half gone.
+    ~TCorrectionRow() override;
 
     TCorrectionCurve Curve() const { return FCurve; }
     QTableWidget* Grid() const { return FGrid; }
@@ -42,6 +45,7 @@ signals:
     void presetClicked(int index);
 
 private:
+    QMetaObject::Connection FFocusConnection;
     friend class TCorrectionDelegate;
     void SelectColumn(int column);
     void EditText(int column, const QString& text);
