@@ -5,6 +5,7 @@
 #include "Application/ui/QtController.h"
 #include "Device/Manager.h"
 #include "Pages/PageDeviceUpdate.h"
+#include "Pages/PageDiagnosticOtherTests.h"
 #include "Pages/PageDiagnosticCodes.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
@@ -37,6 +38,9 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
         auto* page = new TPageDiagnosticCodes(logic, parent);
         page->SetActions(&controller.Actions(), &actions);
         return page;
+    };
+    factories["PageDiagnosticOtherTests"] = [](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageDiagnosticOtherTests(logic, parent);
     };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     return factories;
