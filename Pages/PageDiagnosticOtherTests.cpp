@@ -448,6 +448,8 @@ void TPageDiagnosticOtherTests::CleaningSwitched() {
     if (FLogic == nullptr) return;
     const bool on = FChBActive->isChecked();
     if (!FLogic->AuthorizedAction()) {
+        // A running procedure still puts the cylinders back on gas.
+        if (FCleaning.Running()) return EndCleaning();
         SetCleaningActive(false);
         FTimerCleaning.stop();
         return;

@@ -6,6 +6,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/PageDiagnosticOtherTests.h"
+#include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
 #include "WidgetShot.h"
@@ -161,6 +162,16 @@ private slots:
         const size_t sent = out.actions.size();
         p.page.CleanDependencies();
         QCOMPARE(Outputs(rig).actions.size(), sent);
+
+        // A controller that no longer answers: the page says the cylinders may be left on petrol.
+        p.Get<QCheckBox>("ChBActiveCleaningGasInjectorsProcedure")->click();
+        TickAndRecord(rig, p.page, 3);
+        std::string reply;
+        QVERIFY(sim::ApplyControlLine(rig.sim, nullptr, "present controller 0", reply));
+        p.page.CleanDependencies();
+        QVERIFY(!p.page.Cleaning().Running());
+        QVERIFY(!p.Get<QLabel>("LblCleaningStatus")->isHidden());
+        QVERIFY(p.Get<QLabel>("LblCleaningStatus")->text().contains("could not"));
     }
 
     void aLockedControllerRefusesTheSwitchAndEndsARunningProcedure() {
