@@ -10,6 +10,9 @@
 //   bootloader <controller|adapter> <0|1>
 //   pace <0|1> [baud]
 //   reopen                     a fresh line after "fault close"
+//   injtest counts <c1> ... <c8>   the cycle counts the injector test reports (missing ones: 350)
+//   injtest pcol <bar>         the manifold pressure the test readings report (a load step)
+//   injtest step <percent>     how far each test readings answer moves the test on
 #include <optional>
 #include <string>
 
