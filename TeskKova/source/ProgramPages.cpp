@@ -5,6 +5,7 @@
 #include "Application/ui/QtController.h"
 #include "Device/Manager.h"
 #include "Pages/PageDeviceUpdate.h"
+#include "Pages/PageDiagnosticInjsTest.h"
 #include "Pages/PageDiagnosticOtherTests.h"
 #include "Pages/PageDiagnosticCodes.h"
 #include "Pages/PageRecorder.h"
@@ -38,6 +39,9 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
         auto* page = new TPageDiagnosticCodes(logic, parent);
         page->SetActions(&controller.Actions(), &actions);
         return page;
+    };
+    factories["PageDiagnosticInjsTest"] = [](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageDiagnosticInjsTest(logic, parent);
     };
     factories["PageDiagnosticOtherTests"] = [](QWidget* parent, TLogic* logic) -> TBasePage* {
         return new TPageDiagnosticOtherTests(logic, parent);
