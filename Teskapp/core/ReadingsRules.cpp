@@ -194,6 +194,8 @@ TValueLook ReadingValueLook(const TReadingsColorSchema& schema, std::optional<TR
     return {schema.ValueLabelFontColor, readingColor};
 }
 
+TReadingsColor InjectionBarTextColor(bool deviceConnected) { return deviceConnected ? kBlack : kStaleValueFontColor; }
+
 size_t DescriptionReadingIndex(size_t cell, size_t readings, size_t cells) {
     if (readings == 0 || cells == 0) return 0;
     const auto step = static_cast<size_t>(std::max<int64_t>(

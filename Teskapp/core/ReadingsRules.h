@@ -139,6 +139,8 @@ struct TValueLook {
 };
 TValueLook ReadingValueLook(const TReadingsColorSchema& schema, std::optional<TReadingsColor> readingColor,
                             bool deviceConnected);
+// The time printed inside an injection bar: black while live, the stale grey off-line.
+TReadingsColor InjectionBarTextColor(bool deviceConnected);
 
 // Description cell i of cells takes its hint from this reading; always a reading of the group.
 size_t DescriptionReadingIndex(size_t cell, size_t readings, size_t cells);

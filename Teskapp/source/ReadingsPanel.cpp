@@ -132,14 +132,15 @@ void FitText(QObject* object) {
     if (auto* label = dynamic_cast<TFitLabel*>(object)) label->Fit();
 }
 
-QLabel* NewFitLabel(QWidget* parent, const std::string& name, int pixelSize) {
+QLabel* NewFitLabel(QWidget* parent, const std::string& name, int pixelSize,
+                    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
     auto* label = new TFitLabel(parent, pixelSize);
     label->setObjectName(Q(name));
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     f.setBold(true);
     label->setFont(f);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setAlignment(align);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setMinimumWidth(1);
     return label;
@@ -244,6 +245,7 @@ void TReadingsGroup::SetDeviceConnected(bool connected, bool force) {
     const bool ownColors = FDef.Binding != TReadingsBinding::Bars && FDef.Binding != TReadingsBinding::AnalogCells &&
                            FDef.Binding != TReadingsBinding::Slot;
     for (TReadingsInfo& r : FReadings) {
+        if (r.Bar) r.Bar->SetTextColor(ToQColor(InjectionBarTextColor(connected)));
         if (!r.ValueLabel || r.Bar) continue;
         const std::optional<TReadingsColor> color =
             ownColors && r.Variable ? ReadReading(*r.Variable).Color : std::nullopt;

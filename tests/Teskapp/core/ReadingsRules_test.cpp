@@ -159,6 +159,9 @@ TEST(ReadingsColors, ValuesShowStaleWithoutADevice) {
     EXPECT_EQ(ReadingValueLook(obd, std::nullopt, true), (TValueLook{obd.ValueLabelFontColor, std::nullopt}));
     EXPECT_EQ(ReadingValueLook(obd, 0x0000FF, false), (TValueLook{kStaleValueFontColor, std::nullopt}));
     EXPECT_NE(kStaleValueFontColor, obd.ValueLabelFontColor);
+    // The injection bars' printed times go stale with the rest.
+    EXPECT_EQ(InjectionBarTextColor(true), 0x000000u);
+    EXPECT_EQ(InjectionBarTextColor(false), kStaleValueFontColor);
 }
 
 } // namespace

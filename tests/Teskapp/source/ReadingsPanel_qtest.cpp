@@ -438,6 +438,32 @@ private slots:
         QCOMPARE(Find<QLabel>(*panel, "LblHeadRealEngineLoad")->font().pixelSize(), 10);
     }
 
+    // Off-line the injection bars keep their last times but print them grey like the other
+    // readings; with a device again they print black.
+    void injectionBarsGreyTheirTimesWhileNoDeviceIsConnected() {
+        auto panel = NewPanel();
+        Set("RealTimeLPG_3", 4.5);
+        engine->ForceBindingEvents("");
+        panel->UpdateCyclicValues();
+        const QList<TInjectionBar*> bars{Find<TInjectionBar>(*panel, "Prb_ForRealTimeLPG_3"),
+                                         Find<TInjectionBar>(*panel, "Prb_ForRealTimePetrol_1"),
+                                         Find<TInjectionBar>(*panel, "Prb_Small_ForRealTimePetrol_5")};
+        auto texts = [&](const QColor& expected) {
+            for (TInjectionBar* bar : bars)
+                if (bar->TextColor() != expected) return bar->objectName() + " " + bar->TextColor().name();
+            return QString();
+        };
+        QCOMPARE(texts(Qt::black), QString());
+        compatible = false;
+        panel->UpdateCyclicValues();
+        QCOMPARE(texts(QColor(0x80, 0x80, 0x80)), QString());
+        QCOMPARE(bars[0]->Value(), 4.5); // the last time stays
+        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_offline_bars"));
+        compatible = true;
+        panel->UpdateCyclicValues();
+        QCOMPARE(texts(Qt::black), QString());
+    }
+
     // Without a device the last readings stay, grey and without their own colours; readings shown
     // with a device connected again take their colours back.
     void readingsGreyWhileNoDeviceIsConnected() {
