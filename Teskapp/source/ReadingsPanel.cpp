@@ -653,7 +653,7 @@ void TCtlReadingsPanel2::BuildTable(TReadingsGroup& g) {
     if (!titled) {
         QFrame* corner = NewPanel(table, "PnlHead_" + def.Name);
         corner->setFixedHeight(13);
-        QLabel* label = NewLabel(corner, "LblHead_" + def.Name, 10, true);
+        QLabel* label = NewFitLabel(corner, "LblHead_" + def.Name, 10);
         Text(label, [t = def.Corner] { return Translate(t); });
         Row(corner, 2)->addWidget(label, 1);
         grid->addWidget(corner, 0, 0);
@@ -663,7 +663,7 @@ void TCtlReadingsPanel2::BuildTable(TReadingsGroup& g) {
             const std::string name = "PnlCol" + std::to_string(c + 1) + "_" + def.Name;
             QFrame* top = NewPanel(table, "Head" + name);
             top->setFixedHeight(13);
-            QLabel* topLabel = NewLabel(top, "LblHead" + name, 10, true, Qt::AlignCenter);
+            QLabel* topLabel = NewFitLabel(top, "LblHead" + name, 10, Qt::AlignCenter);
             const TReadingsText text = static_cast<size_t>(c) < def.Columns.size() ? def.Columns[static_cast<size_t>(c)]
                                                                                    : TReadingsText{};
             Text(topLabel, [text] { return ReadingsText(text); });

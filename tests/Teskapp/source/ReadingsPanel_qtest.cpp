@@ -438,6 +438,32 @@ private slots:
         QCOMPARE(Find<QLabel>(*panel, "LblHeadRealEngineLoad")->font().pixelSize(), 10);
     }
 
+    // The OBD tables' corner and bank headers fit too, with the readings' scroll bar showing as in
+    // the program's window ("Banco2", "Σειρά2" lost their ends beside the expand button).
+    void tableHeadersFitBesideTheScrollBarInEveryLanguage() {
+        auto panel = NewPanel();
+        hosts.back()->resize(220, 400);
+        QApplication::processEvents();
+        QVERIFY(panel->ScrBReadings()->verticalScrollBar()->isVisible());
+        QStringList heads;
+        for (const char* table : {"PanelMainOBDFuelTrim", "PanelMainOBDLambdaUEGOCurrent", "PanelMainOBDLambdaUEGOVoltage"})
+            heads << QString("LblHead_%1").arg(table) << QString("LblHeadPnlCol1_%1").arg(table)
+                  << QString("LblHeadPnlCol2_%1").arg(table);
+        for (const char* language : {"en", "it", "el"}) {
+            SetTranslationLanguage(language);
+            panel->RetranslateUI();
+            for (const QString& name : heads) {
+                auto* label = Find<QLabel>(*panel, name);
+                QVERIFY2(label, qPrintable(name));
+                const int width = QFontMetrics(label->font()).horizontalAdvance(label->text());
+                QVERIFY2(width <= label->contentsRect().width(),
+                         qPrintable(QString("%1 %2: \"%3\" %4 px in %5").arg(language, name, label->text())
+                                        .arg(width).arg(label->contentsRect().width())));
+            }
+        }
+        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_tables_greek"));
+    }
+
     // Off-line the injection bars keep their last times but print them grey like the other
     // readings; with a device again they print black.
     void injectionBarsGreyTheirTimesWhileNoDeviceIsConnected() {
