@@ -28,11 +28,11 @@ int MapPointsInUse(int deviceCount, size_t available) {
     return std::clamp(deviceCount, 0, limit);
 }
 
-TMapClassTemplate CalculateTemplate(std::span<const TMapPoint> points, int count) {
+TMapClassTemplate CalculateTemplate(std::span<const TModelMapPoint> points, int count) {
     TMapClassTemplate t{};
     const int n = MapPointsInUse(count, points.size());
     for (int i = 0; i < n; ++i) {
-        const TMapPoint& p = points[static_cast<size_t>(i)];
+        const TModelMapPoint& p = points[static_cast<size_t>(i)];
         if (p.PcolClass < 0 || p.PcolClass >= kPcolClassCount) continue;
         TMapClassEntry& e = t[static_cast<size_t>(p.PcolClass)];
         e.Pcol = p.LocalPcol;
@@ -75,7 +75,7 @@ int WorstClass(const TMapClassTemplate& classes, const TLine& line) {
 
 namespace {
 
-TLine GlobalLine(std::span<const TMapPoint> points, int n) {
+TLine GlobalLine(std::span<const TModelMapPoint> points, int n) {
     std::vector<double> xs, ys;
     for (int i = 0; i < n; ++i) {
         xs.push_back(points[static_cast<size_t>(i)].LocalPcol);

@@ -28,7 +28,7 @@ struct TModelSnapshot {
     int lastIdx = -1;
 };
 
-struct TMapPoint {
+struct TModelMapPoint {
     double Tb = 0;
     int PcolClass = 0;
     double LocalPcol = 0;
@@ -46,7 +46,7 @@ using TMapClassTemplate = std::array<TMapClassEntry, kPcolClassCount>;
 int MapPointsInUse(int deviceCount, size_t available);
 
 // Mean Tb and pressure per Pcol class of the first `count` points; classes from 80 up are ignored.
-TMapClassTemplate CalculateTemplate(std::span<const TMapPoint> points, int count);
+TMapClassTemplate CalculateTemplate(std::span<const TModelMapPoint> points, int count);
 
 struct TLine {
     double a = 0;
@@ -61,9 +61,9 @@ int WorstClass(const TMapClassTemplate& classes, const TLine& line);
 
 struct TModelCalcInput {
     TModelSnapshot snapshot;
-    std::span<const TMapPoint> petrol;
+    std::span<const TModelMapPoint> petrol;
     int petrolCount = 0;
-    std::span<const TMapPoint> gas;
+    std::span<const TModelMapPoint> gas;
     int gasCount = 0;
 };
 

@@ -91,13 +91,13 @@ std::vector<TModelXY> ModelMultiplier(std::span<const TModelXY> points) {
     return m;
 }
 
-std::vector<TModelXY> TrendCubic(std::span<const TMapPoint> points, int count, int minPoints) {
+std::vector<TModelXY> TrendCubic(std::span<const TModelMapPoint> points, int count, int minPoints) {
     const int n = MapPointsInUse(count, points.size());
     if (n < minPoints) return {};
     double S[7] = {}, T[4] = {};
     double least = 1048575, greatest = 0;
     for (int i = 0; i < n; ++i) {
-        const TMapPoint& p = points[static_cast<size_t>(i)];
+        const TModelMapPoint& p = points[static_cast<size_t>(i)];
         if (p.Tb == 0 || p.LocalPcol == 0) continue;
         const double x = p.Tb, y = p.LocalPcol;
         double xk = 1;
@@ -132,7 +132,7 @@ std::vector<TModelXY> TrendCubic(std::span<const TMapPoint> points, int count, i
     return curve;
 }
 
-std::vector<TModelXY> PetrolClassMarks(std::span<const TMapPoint> points, int count) {
+std::vector<TModelXY> PetrolClassMarks(std::span<const TModelMapPoint> points, int count) {
     std::vector<TModelXY> marks;
     for (const TMapClassEntry& e : CalculateTemplate(points, count)) marks.push_back({e.AvgTb, 0});
     return marks;

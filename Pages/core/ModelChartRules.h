@@ -36,10 +36,10 @@ std::vector<TModelXY> ModelMultiplier(std::span<const TModelXY> points);
 
 // The cubic least-squares trend of Pcol over Tb, one point per ms of the span; empty with fewer
 // than `minPoints` points in use or a span below 5 ms.
-std::vector<TModelXY> TrendCubic(std::span<const TMapPoint> points, int count, int minPoints = 15);
+std::vector<TModelXY> TrendCubic(std::span<const TModelMapPoint> points, int count, int minPoints = 15);
 
 // Per-class mean Tb marks on the X axis, one per class in class order (empty classes at 0).
-std::vector<TModelXY> PetrolClassMarks(std::span<const TMapPoint> points, int count);
+std::vector<TModelXY> PetrolClassMarks(std::span<const TModelMapPoint> points, int count);
 
 // Left axis maximum for the greatest Tg: 30 unless the model rises above it.
 double ModelLeftAxisMax(double greatestTg);

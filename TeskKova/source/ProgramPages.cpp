@@ -6,6 +6,7 @@
 #include "Device/Manager.h"
 #include "Pages/PageDeviceUpdate.h"
 #include "Pages/PageDiagnosticCodes.h"
+#include "Pages/PageModel.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
@@ -36,6 +37,11 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
     factories["PageDiagnosticCodes"] = [&controller, &actions](QWidget* parent, TLogic* logic) -> TBasePage* {
         auto* page = new TPageDiagnosticCodes(logic, parent);
         page->SetActions(&controller.Actions(), &actions);
+        return page;
+    };
+    factories["PageModel"] = [&controller, &actions](QWidget* parent, TLogic* logic) -> TBasePage* {
+        auto* page = new TPageModel(logic, &controller, parent);
+        page->ConnectActions(actions);
         return page;
     };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };

@@ -12,24 +12,24 @@ namespace {
 // Pcol classes 0.125 bar apart from 0.5 bar, so every pressure is exact in binary.
 double PcolOf(int k) { return 0.5 + 0.125 * k; }
 
-TMapPoint Point(int k, double tbPerBar) { return {tbPerBar * PcolOf(k), k, PcolOf(k)}; }
+TModelMapPoint Point(int k, double tbPerBar) { return {tbPerBar * PcolOf(k), k, PcolOf(k)}; }
 
 // A point far below its map's line, in class 30 but at a pressure amid the others (so it does
 // not lever the line): it is the map's worst class, so rounding noise of the exact lines never
 // picks a class under test as the worst.
-constexpr TMapPoint kOutlier{0, 30, 1.0};
+constexpr TModelMapPoint kOutlier{0, 30, 1.0};
 
 // Petrol runs at 10 ms per bar in classes [from, to]; the gas map's points are given per class.
-std::vector<TMapPoint> Petrol(int from, int to, bool outlier = true) {
-    std::vector<TMapPoint> v;
+std::vector<TModelMapPoint> Petrol(int from, int to, bool outlier = true) {
+    std::vector<TModelMapPoint> v;
     for (int k = from; k <= to; ++k) v.push_back(Point(k, 10));
     if (outlier) v.push_back(kOutlier);
     return v;
 }
 
 // Gas at 11 ms per bar: the petrol ECU asked 10 % more on gas.
-std::vector<TMapPoint> Gas(std::initializer_list<int> classes, bool outlier = true) {
-    std::vector<TMapPoint> v;
+std::vector<TModelMapPoint> Gas(std::initializer_list<int> classes, bool outlier = true) {
+    std::vector<TModelMapPoint> v;
     for (int k : classes) v.push_back(Point(k, 11));
     if (outlier) v.push_back(kOutlier);
     return v;
@@ -44,7 +44,7 @@ TModelSnapshot Snapshot(std::initializer_list<double> tbs, double slope = 1.2) {
     return s;
 }
 
-TModelCalcResult Calc(const TModelSnapshot& s, const std::vector<TMapPoint>& petrol, const std::vector<TMapPoint>& gas,
+TModelCalcResult Calc(const TModelSnapshot& s, const std::vector<TModelMapPoint>& petrol, const std::vector<TModelMapPoint>& gas,
                      bool doSet) {
     return CalculateAndSetModel2({s, petrol, static_cast<int>(petrol.size()), gas, static_cast<int>(gas.size())}, doSet);
 }
@@ -59,7 +59,7 @@ const TModelSnapshot kModel = Snapshot({0, 3, 6, 9, 13, 17, 21, 25});
 } // namespace
 
 TEST(ModelCalculation, TemplateAveragesPerClassAndIgnoresHighClasses) {
-    const std::vector<TMapPoint> pts{{4, 3, 0.8}, {6, 3, 0.9}, {5, 79, 10.4}, {9, 80, 11}, {7, 255, 12}};
+    const std::vector<TModelMapPoint> pts{{4, 3, 0.8}, {6, 3, 0.9}, {5, 79, 10.4}, {9, 80, 11}, {7, 255, 12}};
     const TMapClassTemplate t = CalculateTemplate(pts, 5);
     EXPECT_DOUBLE_EQ(t[3].AvgTb, 5);
     EXPECT_DOUBLE_EQ(t[3].Pcol, 0.9); // the class's last point
@@ -95,8 +95,8 @@ TEST(ModelCalculation, LeastSquaresLineAndDegenerateSets) {
 TEST(ModelCalculation, GasPointsYieldCalculatedPointsOnlyWithPetrolNeighboursOnBothSides) {
     struct Case {
         const char* what;
-        std::vector<TMapPoint> petrol;
-        std::vector<TMapPoint> gas;
+        std::vector<TModelMapPoint> petrol;
+        std::vector<TModelMapPoint> gas;
         std::vector<TModelXY> expected;
     };
     // Gas class k (11 ms/bar) on the 1.2 model gives Tg 1.2 * 11 * p at petrol's 10 * p.

@@ -66,7 +66,7 @@ TEST(ModelChartRules, SlopeLineAndMultiplier) {
 }
 
 TEST(ModelChartRules, TrendCubicNeedsFifteenPointsAndASpan) {
-    std::vector<TMapPoint> pts;
+    std::vector<TModelMapPoint> pts;
     for (int i = 0; i < 15; ++i) {
         const double x = 2 + i;
         pts.push_back({x, i, 0.1 + 0.01 * x * x * x - 0.2 * x});
