@@ -426,7 +426,12 @@ void TPageModel::CalculateAndSetModel2(bool doSet) {
     FGasCountAtCalc = maps.gasCount;
     const TModelCalcResult r =
         tesk::CalculateAndSetModel2({ReadModelSnapshot(*UI()), maps.petrol, maps.petrolCount, maps.gas, maps.gasCount}, doSet);
-    if (QThread::currentThread() == qApp->thread()) FCtlModel->SetCalculatedPoints(r.calculated);
+    if (QThread::currentThread() == qApp->thread()) {
+        FCtlModel->SetCalculatedPoints(r.calculated);
+    } else {
+        // The chart takes the points on the next tick's preview.
+        FPetrolCountAtCalc = -1;
+    }
     if (!r.modelSet) return;
     StoreModelPrefix(*UI(), r.variables);
     FWork.SetPoints(r.workingCopy);
@@ -676,10 +681,16 @@ void TPageModel::UpdateGUIToHardware() {
 
 void TPageModel::UpdateUI(bool pageActive) {
     if (FLogic == nullptr) return;
+    bool editMode = false;
+    {
+        std::lock_guard lock(FLogic->Manager().AtomicSection());
+        editMode = FWriteState.EditMode;
+        FWriteState.EditMode = false;
+    }
     if (pageActive) {
         FLogic->CopySectionsFromDevState(TSectionNames{snAppCalibrModel, snAppModel},
                                          TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
-        if (!FWriteState.EditMode) {
+        if (!editMode) {
             SetModelManualChange(*UI(), false, false);
             FCtlModel->HideChangedPoint();
         }
@@ -688,8 +699,7 @@ void TPageModel::UpdateUI(bool pageActive) {
             s->setValue(0);
         }
     }
-    UpdateModel(FWriteState.EditMode);
-    FWriteState.EditMode = false;
+    UpdateModel(editMode);
 }
 
 void TPageModel::UpdateControlSize(QWidget* control) {

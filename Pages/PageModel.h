@@ -94,8 +94,9 @@ private:
     QColor FModelSeriesMapColor;
     std::atomic<bool> FChartEditModeActive{false};
     std::atomic<bool> FRedrawPending{false};
-    int FPetrolCountAtCalc = -1;
-    int FGasCountAtCalc = -1;
+    // The map counts at the last calculation; "set model" may run on the polling thread.
+    std::atomic<int> FPetrolCountAtCalc{-1};
+    std::atomic<int> FGasCountAtCalc{-1};
     std::chrono::steady_clock::time_point FMarkerTick{};
     std::chrono::steady_clock::time_point FWarningDeadline{};
     bool FWarningShown = true;
