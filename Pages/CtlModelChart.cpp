@@ -467,6 +467,7 @@ void TCtlModelChart::UpdateChangedPoint() {
     }
     FKeyboard->setText(QString::number(FPreventModelChanges ? -1 : FSelected));
     FPlot->update();
+    emit markerChanged();
 }
 
 void TCtlModelChart::CopyModelCoordinates(bool copyInAutoSave) {
@@ -556,7 +557,8 @@ void TCtlModelChart::PlaceAxisControls() {
     FPnlAutoJump->adjustSize();
     FPnlAutoJump->move(xmin + 6, area.top() + 28 + FPanelAutoSave->height());
     FPanelGasMapInvalid->adjustSize();
-    FPanelGasMapInvalid->move(area.left() + (area.width() - FPanelGasMapInvalid->width()) / 2, area.top() + 24);
+    // Below the Write / Cancel panel and the auto-jump box while they show.
+    FPanelGasMapInvalid->move(xmin + 6, FPnlAutoJump->isHidden() ? area.top() + 24 : FPnlAutoJump->y() + FPnlAutoJump->height() + 4);
     FPanelAutoverify->setFixedWidth(std::max(200, area.width() / 2));
     FPanelAutoverify->adjustSize();
     FPanelAutoverify->move(area.left() + (area.width() - FPanelAutoverify->width()) / 2,

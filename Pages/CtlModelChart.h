@@ -95,6 +95,8 @@ signals:
     void cancelClicked();
     void abortVerificationClicked();
     void beep();
+    // The selection or the marker changed (the owner shows the auto-save panel in edit mode).
+    void markerChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

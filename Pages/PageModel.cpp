@@ -256,6 +256,10 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
     connect(FCtlModel, &TCtlModelChart::writeClicked, this, [this] { ActSettingsWriteExecute(); });
     connect(FCtlModel, &TCtlModelChart::cancelClicked, this, [this] { ActSettingsReadExecute(); });
     connect(FCtlModel, &TCtlModelChart::edited, this, [this] { UpdateModelParameters(); });
+    connect(FCtlModel, &TCtlModelChart::markerChanged, this, [this] {
+        const bool visible = AutoSaving() && FCtlModel->EditMode();
+        if (visible != FCtlModel->PanelAutoSaveVisible()) FCtlModel->SetPanelAutoSaveVisible(visible);
+    });
     connect(FCtlModel, &TCtlModelChart::beep, this, [this] {
         if (FLogic) FLogic->CommonServices().PlayBeep(TMsgDlgType::mtWarning);
     });

@@ -149,8 +149,9 @@ private slots:
         page.Chart()->Select(2);
         const double tg = Get(rig, "ModelPoint_2_Tg");
         Key(page, Qt::Key_Up);
-        // Under automatic saving the edit stays in the working copy.
+        // Under automatic saving the edit stays in the working copy, and Write / Cancel are offered.
         QCOMPARE(Get(rig, "ModelPoint_2_Tg"), tg);
+        QVERIFY(!page.findChild<QFrame*>("AdvPanelAutoSave")->isHidden());
         QVERIFY(Manual(rig));
 
         // The pending automatic write of the change keeps the mark and the gas map.
