@@ -39,12 +39,12 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
         page->SetActions(&controller.Actions(), &actions);
         return page;
     };
+    factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     factories["PageModel"] = [&controller, &actions](QWidget* parent, TLogic* logic) -> TBasePage* {
         auto* page = new TPageModel(logic, &controller, parent);
         page->ConnectActions(actions);
         return page;
     };
-    factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     return factories;
 }
 
