@@ -8,6 +8,7 @@
 #include "Pages/PageDiagnosticInjsTest.h"
 #include "Pages/PageDiagnosticOtherTests.h"
 #include "Pages/PageDiagnosticCodes.h"
+#include "Pages/PageModel.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
@@ -47,6 +48,11 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
         return new TPageDiagnosticOtherTests(logic, parent);
     };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
+    factories["PageModel"] = [&controller, &actions](QWidget* parent, TLogic* logic) -> TBasePage* {
+        auto* page = new TPageModel(logic, &controller, parent);
+        page->ConnectActions(actions);
+        return page;
+    };
     return factories;
 }
 
