@@ -2,7 +2,11 @@
 
 #include <array>
 
+#include "Model/UserWrite.h"
+#include "OBD/ModuleOBD.h"
 #include "Services/Format.h"
+#include "Tesk/TeskCommands.h"
+#include "Tesk/TeskModule.h"
 #include "Services/Translation.h"
 
 namespace tesk {
@@ -77,6 +81,28 @@ std::span<const TReleaseGate> OBDAdaptationGates() {
 
 std::string OBDAdaptUnavailableText() {
     return "[" + _(" Ezu adaptation ") + "]\r\n\r\n" + _("Available from version:") + " 4.0C";
+}
+
+bool OBDAdaptationRead(TModuleOBD& obd, TModuleTesk& tesk) {
+    bool ok = obd.ReadConfig(TSectionNames{snOBDSettings});
+    if (ReleaseAtLeast(tesk.DeviceReleaseText(), "C")) {
+        ok = tesk.ReadOBDAdaptTableB1() && ok;
+        ok = tesk.ReadOBDAdaptTableB2() && ok;
+    }
+    return ok;
+}
+
+bool OBDAdaptationWrite(TModuleOBD& obd, TModuleTesk& tesk) {
+    const TOBDAdaptWriteMarks marks =
+        OBDAdaptWriteMarks(UserRead([&obd] { return obd.UIState().IntValueOf("OBDConfig_1_EE"); }),
+                           obd.GetDevStateValue_Config1EE());
+    const bool ok = obd.WriteConfig(TSectionNames{snOBDSettings});
+    // On success the device state holds the decoded answer; before that it held what was sent.
+    const std::optional<int> readBack = ok ? std::optional<int>(obd.GetDevStateValue_Config1EE()) : std::nullopt;
+    if (!OBDAdaptClearTables(marks, readBack)) return ok;
+    bool cleared = tesk.DoAction(doACT_APP_clearOBDAdaptTableB1);
+    cleared = tesk.DoAction(doACT_APP_clearOBDAdaptTableB2) && cleared;
+    return ok && cleared;
 }
 
 } // namespace tesk

@@ -10,6 +10,9 @@
 
 namespace tesk {
 
+class TModuleOBD;
+class TModuleTesk;
+
 inline constexpr int kOBDAdaptTableSize = 5;
 inline constexpr int kOBDConfigMaskAdaptation = 2;
 inline constexpr int kOBDConfigMaskInverted = 4;
@@ -51,5 +54,11 @@ bool OBDAdaptClearTables(const TOBDAdaptWriteMarks& marks, std::optional<int> re
 std::span<const TReleaseGate> OBDAdaptationGates();
 // The warning panel's text: "[ Ezu adaptation ]", an empty line, "Available from version: 4.0C".
 std::string OBDAdaptUnavailableText();
+
+// The page's Read and Write against the devices (the OBD settings, and the controller's learnt
+// tables). A write that switched the inverted-corrections or LTFT-control mode, and that the
+// device took, clears both learnt tables: they were learnt the other way.
+bool OBDAdaptationRead(TModuleOBD& obd, TModuleTesk& tesk);
+bool OBDAdaptationWrite(TModuleOBD& obd, TModuleTesk& tesk);
 
 } // namespace tesk

@@ -6,6 +6,7 @@
 #include "Device/Manager.h"
 #include "Pages/PageDeviceUpdate.h"
 #include "Pages/PageDiagnosticCodes.h"
+#include "Pages/PageOBDAdaptation.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
@@ -37,6 +38,9 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
         auto* page = new TPageDiagnosticCodes(logic, parent);
         page->SetActions(&controller.Actions(), &actions);
         return page;
+    };
+    factories["PageOBDAdaptation"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TsPageOBDAdaptation(logic, &controller, parent);
     };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     return factories;
