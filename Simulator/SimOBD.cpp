@@ -102,7 +102,7 @@ void SimOBD::FinishClearing()
     } else if (engineRunning) {
         stateClear = 6;
     } else {
-        stateClear = 3;
+        stateClear = 4; // finished, all cleared
         for (uint16_t& c : recordedCodes) c = 0;
         for (uint16_t& c : pendingCodes) c = 0;
         std::fill(freezeFrame.begin(), freezeFrame.end(), 0);
@@ -202,7 +202,11 @@ Bytes SimOBD::Readings(const ReleaseTest& has)
     const double t = clock();
     const bool connected = actionMain == 4 || actionMain == 5;
     rpm = connected ? RawOf("OBDRPM", t) / 4.0 : 0;
-    const uint32_t flags = (connected ? 1u << (kOBDFlagSystemConnected - 1) : 0) | oneShot_;
+    uint32_t flags = (connected ? 1u << (kOBDFlagSystemConnected - 1) : 0) | oneShot_;
+    // A car with stored codes lights its lamp; a stored frame is reported too (flags 18 to 20).
+    if (connected && std::any_of(std::begin(recordedCodes), std::end(recordedCodes), [](uint16_t c) { return c != 0; }))
+        flags |= (1u << 17) | (1u << 18);
+    if (connected && freezeFrame.size() >= 2 && (freezeFrame[0] || freezeFrame[1])) flags |= 1u << 19;
     oneShot_ = 0;
     Bytes out;
     int pidByte = 0;
@@ -216,7 +220,15 @@ Bytes SimOBD::Readings(const ReleaseTest& has)
         else if (n == "OBDactionConnecting") raw = actionConnecting;
         else if (n == "OBDactionConnected") raw = connected ? 3 : 0;
         else if (n == "OBDstateClearErrors") raw = stateClear;
-        else if (n.starts_with("OBDstateRead")) raw = stateRead;
+        else if (n.starts_with("OBDstateRead")) {
+            // A finished read reports per table whether it found anything.
+            const auto any = [](const uint16_t(&t)[7]) { return std::any_of(std::begin(t), std::end(t), [](uint16_t c) { return c != 0; }); };
+            bool found = false;
+            if (n == "OBDstateReadTroubleCodes") found = any(recordedCodes);
+            else if (n == "OBDstateReadPendingTroubleCodes") found = any(pendingCodes);
+            else found = freezeFrame.size() >= 2 && (freezeFrame[0] || freezeFrame[1]);
+            raw = stateRead == 3 && found ? 4 : stateRead;
+        }
         else if (n == "OBDactualProtocol") raw = actualProtocol;
         else if (n == "OBDnumberOfControllers") raw = connected ? 1 : 0;
         else if (n.starts_with("OBDPIDs")) raw = connected ? supportedPids[static_cast<size_t>(pidByte++)] : (pidByte++, 0);

@@ -1,6 +1,8 @@
 #include "Pages/core/OBDTroubleCodesRules.h"
 
 #include "Application/core/Custom.h"
+#include "Model/UserWrite.h"
+#include "OBD/OBDUIState.h"
 #include "Services/Format.h"
 #include "Services/Translation.h"
 
@@ -71,6 +73,33 @@ constexpr TFreezeRow kFreezeRows[] = {
 };
 
 } // namespace
+
+TOBDCodesInput OBDCodesInputOf(const TUIStateOBD& ui, TExplainOBDCode explain) {
+    static const char* const kMembers[] = {"FuelSysStatB1", "FuelSysStatB2", "Load", "CoolantTemp", "StFtB1", "LtFtB1",
+                                           "StFtB2", "LtFtB2", "MAP", "RPM", "Speed"};
+    TOBDCodesInput in;
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        in.stateStored = ui.IntValueOf("OBDstateReadTroubleCodes");
+        in.statePending = ui.IntValueOf("OBDstateReadPendingTroubleCodes");
+        in.stateFreeze = ui.IntValueOf("OBDstateReadFreezeFrame");
+        in.stateClear = ui.IntValueOf("OBDstateClearErrors");
+        in.protocolError = ui.IntValueOf("OBDerrorProtocolCode");
+        for (int i = 0; i < kOBDStoredCodes; ++i) {
+            in.stored[static_cast<size_t>(i)] = static_cast<uint16_t>(ui.IntValueOf(Format("OBDRecordedError_%d", {i})));
+            in.pending[static_cast<size_t>(i)] = static_cast<uint16_t>(ui.IntValueOf(Format("OBDPendingError_%d", {i})));
+        }
+        in.freeze.errorCode = static_cast<uint16_t>(ui.IntValueOf("OBDFreezeFrame_0_ErrorCode"));
+        for (size_t i = 0; i < in.freeze.members.size(); ++i)
+            if (const TVariable* v = ui.FindVariable(std::string("OBDFreezeFrame_0_") + kMembers[i]))
+                in.freeze.members[i] = v->Formatted();
+        std::array<bool, 0x0E> supported{};
+        for (int pid = 0; pid < 0x0E; ++pid) supported[static_cast<size_t>(pid)] = ui.GetOBDPIDSupported(pid);
+        in.pidSupported = [supported](int pid) { return pid >= 0 && pid < 0x0E && supported[static_cast<size_t>(pid)]; };
+    }
+    in.explain = std::move(explain);
+    return in;
+}
 
 std::string OBDCodeText(uint16_t word) {
     return TCustom::DecodeOBDTroubleCodes(static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF));

@@ -9,6 +9,8 @@
 
 namespace tesk {
 
+class TUIStateOBD;
+
 inline constexpr int kOBDStoredCodes = 7;
 
 // The read and clear states share one scheme.
@@ -42,6 +44,9 @@ struct TOBDCodesInput {
     std::function<bool(int pid)> pidSupported;
     TExplainOBDCode explain;
 };
+
+// The values the texts are made of, read from the OBD UI state (under the variables' lock).
+TOBDCodesInput OBDCodesInputOf(const TUIStateOBD& ui, TExplainOBDCode explain);
 
 // "P0133" from a stored word (first code byte in the high half).
 std::string OBDCodeText(uint16_t word);

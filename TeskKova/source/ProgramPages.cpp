@@ -7,6 +7,7 @@
 #include "Pages/PageDeviceUpdate.h"
 #include "Pages/PageDiagnosticCodes.h"
 #include "Pages/PageOBDAdaptation.h"
+#include "Pages/PageOBDTroubleCodes.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
@@ -41,6 +42,9 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
     };
     factories["PageOBDAdaptation"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
         return new TsPageOBDAdaptation(logic, &controller, parent);
+    };
+    factories["PageOBDTroubleCodes"] = [](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageOBDTroubleCodes(logic, parent);
     };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     return factories;
