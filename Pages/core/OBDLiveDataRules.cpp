@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Model/UserWrite.h"
+#include "OBD/ModuleOBD.h"
 #include "OBD/OBDTypes.h"
 
 namespace tesk {
@@ -95,6 +97,19 @@ TOBDDisplayFit OBDFitDisplay(int& ratio, int displayLeft, int displayWidth, int 
     fit.height = std::min(fit.height, shapeHeight - 4);
     fit.top = (shapeHeight - fit.height) / 2;
     return fit;
+}
+
+bool OBDWriteAllow(TModuleOBD& obd, int pid, bool allowed) {
+    TUIStateOBD& ui = obd.UIState();
+    const std::string byteName = "OBDAllows" + OBDPidByteSuffixes()[OBDPidBit(pid).byteIndex];
+    const int before = UserRead([&] { return ui.IntValueOf(byteName); });
+    ProgramWrite(ui.GetOBDAllow(pid), [allowed](TVariable& v) { v.SetIntValue(allowed ? 1 : 0); });
+    if (obd.WriteConfig(TSectionNames{snOBDAllows})) return true;
+    // The write copied the wanted bits into the device state before it failed.
+    TVariablesLockGuard lock(VariablesLock());
+    ui.Var(byteName).SetIntValue(before);
+    obd.DevState().Var(byteName).SetIntValue(before);
+    return false;
 }
 
 } // namespace tesk

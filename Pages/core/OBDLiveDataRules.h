@@ -8,6 +8,8 @@
 
 namespace tesk {
 
+class TModuleOBD;
+
 struct TOBDLiveRow {
     const char* variable;  // the value shown ("OBDStFtB1")
     const char* companion; // a second value on the same box (a UEGO ratio, bank 2's fuel status), or ""
@@ -53,5 +55,10 @@ struct TOBDDisplayFit {
 };
 TOBDDisplayFit OBDFitDisplay(int& ratio, int displayLeft, int displayWidth, int displayHeight, int shapeWidth,
                              int shapeHeight);
+
+// A "Read from OBD" click: the allow bit goes to the device at once. When the device does not
+// take it, both states get the bit back as it was, so the box does not claim a poll that the
+// device never started. Whether the device took it.
+bool OBDWriteAllow(TModuleOBD& obd, int pid, bool allowed);
 
 } // namespace tesk

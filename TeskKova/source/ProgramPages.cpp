@@ -7,6 +7,7 @@
 #include "Pages/PageDeviceUpdate.h"
 #include "Pages/PageDiagnosticCodes.h"
 #include "Pages/PageOBDAdaptation.h"
+#include "Pages/PageOBDLiveData.h"
 #include "Pages/PageOBDTroubleCodes.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
@@ -45,6 +46,9 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
     };
     factories["PageOBDTroubleCodes"] = [](QWidget* parent, TLogic* logic) -> TBasePage* {
         return new TPageOBDTroubleCodes(logic, parent);
+    };
+    factories["PageOBDLiveData"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageOBDLiveData(logic, &controller, parent);
     };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     return factories;
