@@ -42,25 +42,25 @@ std::vector<uint16_t> OBDACEAllowedCodes(const std::vector<std::string>& codeLis
     return allowed;
 }
 
-std::vector<uint16_t> OBDACESelectedFromSlots(const TOBDACESlots& slots, int max) {
+std::vector<uint16_t> OBDACESelectedFromSlots(const TOBDACESlots& table, int max) {
     std::vector<uint16_t> selected;
     const int n = OBDACEClampMax(max);
     for (int i = 0; i < n; ++i) {
-        const uint16_t code = slots[static_cast<size_t>(i)];
+        const uint16_t code = table[static_cast<size_t>(i)];
         if (code != 0 && !Contains(selected, code)) selected.push_back(code);
     }
     return selected;
 }
 
 TOBDACESlots OBDACESlotsFromSelected(const std::vector<uint16_t>& selected) {
-    TOBDACESlots slots{};
-    for (size_t i = 0; i < slots.size() && i < selected.size(); ++i) slots[i] = selected[i];
-    return slots;
+    TOBDACESlots table{};
+    for (size_t i = 0; i < table.size() && i < selected.size(); ++i) table[i] = selected[i];
+    return table;
 }
 
-bool OBDACERoom(const TOBDACESlots& slots, int max) {
+bool OBDACERoom(const TOBDACESlots& table, int max) {
     const int n = OBDACEClampMax(max);
-    const int used = static_cast<int>(std::count_if(slots.begin(), slots.begin() + n, [](uint16_t c) { return c != 0; }));
+    const int used = static_cast<int>(std::count_if(table.begin(), table.begin() + n, [](uint16_t c) { return c != 0; }));
     return used < n;
 }
 
@@ -83,8 +83,8 @@ TOBDACESelect OBDACESelect(const std::vector<uint16_t>& selected, const std::vec
     return result;
 }
 
-TOBDACESlots OBDACERemove(const TOBDACESlots& slots, const std::vector<uint16_t>& codes, int max) {
-    TOBDACESlots cleared = slots;
+TOBDACESlots OBDACERemove(const TOBDACESlots& table, const std::vector<uint16_t>& codes, int max) {
+    TOBDACESlots cleared = table;
     for (uint16_t code : codes) {
         auto it = std::find(cleared.begin(), cleared.end(), code);
         if (code != 0 && it != cleared.end()) *it = 0;
@@ -92,9 +92,9 @@ TOBDACESlots OBDACERemove(const TOBDACESlots& slots, const std::vector<uint16_t>
     return OBDACESlotsFromSelected(OBDACESelectedFromSlots(cleared, max));
 }
 
-std::vector<uint16_t> OBDACESlotChanged(const std::vector<uint16_t>& selected, const TOBDACESlots& slots,
+std::vector<uint16_t> OBDACESlotChanged(const std::vector<uint16_t>& selected, const TOBDACESlots& table,
                                         uint16_t newValue, int max) {
-    if (newValue == 0) return OBDACESelectedFromSlots(slots, max);
+    if (newValue == 0) return OBDACESelectedFromSlots(table, max);
     std::vector<uint16_t> result = selected;
     if (!Contains(result, newValue) && static_cast<int>(result.size()) < OBDACEClampMax(max))
         result.push_back(newValue);
