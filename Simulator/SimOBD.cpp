@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "OBD/OBDDevState.h"
@@ -243,8 +244,42 @@ Bytes SimOBD::Readings(const ReleaseTest& has)
     return out;
 }
 
+void SimOBD::AutoClear()
+{
+    // Settings block: the switch at 23, the ten slots as words from 24.
+    constexpr size_t kType = 23, kSlots = 24;
+    const bool connected = actionMain == 4 || actionMain == 5;
+    if (config.size() < kSlots + 20 || config[kType] == 0 || !connected) {
+        autoClearState = config.size() > kType && config[kType] ? 1 : 0;
+        autoClearFlags = 0;
+        return;
+    }
+    uint8_t flags = 0;
+    for (uint16_t& code : recordedCodes) {
+        if (code == 0) continue;
+        int slot = -1;
+        for (int i = 0; i < 10; ++i)
+            if ((config[kSlots + 2 * static_cast<size_t>(i)] << 8 | config[kSlots + 2 * static_cast<size_t>(i) + 1]) == code) slot = i;
+        if (slot < 0) {
+            flags |= 0x04; // a stored code nobody chose: the notice
+        } else if (engineRunning) {
+            flags |= 0x08; // the car wants the engine off
+            ++autoClearCountERR;
+        } else {
+            for (uint16_t& p : pendingCodes)
+                if (p == code) p = 0;
+            code = 0;
+            ++autoClearCountOK;
+            ++autoClearSlotCounts[slot];
+        }
+    }
+    autoClearFlags = flags;
+    autoClearState = 10;
+}
+
 Bytes SimOBD::ExtdReadings(const ReleaseTest& has)
 {
+    AutoClear();
     const double t = clock();
     const bool connected = actionMain == 4 || actionMain == 5;
     Bytes out;
@@ -253,7 +288,15 @@ Bytes SimOBD::ExtdReadings(const ReleaseTest& has)
         if (!has(f.since) && !jd) continue;
         uint32_t raw = 0;
         if (has(f.since)) {
-            if (std::string_view(f.name) == "OBDAutoClrErrsFlags") raw = autoClearFlags;
+            const std::string_view n = f.name;
+            if (n == "OBDAutoClrErrsFlags") raw = autoClearFlags;
+            else if (n == "OBDAutoClearErrorsState") raw = autoClearState;
+            else if (n == "OBDAutoClearErrorsCountOK") raw = autoClearCountOK;
+            else if (n == "OBDAutoClearErrorsCountERR") raw = autoClearCountERR;
+            else if (n.starts_with("OBDACEcntUserTable")) {
+                const int slot = std::atoi(std::string(n.substr(18)).c_str());
+                raw = slot >= 1 && slot <= 10 ? autoClearSlotCounts[slot - 1] : 0;
+            }
             else if (connected) raw = RawOf(f.name, t);
         }
         PutBE(out, raw, f.size);

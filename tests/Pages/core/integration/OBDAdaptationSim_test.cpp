@@ -4,6 +4,8 @@
 // write the device did not take keeps them too.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "AccessoryRig.h"
 #include "Application/core/AccessoryHosts.h"
 #include "Model/UserWrite.h"
@@ -87,6 +89,26 @@ TEST_P(OBDAdaptationSim, AFailedWriteKeepsTheTables) {
     EXPECT_FALSE(OBDAdaptationWrite(*obd, rig.Tesk()));
     rig.OnSim([](sim::Simulator& s) { s.ClearFaults(); });
     EXPECT_TRUE(TablesKept());
+}
+
+TEST_P(OBDAdaptationSim, TablesLearnWhileTheCarRunsOnGas) {
+    auto now = std::make_shared<double>(100.0);
+    rig.OnSim([now](sim::Simulator& s) {
+        sim::SimTeskController& tesk = *s.Controller().tesk;
+        tesk.driving = true;
+        tesk.engine.forceGas = true;
+        tesk.engine.clock = [now] { return *now; };
+        return 0;
+    });
+    for (int i = 0; i < 4; ++i) {
+        *now += 1.5;
+        ASSERT_TRUE(rig.Tesk().GetReadings());
+    }
+    ASSERT_TRUE(OBDAdaptationRead(*obd, rig.Tesk()));
+    int learned = 0;
+    for (int bank = 1; bank <= 2; ++bank)
+        for (int c = 0; c < kOBDAdaptTableSize; ++c) learned += GetOBDAdaptTable(rig.Tesk().UIState(), bank, 0, c).IntValue() > (bank == 1 ? 3 : -2);
+    EXPECT_GE(learned, 2); // at least the operating cell of each bank
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, OBDAdaptationSim, testing::Values(false, true),
