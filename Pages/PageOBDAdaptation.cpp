@@ -289,7 +289,7 @@ void TPageOBDAdaptation::MakeBindings() {
     TUIStateOBD& ui = FOBD->UIState();
     for (const TBitBox& bit : kBits)
         if (TVariable* v = ui.FindVariable(bit.variable))
-            engine.Bind(*v, *TQtBoundControl::For(findChild<QCheckBox*>(bit.box)), "Checked", {boReadWrite, boBoolValue},
+            engine.Bind(*v, *TQtBoundControl::For(PnlPage()->findChild<QCheckBox*>(bit.box)), "Checked", {boReadWrite, boBoolValue},
                         "OnClick", kCategory);
     for (size_t i = 0; i < std::size(kUpDowns); ++i) {
         TVariable* v = ui.FindVariable(kUpDowns[i].variable);
@@ -316,7 +316,7 @@ void TPageOBDAdaptation::MakeBindings() {
     const char* listVars[] = {"OBDAdaptMinRPM_EE", "OBDAdaptMinTRed_EE"};
     for (size_t i = 0; i < 2; ++i) {
         TVariable* v = ui.FindVariable(listVars[i]);
-        auto* cmb = findChild<QComboBox*>(lists[i].first);
+        auto* cmb = PnlPage()->findChild<QComboBox*>(lists[i].first);
         const std::span<const int> values = lists[i].second;
         if (v == nullptr) continue;
         engine.BindReadWrite(
@@ -332,7 +332,7 @@ void TPageOBDAdaptation::MakeBindings() {
             "OnChange", kCategory);
     }
     if (TVariable* v = ui.FindVariable("OBDAdaptType")) {
-        auto* cmb = findChild<QComboBox*>("CmBOBDAdaptType");
+        auto* cmb = PnlPage()->findChild<QComboBox*>("CmBOBDAdaptType");
         engine.BindReadWrite(
             *v, *TQtBoundControl::For(cmb),
             [cmb, v](const TVariableChange&) {
@@ -460,7 +460,7 @@ void TPageOBDAdaptation::UpdateGUIToHardware() {
     if (FLogic == nullptr) return;
     const bool compatible = FOBD != nullptr && !FLogic->OffLineMode() && FOBD->ModuleCompatible();
     const std::string release = Release();
-    ApplyReleaseGates(this, EvaluateReleaseGates(OBDAdaptationGates(), compatible, release));
+    ApplyReleaseGates(PnlPage(), EvaluateReleaseGates(OBDAdaptationGates(), compatible, release));
     FWarning->setVisible(compatible && !ReleaseAtLeast(release, "C"));
     if (FWarning->isVisible()) FWarning->raise();
 }
@@ -473,7 +473,7 @@ void TPageOBDAdaptation::UpdateUI(bool pageActive) {
 
 TsPageOBDAdaptation::TsPageOBDAdaptation(TLogic* logic, TController* controller, QWidget* parent)
     : TPageOBDAdaptation(logic, controller, parent) {
-    setObjectName("sPageOBDAdaptation");
+    // The page keeps the name it registers and is opened under.
     // Our own logo: a drawn badge, so no picture file is needed.
     class TLogo : public QWidget {
     public:
@@ -503,7 +503,7 @@ TsPageOBDAdaptation::TsPageOBDAdaptation(TLogic* logic, TController* controller,
             p.drawText(circle.adjusted(0, side / 3, 0, 0), Qt::AlignHCenter | Qt::AlignVCenter, "OBD");
         }
     };
-    FLogo = new TLogo(findChild<QWidget*>("APnlOBDAdaptTables"));
+    FLogo = new TLogo(PnlPage()->findChild<QWidget*>("APnlOBDAdaptTables"));
     FLogo->setObjectName("PnlKovaEzuLogo");
     FLogo->setMinimumSize(227, 280);
     if (auto* layout = qobject_cast<QVBoxLayout*>(FLogo->parentWidget()->layout())) layout->insertWidget(2, FLogo, 1);

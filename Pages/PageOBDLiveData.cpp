@@ -200,22 +200,22 @@ void TPageOBDLiveData::MakeBindings() {
             if (!*name) continue;
             TVariable& v = ui.Var(name);
             const bool first = name == row.variable;
-            QWidget* target = fuel ? static_cast<QWidget*>(findChild<QLabel*>(QString("Lbl") + name))
-                                   : findChild<QWidget*>(QString("DgDOBD") + row.shortName + (first ? "" : "Ratio"));
+            QWidget* target = fuel ? static_cast<QWidget*>(PnlPage()->findChild<QLabel*>(QString("Lbl") + name))
+                                   : PnlPage()->findChild<QWidget*>(QString("DgDOBD") + row.shortName + (first ? "" : "Ratio"));
             engine.BindReadOnly(v, *TQtBoundControl::For(target), [this, &row](const TVariableChange&) { RefreshRow(row); },
                                 kCategory);
             if (first && !fuel)
-                engine.Bind(v, *TQtBoundControl::For(findChild<QWidget*>(QString("PnlOBD_") + row.shortName)), "Hint",
+                engine.Bind(v, *TQtBoundControl::For(PnlPage()->findChild<QWidget*>(QString("PnlOBD_") + row.shortName)), "Hint",
                             {boReadOnly, boVarHint}, {}, kCategory);
         }
-        auto* box = findChild<QCheckBox*>(row.box);
+        auto* box = PnlPage()->findChild<QCheckBox*>(row.box);
         TBinding& binding = engine.BindReadWrite(
             ui.GetOBDAllow(row.pid), *TQtBoundControl::For(box), [this, &row](const TVariableChange&) { RefreshRow(row); },
             [this, &row](const TVariableChange&) { AllowClicked(row); }, "OnClick", kCategory);
         if (row.inDictionary) FAllowsBindings[&ui.Var(row.variable)] = &binding;
     }
     for (const char* name : {"OBDFuelSystemStatusB1", "OBDFuelSystemStatusB2"}) {
-        auto* label = findChild<QLabel*>(QString("Lbl") + name);
+        auto* label = PnlPage()->findChild<QLabel*>(QString("Lbl") + name);
         TVariable& v = ui.Var(name);
         engine.BindReadOnly(
             v, *TQtBoundControl::For(label->parentWidget()),
@@ -267,24 +267,24 @@ void TPageOBDLiveData::RefreshRow(const TOBDLiveRow& row) {
         if (*row.companion) snap.companion = ui.Var(row.companion).Formatted();
         return snap;
     });
-    if (auto* box = findChild<QCheckBox*>(row.box)) {
+    if (auto* box = PnlPage()->findChild<QCheckBox*>(row.box)) {
         const QSignalBlocker block(box);
         box->setChecked(s.box.checked);
         box->setVisible(s.box.visible);
         box->setEnabled(s.box.enabled);
     }
     if (std::string(row.variable) == "OBDFuelSystemStatusB1") {
-        findChild<QLabel*>("LblOBDFuelSystemStatusB1")->setText(Q(s.value));
-        findChild<QLabel*>("LblOBDFuelSystemStatusB2")->setText(Q(s.companion));
+        PnlPage()->findChild<QLabel*>("LblOBDFuelSystemStatusB1")->setText(Q(s.value));
+        PnlPage()->findChild<QLabel*>("LblOBDFuelSystemStatusB2")->setText(Q(s.companion));
         return;
     }
-    if (auto* d = findChild<TDigitalDisplay*>(QString("DgDOBD") + row.shortName)) d->setText(Q(s.value));
+    if (auto* d = PnlPage()->findChild<TDigitalDisplay*>(QString("DgDOBD") + row.shortName)) d->setText(Q(s.value));
     if (*row.companion)
-        if (auto* d = findChild<TDigitalDisplay*>(QString("DgDOBD") + row.shortName + "Ratio")) d->setText(Q(s.companion));
+        if (auto* d = PnlPage()->findChild<TDigitalDisplay*>(QString("DgDOBD") + row.shortName + "Ratio")) d->setText(Q(s.companion));
 }
 
 void TPageOBDLiveData::AllowClicked(const TOBDLiveRow& row) {
-    auto* box = findChild<QCheckBox*>(row.box);
+    auto* box = PnlPage()->findChild<QCheckBox*>(row.box);
     TCommon& common = FLogic->CommonServices();
     if (!FLogic->AuthorizedAction() || !FOBD->ModuleCompatible()) {
         common.PlayBeep(TMsgDlgType::mtWarning);

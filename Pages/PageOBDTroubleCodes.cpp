@@ -154,7 +154,7 @@ void TPageOBDTroubleCodes::MakeBindings() {
                                                           {"OBDstateReadFreezeFrame", "LblOBDStatusFreeze"},
                                                           {"OBDstateClearErrors", "LblOBDStatusClear"}};
     for (const auto& [variable, label] : states)
-        engine.Bind(ui.Var(variable), *TQtBoundControl::For(findChild<QLabel*>(label)), "Caption",
+        engine.Bind(ui.Var(variable), *TQtBoundControl::For(PnlPage()->findChild<QLabel*>(label)), "Caption",
                     {boReadOnly, boFormatted}, {}, kCategory);
     FOverlay->Bind(engine, ui, kCategory);
 }
