@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "OBD/OBDDevState.h"
@@ -102,7 +103,7 @@ void SimOBD::FinishClearing()
     } else if (engineRunning) {
         stateClear = 6;
     } else {
-        stateClear = 3;
+        stateClear = 4; // finished, all cleared
         for (uint16_t& c : recordedCodes) c = 0;
         for (uint16_t& c : pendingCodes) c = 0;
         std::fill(freezeFrame.begin(), freezeFrame.end(), 0);
@@ -202,7 +203,11 @@ Bytes SimOBD::Readings(const ReleaseTest& has)
     const double t = clock();
     const bool connected = actionMain == 4 || actionMain == 5;
     rpm = connected ? RawOf("OBDRPM", t) / 4.0 : 0;
-    const uint32_t flags = (connected ? 1u << (kOBDFlagSystemConnected - 1) : 0) | oneShot_;
+    uint32_t flags = (connected ? 1u << (kOBDFlagSystemConnected - 1) : 0) | oneShot_;
+    // A car with stored codes lights its lamp; a stored frame is reported too (flags 18 to 20).
+    if (connected && std::any_of(std::begin(recordedCodes), std::end(recordedCodes), [](uint16_t c) { return c != 0; }))
+        flags |= (1u << 17) | (1u << 18);
+    if (connected && freezeFrame.size() >= 2 && (freezeFrame[0] || freezeFrame[1])) flags |= 1u << 19;
     oneShot_ = 0;
     Bytes out;
     int pidByte = 0;
@@ -216,7 +221,15 @@ Bytes SimOBD::Readings(const ReleaseTest& has)
         else if (n == "OBDactionConnecting") raw = actionConnecting;
         else if (n == "OBDactionConnected") raw = connected ? 3 : 0;
         else if (n == "OBDstateClearErrors") raw = stateClear;
-        else if (n.starts_with("OBDstateRead")) raw = stateRead;
+        else if (n.starts_with("OBDstateRead")) {
+            // A finished read reports per table whether it found anything.
+            const auto any = [](const uint16_t(&t)[7]) { return std::any_of(std::begin(t), std::end(t), [](uint16_t c) { return c != 0; }); };
+            bool found = false;
+            if (n == "OBDstateReadTroubleCodes") found = any(recordedCodes);
+            else if (n == "OBDstateReadPendingTroubleCodes") found = any(pendingCodes);
+            else found = freezeFrame.size() >= 2 && (freezeFrame[0] || freezeFrame[1]);
+            raw = stateRead == 3 && found ? 4 : stateRead;
+        }
         else if (n == "OBDactualProtocol") raw = actualProtocol;
         else if (n == "OBDnumberOfControllers") raw = connected ? 1 : 0;
         else if (n.starts_with("OBDPIDs")) raw = connected ? supportedPids[static_cast<size_t>(pidByte++)] : (pidByte++, 0);
@@ -231,8 +244,42 @@ Bytes SimOBD::Readings(const ReleaseTest& has)
     return out;
 }
 
+void SimOBD::AutoClear()
+{
+    // Settings block: the switch at 23, the ten slots as words from 24.
+    constexpr size_t kType = 23, kSlots = 24;
+    const bool connected = actionMain == 4 || actionMain == 5;
+    if (config.size() < kSlots + 20 || config[kType] == 0 || !connected) {
+        autoClearState = config.size() > kType && config[kType] ? 1 : 0;
+        autoClearFlags = 0;
+        return;
+    }
+    uint8_t flags = 0;
+    for (uint16_t& code : recordedCodes) {
+        if (code == 0) continue;
+        int slot = -1;
+        for (int i = 0; i < 10; ++i)
+            if ((config[kSlots + 2 * static_cast<size_t>(i)] << 8 | config[kSlots + 2 * static_cast<size_t>(i) + 1]) == code) slot = i;
+        if (slot < 0) {
+            flags |= 0x04; // a stored code nobody chose: the notice
+        } else if (engineRunning) {
+            flags |= 0x08; // the car wants the engine off
+            ++autoClearCountERR;
+        } else {
+            for (uint16_t& p : pendingCodes)
+                if (p == code) p = 0;
+            code = 0;
+            ++autoClearCountOK;
+            ++autoClearSlotCounts[slot];
+        }
+    }
+    autoClearFlags = flags;
+    autoClearState = 10;
+}
+
 Bytes SimOBD::ExtdReadings(const ReleaseTest& has)
 {
+    AutoClear();
     const double t = clock();
     const bool connected = actionMain == 4 || actionMain == 5;
     Bytes out;
@@ -241,7 +288,15 @@ Bytes SimOBD::ExtdReadings(const ReleaseTest& has)
         if (!has(f.since) && !jd) continue;
         uint32_t raw = 0;
         if (has(f.since)) {
-            if (std::string_view(f.name) == "OBDAutoClrErrsFlags") raw = autoClearFlags;
+            const std::string_view n = f.name;
+            if (n == "OBDAutoClrErrsFlags") raw = autoClearFlags;
+            else if (n == "OBDAutoClearErrorsState") raw = autoClearState;
+            else if (n == "OBDAutoClearErrorsCountOK") raw = autoClearCountOK;
+            else if (n == "OBDAutoClearErrorsCountERR") raw = autoClearCountERR;
+            else if (n.starts_with("OBDACEcntUserTable")) {
+                const int slot = std::atoi(std::string(n.substr(18)).c_str());
+                raw = slot >= 1 && slot <= 10 ? autoClearSlotCounts[slot - 1] : 0;
+            }
             else if (connected) raw = RawOf(f.name, t);
         }
         PutBE(out, raw, f.size);

@@ -42,6 +42,13 @@ public:
     // the last clearing stores the engine's state with it as the freeze frame.
     void SetTroubleCode(uint16_t code);
     uint8_t autoClearFlags = 0; // the automatic clearing's result bits (extended readings)
+    // The automatic clearing as the function runs it while switched on in the settings block:
+    // its state (1 idle, 10 finished), clearings done and failed, and per slot how often it
+    // cleared that slot's code.
+    uint8_t autoClearState = 0;
+    uint8_t autoClearCountOK = 0;
+    uint8_t autoClearCountERR = 0;
+    uint8_t autoClearSlotCounts[10] = {};
 
     // ---- the OBD function's state (what the readings report)
     uint8_t actionMain = 1;       // idle
@@ -69,6 +76,8 @@ private:
     Bytes Action(uint8_t action, std::span<const uint8_t> payload);
     Bytes DebugState();
     void FinishClearing();
+    // One round of the automatic clearing over the stored codes.
+    void AutoClear();
     // Raw values of the live readings by field name, from the engine at time t.
     uint32_t RawOf(const char* name, double t) const;
 

@@ -226,6 +226,18 @@ bool SimTeskController::DriveStep(bool learnPetrol, bool learnGas) {
             learned = true;
         }
     }
+    // On gas the OBD adaptation learns too: the cell of the engine speed (first row) of both
+    // banks' tables moves a percent a step, up to ten.
+    if (learnGas) {
+        const size_t column = rpm <= 2000 ? 0 : rpm < 3000 ? 1 : rpm < 4000 ? 2 : rpm < 5000 ? 3 : 4;
+        for (uint8_t code : {cmdTeskReadOBDAdaptTableB1, cmdTeskReadOBDAdaptTableB2}) {
+            Bytes table = Block(code);
+            if (table.size() <= column || static_cast<int8_t>(table[column]) >= 10) continue;
+            table[column] = static_cast<uint8_t>(static_cast<int8_t>(table[column]) + 1);
+            SetBlock(code, 0, std::move(table));
+            learned = true;
+        }
+    }
     return learned;
 }
 

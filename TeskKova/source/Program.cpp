@@ -18,6 +18,7 @@
 #include "Application/ui/QtFormFactory.h"
 #include "Device/Manager.h"
 #include "Pages/DlgDiagnosticSettings.h"
+#include "Pages/DlgOBDAutoClear.h"
 #include "Pages/PageStatus.h"
 #include "Teskapp/DlgReadings.h"
 #include "Teskapp/core/DriverPanelRules.h"
@@ -110,6 +111,11 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     FForms->RegisterForm("TDlgDiagnosticSettings", [logic = FLogic.get(), actions = FActions.get()](QWidget* owner) {
         return new TDlgDiagnosticSettings(
             *logic, [actions](const std::string& name) { return actions->Action(name); }, owner);
+    });
+    FForms->RegisterForm("TDlgOBDAutoClear", [logic = FLogic.get(), controller = FController.get(),
+                                              actions = FActions.get()](QWidget* owner) {
+        return new TDlgOBDAutoClear(
+            *logic, controller, [actions](const std::string& name) { return actions->Action(name); }, owner);
     });
     FController->SetLiveReadingsDialog([this] {
         ShowLiveReadingsDialog(*FLogic, FActions->Action("ActDeviceOffLine"), FActions->Action("ActDeviceConnect"),

@@ -9,6 +9,9 @@
 #include "Pages/PageDiagnosticOtherTests.h"
 #include "Pages/PageDiagnosticCodes.h"
 #include "Pages/PageModel.h"
+#include "Pages/PageOBDAdaptation.h"
+#include "Pages/PageOBDLiveData.h"
+#include "Pages/PageOBDTroubleCodes.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
@@ -46,6 +49,15 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
     };
     factories["PageDiagnosticOtherTests"] = [](QWidget* parent, TLogic* logic) -> TBasePage* {
         return new TPageDiagnosticOtherTests(logic, parent);
+    };
+    factories["PageOBDAdaptation"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TsPageOBDAdaptation(logic, &controller, parent);
+    };
+    factories["PageOBDTroubleCodes"] = [](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageOBDTroubleCodes(logic, parent);
+    };
+    factories["PageOBDLiveData"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageOBDLiveData(logic, &controller, parent);
     };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     factories["PageModel"] = [&controller, &actions](QWidget* parent, TLogic* logic) -> TBasePage* {

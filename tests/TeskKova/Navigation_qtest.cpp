@@ -146,7 +146,8 @@ private slots:
         CloseNextDialog(seen);
         controller.Execute("ActOBDAutoClear");
         QCOMPARE(ui.boxes.size(), size_t(1));
-        QCOMPARE(seen.last(), QString("TDlgOBDAutoClear: Automatically clear OBD errors"));
+        // The auto-clear dialog is a real one too.
+        QCOMPARE(seen.last(), QString("DlgOBDAutoClear: Automatically clear OBD errors"));
 
         const std::pair<void (TController::*)(), const char*> operations[] = {
             {&TController::ShowBanksConfigDialog, "TDlgBanksConfig: Banks Configuration"},

@@ -1,0 +1,71 @@
+#pragma once
+// The OBD live data page: the car's mode-01 values in segment displays, each with its "Read from
+// OBD" box (the PID's allow bit, written to the device at once), the extra value and UEGO kind
+// choices and both banks' fuel system status. Rules come from Pages/core/OBDLiveDataRules.h.
+#include "Application/ui/BasePage.h"
+
+#include <map>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QStackedWidget;
+
+namespace tesk {
+
+class TBinding;
+class TController;
+class TDigitalDisplay;
+class TModuleOBD;
+class TOBDStatusOverlay;
+class TVariable;
+struct TOBDLiveRow;
+
+class TPageOBDLiveData : public TBasePage {
+    Q_OBJECT
+public:
+    using TAllowsBindings = std::map<const TVariable*, TBinding*>;
+
+    explicit TPageOBDLiveData(TLogic* logic = nullptr, TController* controller = nullptr, QWidget* parent = nullptr);
+    ~TPageOBDLiveData() override;
+
+    // The "Read from OBD" bindings by value variable; owned by the page.
+    const TAllowsBindings& GetAllowsBindings() const { return FAllowsBindings; }
+    // A click on a "Read from OBD" box.
+    void AllowClicked(const TOBDLiveRow& row);
+    // A click on a UEGO title.
+    void OBDUegoTypeClick();
+    TOBDStatusOverlay* StatusOverlay() const { return FOverlay; }
+
+    // ---- IBaseView
+    void InitDependencies() override {}
+    void CleanDependencies() override {}
+    void UpdateControlColors() override {}
+    using TBasePage::UpdateControlSize;
+    void RetranslateUI() override {}
+    void SetThreadOptions(bool) override {}
+    void UpdateCyclicValues() override {}
+    bool SettingsAction(TSettingsButton button, bool perform) override;
+    void UpdateGUIToHardware() override;
+    void UpdateUI(bool pageActive) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void MakeBindings();
+    void RefreshRow(const TOBDLiveRow& row);
+    QWidget* MakeRow(const TOBDLiveRow& row, QWidget* parent);
+
+    TLogic* FLogic;
+    TController* FController;
+    TModuleOBD* FOBD;
+    TAllowsBindings FAllowsBindings;
+    QComboBox* FCmBExtra = nullptr;
+    QStackedWidget* FExtraBook = nullptr;
+    QStackedWidget* FUegoBook = nullptr;
+    QWidget* FPnlExtra = nullptr;
+    TOBDStatusOverlay* FOverlay = nullptr;
+};
+
+} // namespace tesk

@@ -1,0 +1,115 @@
+#include "Pages/core/OBDLiveDataRules.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "Model/UserWrite.h"
+#include "OBD/ModuleOBD.h"
+#include "OBD/OBDTypes.h"
+
+namespace tesk {
+
+namespace {
+
+constexpr TOBDLiveRow kRows[] = {
+    {"OBDStFtB1", "", "StFtB1", "Short Term Fuel Trim (STFT)", "[%]", 0x06, true, true, "ChBOBDStFtB1"},
+    {"OBDStFtB2", "", "StFtB2", "Short Term Fuel Trim (STFT)", "[%]", 0x08, true, true, "ChBOBDStFtB2"},
+    {"OBDLtFtB1", "", "LtFtB1", "Long Term Fuel Trim (LTFT)", "[%]", 0x07, true, true, "ChBOBDLtFtB1"},
+    {"OBDLtFtB2", "", "LtFtB2", "Long Term Fuel Trim (LTFT)", "[%]", 0x09, true, true, "ChBOBDLtFtB2"},
+    {"OBDRPM", "", "RPM", "RPM", "[r.p.m.]", 0x0C, false, true, "ChBOBDRPM"},
+    {"OBDSpeed", "", "Speed", "Speed", "[km/h]", 0x0D, false, true, "ChBOBDSpeed"},
+    {"OBDLoad", "", "Load", "Load", "[%]", 0x04, false, true, "ChBOBDLoad"},
+    {"OBDCoolantTemp", "", "CoolantTemp", "Coolant Temperature", "[C.deg]", 0x05, false, true, "ChBOBDCoolantTemp"},
+    {"OBDTimingAdvance", "", "TimingAdvance", "Timing Advance", "[deg]", 0x0E, false, true, "ChBOBDTimingAdvance"},
+    {"OBDIntakeAirTemp", "", "IntakeAirTemp", "Intake Air Temperature (IAT)", "[C.deg]", 0x0F, false, true,
+     "ChBOBDIntakeAirTemp"},
+    {"OBDMAF", "", "MAF", "Mass Air Flow (MAF)", "[g/sec]", 0x10, false, true, "ChBOBDMAF"},
+    {"OBDAbslThrottlePos", "", "AbslThrottlePos", "Throttle Position Sensor (TPS)", "[%]", 0x11, false, true,
+     "ChBOBDAbslThrottlePos"},
+    {"OBDMAP", "", "MAP", "Intake Manifold Pressure (MAP)", "[bar]", 0x0B, false, true, "ChBOBDMAP"},
+    {"OBDFuelPressure", "", "FuelPressure", "Fuel Pressure", "[bar]", 0x0A, false, true, "ChBOBDFuelPressure"},
+    {"OBDFuelRailPressure", "", "FuelRailPressure", "Fuel Rail Pressure", "[bar]", 0x22, false, true,
+     "ChBOBDFuelRailPressure"},
+    {"OBDFuelRailPressureDiesel", "", "FuelRailPressureDiesel", "Fuel Rail Pressure (diesel)", "[bar]", 0x23, false,
+     true, "ChBOBDFuelRailPressureDiesel"},
+    {"OBDBarometricPressure", "", "BarometricPressure", "Barometric Pressure", "[bar]", 0x33, false, true,
+     "ChBOBDBarometricPressure"},
+    {"OBDEthanolFuelPerc", "", "EthanolFuelPerc", "Ethanol fuel percentage", "[%]", 0x52, false, true,
+     "ChBOBDEthanolFuelPerc"},
+    {"OBDLambda1B1", "", "Lambda1B1", "Lambda 1", "[V]", 0x14, true, true, "ChBOBDLambda1B1"},
+    {"OBDLambda1B2", "", "Lambda1B2", "Lambda 1", "[V]", 0x18, true, true, "ChBOBDLambda1B2"},
+    {"OBDLambda2B1", "", "Lambda2B1", "Lambda 2", "[V]", 0x15, false, true, "ChBOBDLambda2B1"},
+    {"OBDLambda2B2", "", "Lambda2B2", "Lambda 2", "[V]", 0x19, false, true, "ChBOBDLambda2B2"},
+    {"OBDLambdaUEGOCurrent1", "OBDLambdaUEGOCurrent1Ratio", "LambdaUEGOCurrent1", "UEGO (Current)", "[mA]", 0x34, true,
+     true, "ChBOBDLambdaUEGOCurrent1"},
+    {"OBDLambdaUEGOCurrent5", "OBDLambdaUEGOCurrent5Ratio", "LambdaUEGOCurrent5", "UEGO (Current)", "[mA]", 0x38, true,
+     true, "ChBOBDLambdaUEGOCurrent5"},
+    {"OBDLambdaUEGOVoltage1", "OBDLambdaUEGOVoltage1Ratio", "LambdaUEGOVoltage1", "UEGO (Voltage)", "[V]", 0x24, true,
+     true, "ChBOBDLambdaUEGOVoltage1"},
+    {"OBDLambdaUEGOVoltage5", "OBDLambdaUEGOVoltage5Ratio", "LambdaUEGOVoltage5", "UEGO (Voltage)", "[V]", 0x28, true,
+     true, "ChBOBDLambdaUEGOVoltage5"},
+    {"OBDFuelSystemStatusB1", "OBDFuelSystemStatusB2", "FuelSysStat", "Fuel System Status", "", 0x03, true, false,
+     "ChBOBDFuelSysStat"},
+};
+
+constexpr const char* kExtra[] = {"OBDFuelPressure", "OBDFuelRailPressure", "OBDFuelRailPressureDiesel",
+                                  "OBDBarometricPressure", "OBDEthanolFuelPerc"};
+
+} // namespace
+
+std::span<const TOBDLiveRow> OBDLiveRows() { return kRows; }
+
+const TOBDLiveRow& OBDLiveRowOf(const std::string& variable) {
+    for (const TOBDLiveRow& row : kRows)
+        if (variable == row.variable || variable == row.companion) return row;
+    for (const TOBDLiveRow& row : kRows)
+        if (variable == "OBD_alw_" + std::string(OBDPidNames()[static_cast<size_t>(row.pid)])) return row;
+    throw std::logic_error("Unhandled " + variable);
+}
+
+std::vector<const TOBDLiveRow*> OBDLiveRowsOfPid(int pid) {
+    std::vector<const TOBDLiveRow*> rows;
+    for (const TOBDLiveRow& row : kRows)
+        if (row.pid == pid) rows.push_back(&row);
+    return rows;
+}
+
+TOBDLiveBoxState OBDLiveBoxState(const TOBDLiveRow& row, bool supported, bool connected, bool allowed,
+                                 bool adaptationOn) {
+    TOBDLiveBoxState state;
+    state.visible = supported && connected;
+    state.enabled = state.visible && !(row.locked && adaptationOn);
+    state.checked = allowed;
+    return state;
+}
+
+std::span<const char* const> OBDExtraLiveDataVariables() { return kExtra; }
+
+int OBDNextUegoType(int type) { return type == 0 ? 1 : 0; }
+
+TOBDDisplayFit OBDFitDisplay(int& ratio, int displayLeft, int displayWidth, int displayHeight, int shapeWidth,
+                             int shapeHeight) {
+    if (ratio == 0 && displayHeight > 0) ratio = displayWidth * 100 / displayHeight;
+    TOBDDisplayFit fit;
+    fit.left = displayLeft;
+    fit.width = shapeWidth - 2 * displayLeft;
+    fit.height = ratio != 0 ? fit.width * 100 / ratio : displayHeight;
+    fit.height = std::min(fit.height, shapeHeight - 4);
+    fit.top = (shapeHeight - fit.height) / 2;
+    return fit;
+}
+
+bool OBDWriteAllow(TModuleOBD& obd, int pid, bool allowed) {
+    TUIStateOBD& ui = obd.UIState();
+    const std::string byteName = "OBDAllows" + OBDPidByteSuffixes()[OBDPidBit(pid).byteIndex];
+    const int before = UserRead([&] { return ui.IntValueOf(byteName); });
+    ProgramWrite(ui.GetOBDAllow(pid), [allowed](TVariable& v) { v.SetIntValue(allowed ? 1 : 0); });
+    if (obd.WriteConfig(TSectionNames{snOBDAllows})) return true;
+    // The write copied the wanted bits into the device state before it failed.
+    TVariablesLockGuard lock(VariablesLock());
+    ui.Var(byteName).SetIntValue(before);
+    obd.DevState().Var(byteName).SetIntValue(before);
+    return false;
+}
+
+} // namespace tesk

@@ -1,0 +1,150 @@
+// The OBD live data page against the simulated car: values and boxes by supported PID and the
+// adaptation's lock, the extra value and UEGO choices, a "Read from OBD" click written at once,
+// refused with a beep on a locked controller, and put back (with a warning) when the device
+// does not take it.
+#include "Application/core/AccessoryHosts.h"
+#include "Application/core/Logic.h"
+#include "LogicRig.h"
+#include "Model/UserWrite.h"
+#include "OBD/ModuleOBD.h"
+#include "OBD/OBDTypes.h"
+#include "Pages/OBDStatusOverlay.h"
+#include "Pages/PageOBDLiveData.h"
+#include "Pages/core/OBDLiveDataRules.h"
+#include "WidgetShot.h"
+#include "Widgets/DigitalDisplay.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <chrono>
+#include <thread>
+
+using namespace tesk;
+
+class PageOBDLiveDataTest : public QObject {
+    Q_OBJECT
+
+    template <class F>
+    static bool StepUntil(TModuleOBD& obd, F done) {
+        for (int i = 0; i < 300; ++i) {
+            obd.TimerThreadWorkStep();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // Connects the car and shows its values on the page.
+    static void ConnectCar(test::LogicRig& rig, TModuleOBD& obd) {
+        QVERIFY(obd.DoAction(doACT_OBD_CONNECT));
+        QVERIFY(StepUntil(obd, [&] { return obd.DevState().OBDSystemConnected(); }));
+        obd.TimerThreadWorkStep();
+        rig.logic.CopySectionsFromDevState(TSectionNames{snOBDReadings, snOBDExtdReadings, snOBDAllows},
+                                           TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+        rig.logic.Bindings().ForceBindingEvents("PageOBDLiveData");
+    }
+    static bool SimAllows(test::LogicRig& rig, int pid) {
+        // The settings block starts with the allow map.
+        const TOBDPidBit bit = OBDPidBit(pid);
+        return rig.sim.Locked([&](sim::Simulator& s) { return (s.OBD().config.at(static_cast<size_t>(bit.byteIndex)) & bit.mask) != 0; });
+    }
+
+private slots:
+    void valuesBoxesAndChoices() {
+        test::LogicRig rig(DeviceAccessoryFactories());
+        // This car knows no ethanol percentage.
+        rig.sim.Locked([](sim::Simulator& s) {
+            const TOBDPidBit bit = OBDPidBit(0x52);
+            return s.OBD().supportedPids[static_cast<size_t>(bit.byteIndex)] &= static_cast<uint8_t>(~bit.mask);
+        });
+        QVERIFY(rig.Connect());
+        TModuleOBD& obd = *OBDModuleOf(&rig.logic);
+        rig.notebook.placements["PageOBDLiveData"] = INotebook::TPlacement{0, false};
+        TPageOBDLiveData page(&rig.logic);
+        page.resize(TBasePage::kFormWidth, TBasePage::kFormHeight);
+        page.show();
+        QCOMPARE(page.GetAllowsBindings().size(), size_t{26});
+        ConnectCar(rig, obd);
+        // Closed loop on both banks: green.
+        QCOMPARE(page.findChild<QLabel*>("LblOBDFuelSystemStatusB1")->palette().color(QPalette::Window), QColor(0, 234, 0));
+        auto* rpm = page.findChild<QCheckBox*>("ChBOBDRPM");
+        QVERIFY(rpm->isVisible());
+        QVERIFY(page.findChild<TDigitalDisplay*>("DgDOBDRPM")->text() != "-----");
+        QVERIFY(!obd.UIState().GetOBDPIDSupported(0x52));
+        QVERIFY(!page.findChild<QCheckBox*>("ChBOBDEthanolFuelPerc")->isVisibleTo(&page));
+        QCOMPARE(page.findChild<TDigitalDisplay*>("DgDOBDEthanolFuelPerc")->text(), QString("-----"));
+
+        ProgramWrite(obd.UIState().Var("OBDConfig_1_EE_isAdaptationEnabled"), [](TVariable& v) { v.SetIntValue(1); });
+        rig.logic.Bindings().ForceBindingEvents("PageOBDLiveData");
+        QVERIFY(!page.findChild<QCheckBox*>("ChBOBDStFtB1")->isEnabled());
+        QVERIFY(page.findChild<QCheckBox*>("ChBOBDStFtB1")->isVisible());
+        QVERIFY(rpm->isEnabled());
+
+        auto* extra = page.findChild<QComboBox*>("CmBOBDExtraLiveData");
+        extra->setCurrentIndex(3);
+        emit extra->activated(3);
+        QCOMPARE(obd.UIState().Var("OBDExtraLiveDataType").IntValue(), 3);
+        rig.logic.Bindings().ForceBindingEvents("PageOBDLiveData");
+        QCOMPARE(page.findChild<QStackedWidget*>("NtBkOBDExtraLiveData")->currentIndex(), 3);
+        QVERIFY(SaveWidgetShot(page, "PageOBDLiveData"));
+
+        auto* book = page.findChild<QStackedWidget*>("NtBkOBDUego");
+        const int before = book->currentIndex();
+        QTest::mouseClick(page.findChild<QLabel*>(before == 0 ? "LblOBDUegoCurr" : "LblOBDUegoVolt"), Qt::LeftButton);
+        QCOMPARE(book->currentIndex(), 1 - before);
+        QCOMPARE(obd.UIState().Var("OBDUegoType").IntValue(), 1 - before);
+
+        ProgramWrite(obd.UIState().OBDConnectionStatus(), [](TVariable& v) { v.SetIntValue(obdconn_CONNECTING_ERRORS); });
+        rig.logic.Bindings().ForceBindingEvents("PageOBDLiveData");
+        QVERIFY(page.StatusOverlay()->isVisible());
+        QVERIFY(SaveWidgetShot(page, "PageOBDLiveData_ConnectingErrors"));
+    }
+
+    void allowClicks() {
+        bool locked = true;
+        test::LogicRig rig(DeviceAccessoryFactories(), [&locked](TLogic& logic) { logic.SetDeviceLocked([&locked] { return locked; }); });
+        QVERIFY(rig.Connect());
+        TModuleOBD& obd = *OBDModuleOf(&rig.logic);
+        rig.notebook.placements["PageOBDLiveData"] = INotebook::TPlacement{0, false};
+        TPageOBDLiveData page(&rig.logic);
+        page.show();
+        ConnectCar(rig, obd);
+        auto* speed = page.findChild<QCheckBox*>("ChBOBDSpeed");
+        const bool was = SimAllows(rig, 0x0D);
+        QCOMPARE(speed->isChecked(), was);
+        const size_t writes = rig.Received(cmdOBDWriteConfig);
+        speed->click();
+        QCOMPARE(rig.ui.beeps.size(), size_t{1});
+        QCOMPARE(rig.Received(cmdOBDWriteConfig), writes);
+        QCOMPARE(speed->isChecked(), was);
+        QCOMPARE(obd.UIState().GetOBDAllow(0x0D).IntValue() != 0, was);
+
+        locked = false;
+        speed->click();
+        QCOMPARE(rig.Received(cmdOBDWriteConfig), writes + 1);
+        QCOMPARE(SimAllows(rig, 0x0D), !was);
+        QCOMPARE(speed->isChecked(), !was);
+        QVERIFY(!rig.logic.UIState()->Modified());
+
+        // The device does not take the next one: the box shows the device's bit again.
+        rig.sim.Locked([](sim::Simulator& s) {
+            sim::Fault fault;
+            fault.kind = sim::FaultKind::ErrorFrame;
+            fault.command = cmdOBDWriteConfig;
+            fault.count = -1;
+            s.InjectFault(fault);
+        });
+        speed->click();
+        QCOMPARE(speed->isChecked(), !was);
+        QCOMPARE(obd.UIState().GetOBDAllow(0x0D).IntValue() != 0, !was);
+        QCOMPARE((obd.DevState().Var("OBDAllows09to10").IntValue() & OBDPidBit(0x0D).mask) != 0, !was);
+        QCOMPARE(rig.ui.boxes.size(), size_t{1});
+        QCOMPARE(QString::fromStdString(rig.ui.boxes[0].text), QString("Configuration could not be written into device!"));
+    }
+};
+
+QTEST_MAIN(PageOBDLiveDataTest)
+#include "PageOBDLiveData_qtest.moc"
