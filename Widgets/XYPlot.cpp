@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +10,7 @@ namespace tesk {
 namespace {
 constexpr int kTickLength = 4;
 constexpr int kMaxTicks = 10;
+constexpr qsizetype kLineRun = 32; // points of a line drawn at once
 
 bool Finite(QPointF point) { return std::isfinite(point.x()) && std::isfinite(point.y()); }
 
@@ -19,6 +19,22 @@ int DecimalsFor(const TPlotAxis& axis, const std::vector<double>& ticks) {
     if (ticks.size() < 2) return 0;
     const double step = std::abs(ticks[1] - ticks[0]);
     return step >= 1 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+}
+
+// b lies on the level or upright stretch from a to c, going on the same way (a held output,
+// a step's edge).
+bool Straight(QPointF a, QPointF b, QPointF c) {
+    if (a.y() == b.y() && b.y() == c.y()) return (b.x() - a.x()) * (c.x() - b.x()) >= 0;
+    if (a.x() == b.x() && b.x() == c.x()) return (b.y() - a.y()) * (c.y() - b.y()) >= 0;
+    return false;
+}
+
+// The raster painter hands a fill of many rows to its thread pool, which costs far more than
+// a small bar's pixels when the machine is busy; bands of fewer rows are filled in place.
+void FillInBands(QPainter& painter, const QRect& rect, const QColor& colour) {
+    constexpr int kBand = 64;
+    for (int top = rect.top(); top <= rect.bottom(); top += kBand)
+        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(kBand, rect.bottom() - top + 1)), colour);
 }
 
 void DrawMarker(QPainter& painter, TPlotMarker marker, QPointF at, double size) {
@@ -126,11 +142,22 @@ QRect TXYPlot::PlotArea() const {
     return {area.left, area.top, area.width, area.height};
 }
 
-TScaleMap TXYPlot::Map(TPlotAxisId id) const {
-    const TPlotArea area = Area();
-    const TAxisRange range = AxisRange(id);
+TScaleMap TXYPlot::MapIn(TPlotAxisId id, const TPlotArea& area, TAxisRange range) const {
     if (id == TPlotAxisId::Bottom) return {range.min, range.max, double(area.left), double(area.left + area.width)};
     return {range.min, range.max, double(area.top + area.height), double(area.top)};
+}
+
+TScaleMap TXYPlot::Map(TPlotAxisId id) const { return MapIn(id, Area(), AxisRange(id)); }
+
+TXYPlot::TFrame TXYPlot::Frame() const {
+    TFrame frame;
+    frame.area = Area();
+    for (TPlotAxisId id : {TPlotAxisId::Bottom, TPlotAxisId::Left, TPlotAxisId::Right}) {
+        const int i = static_cast<int>(id);
+        frame.ranges[i] = AxisRange(id);
+        frame.maps[i] = MapIn(id, frame.area, frame.ranges[i]);
+    }
+    return frame;
 }
 
 QPointF TXYPlot::ValueToPixel(int series, QPointF value) const {
@@ -162,16 +189,17 @@ QPair<int, int> TXYPlot::PointAt(QPointF pixel, double tolerance) const {
     return best;
 }
 
-void TXYPlot::DrawAxes(QPainter& painter, const TPlotArea& area) const {
+void TXYPlot::DrawAxes(QPainter& painter, const TFrame& frame) const {
+    const TPlotArea& area = frame.area;
     const QRect rect(area.left, area.top, area.width, area.height);
     const QFontMetrics metrics(font());
     for (TPlotAxisId id : {TPlotAxisId::Bottom, TPlotAxisId::Left, TPlotAxisId::Right}) {
         const TPlotAxis& axis = Axis(id);
         if (!axis.visible) continue;
-        const TAxisRange range = AxisRange(id);
+        const TAxisRange range = frame.ranges[static_cast<int>(id)];
         const std::vector<double> ticks = AxisTicks(range, axis.spec.increment, kMaxTicks);
         const int decimals = DecimalsFor(axis, ticks);
-        const TScaleMap map = Map(id);
+        const TScaleMap& map = frame.Map(id);
         for (double tick : ticks) {
             const double pixel = std::round(map.ToPixel(tick));
             const QString label = QString::number(tick, 'f', decimals);
@@ -214,29 +242,47 @@ void TXYPlot::DrawAxes(QPainter& painter, const TPlotArea& area) const {
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }
 
-void TXYPlot::DrawSeries(QPainter& painter, const TPlotSeries& series) const {
-    const int index = static_cast<int>(&series - FSeries.constData());
+void TXYPlot::DrawSeries(QPainter& painter, const TPlotSeries& series, const TFrame& frame) {
     QColor colour = series.color;
     if (!series.active) colour.setAlpha(90);
-    const TScaleMap xMap = Map(TPlotAxisId::Bottom);
-    const TScaleMap yMap = Map(series.verticalAxis);
+    const TScaleMap& xMap = frame.Map(TPlotAxisId::Bottom);
+    const TScaleMap& yMap = frame.Map(series.verticalAxis);
     if (series.kind == TPlotSeriesKind::Line) {
-        // One path; a non-finite point breaks the line instead of pulling it off the chart.
-        QPainterPath path;
-        bool open = false;
-        for (const QPointF& p : series.points) {
-            if (!Finite(p)) {
-                open = false;
-                continue;
-            }
-            const QPointF px(xMap.ToPixelClamped(p.x()), yMap.ToPixelClamped(p.y()));
-            if (open) path.lineTo(px);
-            else path.moveTo(px);
-            open = true;
-        }
         painter.setPen(QPen(colour, series.lineWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        // The painter's cost for one wide, antialiased polyline grows far faster than its length,
+        // so an opaque line goes out in short runs that share their end points (the seams are
+        // covered by the same colour). A translucent one stays whole: its overlaps would show.
+        const qsizetype run = colour.alpha() == 255 ? kLineRun : std::numeric_limits<qsizetype>::max();
+        // A run counts the data points it covers, not the pixels it keeps, so it stays short
+        // on the chart too: a polyline whose stretches reach across the area costs as a long one.
+        qsizetype taken = 0;
+        const auto flush = [&] {
+            if (FPixels.size() > 1) painter.drawPolyline(FPixels.data(), static_cast<int>(FPixels.size()));
+            FPixels.clear();
+            taken = 0;
+        };
+        // A non-finite point breaks the line instead of pulling it off the chart.
+        FPixels.clear();
+        for (const QPointF& p : series.points) {
+            if (!Finite(p)) {
+                flush();
+                continue;
+            }
+            const QPointF pixel(xMap.ToPixelClamped(p.x()), yMap.ToPixelClamped(p.y()));
+            ++taken;
+            if (FPixels.size() >= 2 && Straight(FPixels[FPixels.size() - 2], FPixels.back(), pixel))
+                FPixels.back() = pixel; // the middle point of a straight stretch adds nothing
+            else
+                FPixels.push_back(pixel);
+            if (taken >= run) {
+                const QPointF last = FPixels.back();
+                flush();
+                FPixels.push_back(last);
+                taken = 1;
+            }
+        }
+        flush();
     } else if (series.kind == TPlotSeriesKind::Bar) {
         double spacing = std::numeric_limits<double>::infinity();
         for (int i = 1; i < series.points.size(); ++i)
@@ -244,14 +290,24 @@ void TXYPlot::DrawSeries(QPainter& painter, const TPlotSeries& series) const {
                 spacing = std::min(spacing, std::abs(xMap.ToPixel(series.points[i].x()) - xMap.ToPixel(series.points[i - 1].x())));
         if (!std::isfinite(spacing) || spacing < 1) spacing = 20;
         const double half = std::max(1.0, spacing * series.barWidth / 2);
-        const TAxisRange range = AxisRange(series.verticalAxis);
+        const TAxisRange range = frame.ranges[static_cast<int>(series.verticalAxis)];
         const double base = yMap.ToPixelClamped(std::clamp(0.0, std::min(range.min, range.max), std::max(range.min, range.max)));
-        painter.setPen(QPen(colour.darker(130), 1));
-        painter.setBrush(colour);
+        const QColor edge = colour.darker(130);
         for (const QPointF& p : series.points) {
             if (!Finite(p)) continue;
             const double x = xMap.ToPixelClamped(p.x()), y = yMap.ToPixelClamped(p.y());
-            painter.drawRect(QRectF(QPointF(x - half, std::min(y, base)), QPointF(x + half, std::max(y, base))));
+            // Whole pixels: the painter fills an aligned rectangle straight into the picture,
+            // where a fractional one goes through the antialiasing rasteriser span by span.
+            const int left = static_cast<int>(std::lround(x - half)), right = static_cast<int>(std::lround(x + half));
+            const int top = static_cast<int>(std::lround(std::min(y, base))), bottom = static_cast<int>(std::lround(std::max(y, base)));
+            const QRect bar(left, top, std::max(1, right - left + 1), std::max(1, bottom - top + 1));
+            FillInBands(painter, bar.adjusted(1, 1, -1, -1), colour);
+            painter.fillRect(QRect(bar.left(), bar.top(), bar.width(), 1), edge);
+            if (bar.height() > 1) painter.fillRect(QRect(bar.left(), bar.bottom(), bar.width(), 1), edge);
+            if (bar.height() > 2) {
+                FillInBands(painter, QRect(bar.left(), bar.top() + 1, 1, bar.height() - 2), edge);
+                if (bar.width() > 1) FillInBands(painter, QRect(bar.right(), bar.top() + 1, 1, bar.height() - 2), edge);
+            }
         }
     }
     if (series.kind == TPlotSeriesKind::Point || series.pointsOnLine) {
@@ -266,8 +322,13 @@ void TXYPlot::DrawSeries(QPainter& painter, const TPlotSeries& series) const {
         for (const QPointF& p : series.points) {
             if (!Finite(p)) continue;
             const QString text = QString::number(p.y(), 'f', series.markDecimals);
-            const QPointF at = ValueToPixel(index, p);
-            painter.drawText(QPointF(at.x() - metrics.horizontalAdvance(text) / 2.0, at.y() - series.markerSize / 2.0 - 3), text);
+            const QPointF at(xMap.ToPixelClamped(p.x()), yMap.ToPixelClamped(p.y()));
+            // Centred above the point, but held inside the area, so a mark at its edge is not cut.
+            const TPlotArea& area = frame.area;
+            const double width = metrics.horizontalAdvance(text);
+            const double x = std::clamp(at.x() - width / 2, area.left + 1.0, std::max(area.left + 1.0, area.left + area.width - width - 1));
+            const double y = std::max(at.y() - series.markerSize / 2.0 - 3, area.top + metrics.ascent() + 1.0);
+            painter.drawText(QPointF(std::round(x), std::round(y)), text);
         }
     }
 }
@@ -275,15 +336,16 @@ void TXYPlot::DrawSeries(QPainter& painter, const TPlotSeries& series) const {
 void TXYPlot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
-    const TPlotArea area = Area();
+    const TFrame frame = Frame();
+    const TPlotArea& area = frame.area;
     const QRect plotRect(area.left, area.top, area.width, area.height);
     painter.fillRect(plotRect, FBackground);
-    DrawAxes(painter, area);
+    DrawAxes(painter, frame);
     painter.save();
     painter.setClipRect(plotRect);
     painter.setRenderHint(QPainter::Antialiasing);
     for (const TPlotSeries& series : FSeries)
-        if (series.visible) DrawSeries(painter, series);
+        if (series.visible) DrawSeries(painter, series, frame);
     painter.restore();
     emit afterDraw(&painter);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <vector>
 
 #include "Widgets/core/PlotAxis.h"
 
@@ -92,15 +93,25 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The geometry of one paint: the area and every axis' range and map, worked out once.
+    struct TFrame {
+        TPlotArea area;
+        TAxisRange ranges[3];
+        TScaleMap maps[3];
+        const TScaleMap& Map(TPlotAxisId id) const { return maps[static_cast<int>(id)]; }
+    };
     TScaleMap Map(TPlotAxisId id) const;
+    TScaleMap MapIn(TPlotAxisId id, const TPlotArea& area, TAxisRange range) const;
     TPlotArea Area() const;
-    void DrawAxes(QPainter& painter, const TPlotArea& area) const;
-    void DrawSeries(QPainter& painter, const TPlotSeries& series) const;
+    TFrame Frame() const;
+    void DrawAxes(QPainter& painter, const TFrame& frame) const;
+    void DrawSeries(QPainter& painter, const TPlotSeries& series, const TFrame& frame);
 
     TPlotAxis FAxes[3];
     TPlotMargins FMargins{4, 4, 4, 4};
     QColor FBackground = Qt::white;
     QVector<TPlotSeries> FSeries;
+    std::vector<QPointF> FPixels; // a line's pixels, kept between paints
     QPoint FPressPos;
     bool FPressed = false;
     bool FDragging = false;

@@ -7,8 +7,10 @@ namespace tesk {
 
 TAxisRange ResolveAxisRange(const TAxisSpec& spec, double dataMin, double dataMax) {
     TAxisRange range{spec.min, spec.max};
-    if (spec.automatic && std::isfinite(dataMin) && std::isfinite(dataMax) && dataMin <= dataMax)
-        range = {dataMin, dataMax};
+    if (spec.automatic && std::isfinite(dataMin) && std::isfinite(dataMax) && dataMin <= dataMax) {
+        if (!spec.keepMinimum) range = {dataMin, dataMax};
+        else if (dataMax > spec.min) range.max = dataMax;
+    }
     if (!std::isfinite(range.min) || !std::isfinite(range.max)) return {0, 1};
     if (range.min == range.max) {
         const double half = range.min == 0 ? 0.5 : std::abs(range.min) * 0.05;

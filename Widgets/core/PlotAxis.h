@@ -15,9 +15,11 @@ struct TAxisSpec {
     double min = 0;
     double max = 1;
     double increment = 0; // tick step; 0 chooses a "nice" step
+    bool keepMinimum = false; // automatic: min stays the minimum, only the maximum follows the data
 };
 
-// The range an axis shows. Automatic axes take the data's extent (an empty extent keeps min..max).
+// The range an axis shows. Automatic axes take the data's extent (an empty extent keeps min..max;
+// one that keeps its minimum and has no data above it keeps min..max too).
 // A range of no width is widened around its value, so nothing ever divides by it; non-finite
 // bounds fall back to 0..1.
 TAxisRange ResolveAxisRange(const TAxisSpec& spec, double dataMin, double dataMax);

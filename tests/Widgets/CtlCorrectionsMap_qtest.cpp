@@ -1,5 +1,6 @@
 // The corrections map control: value buttons at the limits, locked controllers, keys with
-// smoothing, the release gates of its dialog buttons, and pictures of both tracking styles.
+// smoothing, the release gates of its dialog buttons, and pictures at releases "J" and "K" (one
+// tracking style each).
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -133,7 +134,7 @@ private slots:
         QVERIFY(Button(map, "BtnMapCorrConfBanksBank2")->isEnabled());
     }
 
-    void picturesOfBothStyles()
+    void picturesAtReleasesJAndK()
     {
         TCtlCorrectionsMap map;
         map.resize(900, 560);
@@ -155,10 +156,13 @@ private slots:
         QCOMPARE(map.findChild<QLabel*>("LblMapCorrsBank1RangeXType")->text(), QString("P"));
         QCOMPARE(map.findChild<QLabel*>("LblMapCorrsBank2RangeYType")->text(), QString("RPM"));
 
-        map.SetOperatingPoint(TMapStyle::Older, {3, 5, 0, 0});
-        QVERIFY(SaveWidgetShot(map, "CorrectionsMap_Older"));
-        map.SetOperatingPoint(TMapStyle::Newer, {3, 5, 4, 5});
-        QVERIFY(SaveWidgetShot(map, "CorrectionsMap_Newer"));
+        // A controller before "K" is tracked in the older style, from "K" on in the newer one.
+        map.UpdateGUIToHardware(true, "J");
+        map.SetOperatingPoint(MapTrackingStyle(true, false), {3, 5, 0, 0});
+        QVERIFY(SaveWidgetShot(map, "CorrectionsMap_J"));
+        map.UpdateGUIToHardware(true, "K");
+        map.SetOperatingPoint(MapTrackingStyle(true, true), {3, 5, 4, 5});
+        QVERIFY(SaveWidgetShot(map, "CorrectionsMap_K"));
     }
 };
 

@@ -69,6 +69,35 @@ private slots:
         QCOMPARE(plot.PointAt(plot.ValueToPixel(1, {4, 5.2}), 3), (QPair<int, int>(1, 4)));
     }
 
+    void valueMarksAtTheEdgesAreWhole()
+    {
+        // The same mark in a corner of the area and in its middle leaves the same ink.
+        const auto ink = [](QPointF point, double top) {
+            TXYPlot plot;
+            plot.resize(300, 200);
+            plot.SetAxisRange(TPlotAxisId::Bottom, 0, 10);
+            plot.SetAxisRange(TPlotAxisId::Left, 0, top);
+            plot.Axis(TPlotAxisId::Left).grid = plot.Axis(TPlotAxisId::Bottom).grid = false;
+            TPlotSeries marks{"Marks", TPlotSeriesKind::Point};
+            marks.color = Qt::white; // light markers: only the text is dark
+            marks.valueMarks = true;
+            marks.markDecimals = 2;
+            marks.points = {point};
+            plot.AddSeries(marks);
+            const QImage image = plot.grab().toImage();
+            const QRect inside = plot.PlotArea().adjusted(1, 1, -1, -1);
+            int dark = 0;
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x) dark += qGray(image.pixel(x, y)) < 100;
+            return dark;
+        };
+        const int middle = ink({5, 5.55}, 10);
+        QVERIFY(middle > 0);
+        QCOMPARE(ink({0, 5.55}, 10), middle);  // left edge
+        QCOMPARE(ink({10, 5.55}, 10), middle); // right edge
+        QCOMPARE(ink({5, 5.55}, 5.55), middle); // top edge
+    }
+
     void degenerateAxisStillDraws()
     {
         TXYPlot plot;

@@ -25,6 +25,8 @@ TEST(PlotAxis, RangesFixedAutomaticAndDegenerate) {
         {{true, 0, 1, 0}, 20, 20, 19, 21},        // one value: widened by 5 %
         {{false, kNaN, 5, 0}, 0, 0, 0, 1},        // nonsense bounds
         {{false, 5, 1, 0}, 0, 0, 5, 1},           // reversed stays reversed
+        {{true, 0, 1, 0, true}, 0.5, 14, 0, 14},  // automatic maximum over a fixed minimum
+        {{true, 0, 1, 0, true}, -3, -1, 0, 1},    // nothing above the minimum: min..max stay
     };
     for (const Case& c : cases) {
         const TAxisRange range = ResolveAxisRange(c.spec, c.dataMin, c.dataMax);
