@@ -54,7 +54,8 @@ public:
     bool SettingsAction(TSettingsButton button, bool perform) override;
     void UpdateGUIToHardware() override {}
     void UpdateUI(bool pageActive) override;
-    void WriteSettings() override { SettingsAction(sbWrite, true); }
+    // The queued write: the controller's error actions, on the polling thread.
+    TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
     // ---- IBaseViewWidgets
     void PrepareControls(TResizeHelper*) override {}
     void UpdateControlSize(QWidget* control) override;
@@ -97,6 +98,8 @@ private:
     std::array<QComboBox*, 36> FCombos{};
     int FPnlActionsDistance = 0;
     bool FAllowPnlActionsResize = false;
+    // Last: withdrawn, waiting for a running write, before anything else of the dialog goes.
+    TPendingWriteTarget FWriteTarget{[this] { TDlgDiagnosticSettings::SettingsAction(sbWrite, true); }};
 };
 
 } // namespace tesk

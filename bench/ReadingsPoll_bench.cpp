@@ -32,10 +32,9 @@ namespace {
 double Ms(std::chrono::nanoseconds d) { return d.count() / 1e6; }
 
 // An open page's auto-save: configuration and calibration through the module.
-struct SettingsPage : IBaseSettings {
+struct SettingsPage {
     explicit SettingsPage(TModuleTesk& module) : module(module) {}
-    ~SettingsPage() override { WithdrawPendingWrites(); }
-    void WriteSettings() override {
+    void WriteSettings() {
         const auto start = std::chrono::steady_clock::now();
         writing = true;
         module.WriteConfiguration(TeskConfigurationSections());
@@ -46,6 +45,7 @@ struct SettingsPage : IBaseSettings {
     TModuleTesk& module;
     std::atomic<bool> writing{false};
     std::chrono::nanoseconds took{0};
+    TPendingWriteTarget target{[this] { WriteSettings(); }};
 };
 
 // Steps counted, with the time and the polling thread's CPU clock at the end of the last one.
@@ -107,7 +107,7 @@ void Measure(benchmark::State& state, TeskWiredRig& rig, unsigned baud) {
         TRankedMutex& variables = VariablesLock();
         variables.SetMeasureHold(true);
         variables.ResetLongestHold();
-        rig.manager.AddPendingSettingsWrite(&page, 1);
+        rig.manager.AddPendingSettingsWrite(page.target, 1);
         WaitFor([&] { return page.writing.load(); }, 5000ms);
         std::this_thread::sleep_for(20ms);
         const auto edit0 = std::chrono::steady_clock::now();

@@ -193,8 +193,7 @@ bool TController::ClosingWithPendingWrite() {
     if (answer != mrYes && answer != mrNo) return false;
     // Off-line the edits stay in the page for the save-to-file question; the queue would only
     // write them into whichever device connects next.
-    for (const TPendingSettingsWrite& entry : FManager.PendingSettingsWrites())
-        FManager.RemovePendingSettingsWrite(entry.Target);
+    for (const TPendingSettingsWrite& entry : FManager.PendingSettingsWrites()) entry.Target->Withdraw();
     if (answer == mrNo) MarkDeviceOffline(true, true);
     return true;
 }

@@ -171,13 +171,15 @@ public:
     bool SettingsAction(TSettingsButton button, bool perform) override;
     void UpdateUI(bool pageActive) override;
     void UIStateChange(const TUIStateChange& change) override;
-    void WriteSettings() override;
+    void WriteSettings();
+    TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
 
 private:
     void ForEachEngine(const std::function<void(IEngineForm&)>& call);
     [[noreturn]] void Refuse(const char* operation) const;
     TEventEngine& FEngine;
     IEventForm* FTargetPage;
+    TPendingWriteTarget FWriteTarget{[this] { WriteSettings(); }};
 };
 
 class TEventEngine {
@@ -271,7 +273,8 @@ public:
     bool SettingsAction(TSettingsButton, bool) override;
     void UpdateUI(bool) override;
     void UIStateChange(const TUIStateChange&) override;
-    void WriteSettings() override;
+    void WriteSettings();
+    TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
 
 protected:
     // Declares a handler of one of the form's components; before registration.
@@ -283,6 +286,7 @@ private:
     IEventForm* FTargetPage = nullptr;
     std::function<bool(const IEventComponent*)> FHasEvent;
     std::vector<TDeclaredEvent> FDeclaredEvents;
+    TPendingWriteTarget FWriteTarget{[this] { WriteSettings(); }};
 };
 
 } // namespace tesk

@@ -310,7 +310,7 @@ bool TLogic::PerformSettingsAction(TSettingsButton button) {
     if (AutoSaveChanges() && button == sbWrite) {
         // Nothing to queue is nothing written.
         if (!target) return false;
-        Manager().AddPendingSettingsWrite(target, 0);
+        Manager().AddPendingSettingsWrite(target->PendingWriteTarget(), 0);
         return true;
     }
     if (!target) return false;

@@ -32,8 +32,6 @@ TBasePage::TBasePage(const QString& name, bool autoCreatePage, QWidget* parent)
     FPnlPage->setFont(font);
 }
 
-TBasePage::~TBasePage() { WithdrawPendingWrites(); }
-
 void TBasePage::AfterCreation(TLogic* logic) {
     if (!FAutoCreatePage) return;
     FPnlPage->setObjectName(objectName() + "_" + FPnlPage->objectName());

@@ -34,8 +34,6 @@ public:
     // name: the page form's name ("PageMap"), which navigation asks for. autoCreatePage: the page
     // registers with the logic in AfterCreation; panels embedded in other pages pass false.
     explicit TBasePage(const QString& name, bool autoCreatePage = true, QWidget* parent = nullptr);
-    // Leaves the pending-write queue before anything of the page goes.
-    ~TBasePage() override;
 
     // Once the derived page has built its controls: an auto-created page names its contents
     // panel after itself ("PageMap_PnlPage", distinct in the notebook) and registers with the
@@ -46,6 +44,8 @@ public:
     QFrame* PnlBasePage() const { return FPnlBasePage; }
     // The page's contents: every derived page places its controls here.
     QFrame* PnlPage() const { return FPnlPage; }
+    // Its Write action runs on the polling thread until this base's members go: it works on the
+    // device modules and never on the derived page, whose members go first.
     TPageSettings& Settings() { return FSettings; }
     const TPageSettings& Settings() const { return FSettings; }
 
@@ -57,9 +57,10 @@ public:
 
     // ---- IBaseView: the settings actions are the core object's; a page may override them.
     bool SettingsAction(TSettingsButton action, bool perform) override;
-    // Runs on the polling thread for a queued write: the core object only, never a widget.
+    // The queued write: the core object's Write only, never a widget, on the polling thread.
+    TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
     // Throws ESettingsWriteFailed when the write fails, so the queue does not take it for done.
-    void WriteSettings() override { FSettings.WriteSettings(); }
+    void WriteSettings() { FSettings.WriteSettings(); }
     void UpdateControlSize() override { UpdateControlSize(nullptr); }
 
     // ---- IBaseViewWidgets (nothing to do unless a page has controls that need it)
@@ -72,6 +73,9 @@ private:
     QFrame* FPnlBasePage;
     QFrame* FPnlPage;
     TPageSettings FSettings;
+    // Last: withdrawn, waiting for a running write, before the settings it writes go. The derived
+    // page's members are gone before this, so the write reaches nothing of theirs.
+    TPendingWriteTarget FWriteTarget{[this] { FSettings.WriteSettings(); }};
 };
 
 } // namespace tesk

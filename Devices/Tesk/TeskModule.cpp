@@ -170,14 +170,8 @@ void TModuleTesk::InitCommunication() {
         return;
     }
     // Compatible, and so connected for everyone who looks, only once the identity is read.
-    bool answered = false;
-    bool identified = false;
-    {
-        TCompatibilityHold hold(*this);
-        answered = ReadTestAnswer(false);
-        identified = answered && ReadInfoAnswer();
-    }
-    SetModuleCompatible(identified);
+    const bool answered =
+        ReadTestAndIdentity([this] { return ReadTestAnswer(false); }, [this] { return ReadInfoAnswer(); });
     if (answered) HostAnswered();
     if (!ModuleCompatible()) return;
     ResetMapReadPoints();

@@ -149,8 +149,6 @@ TDlgPanelConfig::TDlgPanelConfig(TBaseLogic& logic, TModuleTesk& tesk, TCommon& 
 }
 
 TDlgPanelConfig::~TDlgPanelConfig() {
-    // A queued write of this dialog never runs once it is going.
-    WithdrawPendingWrites();
     FEngine.UnbindControls(*TQtBoundControl::For(this));
     RemoveControlOverlays(this);
     TFormPicture::DestroyImages(this);

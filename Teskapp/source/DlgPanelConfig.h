@@ -88,8 +88,8 @@ public:
     void UpdateGUIToHardware() override;
     void UpdateUI(bool pageActive) override { FCore.UpdateUI(pageActive); }
     void UIStateChange(const TUIStateChange& change) override;
-    // Runs on the polling thread for a queued write: the core only, no widget.
-    void WriteSettings() override { FCore.WriteSettings(); }
+    // The queued write runs on the polling thread: the core only, no widget.
+    TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
 
     // ---- What the opener and the user do
     // Shows the dialog as the logic's active view; the link state applies after the device state
@@ -148,6 +148,8 @@ private:
     bool FShownOnce = false;
     // Controls with a text of their own ("text" or "title" property), untranslated.
     std::vector<std::pair<QObject*, const char*>> FTexts;
+    // Last: withdrawn, waiting for a running write, before the core it writes goes.
+    TPendingWriteTarget FWriteTarget{[this] { FCore.WriteSettings(); }};
 };
 
 } // namespace tesk

@@ -79,7 +79,8 @@ public:
     bool SettingsAction(TSettingsButton, bool) override { return false; }
     void UpdateGUIToHardware() override;
     void UpdateUI(bool pageActive) override;
-    void WriteSettings() override {}
+    // The readings have no settings of their own: a queued write does nothing.
+    TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
 
     // ---- IBaseViewWidgets
     void PrepareControls(TResizeHelper*) override {}
@@ -148,6 +149,7 @@ private:
     TReadingsStatus FShownStatus;
     bool FShownStatusValid = false;
     std::string FShownEnrichment;
+    TPendingWriteTarget FWriteTarget{[] {}};
 };
 
 // Opens the readings dialog once at a time: created through the logic (which registers it as

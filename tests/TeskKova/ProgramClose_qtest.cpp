@@ -23,11 +23,6 @@ class ProgramCloseTest : public QObject {
 
     std::filesystem::path root;
 
-    struct Target : IBaseSettings {
-        ~Target() override { WithdrawPendingWrites(); }
-        void WriteSettings() override {}
-    };
-
 private slots:
     void initTestCase() {
         root = NewTestFolder("tesk-close-");
@@ -43,11 +38,11 @@ private slots:
         program.Controller().TimerThreadStop("test");
         program.Controller().TimerMainStop("test");
         QTRY_VERIFY(!program.Manager().InitCommunicationInProgress());
-        Target target;
+        TPendingWriteTarget target{[] {}};
         program.Manager().SetOffLineMode(false);
-        program.Manager().AddPendingSettingsWrite(&target, 0);
+        program.Manager().AddPendingSettingsWrite(target, 0);
         QVERIFY(!program.Window().close());
-        target.WithdrawPendingWrites();
+        target.Withdraw();
         QVERIFY(!program.Manager().PendingSettingsWrite());
         QVERIFY(program.Window().close());
     }

@@ -23,7 +23,6 @@ namespace tesk::test {
 class FakePage : public IBasePage {
 public:
     explicit FakePage(std::string name) : name(std::move(name)) {}
-    ~FakePage() override { WithdrawPendingWrites(); }
 
     std::string name;
     bool active = false;
@@ -53,10 +52,12 @@ public:
         if (onUpdateUI) onUpdateUI();
     }
     // The polling thread's entry: counts, then writes.
-    void WriteSettings() override {
+    void WriteSettings() {
         ++writes;
         settings.WriteSettings();
     }
+    TPendingWriteTarget& PendingWriteTarget() override { return writeTarget; }
+    TPendingWriteTarget writeTarget{[this] { WriteSettings(); }};
 };
 
 class FakeNotebook : public INotebook {

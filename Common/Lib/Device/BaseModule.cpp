@@ -122,6 +122,20 @@ void TBaseModule::SetModuleCompatible(bool value)
     if (Parent() == nullptr && !FManager.OffLineMode()) FManager.SetDeviceCompatible(value);
 }
 
+bool TBaseModule::ReadTestAndIdentity(const std::function<bool()>& readTest,
+                                      const std::function<bool()>& readIdentity)
+{
+    bool answered = false;
+    bool identified = false;
+    {
+        TCompatibilityHold hold(*this);
+        answered = readTest();
+        identified = answered && readIdentity();
+    }
+    SetModuleCompatible(identified);
+    return answered;
+}
+
 void TBaseModule::Reconfigure()
 {
     ILogicServices* logic = FManager.Logic();

@@ -13,6 +13,7 @@
 #include "Model/Variables.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,9 +167,21 @@ protected:
     // Stores the module's own flag without the manager's side effects (for modules whose
     // compatibility drives another manager mode).
     void StoreModuleCompatible(bool value) { FModuleCompatible = value; }
-    // While one lives, the outcomes of the module's exchanges leave its compatibility alone: a
-    // device that answers its test but not its identity is never shown as connected, not even
-    // for the length of the identity's time-out. The module sets its flag itself afterwards.
+    // Reads the device's test answer, then its identity, and sets the module's flag to whether
+    // both came: a device that answers its test but not its identity is never shown as
+    // connected, not even for the length of the identity's time-out. Answers whether the test
+    // was answered.
+    bool ReadTestAndIdentity(const std::function<bool()>& readTest, const std::function<bool()>& readIdentity);
+    // Copies one section between the module's two lists as the program is wired: through the
+    // application logic (bindings refreshed when toward the UI), else through the global UI
+    // state the lists are merged into, else directly between the pair (tests).
+    void CopySection(TSectionName section, bool toUI, TGlobalUIState* parentUIState, TBaseDevState& uiState,
+                     TBaseDevState& devState);
+
+    TBaseDevStateArray FInternalUIStates;
+
+private:
+    // While one lives, the outcomes of the module's exchanges leave its compatibility alone.
     class TCompatibilityHold {
     public:
         explicit TCompatibilityHold(TBaseModule& module) : FModule(module) { FModule.FCompatibilityHeld = true; }
@@ -179,15 +192,7 @@ protected:
     private:
         TBaseModule& FModule;
     };
-    // Copies one section between the module's two lists as the program is wired: through the
-    // application logic (bindings refreshed when toward the UI), else through the global UI
-    // state the lists are merged into, else directly between the pair (tests).
-    void CopySection(TSectionName section, bool toUI, TGlobalUIState* parentUIState, TBaseDevState& uiState,
-                     TBaseDevState& devState);
 
-    TBaseDevStateArray FInternalUIStates;
-
-private:
     TManager& FManager;
     std::atomic<TBaseModule*> FParent{nullptr};
     TBaseProtocol* FProtocol = nullptr;

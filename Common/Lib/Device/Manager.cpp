@@ -441,10 +441,9 @@ bool TManager::PollModules()
 
 // ---- Pending settings writes
 
-void TManager::AddPendingSettingsWrite(IBaseSettings* target, uint32_t sections)
+void TManager::AddPendingSettingsWrite(TPendingWriteTarget& target, uint32_t sections)
 {
-    if (target == nullptr) return;
-    const std::shared_ptr<TPendingWriteSlot>& slot = target->PendingWriteSlot();
+    const std::shared_ptr<TPendingWriteSlot>& slot = target.Slot();
     slot->Queue = this;
     const uint64_t generation = slot->Generation.load();
     std::lock_guard guard(FPendingLock);
@@ -462,11 +461,6 @@ void TManager::AddPendingSettingsWrite(IBaseSettings* target, uint32_t sections)
     if (FPendingState != TPendingState::Flushing) FPendingState = TPendingState::Due;
 }
 
-void TManager::RemovePendingSettingsWrite(IBaseSettings* target)
-{
-    if (target != nullptr) target->WithdrawPendingWrites();
-}
-
 void TManager::DropPendingSettingsWrites(const TPendingWriteSlot* slot)
 {
     std::lock_guard guard(FPendingLock);
@@ -477,11 +471,14 @@ void TManager::DropPendingSettingsWrites(const TPendingWriteSlot* slot)
     if (FPendingSettingsWriteList.empty() && FPendingState == TPendingState::Due) FPendingState = TPendingState::Idle;
 }
 
-IBaseSettings::IBaseSettings() : FSlot(std::make_shared<TPendingWriteSlot>(this)) {}
+TPendingWriteTarget::TPendingWriteTarget(std::function<void()> write)
+    : FSlot(std::make_shared<TPendingWriteSlot>(this, std::move(write)))
+{
+}
 
-IBaseSettings::~IBaseSettings() { WithdrawPendingWrites(); }
+TPendingWriteTarget::~TPendingWriteTarget() { Withdraw(); }
 
-void IBaseSettings::WithdrawPendingWrites()
+void TPendingWriteTarget::Withdraw()
 {
     {
         std::unique_lock guard(FSlot->Lock);
@@ -584,7 +581,7 @@ bool TManager::CallPendingSettingsWrite(const TPendingEntry& entry)
         }
     } callEnd{slot};
     try {
-        slot.Target->WriteSettings();
+        if (slot.Write) slot.Write();
     } catch (const std::exception& e) {
         LogFailure("WriteSettings", e);
         return false;

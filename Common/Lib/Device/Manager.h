@@ -42,7 +42,7 @@ class TCommon;
 // One queued settings write as observed from outside. Sections collects the requests' bits; the
 // flush does not use them.
 struct TPendingSettingsWrite {
-    IBaseSettings* Target = nullptr;
+    TPendingWriteTarget* Target = nullptr;
     uint32_t Sections = 0;
 };
 
@@ -133,10 +133,7 @@ public:
     // Merges into an entry of the same target that no running flush is writing, or appends one;
     // the queue becomes due 500 ms after this request. Takes only the queue's leaf lock, so the
     // UI state's OnModified may call it.
-    void AddPendingSettingsWrite(IBaseSettings* target, uint32_t sections);
-    // The target's WithdrawPendingWrites: its queued entries are never called; waits for its
-    // write running on another thread.
-    void RemovePendingSettingsWrite(IBaseSettings* target);
+    void AddPendingSettingsWrite(TPendingWriteTarget& target, uint32_t sections);
     // A target is queued, a flush runs, or a settings write is in progress.
     bool PendingSettingsWrite();
     // Queued entries of live targets (tests and diagnostics).

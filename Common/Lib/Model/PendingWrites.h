@@ -7,17 +7,22 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace tesk {
 
 class TManager;
 
 struct TPendingWriteSlot {
-    explicit TPendingWriteSlot(IBaseSettings* target) : Target(target) {}
+    TPendingWriteSlot(TPendingWriteTarget* target, std::function<void()> write)
+        : Target(target), Write(std::move(write)) {}
 
-    IBaseSettings* const Target;
+    TPendingWriteTarget* const Target;
+    // Called only while the target lives: its withdrawal waits for a running call.
+    const std::function<void()> Write;
     // Each withdrawal starts a new generation; an entry is called only in the generation it was
     // queued in.
     std::atomic<uint64_t> Generation{0};
@@ -26,7 +31,7 @@ struct TPendingWriteSlot {
     // A leaf lock: guards Caller, nothing is taken under it.
     std::mutex Lock;
     std::condition_variable Idle;
-    std::thread::id Caller; // the thread running WriteSettings, or none
+    std::thread::id Caller; // the thread running Write, or none
 };
 
 } // namespace tesk

@@ -249,7 +249,7 @@ TEST_F(SettingsFixture, aWriteThatNeverGoesOutIsTheUsersChoice) {
         EXPECT_EQ(manager.OffLineMode(), c.offLine);
         EXPECT_EQ(manager.PendingSettingsWrite(), c.stillQueued);
         if (c.offLine) EXPECT_EQ(ui.boxes.back().text, "Do you want to save settings to file?");
-        for (const auto& w : manager.PendingSettingsWrites()) manager.RemovePendingSettingsWrite(w.Target);
+        for (const auto& w : manager.PendingSettingsWrites()) w.Target->Withdraw();
         sim.ClearFaults();
         manager.SetOffLineMode(false);
         logic.SetAutoSaveChanges(false);

@@ -241,7 +241,7 @@ TEST_F(AutoSaveFixture, twoEditsMakeOneWrite) {
     UserSetIntValue(injectors, injectors.IntValue() + 1);
     EXPECT_TRUE(injectors.Dirty());
     ASSERT_EQ(rig.manager.PendingSettingsWrites().size(), 1u);
-    EXPECT_EQ(rig.manager.PendingSettingsWrites().front().Target, &b);
+    EXPECT_EQ(rig.manager.PendingSettingsWrites().front().Target, &b.PendingWriteTarget());
     EXPECT_EQ(b.writes, 0) << "nothing is written before the delay";
 
     Step();

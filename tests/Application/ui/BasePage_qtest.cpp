@@ -1,6 +1,7 @@
 // The page base hosted in a notebook the way the main window hosts it: an auto-created page
 // registers and hands over its contents panel under its own name, an embedded panel does not,
-// the logic's activation reaches the page, and a queued write that fails reports it.
+// the logic's activation reaches the page, a queued write that fails reports it, and a page
+// deleted while its queued write runs keeps what the write uses until it returns.
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -8,8 +9,15 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "Application/ui/BasePage.h"
 #include "LogicRig.h"
+#include "Model/PendingWrites.h"
 
 using namespace tesk;
 
@@ -112,6 +120,51 @@ private slots:
         // A page that does not react to UI-state changes ignores them.
         page.UIStateChange(TUIStateChange{});
         QVERIFY(page.calls.isEmpty());
+    }
+
+    void pageDeletedByItsParentWhileItsWriteRunsKeepsItsSettingsUntilTheWriteReturns() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        auto* parent = new QWidget;
+        auto* page = new TestPage("PageWrite", false, parent);
+        // Holds the write on the polling thread until it is opened.
+        std::mutex lock;
+        std::condition_variable changed;
+        bool entered = false;
+        bool open = false;
+        std::atomic<int> calls{0};
+        size_t editsSeen = 0;
+        page->Settings().SetAction(sbWrite, [&, edits = std::vector<int>{1, 2, 3}]() mutable {
+            ++calls;
+            std::unique_lock guard(lock);
+            entered = true;
+            changed.notify_all();
+            changed.wait(guard, [&] { return open; });
+            edits.push_back(4);
+            editsSeen = edits.size();
+            return true;
+        });
+        const std::shared_ptr<TPendingWriteSlot> slot = page->PendingWriteTarget().Slot();
+        rig.manager.AddPendingSettingsWrite(page->PendingWriteTarget(), 1);
+        rig.Advance(TManager::kPendingWriteDelay);
+        std::thread worker([&] { rig.manager.TimerThreadWorkStep(); });
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return entered; });
+        }
+        // Opens the write once the deletion has begun to withdraw it.
+        std::thread opener([&] {
+            while (slot->Generation.load() == 0) std::this_thread::yield();
+            std::lock_guard guard(lock);
+            open = true;
+            changed.notify_all();
+        });
+        delete parent;
+        opener.join();
+        worker.join();
+        QCOMPARE(editsSeen, size_t{4});
+        QCOMPARE(calls.load(), 1);
+        QVERIFY(rig.manager.PendingSettingsWrites().empty());
     }
 };
 

@@ -26,10 +26,9 @@ using ::testing::HasSubstr;
 namespace {
 
 // A settings page as the logic queues it: configuration and calibration through the module.
-struct SettingsPage : IBaseSettings {
+struct SettingsPage {
     explicit SettingsPage(TModuleTesk& module) : module(module) {}
-    ~SettingsPage() override { WithdrawPendingWrites(); }
-    void WriteSettings() override {
+    void WriteSettings() {
         writing = true;
         module.WriteConfiguration(TeskConfigurationSections());
         module.WriteCalibrationParams(TeskCalibrationSections());
@@ -39,6 +38,7 @@ struct SettingsPage : IBaseSettings {
     TModuleTesk& module;
     std::atomic<bool> writing{false};
     std::atomic<int> writes{0};
+    TPendingWriteTarget target{[this] { WriteSettings(); }};
 };
 
 int StoredConfigWord(TeskWiredRig& rig, const char* name) {
@@ -58,7 +58,7 @@ TEST(TeskUIThreads, userEditsDuringPollingWithRuleKeepingHandlersNeverDeadlock) 
     std::atomic<bool> marked{false};
     rig.ui.SetOnModified([&](const TUIStateChange&) {
         marked = true;
-        rig.manager.AddPendingSettingsWrite(&page, 1);
+        rig.manager.AddPendingSettingsWrite(page.target, 1);
     });
     TVariable& rpm = rig.UI("ConfigSwitchingRpm");
     TVariable& reading = rig.UI("RealRPM");
@@ -103,7 +103,7 @@ TEST(TeskUIThreads, userEditDuringAFlushAt9600BaudReturnsAtOnceAndIsWrittenNext)
     // Every user change queues, as the logic's auto-save does.
     rig.ui.SetNotifyAllChanges(true);
     rig.ui.SetOnModified([&](const TUIStateChange& change) {
-        if (change.Variable != nullptr) rig.manager.AddPendingSettingsWrite(&page, 1);
+        if (change.Variable != nullptr) rig.manager.AddPendingSettingsWrite(page.target, 1);
     });
     TVariable& rpm = rig.UI("ConfigSwitchingRpm");
     UserSetIntValue(rpm, 1100);
@@ -134,7 +134,7 @@ TEST(TeskUIThreads, uiThreadBesideAPollingReconnectingFlushingWorker) {
     ASSERT_TRUE(rig.Connect());
     SettingsPage page(*rig.module);
     rig.ui.SetOnModified([&](const TUIStateChange& change) {
-        if (change.Variable != nullptr) rig.manager.AddPendingSettingsWrite(&page, 1);
+        if (change.Variable != nullptr) rig.manager.AddPendingSettingsWrite(page.target, 1);
     });
     TVariable& rpm = rig.UI("ConfigSwitchingRpm");
     TVariable& reading = rig.UI("RealRPM");

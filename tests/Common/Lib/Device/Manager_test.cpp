@@ -396,16 +396,14 @@ TEST_F(ManagerStep, failingModuleDoesNotStopTheOthers)
 
 // ---------------------------------------------------------------- pending settings writes
 
-struct Target : IBaseSettings {
-    // A target withdraws before its members go.
-    ~Target() override { WithdrawPendingWrites(); }
+// A page or dialog as the queue sees it: its target comes after what the write touches.
+struct Target {
     std::function<void()> onWrite;
     int writes = 0;
-    void WriteSettings() override
-    {
+    TPendingWriteTarget target{[this] {
         ++writes;
         if (onWrite) onWrite();
-    }
+    }};
 };
 
 struct ManagerQueue : ManagerFixture {
@@ -431,11 +429,11 @@ struct ManagerQueue : ManagerFixture {
 
 TEST_F(ManagerQueue, requestsMergeAndWriteOnce500msAfterTheLast)
 {
-    manager.AddPendingSettingsWrite(&page, 1);
+    manager.AddPendingSettingsWrite(page.target, 1);
     StepAfter(200ms);
-    manager.AddPendingSettingsWrite(&page, 2);
+    manager.AddPendingSettingsWrite(page.target, 2);
     StepAfter(200ms);
-    manager.AddPendingSettingsWrite(&page, 4);
+    manager.AddPendingSettingsWrite(page.target, 4);
     ASSERT_EQ(manager.PendingSettingsWrites().size(), 1u);
     EXPECT_EQ(manager.PendingSettingsWrites()[0].Sections, 7u);
     EXPECT_TRUE(manager.PendingSettingsWrite());
@@ -468,12 +466,12 @@ TEST_F(ManagerQueue, requestsMergeAndWriteOnce500msAfterTheLast)
 
 TEST_F(ManagerQueue, changeDuringFlushIsANewEntryWrittenAfterTheFlush)
 {
-    manager.AddPendingSettingsWrite(&page, 1);
-    manager.AddPendingSettingsWrite(&dialog, 1);
+    manager.AddPendingSettingsWrite(page.target, 1);
+    manager.AddPendingSettingsWrite(dialog.target, 1);
     std::vector<std::string> order;
     page.onWrite = [&] {
         order.push_back("page");
-        if (page.writes == 1) manager.AddPendingSettingsWrite(&page, 8); // not merged into the running entry
+        if (page.writes == 1) manager.AddPendingSettingsWrite(page.target, 8); // not merged into the running entry
     };
     dialog.onWrite = [&] { order.push_back("dialog"); };
     StepAfter(500ms);
@@ -497,7 +495,7 @@ TEST_F(ManagerQueue, queueIsWrittenWhereA32BitTickCountWouldWrap)
     for (const auto start : {wrap - 500ms, wrap - 499ms, wrap + 100ms}) {
         time.now = start;
         const int before = page.writes;
-        manager.AddPendingSettingsWrite(&page, 1);
+        manager.AddPendingSettingsWrite(page.target, 1);
         StepAfter(499ms);
         EXPECT_EQ(page.writes, before) << start.count();
         StepAfter(1ms);
@@ -509,9 +507,9 @@ TEST_F(ManagerQueue, queueIsWrittenWhereA32BitTickCountWouldWrap)
 
 TEST_F(ManagerQueue, dueFlushWaitsUntilTheUiTookTheFinishedFlag)
 {
-    manager.AddPendingSettingsWrite(&page, 1);
+    manager.AddPendingSettingsWrite(page.target, 1);
     StepAfter(500ms);
-    manager.AddPendingSettingsWrite(&page, 1);
+    manager.AddPendingSettingsWrite(page.target, 1);
     StepAfter(600ms);
     StepAfter(600ms);
     EXPECT_EQ(page.writes, 1) << "the UI has not read WritingSettingsFinished yet";
@@ -522,8 +520,8 @@ TEST_F(ManagerQueue, dueFlushWaitsUntilTheUiTookTheFinishedFlag)
 
 TEST_F(ManagerQueue, failingWriteRestoresStateAndLeavesTheChangeUnconfirmed)
 {
-    manager.AddPendingSettingsWrite(&page, 1);
-    manager.AddPendingSettingsWrite(&dialog, 1);
+    manager.AddPendingSettingsWrite(page.target, 1);
+    manager.AddPendingSettingsWrite(dialog.target, 1);
     page.onWrite = [] { throw std::runtime_error("page gone wrong"); };
     EXPECT_NO_THROW(StepAfter(500ms));
     EXPECT_EQ(dialog.writes, 1) << "the next target is still written";
@@ -531,7 +529,7 @@ TEST_F(ManagerQueue, failingWriteRestoresStateAndLeavesTheChangeUnconfirmed)
     EXPECT_FALSE(manager.WritingSettingsFinished()) << "the UI must not take the change as written";
 
     page.onWrite = nullptr;
-    manager.AddPendingSettingsWrite(&page, 1);
+    manager.AddPendingSettingsWrite(page.target, 1);
     StepAfter(500ms);
     EXPECT_EQ(page.writes, 2);
     EXPECT_TRUE(manager.WritingSettingsFinished());
@@ -539,31 +537,31 @@ TEST_F(ManagerQueue, failingWriteRestoresStateAndLeavesTheChangeUnconfirmed)
 
 TEST_F(ManagerQueue, withdrawnTargetIsNeverCalled)
 {
-    manager.AddPendingSettingsWrite(&page, 1);
-    manager.AddPendingSettingsWrite(&dialog, 1);
-    manager.RemovePendingSettingsWrite(&dialog);
+    manager.AddPendingSettingsWrite(page.target, 1);
+    manager.AddPendingSettingsWrite(dialog.target, 1);
+    dialog.target.Withdraw();
     EXPECT_EQ(manager.PendingSettingsWrites().size(), 1u);
 
     // A target withdrawn while an earlier one writes (the same thread) is skipped as well.
-    manager.AddPendingSettingsWrite(&dialog, 1);
-    page.onWrite = [&] { manager.RemovePendingSettingsWrite(&dialog); };
+    manager.AddPendingSettingsWrite(dialog.target, 1);
+    page.onWrite = [&] { dialog.target.Withdraw(); };
     StepAfter(500ms);
     EXPECT_EQ(page.writes, 1);
     EXPECT_EQ(dialog.writes, 0);
     EXPECT_TRUE(manager.PendingSettingsWrites().empty());
 
-    manager.AddPendingSettingsWrite(&dialog, 1);
-    manager.RemovePendingSettingsWrite(&dialog);
+    manager.AddPendingSettingsWrite(dialog.target, 1);
+    dialog.target.Withdraw();
     EXPECT_FALSE(manager.PendingSettingsWrite());
 
-    // A target that is destroyed without withdrawing leaves the queue all the same.
+    // A target that is destroyed leaves the queue.
     {
         Target closed;
-        manager.AddPendingSettingsWrite(&closed, 1);
-        manager.AddPendingSettingsWrite(&page, 1);
+        manager.AddPendingSettingsWrite(closed.target, 1);
+        manager.AddPendingSettingsWrite(page.target, 1);
     }
     ASSERT_EQ(manager.PendingSettingsWrites().size(), 1u);
-    EXPECT_EQ(manager.PendingSettingsWrites()[0].Target, &page);
+    EXPECT_EQ(manager.PendingSettingsWrites()[0].Target, &page.target);
     ASSERT_TRUE(manager.WritingSettingsFinished());
     StepAfter(500ms);
     EXPECT_EQ(page.writes, 2);
@@ -602,8 +600,8 @@ TEST_F(ManagerQueue, targetDestroyedWhileAnotherIsWrittenIsNeverCalled)
     std::atomic<int> dialogCalls{0};
     auto closing = std::make_unique<Target>();
     closing->onWrite = [&] { ++dialogCalls; };
-    manager.AddPendingSettingsWrite(&page, 1);
-    manager.AddPendingSettingsWrite(closing.get(), 1);
+    manager.AddPendingSettingsWrite(page.target, 1);
+    manager.AddPendingSettingsWrite(closing->target, 1);
     time.Advance(500ms);
     std::thread worker([&] { manager.TimerThreadWorkStep(); });
     gate.WaitEntered();
@@ -624,7 +622,7 @@ TEST_F(ManagerQueue, targetDestroyedWhileItIsWrittenWaitsForItsWrite)
         ++calls;
         gate.Enter();
     };
-    manager.AddPendingSettingsWrite(closing.get(), 1);
+    manager.AddPendingSettingsWrite(closing->target, 1);
     time.Advance(500ms);
     std::thread worker([&] { manager.TimerThreadWorkStep(); });
     gate.WaitEntered();
@@ -642,22 +640,64 @@ TEST_F(ManagerQueue, targetDestroyedWhileItIsWrittenWaitsForItsWrite)
     ExpectFlushOver();
 }
 
+// A dialog with no destructor of its own whose write works on its members after the moment it is
+// closed: they are still there, and its entry queued during that write is never called.
+TEST_F(ManagerQueue, dialogClosedWhileItsWriteRunsIsNeverCalledAfterItGoes)
+{
+    struct Dialog {
+        TManager& manager;
+        WriteGate& gate;
+        std::atomic<int>& calls;
+        size_t& editsSeen;
+        std::vector<int> edits{1, 2, 3};
+        std::unique_ptr<int> latest = std::make_unique<int>(4);
+        TPendingWriteTarget target{[this] {
+            ++calls;
+            manager.AddPendingSettingsWrite(target, 2); // queued behind the running flush
+            gate.Enter();
+            edits.push_back(*latest);
+            editsSeen = edits.size();
+        }};
+    };
+    WriteGate gate;
+    std::atomic<int> calls{0};
+    size_t editsSeen = 0;
+    std::unique_ptr<Dialog> dialog(new Dialog{manager, gate, calls, editsSeen});
+    const std::shared_ptr<TPendingWriteSlot> slot = dialog->target.Slot();
+    manager.AddPendingSettingsWrite(dialog->target, 1);
+    time.Advance(500ms);
+    std::thread worker([&] { manager.TimerThreadWorkStep(); });
+    gate.WaitEntered();
+    std::thread closer([&] { dialog.reset(); });
+    // The closing has begun its withdrawal (a new generation) before the write goes on.
+    while (slot->Generation.load() == 0) std::this_thread::yield();
+    gate.Open();
+    closer.join();
+    worker.join();
+    EXPECT_EQ(editsSeen, 4u) << "the write ran on the dialog's own members";
+    EXPECT_TRUE(manager.PendingSettingsWrites().empty());
+    ASSERT_TRUE(manager.WritingSettingsFinished());
+    StepAfter(1000ms);
+    EXPECT_EQ(calls, 1);
+    ExpectFlushOver();
+}
+
 TEST_F(ManagerQueue, connectionSetUpInsideAWriteEndsTheFlushCleanly)
 {
     // A write that ends in a new connection (a line-speed change) empties the queue: the entries
     // after it are dropped, not read from the emptied queue, and a request made afterwards stays.
-    manager.AddPendingSettingsWrite(&page, 1);
-    manager.AddPendingSettingsWrite(&dialog, 1);
+    manager.AddPendingSettingsWrite(page.target, 1);
+    manager.AddPendingSettingsWrite(dialog.target, 1);
     Target late;
     page.onWrite = [&] {
         manager.InitCommunication(false);
-        manager.AddPendingSettingsWrite(&late, 2);
+        manager.AddPendingSettingsWrite(late.target, 2);
     };
     StepAfter(500ms);
     EXPECT_EQ(page.writes, 1);
     EXPECT_EQ(dialog.writes, 0);
     ASSERT_EQ(manager.PendingSettingsWrites().size(), 1u);
-    EXPECT_EQ(manager.PendingSettingsWrites()[0].Target, &late);
+    EXPECT_EQ(manager.PendingSettingsWrites()[0].Target, &late.target);
     EXPECT_TRUE(logic.uiState.MonitorChanges());
     EXPECT_FALSE(manager.WritingSettingsToDevice());
 
@@ -669,7 +709,7 @@ TEST_F(ManagerQueue, connectionSetUpInsideAWriteEndsTheFlushCleanly)
 
 TEST_F(ManagerQueue, noFlushWhileOffLineAndConnectionEmptiesTheQueue)
 {
-    manager.AddPendingSettingsWrite(&page, 1);
+    manager.AddPendingSettingsWrite(page.target, 1);
     manager.SetOffLineMode(true);
     StepAfter(1000ms);
     EXPECT_EQ(page.writes, 0);
@@ -827,7 +867,7 @@ TEST(ManagerLocks, uiAndWorkerNeverDeadlock)
     auto nextWrite = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < end) {
         if (std::chrono::steady_clock::now() >= nextWrite) {
-            manager.AddPendingSettingsWrite(&page, 1);
+            manager.AddPendingSettingsWrite(page.target, 1);
             nextWrite += 600ms;
         }
         manager.WritingSettingsFinished();

@@ -39,9 +39,9 @@ struct AIOPtyRig {
 };
 
 // A settings page of the in/out configuration.
-struct InOutPage : IBaseSettings {
+struct InOutPage {
     TModuleAIO* module = nullptr;
-    void WriteSettings() override { module->WriteConfig(TModuleAIO::ConfigSections()); }
+    TPendingWriteTarget target{[this] { module->WriteConfig(TModuleAIO::ConfigSections()); }};
 };
 
 } // namespace
@@ -72,7 +72,7 @@ TEST(ModuleAIOPty, RunsUnderTheControllerPollsInputsAndWritesItsConfigurationOnc
         TVariablesLockGuard lock(VariablesLock());
         r.aio->UIState().Var("Out12vParam2").SetIntValue(7);
     }
-    r.rig.manager.AddPendingSettingsWrite(&page, 0);
+    r.rig.manager.AddPendingSettingsWrite(page.target, 0);
     ASSERT_TRUE(WaitFor([&] { return r.Requests(cmdAIOWriteConfig) == 1 && !r.rig.manager.PendingSettingsWrite(); }));
     r.rig.StopPolling();
     EXPECT_EQ(r.SimConfigByte(35), 7); // Out12vParam2, frame byte 38

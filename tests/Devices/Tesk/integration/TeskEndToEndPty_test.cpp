@@ -23,9 +23,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // A settings page: what the flush of a pending write calls.
-struct Page : IBaseSettings {
+struct Page {
     std::function<void()> write;
-    void WriteSettings() override { write(); }
+    TPendingWriteTarget target{[this] { write(); }};
 };
 
 // One setting to change: its block's write, the block the controller stores it in, and the read
@@ -135,7 +135,7 @@ TEST(TeskEndToEndPty, EachSettingChangeIsWrittenOnceAndReadsBack) {
     rig.ui.SetCheckNotifyVariableChange([](bool, TVariable*) { return true; });
     rig.ui.SetOnModified([&](const TUIStateChange& change) {
         if (change.Variable && current && change.Variable->Name() == current->variable)
-            rig.manager.AddPendingSettingsWrite(&page, 1);
+            rig.manager.AddPendingSettingsWrite(page.target, 1);
     });
     rig.StartPolling();
 
@@ -279,7 +279,7 @@ TEST_P(TeskUntouchedPty, AWriteChangesOnlyTheChangedSetting) {
     rig.ui.SetCheckNotifyVariableChange([](bool, TVariable*) { return true; });
     rig.ui.SetOnModified([&](const TUIStateChange& change) {
         if (change.Variable && current && change.Variable->Name() == current->variable)
-            rig.manager.AddPendingSettingsWrite(&page, 1);
+            rig.manager.AddPendingSettingsWrite(page.target, 1);
     });
     const TVariableCopyOptions refresh{vcopyReadOnly, vcopyWriteOnly, vcopyRefreshVariables, vcopyFromDevState};
     rig.StartPolling();

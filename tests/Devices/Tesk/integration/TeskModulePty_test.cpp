@@ -16,9 +16,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // A settings page: writes the configuration sections through the module.
-struct ConfigPage : IBaseSettings {
+struct ConfigPage {
     TModuleTesk* module = nullptr;
-    void WriteSettings() override { module->WriteConfiguration(TeskConfigurationSections()); }
+    TPendingWriteTarget target{[this] { module->WriteConfiguration(TeskConfigurationSections()); }};
 };
 
 } // namespace
@@ -73,7 +73,7 @@ TEST(TeskModulePty, QueuedConfigurationWriteReachesTheControllerOnceAndReadsBack
                 TVariablesLockGuard lock(VariablesLock());
                 if (std::chrono::steady_clock::now() - lastEdit >= 400ms) paced = false;
                 rig.UI("ConfigSwitchingRpm").SetIntValue(rpm);
-                rig.manager.AddPendingSettingsWrite(&page, 1);
+                rig.manager.AddPendingSettingsWrite(page.target, 1);
                 lastEdit = std::chrono::steady_clock::now();
             }
             std::this_thread::sleep_for(100ms);
