@@ -1,6 +1,7 @@
 #include "Pages/EngineConfiguration.h"
 #include "Pages/PageConfig.h"
 #include "Pages/DlgAutoSetup.h"
+#include "Pages/DlgBanksConfig.h"
 #include "Pages/PageAutoSetup.h"
 #include "Tesk/TeskModule.h"
 #include "Services/Common.h"
@@ -111,6 +112,10 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     FForms->RegisterForm("TDlgReadings", [logic = FLogic.get()](QWidget* owner) { return new TDlgReadings(*logic, owner); });
     FForms->RegisterForm("TDlgDiagnosticSettings", [logic = FLogic.get(), actions = FActions.get()](QWidget* owner) {
         return new TDlgDiagnosticSettings(
+            *logic, [actions](const std::string& name) { return actions->Action(name); }, owner);
+    });
+    FForms->RegisterForm("TDlgBanksConfig", [logic = FLogic.get(), actions = FActions.get()](QWidget* owner) {
+        return new TDlgBanksConfig(
             *logic, [actions](const std::string& name) { return actions->Action(name); }, owner);
     });
     FController->SetLiveReadingsDialog([this] {
