@@ -76,6 +76,27 @@ private slots:
         page.show();
         QVERIFY(SaveWidgetShot(page, "PageConfigStrategies"));
     }
+
+    void standardSettingsKeepMazdaOnTheStrategiesPageOnly() {
+        Rig r;
+        QVERIFY(r.rig.Connect());
+        r.rig.notebook.placements["PageConfigBasic"] = INotebook::TPlacement{0, false};
+        r.rig.notebook.placements["PageConfigStrategies"] = INotebook::TPlacement{1, false};
+        TPageConfigBasic basic(&r.rig.logic, r.events);
+        TPageConfigStrategies strategies(&r.rig.logic, r.events);
+        auto setMazda = [&r](bool on) {
+            UserSetEnabled(static_cast<TBoolVariable&>(r.ui.Var("OptionAdvInjSysChangesSensing")), on);
+        };
+        setMazda(true);
+        QVERIFY(strategies.SettingsAction(sbStandard, true));
+        QVERIFY(r.ui.Var("OptionAdvInjSysChangesSensing").IntValue() != 0);
+        QVERIFY(basic.SettingsAction(sbStandard, true));
+        QCOMPARE(r.ui.Var("OptionAdvInjSysChangesSensing").IntValue(), 0);
+        QCOMPARE(r.ui.Var("OptionAutoConfigDriveGasInjFromRpm").IntValue(), 0);
+        // Read and write are offered and go to the controller.
+        QVERIFY(basic.SettingsAction(sbWrite, false));
+        QVERIFY(strategies.SettingsAction(sbRead, true));
+    }
 };
 
 QTEST_MAIN(PageConfigTest)
