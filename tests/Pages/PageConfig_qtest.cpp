@@ -77,6 +77,32 @@ private slots:
         QVERIFY(SaveWidgetShot(page, "PageConfigStrategies"));
     }
 
+    void theHotStartTemperatureFollowsItsOptionAndRelease() {
+        Rig r;
+        TPageConfigBasic page(nullptr, r.events);
+        page.show();
+        auto* hot = page.findChild<QComboBox*>("CmBConfHotEngineStartOnGas");
+        QVERIFY(hot);
+        auto option = [&r](bool on) {
+            UserSetEnabled(static_cast<TBoolVariable&>(r.ui.Var("OptionHotEngineStartOnGas")), on);
+            r.rig.logic.Bindings().ProcessBindingEvents("");
+        };
+        option(true);
+        QVERIFY(hot->isVisibleTo(&page));
+        option(false);
+        QVERIFY(!hot->isVisibleTo(&page));
+        option(true);
+        QVERIFY(hot->isVisibleTo(&page));
+        QVERIFY(hot->isEnabled()); // off-line
+        r.release = {true, "J"};
+        r.events.Wrapper(*TQtEventForm::For(&page)).UpdateGUIToHardware();
+        QVERIFY(!hot->isEnabled());
+        QVERIFY(hot->toolTip().contains("4.0K"));
+        r.release = {true, "K"};
+        r.events.Wrapper(*TQtEventForm::For(&page)).UpdateGUIToHardware();
+        QVERIFY(hot->isEnabled());
+    }
+
     void standardSettingsKeepMazdaOnTheStrategiesPageOnly() {
         Rig r;
         QVERIFY(r.rig.Connect());
