@@ -5,6 +5,7 @@
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Pages/core/DiagnosticActionsRules.h"
+#include "Pages/core/DiagnosticCodesRules.h"
 #include "Services/Format.h"
 #include "Services/Translation.h"
 #include "Tesk/TeskDiagnosticsBlock.h"
@@ -117,7 +118,7 @@ void TDlgDiagnosticSettings::CreateGroups() {
             auto* grid = new QGridLayout(group);
             for (int c = g.FirstCode; c <= g.LastCode; ++c) {
                 const int k = c - g.FirstCode;
-                auto* label = new QLabel(Q(_(std::string(TeskErrorName(c - 1)).c_str())), group);
+                auto* label = new QLabel(Q(DiagnosticCodeDescription(c - 1)), group);
                 label->setObjectName(Q(Format("LblError%.2d", {c})));
                 grid->addWidget(label, k % 4, k / 4 * 2, 1, 2);
             }
@@ -148,7 +149,7 @@ void TDlgDiagnosticSettings::CreateGroups() {
             group->setGeometry(kMargin, DiagnosticGeneratedGroupTop(kTemplateTop, step, g.FirstCode),
                                kDiagnosticActionsMinWidth - 2 * kMargin, kTemplateHeight);
             auto* layout = new QHBoxLayout(group);
-            auto* label = new QLabel(Q(_(std::string(TeskErrorName(g.FirstCode - 1)).c_str())), group);
+            auto* label = new QLabel(Q(DiagnosticCodeDescription(g.FirstCode - 1)), group);
             label->setObjectName(Q("LblError" + two));
             layout->addWidget(label, 1);
             auto* bevel = new QFrame(group);

@@ -228,7 +228,7 @@ void TPageWorkshop::MakeBindings() {
             *v, *TQtBoundControl::For(FCmBInspectionRatio),
             [this, v](const TVariableChange&) {
                 const QSignalBlocker block(FCmBInspectionRatio);
-                FCmBInspectionRatio->setCurrentIndex(InspectionRatioIndex(v->IntValue()));
+                FCmBInspectionRatio->setCurrentIndex(InspectionRatioIndex(UserRead([v] { return v->IntValue(); })));
             },
             [this, v](const TVariableChange&) {
                 const int value = InspectionRatioOfItem(FCmBInspectionRatio->currentIndex());
@@ -240,7 +240,7 @@ void TPageWorkshop::MakeBindings() {
             *v, *TQtBoundControl::For(FCmBNextInspection),
             [this, v](const TVariableChange&) {
                 const QSignalBlocker block(FCmBNextInspection);
-                FCmBNextInspection->setCurrentIndex(NextInspectionIndex(v->IntValue()));
+                FCmBNextInspection->setCurrentIndex(NextInspectionIndex(UserRead([v] { return v->IntValue(); })));
             },
             [this, v](const TVariableChange&) {
                 const int value = NextInspectionOfItem(FCmBNextInspection->currentIndex());

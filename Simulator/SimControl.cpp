@@ -179,6 +179,41 @@ bool ApplyControlLine(Simulator& sim, SimPty* pty, const std::string& line, std:
                 return false;
             }
             return true;
+    if (verb == "injtest") {
+        std::string what;
+        in >> what;
+        return sim.Locked([&](Simulator& s) {
+            if (!s.Controller().tesk) {
+                reply = "no controller";
+                return false;
+            }
+            SimTeskController::InjectorTest& t = s.Controller().tesk->injectorTest;
+            if (what == "counts") {
+                auto counts = t.counts;
+                counts.fill(350);
+                std::string word;
+                for (size_t i = 0; i < counts.size() && in >> word; ++i) {
+                    const auto count = WholeNumber(word, 0xFFFF);
+                    if (!count) {
+                        reply = "bad count: " + word;
+                        return false;
+                    }
+                    counts[i] = static_cast<uint16_t>(*count);
+                }
+                t.counts = counts;
+                return true;
+            }
+            double value = 0;
+            if (what == "pcol" && in >> value && value >= 0 && value < 655) {
+                t.pcolHundredths = static_cast<uint16_t>(value * 100 + 0.5);
+                return true;
+            }
+            if (what == "step" && in >> value && value >= 1 && value <= 100) {
+                t.stepPerAnswer = static_cast<int>(value);
+                return true;
+            }
+            reply = "usage: injtest counts|pcol|step ...";
+            return false;
         });
     }
     if (verb == "pace" && pty) {

@@ -14,6 +14,9 @@
 //                              setup-status N, calibration-status N (how it ends), stall 0|1,
 //                              refuse-config 0|1 (configuration writes answer an error),
 //                              readings N (readings answers per phase)
+//   injtest counts <c1> ... <c8>   the cycle counts the injector test reports (missing ones: 350)
+//   injtest pcol <bar>         the manifold pressure the test readings report (a load step)
+//   injtest step <percent>     how far each test readings answer moves the test on
 #include <optional>
 #include <string>
 

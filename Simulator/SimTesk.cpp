@@ -61,10 +61,7 @@ SimTeskController::SimTeskController(SimController& controller) : controller_(co
             break;
         case cmdTeskGetGasInjEffTestReadings:
             app.SetCommand(code, gated([this](const Request& r) {
-                Bytes p{workType, systemState, static_cast<uint8_t>(rpm >> 8), static_cast<uint8_t>(rpm)};
-                p.resize(10, 0); // Pcol, Psys, Tred
-                p.insert(p.end(), gasInjTestTail.begin(), gasInjTestTail.end());
-                return Reply::Answer(r.command, p);
+                return Reply::Answer(r.command, InjectorTestReadings());
             }));
             break;
         case cmdTeskChangeBaudRate:
@@ -381,6 +378,9 @@ Reply SimTeskController::Action(const Request& r) {
     case doACT_APP_gasInjectorsTest_START:
         workType = 3;
         injectorTestCylinders = byteAt(1);
+        injectorTest.started = true;
+        injectorTest.progress = 0;
+        injectorTest.finished = false;
         return answer({acceptAnswer});
     case doACT_APP_autoCalibration_STOP:
     case doACT_APP_autoSetup_STOP:
@@ -465,6 +465,46 @@ Reply SimTeskController::Action(const Request& r) {
     default: break;
     }
     return answer({});
+}
+
+Bytes SimTeskController::InjectorTestReadings() {
+    InjectorTest& t = injectorTest;
+    Bytes tail = gasInjTestTail; // answer bytes 13..65
+    if (!t.started) {
+        Bytes p{workType, systemState, static_cast<uint8_t>(rpm >> 8), static_cast<uint8_t>(rpm)};
+        p.resize(10, 0); // Pcol, Psys, Tred
+        p.insert(p.end(), tail.begin(), tail.end());
+        return p;
+    }
+    const auto put = [&tail](size_t offset, size_t size, uint32_t value) {
+        for (size_t i = 0; i < size; ++i) tail[offset - 13 + i] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+    };
+    std::vector<int> selected;
+    for (int i = 0; i < 8; ++i)
+        if (injectorTestCylinders & (1u << i)) selected.push_back(i);
+    if (workType == 3) {
+        t.progress = std::min(99, t.progress + t.stepPerAnswer);
+        const size_t done = selected.empty() ? 0 : static_cast<size_t>(t.progress) * selected.size() / 100;
+        t.activeInjector = static_cast<uint8_t>(selected.empty() ? 0 : selected[std::min(done, selected.size() - 1)]);
+        if (t.progress >= 99) {
+            t.finished = true;
+            workType = 0;
+        }
+    }
+    put(13, 1, workType == 3 ? 1 : 0);
+    put(14, 1, t.activeInjector);
+    put(15, 1, injectorTestCylinders);
+    put(16, 1, t.finished ? 1 : 0);
+    put(17, 1, static_cast<uint32_t>(t.progress));
+    for (int i = 0; i < 8; ++i) {
+        const bool measured = t.finished && std::find(selected.begin(), selected.end(), i) != selected.end();
+        put(static_cast<size_t>(50 + 2 * i), 2, measured ? t.counts[static_cast<size_t>(i)] : 0);
+    }
+    Bytes p{workType, systemState, static_cast<uint8_t>(rpm >> 8), static_cast<uint8_t>(rpm),
+            static_cast<uint8_t>(t.pcolHundredths >> 8), static_cast<uint8_t>(t.pcolHundredths), 0, 0,
+            static_cast<uint8_t>(t.tredHundredths >> 8), static_cast<uint8_t>(t.tredHundredths)};
+    p.insert(p.end(), tail.begin(), tail.end());
+    return p;
 }
 
 } // namespace tesk::sim

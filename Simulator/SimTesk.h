@@ -2,6 +2,7 @@
 // The controller's command set beyond its identity: settings blocks that writes store and reads
 // return, the readings and test answers, the actions with their effect on the simulated state,
 // and the baud-rate change. Installed into the controller's command table when it is created.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -44,6 +45,20 @@ public:
     Bytes panelInfo = Bytes(11, 0);    // answer bytes 4..14 of the panel information
     Bytes atdValues = Bytes(24, 0);    // answer bytes 3..26 of the analog raw values
     Bytes gasInjTestTail = Bytes(53, 0); // answer bytes 13..65 of the injector test readings
+    // The injector efficiency test the start action runs: every test readings answer moves it on
+    // by stepPerAnswer per cent, testing the selected injectors one after another; at the end it
+    // reports counts (for the selected injectors) and leaves the finished flag set.
+    // Until the first start the stored tail is answered as it is.
+    struct InjectorTest {
+        bool started = false;
+        int progress = 0;
+        int stepPerAnswer = 5;
+        bool finished = false;
+        uint8_t activeInjector = 0;
+        std::array<uint16_t, 8> counts{100, 100, 100, 100, 100, 100, 100, 100};
+        uint16_t pcolHundredths = 45;
+        uint16_t tredHundredths = 6000;
+    } injectorTest;
     uint8_t acceptAnswer = 0xA5;       // answer byte 4 of start/stop actions
     uint8_t acceptedBaudRate = 0;      // the last baud-rate code accepted, 0 none
     uint32_t lastComputerCode = 0;     // what the last readings request carried
@@ -94,6 +109,8 @@ private:
     Reply Read(const Request& r, uint8_t readCode);
     Reply Write(const Request& r, uint8_t readCode, bool hasBlock);
     Reply Readings(const Request& r);
+    // The injector test readings answer (payload from byte 3); moves a running test on.
+    Bytes InjectorTestReadings();
     Reply Action(const Request& r);
     void ClearBlocks(uint8_t readCode);
     // Stores one field of a block by its layout; a field the release's block lacks is left out.

@@ -42,6 +42,8 @@ public:
     virtual bool IsActive() const = 0;
     virtual void SetIsActive(bool value) = 0;
     virtual void Repaint() {}
+    // The program goes off-line while the device may still answer: last words to it.
+    virtual void BeforeOffLine() {}
 };
 
 // Where the registry shows pages: the main window's notebook and ribbon.

@@ -91,6 +91,7 @@ bool ValidDeviceLockString(const std::string& text) {
 
 void TController::MarkDeviceOffline(bool checked, bool modifyThread) {
     TGlobalUIState& ui = *FLogic.Base().UIState();
+    if (checked && !FManager.OffLineMode()) FLogic.BeforeOffLine();
     if (checked) ui.SetModified(false);
     FActions.SetChecked("ActDeviceOffLine", checked);
     Repaint();

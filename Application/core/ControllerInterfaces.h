@@ -120,6 +120,8 @@ public:
     virtual bool PerformSettingsAction(TSettingsButton) { return false; }
     virtual void SetAutoSaveChanges(bool /*value*/) {}
     virtual void SetAutoSaveState(TAutoSaveState /*value*/) {}
+    // Every page's last words to the device before the program goes off-line.
+    virtual void BeforeOffLine() {}
     // Whether the named page is the one shown.
     virtual bool PageActive(const std::string& /*pageName*/) const { return false; }
 };

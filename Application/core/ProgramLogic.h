@@ -44,6 +44,9 @@ public:
     void SetAutoSaveChanges(bool value) override { TLogic::SetAutoSaveChanges(value); }
     void SetAutoSaveState(TAutoSaveState value) override { TLogic::SetAutoSaveState(value); }
     bool PageActive(const std::string& pageName) const override;
+    void BeforeOffLine() override {
+        ForEachPage([](IBasePage& page) { page.BeforeOffLine(); });
+    }
 
 private:
     TController* FController = nullptr;

@@ -37,6 +37,51 @@ std::string DiagnosticActionText(int code, int action, bool hemi) {
     return action >= 0 ? _(kActions[action]) : std::to_string(action);
 }
 
+std::string DiagnosticCodeDescription(int record) {
+    static const char* const kEnglish[kDiagnosticCodeCount] = {
+        "Petrol injector 1: no signal",
+        "Petrol injector 2: no signal",
+        "Petrol injector 3: no signal",
+        "Petrol injector 4: no signal",
+        "Petrol injector 5: no signal",
+        "Petrol injector 6: no signal",
+        "Petrol injector 7: no signal",
+        "Petrol injector 8: no signal",
+        "Gas injector 1 malfunction",
+        "Gas injector 2 malfunction",
+        "Gas injector 3 malfunction",
+        "Gas injector 4 malfunction",
+        "Gas injector 5 malfunction",
+        "Gas injector 6 malfunction",
+        "Gas injector 7 malfunction",
+        "Gas injector 8 malfunction",
+        "Reducer temperature sensor short-circuited",
+        "Reducer temperature sensor disconnected",
+        "Gas temperature sensor short-circuited",
+        "Gas temperature sensor disconnected",
+        "Gas valve short-circuited",
+        "Gas valve disconnected",
+        "Gas pressure too low",
+        "Reducer too cold",
+        "Petrol injectors overlapping",
+        "Gas injectors overlapping",
+        "Gas too hot",
+        "Control panel malfunction",
+        "Sensors unit malfunction",
+        "ECU board temperature too high",
+        "Supply voltage too low",
+        "Gas pressure too high",
+        "Memory sector write error",
+        "Memory sector skipped",
+        "Memory sector write error at power-off",
+        "Memory sector skipped at power-off",
+    };
+    if (record < 0 || record >= kDiagnosticCodeCount) return {};
+    const std::string key(TeskErrorName(record));
+    const std::string translated = _(key.c_str());
+    return translated != key ? translated : kEnglish[record];
+}
+
 int DiagnosticFreezeFrameOf(int code, std::span<const int, kDiagnosticFreezeFrames> frameCodes) {
     for (size_t k = 0; k < frameCodes.size(); ++k)
         if (frameCodes[k] == code) return static_cast<int>(k) + 1;
@@ -56,7 +101,7 @@ TDiagnosticCodesView DiagnosticCodesRows(const TDiagnosticCodesInput& input) {
         row.Code = code;
         row.Error = DiagnosticCodeText(code);
         row.FlashCode = ErrorCodePanelPattern(code);
-        row.Description = _(std::string(TeskErrorName(j)).c_str());
+        row.Description = DiagnosticCodeDescription(j);
         row.Count = std::to_string(record.OccursCount);
         row.LastTime = DiagnosticLastTimeText(record, input.PetrolSeconds, input.GasSeconds);
         row.PresentPicture = (present >> j) & 1 ? ppCheckedPressed : ppUncheckedPressed;

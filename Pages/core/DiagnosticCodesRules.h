@@ -60,6 +60,9 @@ struct TDiagnosticCodesView {
 uint64_t DiagnosticPresentMask(std::span<const uint8_t, 5> bytes);
 // "E%.03d".
 std::string DiagnosticCodeText(int code);
+// The description of record j (code j + 1): the translation of its key where a catalogue has one,
+// else the English text (the key itself means nothing to a reader).
+std::string DiagnosticCodeDescription(int record);
 // Hours since the last occurrence: the engine hours taken modulo 256 less the recorded hour; a
 // negative difference gets 255 added, as the controller's hour counter expects.
 int DiagnosticLastOccurHours(int64_t petrolSeconds, int64_t gasSeconds, int timeOfLastOccur);

@@ -5,7 +5,10 @@
 #include "Application/ui/QtController.h"
 #include "Device/Manager.h"
 #include "Pages/PageDeviceUpdate.h"
+#include "Pages/PageDiagnosticInjsTest.h"
+#include "Pages/PageDiagnosticOtherTests.h"
 #include "Pages/PageDiagnosticCodes.h"
+#include "Pages/PageModel.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
@@ -38,7 +41,18 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
         page->SetActions(&controller.Actions(), &actions);
         return page;
     };
+    factories["PageDiagnosticInjsTest"] = [](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageDiagnosticInjsTest(logic, parent);
+    };
+    factories["PageDiagnosticOtherTests"] = [](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageDiagnosticOtherTests(logic, parent);
+    };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
+    factories["PageModel"] = [&controller, &actions](QWidget* parent, TLogic* logic) -> TBasePage* {
+        auto* page = new TPageModel(logic, &controller, parent);
+        page->ConnectActions(actions);
+        return page;
+    };
     return factories;
 }
 

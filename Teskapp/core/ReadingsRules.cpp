@@ -188,6 +188,14 @@ TReadingValue ReadReading(TVariable& variable) {
     return {variable.Formatted(), ReadingColor(variable), variable.DoubleValue(), variable.IntValue()};
 }
 
+TValueLook ReadingValueLook(const TReadingsColorSchema& schema, std::optional<TReadingsColor> readingColor,
+                            bool deviceConnected) {
+    if (!deviceConnected) return {kStaleValueFontColor, std::nullopt};
+    return {schema.ValueLabelFontColor, readingColor};
+}
+
+TReadingsColor InjectionBarTextColor(bool deviceConnected) { return deviceConnected ? kBlack : kStaleValueFontColor; }
+
 size_t DescriptionReadingIndex(size_t cell, size_t readings, size_t cells) {
     if (readings == 0 || cells == 0) return 0;
     const auto step = static_cast<size_t>(std::max<int64_t>(

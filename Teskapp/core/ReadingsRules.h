@@ -129,6 +129,19 @@ struct TReadingValue {
 // Takes the variables' lock for the read.
 TReadingValue ReadReading(TVariable& variable);
 
+// How a value label shows: live while a device is connected; off-line the panel keeps the last
+// readings but shows them stale, grey and without the readings' own colours.
+inline constexpr TReadingsColor kStaleValueFontColor = 0x808080;
+struct TValueLook {
+    TReadingsColor Font = 0;
+    std::optional<TReadingsColor> Back; // none: the cell's own colour
+    bool operator==(const TValueLook&) const = default;
+};
+TValueLook ReadingValueLook(const TReadingsColorSchema& schema, std::optional<TReadingsColor> readingColor,
+                            bool deviceConnected);
+// The time printed inside an injection bar: black while live, the stale grey off-line.
+TReadingsColor InjectionBarTextColor(bool deviceConnected);
+
 // Description cell i of cells takes its hint from this reading; always a reading of the group.
 size_t DescriptionReadingIndex(size_t cell, size_t readings, size_t cells);
 

@@ -5,6 +5,7 @@
 #include "Model/Variables.h"
 #include "Services/Translation.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/core/ControlLayout.h"
 #include "ui/QtBoundControl.h"
 
 #include <QAction>
@@ -60,7 +61,11 @@ QFont TFeatureButton::CaptionFont() const {
     f.setPointSizeF(f.pointSizeF() * 0.8);
     // The column is narrow: a longer caption ("ZERA*") shrinks rather than lose its ends.
     const int room = CaptionRect().width();
-    while (f.pointSizeF() > 5 && QFontMetrics(f).horizontalAdvance(FCaption) > room) f.setPointSizeF(f.pointSizeF() - 0.5);
+    f.setPointSizeF(FitTextSize(f.pointSizeF(), 5, 0.5, room, [&](double size) {
+        QFont at = f;
+        at.setPointSizeF(size);
+        return QFontMetrics(at).horizontalAdvance(FCaption);
+    }));
     return f;
 }
 

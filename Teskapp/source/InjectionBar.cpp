@@ -26,6 +26,12 @@ void TInjectionBar::SetColor(const QColor& color) {
     update();
 }
 
+void TInjectionBar::SetTextColor(const QColor& color) {
+    if (color == FTextColor) return;
+    FTextColor = color;
+    update();
+}
+
 void TInjectionBar::SetValuePixelSize(int pixels) {
     QFont f = font();
     f.setPixelSize(pixels);
@@ -42,7 +48,7 @@ void TInjectionBar::paintEvent(QPaintEvent*) {
     const double share = std::isfinite(FValue) ? std::clamp(FValue / FMaximum, 0.0, 1.0) : 0.0;
     const int filled = static_cast<int>(std::lround(share * r.width()));
     if (filled > 0) p.fillRect(QRect(r.left(), r.top(), filled, r.height()), FColor);
-    p.setPen(Qt::black);
+    p.setPen(FTextColor);
     p.drawText(r, Qt::AlignCenter, QString::asprintf("%.02f", FValue));
 }
 

@@ -16,6 +16,8 @@ public:
     double Maximum() const { return FMaximum; }
     QColor Color() const { return FColor; }
     void SetColor(const QColor& color);
+    QColor TextColor() const { return FTextColor; }
+    void SetTextColor(const QColor& color);
     void SetValuePixelSize(int pixels);
     QSize sizeHint() const override { return {60, 14}; }
 
@@ -26,6 +28,7 @@ private:
     double FValue = 0;
     double FMaximum = 50;
     QColor FColor = Qt::red;
+    QColor FTextColor = Qt::black;
 };
 
 } // namespace tesk

@@ -12,11 +12,13 @@
 #include "Teskapp/core/LockedReader.h"
 #include "Teskapp/core/StatusRules.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/core/ControlLayout.h"
 #include "ui/CtlRecorderPanel.h"
 #include "ui/QtBoundControl.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -96,6 +98,54 @@ QLabel* NewLabel(QWidget* parent, const std::string& name, int pixelSize, bool b
     return label;
 }
 
+// A column header whose text shrinks until it fits its column, so a long translation
+// (" Κινητήρας") shows whole instead of losing its end.
+class TFitLabel : public QLabel {
+public:
+    TFitLabel(QWidget* parent, int pixelSize) : QLabel(parent), FPixelSize(pixelSize) {}
+    // Called again whenever the text or the width changes.
+    void Fit() {
+        const int room = contentsRect().width();
+        if (room <= 1) return; // not laid out yet
+        QFont f = font();
+        const auto size = static_cast<int>(FitTextSize(FPixelSize, 6, 1, room, [&](double px) {
+            QFont at = f;
+            at.setPixelSize(static_cast<int>(px));
+            return QFontMetrics(at).horizontalAdvance(text());
+        }));
+        if (f.pixelSize() == size) return;
+        f.setPixelSize(size);
+        setFont(f);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        Fit();
+    }
+
+private:
+    int FPixelSize;
+};
+
+void FitText(QObject* object) {
+    if (auto* label = dynamic_cast<TFitLabel*>(object)) label->Fit();
+}
+
+QLabel* NewFitLabel(QWidget* parent, const std::string& name, int pixelSize,
+                    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* label = new TFitLabel(parent, pixelSize);
+    label->setObjectName(Q(name));
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(true);
+    label->setFont(f);
+    label->setAlignment(align);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(1);
+    return label;
+}
+
 QHBoxLayout* Row(QWidget* w, int margin = 0) {
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(margin, 0, margin, 0);
@@ -121,12 +171,13 @@ void ApplyLook(QToolButton* button, const TButtonLook& look) {
     if (button->isEnabled() != look.Enabled) button->setEnabled(look.Enabled);
 }
 
-// The value label of a plain reading: the variable's text on its colour, or on the cell's.
-TVariableChangeEvent ShowValue(QLabel* label) {
-    return [label](const TVariableChange& c) {
+// The value label of a plain reading: the variable's text on its colour, or on the cell's (always
+// the cell's while the group shows stale values).
+TVariableChangeEvent ShowValue(QLabel* label, const TReadingsGroup& group) {
+    return [label, &group](const TVariableChange& c) {
         const TReadingValue r = ReadReading(*c.Variable);
         SetText(label, Q(r.Text));
-        PaintBackground(label, r.Color);
+        PaintBackground(label, ReadingValueLook(group.ColorSchema(), r.Color, group.DeviceConnected()).Back);
     };
 }
 
@@ -180,11 +231,31 @@ void TReadingsGroup::SetColorSchema(const TReadingsColorSchema& s) {
         PaintBackground(r.HeaderPanel, s.HeaderPanelColor);
         PaintFont(r.HeaderLabel, s.HeaderLabelFontColor);
         PaintBackground(r.ValuePanel, s.ValuePanelColor);
-        PaintFont(r.ValueLabel, s.ValueLabelFontColor);
+        PaintFont(r.ValueLabel, ReadingValueLook(s, std::nullopt, FDeviceConnected).Font);
         if (r.Bar) {
             r.Bar->SetColor(ToQColor(r.Color));
             PaintFont(r.HeaderLabel, r.Color);
         }
+    }
+}
+
+void TReadingsGroup::SetDeviceConnected(bool connected, bool force) {
+    if (FDeviceConnected == connected && !force) return;
+    FDeviceConnected = connected;
+    const bool ownColors = FDef.Binding != TReadingsBinding::Bars && FDef.Binding != TReadingsBinding::AnalogCells &&
+                           FDef.Binding != TReadingsBinding::Slot;
+    for (TReadingsInfo& r : FReadings) {
+        if (r.Bar) r.Bar->SetTextColor(ToQColor(InjectionBarTextColor(connected)));
+        if (!r.ValueLabel || r.Bar) continue;
+        const std::optional<TReadingsColor> color =
+            ownColors && r.Variable ? ReadReading(*r.Variable).Color : std::nullopt;
+        const TValueLook look = ReadingValueLook(FSchema, color, connected);
+        PaintFont(r.ValueLabel, look.Font);
+        if (ownColors) PaintBackground(r.ValueLabel, look.Back);
+        // A slot's value colour is the hidden recorder panel's style sheet, which outranks the palette.
+        if (FDef.Binding == TReadingsBinding::Slot)
+            if (const QString sheet = QString("color: %1").arg(ToQColor(look.Font).name()); r.ValueLabel->styleSheet() != sheet)
+                r.ValueLabel->setStyleSheet(sheet);
     }
 }
 
@@ -436,6 +507,7 @@ TCtlReadingsPanel2::~TCtlReadingsPanel2() {
 
 void TCtlReadingsPanel2::Text(QObject* object, std::function<std::string()> text) {
     object->setProperty("text", Q(text()));
+    FitText(object);
     FTexts.emplace_back(object, std::move(text));
 }
 
@@ -548,7 +620,7 @@ void TCtlReadingsPanel2::BuildColumns(TReadingsGroup& g) {
         auto* stack = Column(col);
         QFrame* head = NewPanel(col, "PnlHeader_" + v.Name());
         head->setFixedHeight(13);
-        QLabel* headLabel = NewLabel(head, "LblHead" + v.Name(), 10, true);
+        QLabel* headLabel = NewFitLabel(head, "LblHead" + v.Name(), 10);
         const TReadingsText text = k < def.Columns.size() ? def.Columns[k] : TReadingsText{};
         Text(headLabel, [text] { return ReadingsText(text); });
         Row(head, 2)->addWidget(headLabel, 1);
@@ -581,7 +653,7 @@ void TCtlReadingsPanel2::BuildTable(TReadingsGroup& g) {
     if (!titled) {
         QFrame* corner = NewPanel(table, "PnlHead_" + def.Name);
         corner->setFixedHeight(13);
-        QLabel* label = NewLabel(corner, "LblHead_" + def.Name, 10, true);
+        QLabel* label = NewFitLabel(corner, "LblHead_" + def.Name, 10);
         Text(label, [t = def.Corner] { return Translate(t); });
         Row(corner, 2)->addWidget(label, 1);
         grid->addWidget(corner, 0, 0);
@@ -591,7 +663,7 @@ void TCtlReadingsPanel2::BuildTable(TReadingsGroup& g) {
             const std::string name = "PnlCol" + std::to_string(c + 1) + "_" + def.Name;
             QFrame* top = NewPanel(table, "Head" + name);
             top->setFixedHeight(13);
-            QLabel* topLabel = NewLabel(top, "LblHead" + name, 10, true, Qt::AlignCenter);
+            QLabel* topLabel = NewFitLabel(top, "LblHead" + name, 10, Qt::AlignCenter);
             const TReadingsText text = static_cast<size_t>(c) < def.Columns.size() ? def.Columns[static_cast<size_t>(c)]
                                                                                    : TReadingsText{};
             Text(topLabel, [text] { return ReadingsText(text); });
@@ -782,7 +854,7 @@ void TCtlReadingsPanel2::Bind(TReadingsGroup& g) {
         break;
     default:
         for (TReadingsInfo& r : g.FReadings) {
-            FEngine.BindReadOnly(*r.Variable, For(r.ValueLabel), ShowValue(r.ValueLabel));
+            FEngine.BindReadOnly(*r.Variable, For(r.ValueLabel), ShowValue(r.ValueLabel, g));
             if (r.ValuePanel) FEngine.Bind(*r.Variable, For(r.ValuePanel), "Hint", {boReadOnly, boVarHint});
         }
         break;
@@ -940,6 +1012,8 @@ void TCtlReadingsPanel2::ProcessCustomSlots() {
     if (FRecorderPanelCustom->Model().TakeRefreshRequired()) {
         FRecorderPanelCustom->RetranslateUI();
         RefreshSlotColors();
+        // Choosing a channel recolours its value; off-line it stays stale.
+        for (const TSlot& slot : FSlots) slot.Group->SetDeviceConnected(slot.Group->DeviceConnected(), true);
     }
     FRecorderPanelCustom->UpdateValueLabels();
 }
@@ -997,13 +1071,21 @@ void TCtlReadingsPanel2::UpdateCyclicValues() {
     const bool skip = FHost.SkipBecauseOfInjTestOrUpdate && FHost.SkipBecauseOfInjTestOrUpdate();
     for (QWidget* w : {FCylSwitch, FStatusPanel->DriverPanel().PnlBSwitch(), FSystemStatePanel})
         if (w && w->isEnabled() == skip) w->setEnabled(!skip);
+    const bool connected = FHost.DeviceCompatible && FHost.DeviceCompatible();
+    if (FDeviceConnected != connected) {
+        FDeviceConnected = connected;
+        for (auto& g : FReadings) g->SetDeviceConnected(connected);
+    }
     ProcessCustomSlots();
 }
 
 void TCtlReadingsPanel2::RetranslateUI() {
     if (FStatusPanel) FStatusPanel->RetranslateUI();
     for (auto& [object, text] : FTexts)
-        if (const QString t = Q(text()); object->property("text").toString() != t) object->setProperty("text", t);
+        if (const QString t = Q(text()); object->property("text").toString() != t) {
+            object->setProperty("text", t);
+            FitText(object);
+        }
     if (TVariable* rate = FUI.FindVariable("LocalBaudRate")) ProgramWrite(*rate, [](TVariable& v) { v.Refresh(true); });
     if (FRecorderPanelCustom && !FSlots.empty()) FRecorderPanelCustom->RetranslateUI();
     FFeaturesPanel->UpdateFeaturesPanelStrings();

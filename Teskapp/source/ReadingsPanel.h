@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ public:
     int GlyphIndex() const { return ExpandGlyph(FExpand, FMouseInHeader); }
     const TReadingsColorSchema& ColorSchema() const { return FSchema; }
     void SetColorSchema(const TReadingsColorSchema& schema);
+    // Off-line the values stay but show stale (ReadingValueLook); force: paint even when unchanged.
+    bool DeviceConnected() const { return FDeviceConnected; }
+    void SetDeviceConnected(bool connected, bool force = false);
 
     // The paired injection group: its rows or its two small sub-groups.
     bool UseMain() const { return FUseMain; }
@@ -95,6 +99,7 @@ private:
     bool FExpand = true;
     bool FMouseInHeader = false;
     bool FUseMain = true;
+    bool FDeviceConnected = true;
     QPointer<QFrame> FParentPanel;
     TVariable* FCylinderCount = nullptr;
     QWidget* FMasterHeaderPanel = nullptr;
@@ -218,6 +223,7 @@ private:
     std::vector<std::unique_ptr<TReadingsGroup>> FReadings;
     int FCustomVarIndex = -1;
     bool FPrepared = false;
+    std::optional<bool> FDeviceConnected; // as the groups last showed it
     struct TSlot {
         TReadingsGroup* Group;
         int Channel;

@@ -32,6 +32,11 @@ QWidget* Strip(const char* name, uint32_t color, QWidget* parent) {
     return w;
 }
 
+// The driver switch menu's items in the current language, in menu order.
+QString SwitchMenuText(int item) {
+    return item == 0 ? Q(_("Driver's panel configuration...")) : Q(_("Direct switch (without conditions)"));
+}
+
 } // namespace
 
 TStatusLabel::TStatusLabel(const TLabelStyle& style, QWidget* parent) : QLabel(Q(_(style.Caption)), parent) {
@@ -228,8 +233,8 @@ TCtlStatusPanel::TCtlStatusPanel(TBindingEngine& engine, const TVariableList& ui
 
     FPopMnSwitch = new QMenu(this);
     FPopMnSwitch->setObjectName("PopMnSwitch");
-    FPopMnSwitch->addAction(Q(_("Driver's panel configuration...")), this, [this] { RunAction("ShowPanelConfigDialog"); });
-    FPopMnSwitch->addAction(Q(_("Direct switch (without conditions)")), this, [this] {
+    FPopMnSwitch->addAction(SwitchMenuText(0), this, [this] { RunAction("ShowPanelConfigDialog"); });
+    FPopMnSwitch->addAction(SwitchMenuText(1), this, [this] {
         if (FSwitchHandler) FSwitchHandler({sbRight, true, 0, 0});
     });
     picture->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -321,6 +326,8 @@ void TCtlStatusPanel::RetranslateUI() {
     };
     apply(FStatusLabels, StatusLabelStyles());
     apply(FStateLabels, SystemStateStyles());
+    if (FPopMnSwitch)
+        for (int i = 0; i < 2 && i < FPopMnSwitch->actions().size(); ++i) FPopMnSwitch->actions()[i]->setText(SwitchMenuText(i));
     // Texts made at run time ("Connecting... (COM2) / 4") are made again in the new language.
     FShownStatus = -1;
     FShownState = -1;

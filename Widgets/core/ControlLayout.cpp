@@ -46,4 +46,11 @@ TBounds PicturePopupBounds(const TPopupAnchor& anchor, int popupWidth, int popup
     return b;
 }
 
+double FitTextSize(double size, double smallest, double step, int room, const std::function<int(double)>& widthAt)
+{
+    if (step <= 0) return size;
+    while (size - step >= smallest && widthAt(size) > room) size -= step;
+    return size;
+}
+
 } // namespace tesk

@@ -1,6 +1,7 @@
 #pragma once
 // Placement arithmetic of the program's controls and popups, in pixels; "div" truncates
 // towards zero as integer division does.
+#include <functional>
 #include <vector>
 
 namespace tesk {
@@ -38,5 +39,9 @@ struct TPopupAnchor {
 };
 TBounds PicturePopupBounds(const TPopupAnchor& anchor, int popupWidth, int popupHeight, int parentWidth,
                            int parentHeight);
+
+// The size a text is written in to fit room pixels: from size down by step until widthAt (the
+// text's width at a size) fits, never below smallest; a text that fits keeps its size.
+double FitTextSize(double size, double smallest, double step, int room, const std::function<int(double)>& widthAt);
 
 } // namespace tesk

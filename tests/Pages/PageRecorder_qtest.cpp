@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -127,6 +128,40 @@ private slots:
         QApplication::processEvents();
         QVERIFY(SaveWidgetShot(p.page, "RecorderPage_single_full_range"));
         QVERIFY(!p.actions.Enabled("ActRecorderViewDataStripes"));
+    }
+
+    // In the twin view four slots share a band of the scale; each one's bar and range labels
+    // stay clear of the others' (they overprinted as "400120" and "[%]ms]").
+    void twinViewScaleLabelsDoNotOverprint()
+    {
+        Page p;
+        Record(p.rig);
+        p.view.CtlPanel().SetVariableLookup([&p](const std::string& name) { return p.rig.device.FindVariable(name); });
+        QVERIFY(p.view.TwinView());
+        p.page.RecorderShowHideScalePanelExecute();
+        auto& rows = p.view.CtlPanel().Model().Rows();
+        rows[8] = rows[1];
+        rows[9] = rows[0];
+        const int band[] = {0, 1, 8, 9};
+        auto* scale = p.view.findChild<QWidget*>("PntRecScale");
+        QVERIFY(scale);
+        auto show = [&](std::initializer_list<int> shown) {
+            for (int s : band) rows[static_cast<size_t>(s)].ARec->Visible = std::find(shown.begin(), shown.end(), s) != shown.end();
+            return scale->grab().toImage();
+        };
+        const QImage ground = show({});
+        std::vector<QImage> alone;
+        for (int s : band) alone.push_back(show({s}));
+        for (size_t a = 0; a < alone.size(); ++a)
+            for (size_t b = a + 1; b < alone.size(); ++b)
+                for (int y = 0; y < ground.height(); ++y)
+                    for (int x = 0; x < ground.width(); ++x) {
+                        const QRgb g = ground.pixel(x, y);
+                        if (alone[a].pixel(x, y) != g && alone[b].pixel(x, y) != g)
+                            QFAIL(qPrintable(QString("slots %1 and %2 both paint %3,%4").arg(band[a]).arg(band[b]).arg(x).arg(y)));
+                    }
+        show({0, 1, 8, 9});
+        QVERIFY(SaveWidgetShot(*scale, "RecorderScale_twin_band"));
     }
 
     void reviewFollowsButtonsAndMouseAndShowsTheSample()

@@ -4,6 +4,7 @@
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
+#include "Services/LockOrder.h"
 #include "Pages/PageWorkshop.h"
 #include "Simulator/SimControl.h"
 #include "Tesk/TeskCommands.h"
@@ -16,6 +17,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 using namespace tesk;
 
@@ -88,6 +94,50 @@ private slots:
         Refresh(rig);
         QCOMPARE(writes, 1);
         QCOMPARE(next->currentIndex(), 0);
+    }
+
+    // The inspection choices read their variables under the variables' lock: the polling thread
+    // writes them, and an unlocked read stopped the program at its start.
+    void inspectionChoicesReadUnderTheVariablesLock() {
+        if (!kLockChecks) QSKIP("built without lock checks");
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageWorkshop"] = INotebook::TPlacement{0, false};
+        TPageWorkshop page(&rig.logic);
+        page.show();
+        std::mutex m;
+        std::condition_variable cv;
+        int stage = 0;
+        const auto advance = [&](int to) {
+            std::lock_guard<std::mutex> lock(m);
+            stage = to;
+            cv.notify_all();
+        };
+        const auto await = [&](int at) {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return stage >= at; });
+        };
+        std::thread worker([&] {
+            lockorder::WorkerBusy();
+            Set(rig, "InspectionTimeDistRatio", 2);
+            Set(rig, "NextInspectionDistance", 5000);
+            advance(1);
+            await(2);
+            lockorder::WorkerIdle();
+        });
+        await(1);
+        QString broken;
+        SetLockRuleFailureHandler([](const std::string& message) { throw std::logic_error(message); });
+        try {
+            Refresh(rig);
+        } catch (const std::logic_error& e) {
+            broken = QString::fromStdString(e.what());
+        }
+        SetLockRuleFailureHandler(nullptr);
+        advance(2);
+        worker.join();
+        QCOMPARE(broken, QString());
+        QCOMPARE(page.findChild<QComboBox*>("CmBNextInspection")->currentText(), QString("5000"));
     }
 
     void setRefusedOnALockedControllerAndSentAfterTheQuestion() {

@@ -238,4 +238,44 @@ TEST_F(SimTeskFixture, AProcedureEndsInTheChosenStatusStallsOrStopsOnRequest) {
 
     ASSERT_TRUE(ApplyControlLine(sim, nullptr, "procedure refuse-config 1", reply));
     EXPECT_EQ(Ask(cmdTeskWriteConfiguration, tesk().Block(cmdTeskReadConfiguration))[2], 0xEE);
+
+TEST_F(SimTeskFixture, TheInjectorTestRunsByItselfAndReportsTheChosenCounts) {
+    std::string reply;
+    ASSERT_TRUE(ApplyControlLine(sim, nullptr, "injtest counts 100 100 110 90", reply)) << reply;
+    ASSERT_TRUE(ApplyControlLine(sim, nullptr, "injtest step 30", reply)) << reply;
+    ASSERT_TRUE(ApplyControlLine(sim, nullptr, "injtest pcol 0.62", reply)) << reply;
+    EXPECT_FALSE(ApplyControlLine(sim, nullptr, "injtest counts 100 x", reply));
+    Ask(cmdTeskDoAction, {doACT_APP_gasInjectorsTest_START, 0x0B}); // injectors 1, 2 and 4
+    // Payload index = answer byte - 3.
+    const auto test = [this] { return Payload(Ask(cmdTeskGetGasInjEffTestReadings), cmdTeskGetGasInjEffTestReadings); };
+    const auto count = [](const Bytes& p, int i) { return p[static_cast<size_t>(47 + 2 * i)] << 8 | p[static_cast<size_t>(48 + 2 * i)]; };
+    Bytes p = test();
+    ASSERT_EQ(p.size(), 63u);
+    EXPECT_EQ(p[0], 3);          // work type: injector test
+    EXPECT_EQ(p[4] << 8 | p[5], 62);
+    EXPECT_EQ(p[14], 30);        // progress
+    EXPECT_EQ(p[11], 0);         // under test: injector 1 (a third of three)
+    EXPECT_EQ(p[12], 0x0B);
+    EXPECT_EQ(p[13], 0);         // not finished
+    EXPECT_EQ(count(p, 0), 0);
+    p = test();
+    EXPECT_EQ(p[11], 1);         // 60 %: injector 2
+    test();
+    p = test();                  // 99 %: over
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[13], 1);
+    EXPECT_EQ(p[14], 99);
+    EXPECT_EQ(count(p, 0), 100);
+    EXPECT_EQ(count(p, 1), 100);
+    EXPECT_EQ(count(p, 2), 0);   // not selected
+    EXPECT_EQ(count(p, 3), 90);
+    EXPECT_EQ(tesk().actions.back(), doACT_APP_gasInjectorsTest_START);
+
+    // A stop ends a running test without finishing it.
+    Ask(cmdTeskDoAction, {doACT_APP_gasInjectorsTest_START, 0x01});
+    test();
+    Ask(cmdTeskDoAction, {doACT_APP_gasInjectorsTest_STOP});
+    p = test();
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[13], 0);
 }

@@ -96,15 +96,37 @@ std::vector<int> RecorderGridLineRows(int height)
     return rows;
 }
 
+namespace {
+
+// Place of a twin-view slot among its band's four bars: even slots first, the first half's first.
+int TwinBarPlace(int slot) { return (slot % 2) * 2 + (slot % 16) / 8; }
+
+} // namespace
+
 int RecorderScaleBarX(int slot, bool twinView)
 {
-    return (twinView ? 30 : 40) + 5 * slot;
+    // Twin view: spread over the 16 slots, a band's four labels would land on each other's bars.
+    return 40 + 5 * (twinView ? TwinBarPlace(slot) : slot);
 }
 
 int RecorderScaleLabelLeft(int slot, bool twinView)
 {
-    const int bar = RecorderScaleBarX(slot, twinView);
+    // Twin view: the odd slots' column starts right of the band's last bar.
+    const int bar = twinView ? RecorderScaleBarX(slot % 2 == 1 ? 9 : 0, true) : RecorderScaleBarX(slot, false);
     return slot % 2 == 1 ? bar + kRecScaleBarWidth + 2 : bar - 40;
+}
+
+TRecScaleLabels RecorderScaleLabels(int slot, TRecBand band, bool twinView, int lineHeight)
+{
+    const int left = RecorderScaleLabelLeft(slot, twinView);
+    const int line = twinView && slot % 16 >= 8 ? 1 : 0;
+    const int middle = (band.Top + band.Bottom) / 2;
+    TRecScaleLabels labels;
+    labels.Max = {left, band.Top + line * lineHeight, kRecScaleLabelWidth, lineHeight};
+    labels.Min = {left, band.Bottom - 1 - (line + 1) * lineHeight, kRecScaleLabelWidth, lineHeight};
+    const int unitTop = twinView ? middle - lineHeight + line * lineHeight : middle - lineHeight / 2;
+    labels.Unit = {left, unitTop, kRecScaleLabelWidth, lineHeight};
+    return labels;
 }
 
 // ---- Texts

@@ -62,9 +62,26 @@ std::vector<int> RecorderGridDotRows(int height);
 std::vector<int> RecorderGridLineRows(int height);
 inline bool RecorderGridDotColumn(int x) { return x % 32 == 31; }
 inline bool RecorderGridLineColumn(int x) { return x % 8 == 7; }
-// Scale: x of slot s's colour bar, and the left of its 38 px label column.
+// Scale: x of slot s's colour bar, and the left of its 38 px label column. In the twin view the
+// four slots of a band stand side by side, even slots' labels left of them, odd slots' right.
 int RecorderScaleBarX(int slot, bool twinView);
 int RecorderScaleLabelLeft(int slot, bool twinView);
+struct TRecRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const TRecRect&) const = default;
+};
+// Where slot s writes its range maximum, unit and minimum in its band, one text line each. In the
+// twin view the second half's slots share a column with the first half's and take the next line
+// in (below the maximum, above the minimum, below the unit), so no two labels overprint.
+struct TRecScaleLabels {
+    TRecRect Max;
+    TRecRect Unit;
+    TRecRect Min;
+};
+TRecScaleLabels RecorderScaleLabels(int slot, TRecBand band, bool twinView, int lineHeight);
 
 // ---- Texts
 // "hh:mm:ss.zzz" of the time of day.

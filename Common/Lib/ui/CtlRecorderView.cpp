@@ -486,17 +486,15 @@ void TCtlRecorderView::PaintScale(QPainter& painter)
         if (const auto zero = RecorderZeroMark(row.ARec->RangeMin, row.ARec->RangeMax, band))
             painter.fillRect(bar + 1, zero->Top, kRecScaleBarWidth - 2, zero->Bottom - zero->Top + 1, Qt::white);
         if (FFullGraphsRange) continue;
-        const int left = RecorderScaleLabelLeft(s, twin);
-        const QRect column(left, band.Top, kRecScaleLabelWidth, band.Bottom - band.Top);
-        painter.setPen(color);
         const QFontMetrics metrics(painter.font());
-        painter.drawText(QRect(column.left(), column.top(), column.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         QString::number(row.ARec->RangeMax, 'f', 0));
-        painter.drawText(QRect(column.left(), column.bottom() - metrics.height(), column.width(), metrics.height()),
-                         Qt::AlignHCenter | Qt::AlignBottom, QString::number(row.ARec->RangeMin, 'f', 0));
+        const TRecScaleLabels labels = RecorderScaleLabels(s, band, twin, metrics.height());
+        auto rect = [](const TRecRect& r) { return QRect(r.Left, r.Top, r.Width, r.Height); };
+        painter.setPen(color);
+        painter.drawText(rect(labels.Max), Qt::AlignHCenter | Qt::AlignTop, QString::number(row.ARec->RangeMax, 'f', 0));
+        painter.drawText(rect(labels.Min), Qt::AlignHCenter | Qt::AlignBottom, QString::number(row.ARec->RangeMin, 'f', 0));
         const TVariable* variable = FCtlPanel->Lookup(row.Name());
         if (variable != nullptr && !variable->VarUnit().empty())
-            painter.drawText(column, Qt::AlignCenter, "[" + Q(Translate(variable->VarUnit())) + "]");
+            painter.drawText(rect(labels.Unit), Qt::AlignCenter, "[" + Q(Translate(variable->VarUnit())) + "]");
     }
 }
 

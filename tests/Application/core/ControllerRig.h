@@ -128,6 +128,11 @@ public:
         if (onTranslate) onTranslate();
     }
     void CustomizeParams(TCustomProductVersion) override { ++customized; }
+    // Runs when the pages get their last words before going off-line.
+    std::function<void()> onBeforeOffLine;
+    void BeforeOffLine() override {
+        if (onBeforeOffLine) onBeforeOffLine();
+    }
 };
 
 // portPath: the device path the port table lists (a path whose name starts with "rfcomm" is a

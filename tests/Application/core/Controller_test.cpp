@@ -356,6 +356,20 @@ TEST(Controller, FastRateBlockers) {
     }
 }
 
+TEST(Controller, PagesSpeakToTheDeviceBeforeGoingOffLineOnce) {
+    ControllerRig rig;
+    rig.config.OfflineMode = true;
+    rig.Start();
+    rig.controller->Execute("ActDeviceConnect");
+    rig.Tick();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    std::vector<bool> portOpen;
+    rig.logic.onBeforeOffLine = [&] { portOpen.push_back(rig.manager.ComPort().IsOpen()); };
+    rig.controller->MarkDeviceOffline(true, true);
+    rig.controller->MarkDeviceOffline(true, true);
+    EXPECT_EQ(portOpen, std::vector<bool>{true});
+}
+
 TEST(Controller, GoingOffLineFromABluetoothPortWarnsOnce) {
     ControllerRig rig("/nonexistent/rfcomm0");
     rig.Start();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace tesk;
 
 namespace {
@@ -53,9 +55,9 @@ TEST(DiagnosticCodesRules, RecordedCodesFillRowsInCodeOrderWithPresenceFreezeFra
         const char* description;
         int present;
         int frame;
-    } expected[] = {{3, "E003", "RGgg", "ERR_PETROL_INJ_NO_SIGNAL_CYL3", ppUncheckedPressed, 0},
-                    {17, "E017", "rGGg", "ERR_T_RED_SENSOR_SHORT", ppCheckedPressed, 2},
-                    {36, "E036", "----", "ERR_EEPROM_SECTOR_SKIP_POV", ppCheckedPressed, 0}};
+    } expected[] = {{3, "E003", "RGgg", "Petrol injector 3: no signal", ppUncheckedPressed, 0},
+                    {17, "E017", "rGGg", "Reducer temperature sensor short-circuited", ppCheckedPressed, 2},
+                    {36, "E036", "----", "Memory sector skipped at power-off", ppCheckedPressed, 0}};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i].error);
         EXPECT_EQ(view.Rows[i].Code, expected[i].code);
@@ -153,4 +155,15 @@ TEST(DiagnosticCodesRules, ThirdColumnAndGasLevelAreGatedOnLine) {
         EXPECT_EQ(s.hint, "");
     }
     for (const auto& s : EvaluateReleaseGates(DiagnosticCodesGates(), true, "K")) EXPECT_TRUE(s.enabled);
+}
+
+TEST(DiagnosticCodesRules, EveryCodeHasAReadableDescription) {
+    std::set<std::string> seen;
+    for (int j = 0; j < kDiagnosticCodeCount; ++j) {
+        const std::string d = DiagnosticCodeDescription(j);
+        EXPECT_FALSE(d.empty()) << j;
+        EXPECT_NE(d.rfind("ERR_", 0), 0u) << d;
+        EXPECT_TRUE(seen.insert(d).second) << d;
+    }
+    EXPECT_EQ(DiagnosticCodeDescription(kDiagnosticCodeCount), "");
 }

@@ -152,5 +152,17 @@ TEST(ReadingsColors, ValueColourAndSlotSchemas) {
     EXPECT_EQ(ExpandGlyph(false, true), 1);
 }
 
+// A value shows live with a device connected, else stale: grey on its cell, whatever its colour.
+TEST(ReadingsColors, ValuesShowStaleWithoutADevice) {
+    const TReadingsColorSchema& obd = ReadingsSchema(TReadingsSchemaId::OBD);
+    EXPECT_EQ(ReadingValueLook(obd, 0x0000FF, true), (TValueLook{obd.ValueLabelFontColor, 0x0000FF}));
+    EXPECT_EQ(ReadingValueLook(obd, std::nullopt, true), (TValueLook{obd.ValueLabelFontColor, std::nullopt}));
+    EXPECT_EQ(ReadingValueLook(obd, 0x0000FF, false), (TValueLook{kStaleValueFontColor, std::nullopt}));
+    EXPECT_NE(kStaleValueFontColor, obd.ValueLabelFontColor);
+    // The injection bars' printed times go stale with the rest.
+    EXPECT_EQ(InjectionBarTextColor(true), 0x000000u);
+    EXPECT_EQ(InjectionBarTextColor(false), kStaleValueFontColor);
+}
+
 } // namespace
 } // namespace tesk

@@ -16,6 +16,8 @@
 #include "WidgetShot.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -408,6 +410,128 @@ private slots:
         QCOMPARE(bar->value(), bar->singleStep());
         panel->OnAppMouseWheel(0, 120, inside.x(), inside.y(), handled);
         QCOMPARE(bar->value(), 0);
+    }
+
+    // A column header shrinks its text until it fits its column, in every language; one that fits
+    // keeps its size (the Greek engine-load header lost its end).
+    void columnHeadersFitTheirColumnsInEveryLanguage() {
+        auto panel = NewPanel();
+        QApplication::processEvents();
+        const char* heads[] = {"LblHeadRealPcol", "LblHeadRealPsys", "LblHeadRealTgas", "LblHeadRealTred",
+                               "LblHeadRealLoadTb", "LblHeadRealLoadTg", "LblHeadRealEngineLoad"};
+        QCOMPARE(Find<QLabel>(*panel, "LblHeadRealEngineLoad")->font().pixelSize(), 10);
+        for (const char* language : {"en", "it", "el"}) {
+            SetTranslationLanguage(language);
+            panel->RetranslateUI();
+            for (const char* name : heads) {
+                auto* label = Find<QLabel>(*panel, name);
+                const int width = QFontMetrics(label->font()).horizontalAdvance(label->text());
+                QVERIFY2(width <= label->contentsRect().width(),
+                         qPrintable(QString("%1 %2: \"%3\" %4 px in %5").arg(language, name, label->text())
+                                        .arg(width).arg(label->contentsRect().width())));
+            }
+        }
+        QCOMPARE(Find<QLabel>(*panel, "LblHeadRealEngineLoad")->text(), QString::fromUtf8(" Κινητήρας"));
+        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_greek"));
+        SetTranslationLanguage("en");
+        panel->RetranslateUI();
+        QCOMPARE(Find<QLabel>(*panel, "LblHeadRealEngineLoad")->font().pixelSize(), 10);
+    }
+
+    // The OBD tables' corner and bank headers fit too, with the readings' scroll bar showing as in
+    // the program's window ("Banco2", "Σειρά2" lost their ends beside the expand button).
+    void tableHeadersFitBesideTheScrollBarInEveryLanguage() {
+        auto panel = NewPanel();
+        hosts.back()->resize(220, 400);
+        QApplication::processEvents();
+        QVERIFY(panel->ScrBReadings()->verticalScrollBar()->isVisible());
+        QStringList heads;
+        for (const char* table : {"PanelMainOBDFuelTrim", "PanelMainOBDLambdaUEGOCurrent", "PanelMainOBDLambdaUEGOVoltage"})
+            heads << QString("LblHead_%1").arg(table) << QString("LblHeadPnlCol1_%1").arg(table)
+                  << QString("LblHeadPnlCol2_%1").arg(table);
+        for (const char* language : {"en", "it", "el"}) {
+            SetTranslationLanguage(language);
+            panel->RetranslateUI();
+            for (const QString& name : heads) {
+                auto* label = Find<QLabel>(*panel, name);
+                QVERIFY2(label, qPrintable(name));
+                const int width = QFontMetrics(label->font()).horizontalAdvance(label->text());
+                QVERIFY2(width <= label->contentsRect().width(),
+                         qPrintable(QString("%1 %2: \"%3\" %4 px in %5").arg(language, name, label->text())
+                                        .arg(width).arg(label->contentsRect().width())));
+            }
+        }
+        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_tables_greek"));
+    }
+
+    // Off-line the injection bars keep their last times but print them grey like the other
+    // readings; with a device again they print black.
+    void injectionBarsGreyTheirTimesWhileNoDeviceIsConnected() {
+        auto panel = NewPanel();
+        Set("RealTimeLPG_3", 4.5);
+        engine->ForceBindingEvents("");
+        panel->UpdateCyclicValues();
+        const QList<TInjectionBar*> bars{Find<TInjectionBar>(*panel, "Prb_ForRealTimeLPG_3"),
+                                         Find<TInjectionBar>(*panel, "Prb_ForRealTimePetrol_1"),
+                                         Find<TInjectionBar>(*panel, "Prb_Small_ForRealTimePetrol_5")};
+        auto texts = [&](const QColor& expected) {
+            for (TInjectionBar* bar : bars)
+                if (bar->TextColor() != expected) return bar->objectName() + " " + bar->TextColor().name();
+            return QString();
+        };
+        QCOMPARE(texts(Qt::black), QString());
+        compatible = false;
+        panel->UpdateCyclicValues();
+        QCOMPARE(texts(QColor(0x80, 0x80, 0x80)), QString());
+        QCOMPARE(bars[0]->Value(), 4.5); // the last time stays
+        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_offline_bars"));
+        compatible = true;
+        panel->UpdateCyclicValues();
+        QCOMPARE(texts(Qt::black), QString());
+    }
+
+    // Without a device the last readings stay, grey and without their own colours; readings shown
+    // with a device connected again take their colours back.
+    void readingsGreyWhileNoDeviceIsConnected() {
+        auto panel = NewPanel();
+        V("RealRPM").SetOnValueToColor([](TVariable&, TColor& c) { c = Rgb(0xFF0000); });
+        Set("RealRPM", 6500);
+        Set("RealEngineLoad", 42);
+        Set("RealAnalogInput1", 2.2);
+        Set("OBDLtFtB2", -3.1);
+        engine->ForceBindingEvents("");
+        panel->UpdateCyclicValues();
+        const QColor normal = Qc(kValueFontColor), grey(0x80, 0x80, 0x80);
+        auto* rpm = Find<QLabel>(*panel, "Lbl_PanelMainReadingsRPM");
+        const QList<QLabel*> values{rpm, Find<QLabel>(*panel, "LblValRealEngineLoad"),
+                                    Find<QLabel>(*panel, "Lbl_ValueRow_2_For_PnlCol2_PanelMainOBDFuelTrim"),
+                                    Find<QLabel>(*panel, "Lbl_ValueRow_1_For_PnlCol1_PanelMainAIOInput")};
+        auto fonts = [&](const QColor& expected) {
+            for (QLabel* l : values)
+                if (l->palette().color(QPalette::WindowText) != expected) return l->objectName() + " " + l->palette().color(QPalette::WindowText).name();
+            return QString();
+        };
+        QCOMPARE(fonts(normal), QString());
+        QCOMPARE(Back(rpm), Qc(Rgb(0xFF0000)));
+
+        compatible = false;
+        panel->UpdateCyclicValues();
+        QCOMPARE(fonts(grey), QString());
+        auto* slot = Find<QLabel>(*panel, "Lbl_ValuePanelMainOBDCustom"); // coloured by a style sheet
+        QVERIFY2(slot->styleSheet().contains("#808080"), qPrintable(slot->styleSheet()));
+        QCOMPARE(rpm->text(), QString("6500.0")); // the last reading stays
+        QVERIFY(!rpm->autoFillBackground() || Back(rpm) != Qc(Rgb(0xFF0000)));
+        // A reading that changes meanwhile (a settings file) still shows stale.
+        Set("RealRPM", 7000);
+        engine->ProcessBindingEvents("");
+        QVERIFY(!rpm->autoFillBackground() || Back(rpm) != Qc(Rgb(0xFF0000)));
+        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_offline"));
+
+        compatible = true;
+        panel->UpdateCyclicValues();
+        QCOMPARE(fonts(normal), QString());
+        QVERIFY(!slot->styleSheet().contains("#808080"));
+        QCOMPARE(Back(rpm), Qc(Rgb(0xFF0000)));
     }
 
     void languageSwitchRetranslatesBuiltTitles() {

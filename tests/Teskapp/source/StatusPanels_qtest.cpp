@@ -4,6 +4,7 @@
 #include "Model/UserWrite.h"
 #include "Model/VariableList.h"
 #include "Model/Variables.h"
+#include "Services/Translation.h"
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/FeaturesPanel.h"
 #include "Teskapp/StatusPanel.h"
@@ -87,6 +88,7 @@ private slots:
         triggered.clear();
     }
     void cleanup() {
+        SetTranslationLanguage("en");
         for (auto& [name, a] : actions) delete a;
         actions.clear();
         delete ui;
@@ -270,6 +272,29 @@ private slots:
         QVERIFY(presses[1].RightHeld);
         panel->PopMnSwitch()->actions().at(0)->trigger();
         QCOMPARE(triggered["ShowPanelConfigDialog"], 1);
+    }
+
+    // The switch's menu speaks the language chosen after the panel was built, and English again.
+    void switchMenuFollowsALanguageChange() {
+        auto panel = NewStatusPanel();
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        auto texts = [&] {
+            QStringList t;
+            for (QAction* a : panel->PopMnSwitch()->actions()) t << a->text();
+            return t;
+        };
+        const QStringList english = texts();
+        QCOMPARE(english, (QStringList{"Driver's panel configuration...", "Direct switch (without conditions)"}));
+        for (const char* language : {"it", "el"}) {
+            SetTranslationLanguage(language);
+            panel->RetranslateUI();
+            QCOMPARE(texts(), (QStringList{QString::fromStdString(Translate("Driver's panel configuration...")),
+                                           QString::fromStdString(Translate("Direct switch (without conditions)"))}));
+            QVERIFY2(texts() != english, language);
+        }
+        SetTranslationLanguage("en");
+        panel->RetranslateUI();
+        QCOMPARE(texts(), english);
     }
 
     void stylerColoursEachPanelsOwnPicture() {

@@ -34,5 +34,26 @@ TEST(ControlLayout, PicturePopupStaysInsideItsParent) {
     EXPECT_EQ(PicturePopupBounds(anchor, 320, 260, 400, 600).left, 0);
 }
 
+// A text as wide as 6 px per unit of size: it keeps its size when it fits, else takes the largest
+// step that fits, and never goes below the smallest.
+TEST(ControlLayout, TextSizeShrinksUntilItFits) {
+    const auto width = [](double size) { return static_cast<int>(size * 6); };
+    const struct {
+        double size, smallest, step;
+        int room;
+        double expected;
+    } cases[] = {
+        {10, 6, 1, 60, 10},  // fits as it is
+        {10, 6, 1, 200, 10}, // room to spare does not grow it
+        {10, 6, 1, 59, 9},   // one step smaller
+        {10, 6, 1, 45, 7},   // 7 * 6 = 42 fits, 8 * 6 = 48 does not
+        {10, 6, 1, 10, 6},   // never below the smallest
+        {8, 5, 0.5, 40, 6.5},
+        {10, 6, 0, 10, 10},  // no step: left alone
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(FitTextSize(c.size, c.smallest, c.step, c.room, width), c.expected) << c.room;
+}
+
 } // namespace
 } // namespace tesk

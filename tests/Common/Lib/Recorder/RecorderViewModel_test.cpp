@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <thread>
 
 namespace tesk {
@@ -79,9 +80,43 @@ TEST(RecorderViewModel, GridAndScaleGeometry)
     EXPECT_FALSE(RecorderGridDotColumn(32));
     EXPECT_TRUE(RecorderGridLineColumn(15));
     EXPECT_EQ(RecorderScaleBarX(0, false), 40);
-    EXPECT_EQ(RecorderScaleBarX(3, true), 45);
+    EXPECT_EQ(RecorderScaleBarX(3, true), 50); // odd, first half: third of its band's bars
     EXPECT_EQ(RecorderScaleLabelLeft(0, false), 0);   // even: 40 px left of the bar
     EXPECT_EQ(RecorderScaleLabelLeft(1, false), 51);  // odd: 2 px right of the bar
+}
+
+// The slots sharing a band (two, four in the twin view) write their labels and draw their bars
+// on free ground inside the scale.
+TEST(RecorderViewModel, ScaleLabelsOfABandDoNotOverlap)
+{
+    auto overlap = [](const TRecRect& a, const TRecRect& b) {
+        return a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
+               b.Top < a.Top + a.Height;
+    };
+    const int height = 400, line = 14;
+    for (const bool twin : {false, true}) {
+        const int slots = twin ? 16 : 8;
+        std::map<int, std::vector<TRecRect>> bands; // by the band's top
+        for (int s = 0; s < slots; ++s) {
+            const TRecBand band = RecorderSlotBand(s, height, twin, false);
+            const TRecScaleLabels l = RecorderScaleLabels(s, band, twin, line);
+            auto& rects = bands[band.Top];
+            for (const TRecRect& r : {l.Max, l.Unit, l.Min}) {
+                EXPECT_GE(r.Left, 0) << twin << " slot " << s;
+                EXPECT_LE(r.Left + r.Width, kRecScaleWidth) << twin << " slot " << s;
+                EXPECT_GE(r.Top, band.Top) << twin << " slot " << s;
+                EXPECT_LE(r.Top + r.Height, band.Bottom) << twin << " slot " << s;
+                rects.push_back(r);
+            }
+            rects.push_back({RecorderScaleBarX(s, twin), band.Top, kRecScaleBarWidth, band.Bottom - band.Top});
+        }
+        for (const auto& [top, rects] : bands)
+            for (size_t i = 0; i < rects.size(); ++i)
+                for (size_t j = i + 1; j < rects.size(); ++j)
+                    EXPECT_FALSE(overlap(rects[i], rects[j])) << "twin " << twin << ": " << rects[i].Left << ","
+                                                              << rects[i].Top << " and " << rects[j].Left << ","
+                                                              << rects[j].Top;
+    }
 }
 
 TEST(RecorderViewModel, TimeTexts)

@@ -1,0 +1,140 @@
+#pragma once
+// The model chart: the injection model on the program's XY plot with the idle model, slope line,
+// multiplier, calculated points, petrol-map marks, the operating point with its cross-hair and a
+// marker on the selected point. Points are edited by mouse, by keys on a hidden edit and by four
+// arrow buttons; the edits go to the working copy (a core object) and the rules of
+// Pages/core/ModelChartRules.h decide them. The owner says where model values live.
+#include "Pages/core/ModelChartRules.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+namespace tesk {
+
+class TXYPlot;
+
+// Series in chart order.
+enum TModelSeries {
+    msVLine, msHLine, msMults, msMap, msOrig, msPoints, msActual, msReal, msIdle, msAdapt, msMapPetrol,
+    msTrendPetrol, msTrendGas, msS10, msPointsZelt, msChange, msD1, msD2, msD3, msCount
+};
+
+class TCtlModelChart : public QWidget {
+    Q_OBJECT
+public:
+    // What the chart needs of its owner: whether edits stay in the working copy (automatic
+    // saving), the model-point variables, and the manual-change mark.
+    struct TSource {
+        std::function<bool()> autoSaving;
+        std::function<std::vector<TModelXY>()> variables;                // 15 points
+        std::function<void(const std::vector<TModelXY>&)> storeVariables; // absent beyond the points
+        std::function<void()> markManualChange;
+    };
+
+    // work: the owner's working copy, which its write reads from the polling thread.
+    explicit TCtlModelChart(TModelWorkingCopy& work, QWidget* parent = nullptr);
+
+    void SetSource(TSource source) { FSource = std::move(source); }
+    TModelWorkingCopy& WorkingCopy() { return FWork; }
+    TXYPlot* Chart() const { return FPlot; }
+    QScrollArea* ScrollBox() const { return FScroll; }
+
+    // Redraws the model: from the variables (refreshPoints, which also rebuilds the working copy)
+    // or from the working copy.
+    void DrawModelChart(bool refreshPoints, const std::vector<TModelXY>& idle, const std::vector<TModelXY>& petrolMarks);
+    void SetCalculatedPoints(const std::vector<TModelXY>& points);
+    void SetOperatingPoint(double tb, double tg);
+    void SetCalculatedColor(const QColor& colour);
+    QColor CalculatedColor() const;
+
+    // Verification lock: editing off, most series hidden, the panel shown with the message.
+    void SetVerification(bool active, const QString& message);
+    bool PreventModelChanges() const { return FPreventModelChanges; }
+    void SetIdleModelActive(bool active);
+    void SetPanelAutoSaveVisible(bool visible);
+    bool PanelAutoSaveVisible() const;
+    void SetGasMapWarningVisible(bool visible);
+    void SetWriteBold(bool bold);
+    bool MultiplierSerieVisible() const;
+    void SetMultiplierSerieVisible(bool visible);
+    bool AutoJumpEnabled() const;
+    void AutoJumpSelectNearest(double tb, bool forceSelect);
+
+    int Selection() const { return FSelected; }
+    void Select(int index);
+    void HideChangedPoint();
+    bool EditMode() const;
+    bool EditModeActive() const;
+    void SetEditMode(bool value);
+    double LocalCalculatedTilt() const { return FTilt; }
+    double LeftAxisMax() const;
+    // Marker colour (the owner blinks it).
+    void SetMarkerWhite(bool white);
+    bool MarkerWhite() const { return FMarkerWhite; }
+    // Copies the working copy into the variables; under automatic saving only when asked.
+    void CopyModelCoordinates(bool copyInAutoSave);
+
+    // Keys as the hidden edit receives them; the arrow buttons send Up, Down, Left and Right.
+    void HandleKey(TModelKey key, const TModelKeyState& state);
+    void PlaceAxisControls();
+
+signals:
+    void moveModel(TUpDownButton button);
+    void tiltModel(TUpDownButton button);
+    void edited();
+    void writeClicked();
+    void cancelClicked();
+    void abortVerificationClicked();
+    void beep();
+    // The selection or the marker changed (the owner shows the auto-save panel in edit mode).
+    void markerChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void AfterEdit(const TModelEditResult& r);
+    void RefreshAfterEdit();
+    void UpdateTiltLine();
+    void DrawMultiplier();
+    void UpdateChangedPoint();
+    QPointF MouseValue(const QPoint& pos) const;
+
+    TSource FSource;
+    TModelWorkingCopy& FWork;
+    TXYPlot* FPlot = nullptr;
+    QScrollArea* FScroll = nullptr;
+    QLabel* FLblLeftAxis = nullptr;
+    QLabel* FLblBottomAxis = nullptr;
+    QFrame* FPnlRightAxis = nullptr;
+    QCheckBox* FChBRightAxis = nullptr;
+    QLineEdit* FKeyboard = nullptr;
+    QFrame* FPanelAutoverify = nullptr;
+    QLabel* FLblAutoverify = nullptr;
+    QFrame* FPanelAutoSave = nullptr;
+    QPushButton* FBtnWrite = nullptr;
+    QPushButton* FBtnRead = nullptr;
+    QFrame* FPanelGasMapInvalid = nullptr;
+    QFrame* FPnlAutoJump = nullptr;
+    QCheckBox* FChBAutoJump = nullptr;
+    QToolButton* FArrows[4] = {};
+    int FSelected = -1;
+    int FDragIndex = -1;
+    int FDeleteIndex = -1;
+    bool FDragging = false;
+    bool FPreventModelChanges = false;
+    bool FMarkerWhite = false;
+    bool FIdleActive = false;
+    double FTilt = 0;
+};
+
+} // namespace tesk

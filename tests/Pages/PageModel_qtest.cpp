@@ -1,0 +1,193 @@
+// The model page on the application logic against the simulated controller: the model drawn with
+// the calculated points once the gas map holds enough points, key and arrow-button edits, Tilt on
+// Page Up, Enter under automatic saving writing and clearing the gas map, "Default" followed by
+// the automatic write, and the idle model gated before release "B".
+#include "Application/core/Logic.h"
+#include "LogicRig.h"
+#include "Model/UserWrite.h"
+#include "Pages/CtlModelChart.h"
+#include "Pages/PageModel.h"
+#include "Services/Format.h"
+#include "Simulator/SimControl.h"
+#include "Tesk/TeskCommands.h"
+#include "Tesk/TeskModule.h"
+#include "WidgetShot.h"
+#include "Widgets/ControlUtils.h"
+#include "Widgets/XYPlot.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSlider>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tesk;
+
+class PageModelTest : public QObject {
+    Q_OBJECT
+
+    static void Set(test::LogicRig& rig, const std::string& name, double value) {
+        ProgramWrite(rig.UI(name), [value](TVariable& v) { v.SetDoubleValue(value); });
+    }
+    static double Get(test::LogicRig& rig, const std::string& name) {
+        return UserRead([&] { return rig.UI(name).DoubleValue(); });
+    }
+    // Petrol at 10 ms/bar in classes 1..10 and gas at 11 ms/bar in `gasClasses`, 0.125 bar apart
+    // from 0.5 bar.
+    static void Maps(test::LogicRig& rig, std::initializer_list<int> gasClasses) {
+        int n = 0;
+        for (int k = 1; k <= 10; ++k, ++n) {
+            const std::string p = Format("MapPetrolPoint_%d_", {n});
+            Set(rig, p + "Tb", 10 * (0.5 + 0.125 * k));
+            Set(rig, p + "PcolClass", k);
+            Set(rig, p + "LocalPcol", 0.5 + 0.125 * k);
+        }
+        Set(rig, "LocalLastPetrolMapPointIdx", n);
+        n = 0;
+        for (int k : gasClasses) {
+            const std::string p = Format("MapGasPoint_%d_", {n++});
+            Set(rig, p + "Tb", 11 * (0.5 + 0.125 * k));
+            Set(rig, p + "PcolClass", k);
+            Set(rig, p + "LocalPcol", 0.5 + 0.125 * k);
+        }
+        Set(rig, "LocalLastGasMapPointIdx", n);
+    }
+    // A model of 8 points at Tg = 1.2 Tb, written to the simulator and read back.
+    static bool StoreModel(test::LogicRig& rig) {
+        const double tbs[] = {0, 3, 6, 9, 13, 17, 21, 25};
+        for (int i = 0; i < 15; ++i) {
+            const double tb = i < 8 ? tbs[i] : 65535, tg = i < 8 ? 1.2 * tbs[i] : 65535;
+            Set(rig, Format("ModelPoint_%d_Tb", {i}), tb);
+            Set(rig, Format("ModelPoint_%d_Tg", {i}), tg);
+        }
+        return rig.logic.Setup().Tesk().WriteModel() && rig.logic.Setup().Tesk().ReadModel();
+    }
+    static bool Manual(test::LogicRig& rig) { return Get(rig, "LocalModelManualChange") != 0; }
+    static void Key(TPageModel& page, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(page.findChild<QLineEdit*>("EdtChtModelKeyboard"), key, mods);
+    }
+
+private slots:
+    void showsTheModelAndEditsIt() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        QVERIFY(StoreModel(rig));
+        TPageModel page(&rig.logic);
+        page.resize(1100, 560);
+        page.show();
+        page.UpdateUI(true);
+        page.UpdateGUIToHardware();
+        TCtlModelChart* chart = page.Chart();
+        const auto model = page.WorkingCopy().Points();
+        QVERIFY2(model.size() >= 4, std::to_string(model.size()).c_str());
+        QCOMPARE(chart->Chart()->Series(msPoints).points.size(), static_cast<qsizetype>(model.size()));
+
+        // Three gas points give nothing; the fourth in another suitable class gives points.
+        Maps(rig, {2, 2, 4});
+        page.UpdateCyclicValues();
+        QVERIFY(chart->Chart()->Series(msMap).points.isEmpty());
+        Maps(rig, {2, 2, 4, 4, 6, 6});
+        Set(rig, "RealAvgTb", 6.3);
+        Set(rig, "RealAvgTg", 7.9);
+        page.UpdateCyclicValues();
+        QVERIFY(!chart->Chart()->Series(msMap).points.isEmpty());
+        QCOMPARE(chart->Chart()->Series(msActual).points.value(0), QPointF(6.3, 7.9));
+
+        // Up with Shift on the selected point: 5 % more Tg, straight into the variable.
+        chart->Select(2);
+        const double tg = model[2].Y;
+        Key(page, Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(page.WorkingCopy().Points()[2].Y, tg * 1.05);
+        QCOMPARE(Get(rig, "ModelPoint_2_Tg"), tg * 1.05);
+        QVERIFY(Manual(rig));
+
+        // The arrow button moves Tb by 0.1 ms, within its neighbours.
+        const double tb = page.WorkingCopy().Points()[2].X;
+        QTest::mouseClick(page.findChild<QToolButton*>("BtBModelManualRight"), Qt::LeftButton);
+        QVERIFY(std::abs(page.WorkingCopy().Points()[2].X - std::min(tb + 0.1, model[3].X - 0.5)) < 1e-9);
+
+        // Insert and Delete.
+        const size_t count = page.WorkingCopy().Count();
+        Key(page, Qt::Key_Insert);
+        QCOMPARE(page.WorkingCopy().Count(), count + 1);
+        Key(page, Qt::Key_Delete);
+        QCOMPARE(page.WorkingCopy().Count(), count);
+
+        // Page Up tilts (point 0 stays), Ctrl+Page Up moves every point.
+        const auto before = page.WorkingCopy().Points();
+        Key(page, Qt::Key_PageUp);
+        QCOMPARE(page.WorkingCopy().Points()[0].Y, before[0].Y);
+        QCOMPARE(page.WorkingCopy().Points()[1].Y, before[1].Y * 1.01);
+        Key(page, Qt::Key_PageUp, Qt::ControlModifier);
+        QVERIFY(std::abs(page.WorkingCopy().Points()[0].Y - (before[0].Y + 0.1)) < 1e-9);
+        page.UpdateCyclicValues();
+        QVERIFY(SaveWidgetShot(page, "PageModel"));
+
+        // "Max" at 10 makes the chart 2.5 times as wide as the scroll box.
+        page.findChild<QSlider*>("TrBModelChartMaxX")->setValue(10);
+        QCOMPARE(chart->Chart()->width(), qRound(chart->ScrollBox()->viewport()->width() * 2.5));
+    }
+
+    void enterUnderAutoSaveWritesAndClearsTheGasMap() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        QVERIFY(StoreModel(rig));
+        TPageModel page(&rig.logic);
+        int clears = 0;
+        page.SetOnClearGasMap([&] {
+            ++clears;
+            // As the controller's command: the manual mark goes with the gas map.
+            ProgramWrite(rig.UI("LocalModelManualChange"), [](TVariable& v) { v.SetIntValue(0); });
+        });
+        page.show();
+        page.UpdateUI(true);
+        rig.logic.SetAutoSaveChanges(true);
+        page.Chart()->Select(2);
+        const double tg = Get(rig, "ModelPoint_2_Tg");
+        Key(page, Qt::Key_Up);
+        // Under automatic saving the edit stays in the working copy, and Write / Cancel are offered.
+        QCOMPARE(Get(rig, "ModelPoint_2_Tg"), tg);
+        QVERIFY(!page.findChild<QFrame*>("AdvPanelAutoSave")->isHidden());
+        QVERIFY(Manual(rig));
+
+        // The pending automatic write of the change keeps the mark and the gas map.
+        const size_t writes = rig.Received(cmdTeskWriteModel);
+        page.WriteSettings();
+        QCOMPARE(rig.Received(cmdTeskWriteModel), writes + 1);
+        QCOMPARE(clears, 0);
+        QVERIFY(Manual(rig));
+
+        // Enter writes the working copy and clears the gas map.
+        page.ActSettingsWriteExecute();
+        QCOMPARE(clears, 1);
+        QVERIFY(!Manual(rig));
+        QCOMPARE(Get(rig, "ModelPoint_2_Tg"), tg * 1.01);
+
+        // "Default" followed by the automatic write clears it too.
+        page.ModelDefault();
+        QVERIFY(Manual(rig));
+        page.WriteSettings();
+        QCOMPARE(clears, 2);
+    }
+
+    void releaseAGatesTheIdleModel() {
+        test::LogicRig rig;
+        std::string reply;
+        QVERIFY(sim::ApplyControlLine(rig.sim, nullptr, "release controller A", reply));
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        TPageModel page(&rig.logic);
+        page.show();
+        page.UpdateGUIToHardware();
+        auto* idle = page.findChild<QGroupBox*>("GrBIdleModel");
+        QVERIFY(!idle->isEnabled());
+        QVERIFY(ControlOverlay(idle) && ControlOverlay(idle)->toolTip().contains("Available from version: 4.0B"));
+    }
+};
+
+QTEST_MAIN(PageModelTest)
+#include "PageModel_qtest.moc"
