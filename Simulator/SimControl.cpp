@@ -179,6 +179,8 @@ bool ApplyControlLine(Simulator& sim, SimPty* pty, const std::string& line, std:
                 return false;
             }
             return true;
+        });
+    }
     if (verb == "injtest") {
         std::string what;
         in >> what;

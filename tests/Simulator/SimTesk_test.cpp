@@ -238,6 +238,7 @@ TEST_F(SimTeskFixture, AProcedureEndsInTheChosenStatusStallsOrStopsOnRequest) {
 
     ASSERT_TRUE(ApplyControlLine(sim, nullptr, "procedure refuse-config 1", reply));
     EXPECT_EQ(Ask(cmdTeskWriteConfiguration, tesk().Block(cmdTeskReadConfiguration))[2], 0xEE);
+}
 
 TEST_F(SimTeskFixture, TheInjectorTestRunsByItselfAndReportsTheChosenCounts) {
     std::string reply;
