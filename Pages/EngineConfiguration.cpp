@@ -70,7 +70,7 @@ QWidget* CreatePlainControl(const TPlainBinding& row, QWidget* parent) {
 }
 
 TEngineConfiguration::TEngineConfiguration(TEventEngine& events, TUIStateTesk& ui, THost host, QWidget* parent)
-    : TBaseEvents(parent), FEvents(events), FHost(std::move(host)) {
+    : TBaseEvents(parent), FEvents(events), FUI(ui), FHost(std::move(host)) {
     setObjectName("EngineConfiguration");
     hide();
     std::vector<std::pair<const TPlainBinding*, QWidget*>> controls;
@@ -100,7 +100,20 @@ T* ControlOf(const TVariableChange& c) {
 }
 } // namespace
 
+void TEngineConfiguration::ApplyHotStart(QComboBox* combo, bool optionOn) {
+    const TReleaseContext ctx = FHost.release ? FHost.release() : TReleaseContext{};
+    const bool parentEnabled = combo->parentWidget() == nullptr || combo->parentWidget()->isEnabled();
+    const TControlState state = HotStartCombo(optionOn, parentEnabled, ctx);
+    combo->setVisible(state.visible);
+    combo->setEnabled(state.enabled);
+    combo->setToolTip(QString::fromStdString(state.hint));
+}
+
 void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
+    FEvents.BindReadOnly(ui.Var("OptionHotEngineStartOnGas"), *Own(findChild<QComboBox*>("CmBConfHotEngineStartOnGas")),
+                         [this](const TVariableChange& c) {
+                             if (auto* cb = ControlOf<QComboBox>(c)) ApplyHotStart(cb, c.Variable->IntValue() != 0);
+                         });
     TVariable& fuel = ui.Var("ConfigFuelType");
     TVariable& pressure = ui.Var("ConfigWorkingPressure");
     FEvents.BindReadWrite(
@@ -226,6 +239,8 @@ void TEngineConfiguration::UpdateGUIToHardware() {
     QWidget* root = form->Widget();
     ApplyReleaseGates(root, EvaluateReleaseGates(BasicPageGates(), ctx.compatible, ctx.release));
     ApplyReleaseGates(root, EvaluateReleaseGates(StrategiesPageGates(), ctx.compatible, ctx.release));
+    if (auto* hot = root->findChild<QComboBox*>("CmBConfHotEngineStartOnGas"))
+        ApplyHotStart(hot, UserReadInt(FUI, "OptionHotEngineStartOnGas") != 0);
 }
 
 } // namespace tesk

@@ -34,7 +34,10 @@ public:
 
 private:
     void DeclareCustomBindings(TUIStateTesk& ui);
+    // The hot start temperature shows while its option is on, enabled from "K" on (or off-line).
+    void ApplyHotStart(QComboBox* combo, bool optionOn);
     TEventEngine& FEvents;
+    TUIStateTesk& FUI;
     THost FHost;
 };
 

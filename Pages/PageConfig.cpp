@@ -3,7 +3,10 @@
 #include "Application/core/Logic.h"
 #include "Application/ui/EventEngineQt.h"
 #include "Pages/EngineConfiguration.h"
+#include "Model/UserWrite.h"
 #include "Services/Translation.h"
+#include "Tesk/TeskModule.h"
+#include "Tesk/TeskUIState.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +52,12 @@ QWidget* CreateControl(const char* name, QWidget* parent) {
     w->setObjectName(name);
     return w;
 }
+
+// A flag of the UI state as the user would set it (a bit view writes its flag word).
+void SetFlag(TUIStateTesk& ui, const char* name, bool value) {
+    if (auto* flag = dynamic_cast<TBoolVariable*>(ui.FindVariable(name))) UserSetEnabled(*flag, value);
+}
+bool Flag(TUIStateTesk& ui, const char* name) { return UserReadInt(ui, name) != 0; }
 
 } // namespace
 
@@ -163,6 +172,19 @@ TPageConfigBasic::TPageConfigBasic(TLogic* logic, TEventEngine& events, QWidget*
                                      {"Start&&Stop", "ChBConfEngineStartStop"}},
                                     2),
                            kSilver);
+    if (logic) {
+        // The whole configuration block travels; standard values switch "MAZDA" and the merge mode off.
+        TModuleTesk& tesk = logic->Setup().Tesk();
+        const std::vector<std::string> block{"AppBasic", "AppStrategies", "AppConfExtd"};
+        Settings().SetAction(sbRead, [&tesk, block] { return tesk.ReadConfiguration(block); });
+        Settings().SetAction(sbWrite, [&tesk, block] { return tesk.WriteConfiguration(block); });
+        Settings().SetAction(sbStandard, [logic, &tesk] {
+            logic->SetStandardSettings(TSectionNames{snAppBasic});
+            SetFlag(tesk.UIState(), "OptionAdvInjSysChangesSensing", false);
+            SetFlag(tesk.UIState(), "OptionAutoConfigDriveGasInjFromRpm", false);
+            return true;
+        });
+    }
     Wire();
 }
 
@@ -224,6 +246,18 @@ TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events
     FColoured.emplace_back(AddGroup("GrBTbSignalFilter", "Petrol times signals filter",
                                     {{"Filter enabled", "ChBTbSignalFilter"}, {"Filtration:", "TbSignalFilterVal"}}, 2),
                            kAmber);
+    if (logic) {
+        // Standard strategies never change the "MAZDA" option.
+        TModuleTesk& tesk = logic->Setup().Tesk();
+        Settings().SetAction(sbRead, [&tesk] { return tesk.ReadConfiguration({"AppStrategies"}); });
+        Settings().SetAction(sbWrite, [&tesk] { return tesk.WriteConfiguration({"AppStrategies"}); });
+        Settings().SetAction(sbStandard, [logic, &tesk] {
+            const bool mazda = Flag(tesk.UIState(), "OptionAdvInjSysChangesSensing");
+            logic->SetStandardSettings(TSectionNames{snAppStrategies});
+            SetFlag(tesk.UIState(), "OptionAdvInjSysChangesSensing", mazda);
+            return true;
+        });
+    }
     Wire();
 }
 

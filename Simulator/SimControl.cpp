@@ -4,6 +4,7 @@
 
 #include "Simulator/SimPty.h"
 #include "Simulator/SimTesk.h"
+#include "Simulator/SimDevices.h"
 
 namespace tesk::sim {
 
@@ -155,6 +156,28 @@ bool ApplyControlLine(Simulator& sim, SimPty* pty, const std::string& line, std:
                 device->inBootloader = value != "0";
             else
                 device->present = value != "0";
+            return true;
+        });
+    }
+    if (verb == "procedure") {
+        std::string field, value;
+        in >> field >> value;
+        const auto v = WholeNumber(value, 255);
+        if (!v) {
+            reply = "bad value for procedure " + field + ": \"" + value + "\"";
+            return false;
+        }
+        return sim.Locked([&](Simulator& s) {
+            SimTeskController::Procedure& p = s.Controller().tesk->procedure;
+            if (field == "setup-status") p.setupEndStatus = static_cast<uint8_t>(*v);
+            else if (field == "calibration-status") p.calibrationEndStatus = static_cast<uint8_t>(*v);
+            else if (field == "stall") p.stalled = *v != 0;
+            else if (field == "refuse-config") p.refuseConfiguration = *v != 0;
+            else if (field == "readings" && *v > 0) p.readingsPerPhase = static_cast<int>(*v);
+            else {
+                reply = "unknown procedure field: " + field;
+                return false;
+            }
             return true;
         });
     }

@@ -10,6 +10,10 @@
 //   bootloader <controller|adapter> <0|1>
 //   pace <0|1> [baud]
 //   reopen                     a fresh line after "fault close"
+//   procedure <field> <N>      the auto-setup / auto-calibration the start actions begin:
+//                              setup-status N, calibration-status N (how it ends), stall 0|1,
+//                              refuse-config 0|1 (configuration writes answer an error),
+//                              readings N (readings answers per phase)
 //   injtest counts <c1> ... <c8>   the cycle counts the injector test reports (missing ones: 350)
 //   injtest pcol <bar>         the manifold pressure the test readings report (a load step)
 //   injtest step <percent>     how far each test readings answer moves the test on

@@ -9,6 +9,7 @@
 #include "Tesk/TeskConfigBlock.h"
 #include "Tesk/TeskDiagnosticsBlock.h"
 #include "Tesk/TeskReadingsBlock.h"
+#include "Tesk/TeskSessionBlock.h"
 
 namespace tesk::sim {
 
@@ -160,6 +161,7 @@ Reply SimTeskController::Read(const Request& r, uint8_t readCode) {
 
 Reply SimTeskController::Write(const Request& r, uint8_t readCode, bool hasBlock) {
     ++writes[r.command];
+    if (procedure.refuseConfiguration && readCode == cmdTeskReadConfiguration) return Reply::Error(r.command, 3);
     // The controller stores what its read answers carry (the count byte of map writes is not).
     const size_t stored = DefaultBlockLength(readCode);
     auto keep = [stored](Bytes data) {
@@ -175,6 +177,84 @@ Reply SimTeskController::Write(const Request& r, uint8_t readCode, bool hasBlock
     Bytes data = keep(Bytes(r.payload.begin() + 1, r.payload.end()));
     SetBlock(readCode, r.payload[0], std::move(data));
     return Read(r, readCode);
+}
+
+// ---- the auto-setup and auto-calibration
+
+namespace {
+int SessionWord(const Bytes& session, const char* name) {
+    const TeskBlockField* f = FindTeskField(TeskSessionLayout(), name);
+    if (!f) return 0;
+    const size_t at = static_cast<size_t>(f->offset);
+    if (f->width == 1) return at < session.size() ? session[at] : 0;
+    return at + 1 < session.size() ? session[at] << 8 | session[at + 1] : 0;
+}
+} // namespace
+
+void SimTeskController::StartProcedure(uint8_t type) {
+    workType = type;
+    procedure.shown = true;
+    procedure.readings = 0;
+    procedure.setupStep = procedure.calibrationStep = 0;
+    procedure.setupStatus = procedure.calibrationStatus = 0;
+    procedure.setupState = type == 1 ? 0 : 1;
+    procedure.calibrationState = type == 1 ? 1 : 0;
+}
+
+void SimTeskController::StopProcedure() {
+    if (workType == 2 || workType == 4) procedure.setupState = 9;
+    if (workType == 1 || (workType == 4 && procedure.setupState == 7)) procedure.calibrationState = 17;
+    workType = 0;
+}
+
+void SimTeskController::ProcedureStep() {
+    if (procedure.stalled || (workType != 1 && workType != 2 && workType != 4)) return;
+    Procedure& p = procedure;
+    const Bytes session = Block(cmdTeskGetSessionVariables);
+    const int setupMax = SessionWord(session, "SessionAutoSetupMaxStep");
+    const int calibrationMax = SessionWord(session, "SessionCalibrationMaxStep");
+    const int per = std::max(p.readingsPerPhase, 1);
+    ++p.readings;
+    const bool calibrating = workType == 1 || (workType == 4 && p.setupState == 7);
+    if (!calibrating) {
+        p.setupStep = std::min(setupMax, (setupMax * p.readings + per - 1) / per);
+        p.setupState = static_cast<uint8_t>(p.readings * 2 < per ? 1 : 3);
+        if (p.readings < per) return;
+        if (workType == 4) {
+            // The configuration is done: the calibration phase begins.
+            p.setupState = 7;
+            p.calibrationState = 1;
+            p.readings = 0;
+            return;
+        }
+        p.setupState = 8;
+        p.setupStatus = p.setupEndStatus;
+        workType = 0;
+        return;
+    }
+    p.calibrationStep = std::min(calibrationMax, (calibrationMax * p.readings + per - 1) / per);
+    p.calibrationState = static_cast<uint8_t>(1 + (15 * p.readings) / per);
+    if (p.readings < per) return;
+    const bool ok = p.calibrationEndStatus == 1;
+    p.calibrationState = ok ? 18 : 19;
+    p.calibrationStatus = p.calibrationEndStatus;
+    if (workType == 4) {
+        p.setupState = 8;
+        p.setupStatus = ok ? p.setupEndStatus : 2;
+    }
+    workType = 0;
+}
+
+void SimTeskController::PutProcedure(Bytes& readings) const {
+    if (!procedure.shown) return;
+    auto put = [&readings](const char* name, int value) { PutTeskField(readings, TeskReadingsLayout(), name, value); };
+    put("RealSystemWorkType", workType);
+    put("RealAutoSetupState", procedure.setupState);
+    put("RealAutoSetupStatus", procedure.setupStatus);
+    put("RealAutoSetupStep", procedure.setupStep);
+    put("RealCalibrationState", procedure.calibrationState);
+    put("RealCalibrationStatus", procedure.calibrationStatus);
+    put("RealCalibrationStep", procedure.calibrationStep);
 }
 
 // ---- the driving car
@@ -248,6 +328,7 @@ Reply SimTeskController::Readings(const Request& r) {
         lastDateTime = payload.BigEndian(4, 4);
     }
     if (driving && !engine.running) DriveStep();
+    ProcedureStep();
     // The running engine makes its own readings; the stored ones are answered only while it stands.
     Bytes readings = engine.running
                          ? engine.Readings(DefaultBlockLength(cmdTeskGetReadings), Block(cmdTeskReadConfiguration))
@@ -271,6 +352,7 @@ Reply SimTeskController::Readings(const Request& r) {
         // A calibration, auto-setup or injector test started by an action shows in the readings.
         PutTeskField(readings, TeskReadingsLayout(), "RealSystemWorkType", workType);
     }
+    PutProcedure(readings);
     // A stopped engine answers the stored readings as they are, unless the car is learning maps.
     if (engine.running || driving) PutMapCounts(readings);
     // A running LED test shows in the RGB panel's helper flags until it is over.
@@ -302,9 +384,9 @@ Reply SimTeskController::Action(const Request& r) {
     const TeskActionInfo* entry = FindTeskAction(action);
     if (!entry) return answer({});
     switch (action) {
-    case doACT_APP_autoCalibration_START: workType = 1; return answer({acceptAnswer});
-    case doACT_APP_autoSetup_START: workType = 2; return answer({acceptAnswer});
-    case doACT_APP_autoSetupWithAutoCalibration_START: workType = 4; return answer({acceptAnswer});
+    case doACT_APP_autoCalibration_START: StartProcedure(1); return answer({acceptAnswer});
+    case doACT_APP_autoSetup_START: StartProcedure(2); return answer({acceptAnswer});
+    case doACT_APP_autoSetupWithAutoCalibration_START: StartProcedure(4); return answer({acceptAnswer});
     case doACT_APP_gasInjectorsTest_START:
         workType = 3;
         injectorTestCylinders = byteAt(1);
@@ -314,6 +396,8 @@ Reply SimTeskController::Action(const Request& r) {
         return answer({acceptAnswer});
     case doACT_APP_autoCalibration_STOP:
     case doACT_APP_autoSetup_STOP:
+        StopProcedure();
+        return answer({acceptAnswer});
     case doACT_APP_gasInjectorsTest_STOP: workType = 0; return answer({acceptAnswer});
     case doACT_APP_autoVerification_START:
     case doACT_APP_autoVerification_STOP:

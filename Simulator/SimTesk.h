@@ -70,6 +70,19 @@ public:
     int panelLedTestReadings = 0;
     static constexpr int kPanelLedTestReadings = 20;
     SimTeskEngine engine;              // moves the readings while running
+    // The auto-setup and auto-calibration the start actions begin: each readings answer moves
+    // them on by themselves until the work type is back to 0.
+    struct Procedure {
+        int readingsPerPhase = 10;        // readings answers the configuration or calibration phase takes
+        uint8_t setupEndStatus = 1;       // RealAutoSetupStatus at the end (1 OK, 2 calibration error)
+        uint8_t calibrationEndStatus = 1; // RealCalibrationStatus at the end (1 OK, 3..6 the errors)
+        bool stalled = false;             // the steps stand still (the work type stays)
+        bool refuseConfiguration = false; // configuration writes are answered with an error
+        bool shown = false;               // a procedure ran: its fields are in the readings
+        int setupStep = 0, calibrationStep = 0;
+        uint8_t setupState = 0, setupStatus = 0, calibrationState = 0, calibrationStatus = 0;
+        int readings = 0;                 // readings answers in the current phase
+    } procedure;
     bool recordChanges = true;         // settings writes enter the list of changes
     // Every write request received, by write code (tests count how often a block was written).
     std::map<uint8_t, int> writes;
@@ -111,6 +124,10 @@ private:
     void NoteChange();
     // The learned maps' last points and counts into a readings payload.
     void PutMapCounts(Bytes& readings) const;
+    void StartProcedure(uint8_t type);
+    void StopProcedure();
+    void ProcedureStep();
+    void PutProcedure(Bytes& readings) const;
 
     SimController& controller_;
     std::map<uint16_t, Bytes> blocks_;

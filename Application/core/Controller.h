@@ -293,6 +293,8 @@ public:
     // The map page resets its display after a map was cleared (UI thread only).
     std::function<void()> OnPageMapAfterClearGasMap;
     std::function<void()> OnPageMapAfterClearPetrolMap;
+    // The auto-setup page's offset suggestion for the chosen injectors and fuel (UI thread only).
+    std::function<void()> OnPageAutoSetupChangeOffset;
 
     // ---- OBD actions (ControllerObd.cpp)
     static constexpr std::chrono::milliseconds kOBDConnectOfferDelay{1000};

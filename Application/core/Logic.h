@@ -143,6 +143,9 @@ public:
     // Forms through the factory; a form that is a view is registered and translated.
     void CreateForm(const std::string& formClass, IForm*& reference);
     void CloseForm(IForm*& reference);
+    // The one auto-setup dialog: filled by CreateForm and emptied by CloseForm, so it is set
+    // exactly while the dialog exists.
+    IForm* DlgAutoSetup = nullptr;
     // Pages register with CreateBasePage(IBasePage&): a sender given by name is no page.
     void CreateBasePage(const std::string& sender) override;
     // Registers a page and moves its contents where the notebook says; throws std::logic_error

@@ -34,7 +34,7 @@ public:
     void UpdateActivePage(bool force) override;
     void ProcessActiveCyclicValues() override;
     bool ViewDialogOpen() const override { return ActiveView() != nullptr; }
-    bool AutoSetupDialogOpen() const override { return false; }
+    bool AutoSetupDialogOpen() const override { return DlgAutoSetup != nullptr; }
     void UpdatePagesToHardware() override { AllPagesUpdateGUIToHardware(); }
     void ProcessBindingEvents(const std::string& pageName) override { Bindings().ProcessBindingEvents(pageName); }
     void TranslateUI() override;

@@ -183,7 +183,7 @@ TAutoSetupView AutoSetupProgress(TAutoSetupType type, const TAutoSetupReadings& 
         if (f.cancelled) {
             info(Translate(type == astAutoCalibration ? "Auto-Calibration cancelled." : "Auto-Setup cancelled."), true);
             v.taskbarChanged = true;
-            v.taskbar = TTaskbarState::Paused;
+            v.taskbar = TAutoSetupTaskbar::Paused;
         } else if (type == astAutoSetup || type == astAutoSetupWithAutoCalibration) {
             bool lost = false;
             if (r.setupStatus == 1)
@@ -198,7 +198,7 @@ TAutoSetupView AutoSetupProgress(TAutoSetupType type, const TAutoSetupReadings& 
                 info(AutoSetupStatusText(r.setupStatus, r.compatible, lost), true);
             v.disconnected = lost;
             v.taskbarChanged = true;
-            v.taskbar = r.setupStatus == 1 ? TTaskbarState::Normal : TTaskbarState::Error;
+            v.taskbar = r.setupStatus == 1 ? TAutoSetupTaskbar::Normal : TAutoSetupTaskbar::Error;
         } else if (type == astAutoCalibration) {
             bool lost = false;
             const int32_t s = r.calibrationStatus;
@@ -212,7 +212,7 @@ TAutoSetupView AutoSetupProgress(TAutoSetupType type, const TAutoSetupReadings& 
                 info(CalibrationStatusText(s, r.compatible, lost), true);
             v.disconnected = lost;
             v.taskbarChanged = true;
-            v.taskbar = s == 1 ? TTaskbarState::Normal : TTaskbarState::Error;
+            v.taskbar = s == 1 ? TAutoSetupTaskbar::Normal : TAutoSetupTaskbar::Error;
         }
     } else {
         info(Translate(type == astAutoCalibration ? "Preparing for Auto-Calibration..." : "Preparing for Auto-Setup..."),

@@ -59,7 +59,7 @@ std::string CalibrationStateText(int32_t state, bool compatible);
 std::string AutoSetupStatusText(int32_t status, bool compatible, bool& disconnected);
 std::string CalibrationStatusText(int32_t status, bool compatible, bool& disconnected);
 
-enum class TTaskbarState { Normal, Paused, Error };
+enum class TAutoSetupTaskbar { Normal, Paused, Error };
 
 struct TAutoSetupReadings {
     bool compatible = true;
@@ -79,7 +79,7 @@ struct TAutoSetupView {
     std::string info;         // LblInfo when infoChanged
     bool infoRed = false;
     bool taskbarChanged = false;
-    TTaskbarState taskbar = TTaskbarState::Normal;
+    TAutoSetupTaskbar taskbar = TAutoSetupTaskbar::Normal;
     // At work type 0: the procedure is over (finished or cancelled): close shown, cancel hidden.
     bool ended = false;
     bool showCloseButtons = false; // the "Close and show ..." panel

@@ -372,6 +372,8 @@ void TFormMainTeskKova::UpdateGUIToHardware(const TUIActiveFlags& flags, bool ad
     if (plan.MoveAway == TFollowUpPage::Status) run("ActDeviceStatus");
     if (plan.MoveAway == TFollowUpPage::InOutControl) run("ActInOutControl");
     if (plan.Resume == TFollowUpPage::AutoSetup) run("ActConfigAutoSetup");
+    if (plan.PostAutoContinue)
+        if (QAction* a = Action("ActAutoContinue")) QTimer::singleShot(0, a, &QAction::trigger);
     if (plan.Resume == TFollowUpPage::InjectorsTest) run("ActDiagnosticInjectorsTest");
     if (plan.Resume == TFollowUpPage::DiagnosticCodes) run("ActDiagnosticCodes");
 }

@@ -1,5 +1,8 @@
 #include "Pages/EngineConfiguration.h"
 #include "Pages/PageConfig.h"
+#include "Pages/DlgAutoSetup.h"
+#include "Pages/DlgBanksConfig.h"
+#include "Pages/PageAutoSetup.h"
 #include "Tesk/TeskModule.h"
 #include "Services/Common.h"
 #include "Program.h"
@@ -117,6 +120,10 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         return new TDlgOBDAutoClear(
             *logic, controller, [actions](const std::string& name) { return actions->Action(name); }, owner);
     });
+    FForms->RegisterForm("TDlgBanksConfig", [logic = FLogic.get(), actions = FActions.get()](QWidget* owner) {
+        return new TDlgBanksConfig(
+            *logic, [actions](const std::string& name) { return actions->Action(name); }, owner);
+    });
     FController->SetLiveReadingsDialog([this] {
         ShowLiveReadingsDialog(*FLogic, FActions->Action("ActDeviceOffLine"), FActions->Action("ActDeviceConnect"),
                                [controller = FController.get()](const TSwitchPress& press) {
@@ -145,12 +152,25 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     factories["PageConfigStrategies"] = [this](QWidget* parent, TLogic* logic) -> TBasePage* {
         return new TPageConfigStrategies(logic, *FEvents, parent);
     };
+    FForms->RegisterForm("TDlgAutoSetup", [logic = FLogic.get()](QWidget* owner) { return new TDlgAutoSetup(*logic, owner); });
+    TPageAutoSetup* autoSetup = nullptr;
+    factories["PageAutoSetup"] = [this, &autoSetup](QWidget* parent, TLogic* logic) -> TBasePage* {
+        TPageAutoSetup::THost host;
+        host.execute = [controller = FController.get()](const std::string& name) { controller->Execute(name); };
+        host.setOffsetHook = [controller = FController.get()](std::function<void()> hook) {
+            controller->OnPageAutoSetupChangeOffset = std::move(hook);
+        };
+        autoSetup = new TPageAutoSetup(logic, *FEvents, std::move(host), parent);
+        return autoSetup;
+    };
     factories["PageStatus"] = [this, &status](QWidget* parent, TLogic* logic) -> TBasePage* {
         status = new TPageStatus(*FLogic, parent);
         if (logic) status->AfterCreation(logic);
         return status;
     };
     FPages = CreatePlaceholderPages(*FWindow, FLogic.get(), factories);
+    // Posted by the main window when a connection finds a procedure running.
+    if (autoSetup) FActions->AddOperation("ActAutoContinue", [autoSetup] { autoSetup->ContinueExecute(); });
     // The status page's quick-start buttons follow every retranslation.
     const auto prepareQuickStart = [this, status] {
         std::vector<QAction*> quick;

@@ -76,6 +76,53 @@ private slots:
         page.show();
         QVERIFY(SaveWidgetShot(page, "PageConfigStrategies"));
     }
+
+    void theHotStartTemperatureFollowsItsOptionAndRelease() {
+        Rig r;
+        TPageConfigBasic page(nullptr, r.events);
+        page.show();
+        auto* hot = page.findChild<QComboBox*>("CmBConfHotEngineStartOnGas");
+        QVERIFY(hot);
+        auto option = [&r](bool on) {
+            UserSetEnabled(static_cast<TBoolVariable&>(r.ui.Var("OptionHotEngineStartOnGas")), on);
+            r.rig.logic.Bindings().ProcessBindingEvents("");
+        };
+        option(true);
+        QVERIFY(hot->isVisibleTo(&page));
+        option(false);
+        QVERIFY(!hot->isVisibleTo(&page));
+        option(true);
+        QVERIFY(hot->isVisibleTo(&page));
+        QVERIFY(hot->isEnabled()); // off-line
+        r.release = {true, "J"};
+        r.events.Wrapper(*TQtEventForm::For(&page)).UpdateGUIToHardware();
+        QVERIFY(!hot->isEnabled());
+        QVERIFY(hot->toolTip().contains("4.0K"));
+        r.release = {true, "K"};
+        r.events.Wrapper(*TQtEventForm::For(&page)).UpdateGUIToHardware();
+        QVERIFY(hot->isEnabled());
+    }
+
+    void standardSettingsKeepMazdaOnTheStrategiesPageOnly() {
+        Rig r;
+        QVERIFY(r.rig.Connect());
+        r.rig.notebook.placements["PageConfigBasic"] = INotebook::TPlacement{0, false};
+        r.rig.notebook.placements["PageConfigStrategies"] = INotebook::TPlacement{1, false};
+        TPageConfigBasic basic(&r.rig.logic, r.events);
+        TPageConfigStrategies strategies(&r.rig.logic, r.events);
+        auto setMazda = [&r](bool on) {
+            UserSetEnabled(static_cast<TBoolVariable&>(r.ui.Var("OptionAdvInjSysChangesSensing")), on);
+        };
+        setMazda(true);
+        QVERIFY(strategies.SettingsAction(sbStandard, true));
+        QVERIFY(r.ui.Var("OptionAdvInjSysChangesSensing").IntValue() != 0);
+        QVERIFY(basic.SettingsAction(sbStandard, true));
+        QCOMPARE(r.ui.Var("OptionAdvInjSysChangesSensing").IntValue(), 0);
+        QCOMPARE(r.ui.Var("OptionAutoConfigDriveGasInjFromRpm").IntValue(), 0);
+        // Read and write are offered and go to the controller.
+        QVERIFY(basic.SettingsAction(sbWrite, false));
+        QVERIFY(strategies.SettingsAction(sbRead, true));
+    }
 };
 
 QTEST_MAIN(PageConfigTest)

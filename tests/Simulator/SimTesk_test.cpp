@@ -171,6 +171,75 @@ TEST_F(SimTeskFixture, TheEngineSwitchesToGasByTheStoredConfigurationAndBackOnRe
     EXPECT_EQ(reading("RealSystemState"), 1);
 }
 
+namespace {
+
+struct ProcedureReading {
+    int workType, setupState, setupStatus, setupStep, calibrationState, calibrationStatus, calibrationStep;
+};
+
+ProcedureReading ReadProcedure(const Bytes& readings) {
+    auto get = [&readings](const char* name) {
+        const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
+        int v = 0;
+        for (int i = 0; i < f->width; ++i) v = v << 8 | readings[f->offset + static_cast<size_t>(i)];
+        return v;
+    };
+    return {get("RealSystemWorkType"),   get("RealAutoSetupState"),    get("RealAutoSetupStatus"),
+            get("RealAutoSetupStep"),    get("RealCalibrationState"),  get("RealCalibrationStatus"),
+            get("RealCalibrationStep")};
+}
+
+} // namespace
+
+TEST_F(SimTeskFixture, AnAutoSetupWithCalibrationRunsByItselfToItsEnd) {
+    tesk().procedure.readingsPerPhase = 4;
+    Ask(cmdTeskDoAction, {doACT_APP_autoSetupWithAutoCalibration_START});
+    std::vector<ProcedureReading> seen;
+    for (int i = 0; i < 12; ++i) seen.push_back(ReadProcedure(Payload(Ask(cmdTeskGetReadings), cmdTeskGetReadings)));
+    // The factory session has 20 configuration and 300 calibration steps.
+    EXPECT_EQ(seen[0].workType, 4);
+    EXPECT_EQ(seen[0].setupStep, 5);
+    EXPECT_EQ(seen[3].setupState, 7); // the calibration phase follows the configuration
+    EXPECT_EQ(seen[3].setupStep, 20);
+    EXPECT_EQ(seen[4].calibrationStep, 75);
+    EXPECT_EQ(seen[6].workType, 4);
+    const ProcedureReading end = seen[7];
+    EXPECT_EQ(end.workType, 0);
+    EXPECT_EQ(end.setupState, 8);
+    EXPECT_EQ(end.setupStatus, 1);
+    EXPECT_EQ(end.calibrationState, 18);
+    EXPECT_EQ(end.calibrationStatus, 1);
+    EXPECT_EQ(end.calibrationStep, 300);
+    EXPECT_EQ(seen[11].workType, 0);
+}
+
+TEST_F(SimTeskFixture, AProcedureEndsInTheChosenStatusStallsOrStopsOnRequest) {
+    std::string reply;
+    ASSERT_TRUE(ApplyControlLine(sim, nullptr, "procedure calibration-status 4", reply)) << reply;
+    ASSERT_TRUE(ApplyControlLine(sim, nullptr, "procedure readings 2", reply)) << reply;
+    EXPECT_FALSE(ApplyControlLine(sim, nullptr, "procedure colour 2", reply));
+    Ask(cmdTeskDoAction, {doACT_APP_autoCalibration_START});
+    Ask(cmdTeskGetReadings);
+    ProcedureReading r = ReadProcedure(Payload(Ask(cmdTeskGetReadings), cmdTeskGetReadings));
+    EXPECT_EQ(r.workType, 0);
+    EXPECT_EQ(r.calibrationState, 19);
+    EXPECT_EQ(r.calibrationStatus, 4);
+
+    ASSERT_TRUE(ApplyControlLine(sim, nullptr, "procedure stall 1", reply));
+    Ask(cmdTeskDoAction, {doACT_APP_autoSetup_START});
+    for (int i = 0; i < 5; ++i) Ask(cmdTeskGetReadings);
+    r = ReadProcedure(Payload(Ask(cmdTeskGetReadings), cmdTeskGetReadings));
+    EXPECT_EQ(r.workType, 2);
+    EXPECT_EQ(r.setupStep, 0);
+    Ask(cmdTeskDoAction, {doACT_APP_autoSetup_STOP});
+    r = ReadProcedure(Payload(Ask(cmdTeskGetReadings), cmdTeskGetReadings));
+    EXPECT_EQ(r.workType, 0);
+    EXPECT_EQ(r.setupState, 9);
+
+    ASSERT_TRUE(ApplyControlLine(sim, nullptr, "procedure refuse-config 1", reply));
+    EXPECT_EQ(Ask(cmdTeskWriteConfiguration, tesk().Block(cmdTeskReadConfiguration))[2], 0xEE);
+}
+
 TEST_F(SimTeskFixture, TheInjectorTestRunsByItselfAndReportsTheChosenCounts) {
     std::string reply;
     ASSERT_TRUE(ApplyControlLine(sim, nullptr, "injtest counts 100 100 110 90", reply)) << reply;

@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(seen.last(), QString("DlgOBDAutoClear: Automatically clear OBD errors"));
 
         const std::pair<void (TController::*)(), const char*> operations[] = {
-            {&TController::ShowBanksConfigDialog, "TDlgBanksConfig: Banks Configuration"},
+            {&TController::ShowBanksConfigDialog, "DlgBanksConfig: Banks Configuration"},
             {&TController::ShowPanelConfigDialog, "DlgPanelConfig: Driver's panel configuration"},
             {&TController::ShowMapCorrConfigDialog, "TDlgMapCorrConfig: Corrections map configuration"},
             {&TController::ShowLiveReadingsDialog, "DlgReadings: Readings"},
@@ -175,12 +175,14 @@ private slots:
             bool readShown = true, standardShown = false;
             QTimer::singleShot(0, [&] {
                 (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
-                auto* dialog = qobject_cast<TDlgView*>(QApplication::activeModalWidget());
+                // The banks dialog is a real one: its buttons by name.
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
                 if (!dialog) return;
-                readShown = dialog->BtnRead()->isVisible() && dialog->BtnWrite()->isVisible();
-                standardShown = dialog->BtnStandard()->isVisible();
-                QCOMPARE(dialog->BtnStandard()->text(), program.Actions().Action("ActViewSettingsStandard")->text());
-                dialog->BtnClose()->click();
+                auto button = [dialog](const char* name) { return dialog->findChild<QPushButton*>(name); };
+                readShown = button("BtnRead")->isVisible() && button("BtnWrite")->isVisible();
+                standardShown = button("BtnStandard")->isVisible();
+                QCOMPARE(button("BtnStandard")->text(), program.Actions().Action("ActViewSettingsStandard")->text());
+                button("BtnClose")->click();
             });
             program.Controller().ShowBanksConfigDialog();
             QCOMPARE(readShown, !autoSave);

@@ -143,7 +143,7 @@ TEST(AutoSetupProgress, EndStates) {
     v = AutoSetupProgress(astAutoCalibration, r, {false, true, false}, false, false);
     EXPECT_EQ(v.info, "Auto-Calibration error.\r\nNozzles are too small.");
     EXPECT_TRUE(v.infoRed);
-    EXPECT_EQ(v.taskbar, TTaskbarState::Error);
+    EXPECT_EQ(v.taskbar, TAutoSetupTaskbar::Error);
 
     r.setupStatus = 2;
     v = AutoSetupProgress(astAutoSetup, r, {false, true, false}, false, false);
@@ -154,7 +154,7 @@ TEST(AutoSetupProgress, EndStates) {
     EXPECT_TRUE(v.infoRed);
     EXPECT_TRUE(v.ended);
     EXPECT_FALSE(v.showCloseButtons);
-    EXPECT_EQ(v.taskbar, TTaskbarState::Paused);
+    EXPECT_EQ(v.taskbar, TAutoSetupTaskbar::Paused);
     EXPECT_EQ(AutoSetupProgress(astAutoCalibration, r, {false, false, true}, false, false).info,
               "Auto-Calibration cancelled.");
 }

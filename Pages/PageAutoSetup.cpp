@@ -1,0 +1,485 @@
+#include "Pages/PageAutoSetup.h"
+
+#include "Application/core/Custom.h"
+#include "Application/core/Logic.h"
+#include "Application/ui/EventEngineQt.h"
+#include "Binding/BindingEngine.h"
+#include "Model/UserWrite.h"
+#include "Pages/DlgAutoSetup.h"
+#include "Pages/EngineConfiguration.h"
+#include "Pages/core/ConfigRules.h"
+#include "Services/Common.h"
+#include "Services/Translation.h"
+#include "Tesk/TeskCatalogues.h"
+#include "Tesk/TeskModule.h"
+#include "Widgets/ReleaseGates.h"
+#include "Widgets/core/ReleaseGate.h"
+#include "ui/FormPicture.h"
+#include "ui/QtBoundControl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tesk {
+
+namespace {
+
+QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
+constexpr const char* kCategory = "PageAutoSetup";
+
+template <class T>
+T* Named(T* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+}
+
+// The injector combo as the catalogue fills it: each item carries its code.
+class TInjectorCombo : public ICatalogueCombo {
+public:
+    explicit TInjectorCombo(QComboBox* combo) : FCombo(combo) {}
+    int ItemCount() const override { return FCombo->count(); }
+    int ItemCode(int index) const override { return FCombo->itemData(index).toInt(); }
+    void Clear() override { FCombo->clear(); }
+    void AddItem(const std::string& text, int code) override { FCombo->addItem(QString::fromStdString(text), code); }
+
+private:
+    QComboBox* FCombo;
+};
+
+QCheckBox* FindCheck(QWidget* root, const char* name) { return root->findChild<QCheckBox*>(name); }
+
+} // namespace
+
+TPageAutoSetup::TPageAutoSetup(TLogic* logic, TEventEngine& events, THost host, QWidget* parent)
+    : TBasePage("PageAutoSetup", true, parent), FLogic(logic), FEvents(events), FHost(std::move(host)) {
+    BuildControls();
+    FillInjectors();
+    TQtEventForm* form = TQtEventForm::For(this);
+    FEvents.WireEvents(*form);
+    FWrapper = &FEvents.Wrapper(*form);
+    if (FLogic) {
+        TUIStateTesk& ui = FLogic->Setup().Tesk().UIState();
+        TBindingEngine& engine = FLogic->Bindings();
+        if (TVariable* v = ui.FindVariable("RealStartStopActive"))
+            engine.BindReadOnly(*v, *TQtBoundControl::For(FStIStartStopActive), [this, v](const TVariableChange&) {
+                const bool device = FLogic->DeviceCompatible();
+                const bool active = device && v->IntValue() != 0;
+                FStIStartStopActive->setText(!device ? "-" : active ? "1" : "0");
+                QPalette pal = FStIStartStopActive->palette();
+                pal.setColor(QPalette::Window, active ? QColor(Qt::red) : palette().color(QPalette::Base));
+                FStIStartStopActive->setPalette(pal);
+            }, kCategory);
+        if (TVariable* v = ui.FindVariable("NextInspectionDistance"))
+            engine.Bind(*v, *TQtBoundControl::For(FCmBNextInspection), "ItemIndex", {boReadWrite, boFormatted, boDisabledItem},
+                        "OnChange", kCategory);
+        // The injector code: the item that carries it; only the user's choice writes.
+        if (TVariable* v = ui.FindVariable("ConfigGasInjectors"))
+            engine.BindReadWrite(
+                *v, *TQtBoundControl::For(FCmBConfGasInjectors),
+                [this, v](const TVariableChange&) {
+                    const QSignalBlocker block(FCmBConfGasInjectors);
+                    FCmBConfGasInjectors->setCurrentIndex(FCmBConfGasInjectors->findData(v->IntValue()));
+                },
+                [this, v](const TVariableChange&) {
+                    if (FCmBConfGasInjectors->currentIndex() < 0) return;
+                    UserSetIntValue(*v, FCmBConfGasInjectors->currentData().toInt());
+                    ChangeOffset();
+                },
+                "OnChange", kCategory);
+    }
+    OptionsClick();
+    EnableStartButton();
+    if (FLogic) AfterCreation(FLogic);
+}
+
+TPageAutoSetup::~TPageAutoSetup() {
+    if (FLogic) FLogic->Bindings().UnbindControls(*TQtBoundControl::For(this));
+}
+
+void TPageAutoSetup::BuildControls() {
+    auto* page = new QHBoxLayout(PnlPage());
+    page->setContentsMargins(6, 6, 6, 6);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    page->addLayout(left, 1);
+    page->addLayout(right, 0);
+
+    auto* header = Named(new QLabel(Tr("Auto-Setup - fully automatic configuration and calibration of gas controller"), PnlPage()),
+                         "LblPageHeader");
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    header->setWordWrap(true);
+    left->addWidget(header);
+
+    auto* settings = Named(new QGroupBox(Tr("Required parameters of Auto-Setup"), PnlPage()), "GrBSettings");
+    auto* grid = new QGridLayout(settings);
+    grid->addWidget(new QLabel(Tr("Fuel type"), settings), 0, 0);
+    auto* fuel = Named(new QComboBox(settings), "CmBConfFuelType");
+    fuel->addItems({Tr("LPG"), Tr("CNG")});
+    grid->addWidget(fuel, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(Tr("Gas injectors"), settings), 1, 0);
+    FCmBConfGasInjectors = Named(new QComboBox(settings), "CmBConfGasInjectors");
+    grid->addWidget(FCmBConfGasInjectors, 1, 1);
+    FSpBConfPhotoInj = Named(new QToolButton(settings), "SpBConfPhotoInj");
+    FSpBConfPhotoInj->setCheckable(true);
+    FSpBConfPhotoInj->setText("...");
+    grid->addWidget(FSpBConfPhotoInj, 1, 2);
+
+    auto* engine = Named(new QGroupBox(Tr("Engine options - RPM wire connection recommended"), settings), "PnlEngineOptions");
+    auto* options = new QGridLayout(engine);
+    int r = 0;
+    for (auto [name, caption] : {std::pair{"ChBConfEngineTurbo", "TURBO"}, {"ChBConfEngineHemi", "HEMI"},
+                                 {"ChBConfEngineValvetronic", "Valvetronic"}, {"ChBConfEngineMazda", "MAZDA"},
+                                 {"ChBConfEngineStartStop", "Start&&Stop"}}) {
+        QWidget* control = CreatePlainControl(*FindPlainBinding(name), engine);
+        if (auto* check = qobject_cast<QCheckBox*>(control)) check->setText(Tr(caption));
+        options->addWidget(control, r / 2, r % 2);
+        ++r;
+    }
+    FChBConfEngineMazda = engine->findChild<QCheckBox*>("ChBConfEngineMazda");
+    auto* startStop = Named(new QWidget(engine), "PnlStartStopActive");
+    auto* startStopRow = new QHBoxLayout(startStop);
+    startStopRow->setContentsMargins(0, 0, 0, 0);
+    FStIStartStopActive = Named(new QLabel("-", startStop), "StIStartStopActive");
+    FStIStartStopActive->setFixedSize(20, 20);
+    FStIStartStopActive->setAlignment(Qt::AlignCenter);
+    FStIStartStopActive->setAutoFillBackground(true);
+    FStIStartStopActive->setFrameShape(QFrame::Box);
+    startStopRow->addWidget(FStIStartStopActive);
+    startStopRow->addStretch(1);
+    options->addWidget(startStop, r / 2, r % 2);
+    grid->addWidget(engine, 2, 0, 1, 3);
+
+    auto* inspection = Named(new QWidget(settings), "PnlNextInspection");
+    auto* inspectionRow = new QHBoxLayout(inspection);
+    inspectionRow->setContentsMargins(0, 0, 0, 0);
+    inspectionRow->addWidget(new QLabel(Tr("Next inspection in"), inspection));
+    FCmBNextInspection = Named(new QComboBox(inspection), "CmBNextInspection");
+    FCmBNextInspection->addItem(Tr("Disabled"));
+    for (const char* km : {"1000", "2000", "5000", "7000", "10000", "15000", "20000", "25000", "30000"})
+        FCmBNextInspection->addItem(km);
+    inspectionRow->addWidget(FCmBNextInspection);
+    inspectionRow->addWidget(new QLabel("[km]", inspection));
+    inspectionRow->addStretch(1);
+    grid->addWidget(inspection, 3, 0, 1, 3);
+
+    auto* ignition = Named(new QGroupBox(Tr("Ignition sequence"), settings), "GrBIgnitionSequence");
+    auto* ignitionRow = new QHBoxLayout(ignition);
+    FLblIgnitionSequence = Named(new QLabel(ignition), "LblIgnitionSequence");
+    ignitionRow->addWidget(FLblIgnitionSequence, 1);
+    auto* detect = Named(new QPushButton(Tr("Detect"), ignition), "BtnDetectIgnitionSeq");
+    connect(detect, &QPushButton::clicked, this, [this] {
+        if (FHost.execute) FHost.execute("ActConfigDetectIgnitionSeq");
+    });
+    ignitionRow->addWidget(detect);
+    grid->addWidget(ignition, 4, 0, 1, 3);
+    left->addWidget(settings);
+
+    FGrBAutoSetup = Named(new QGroupBox(PnlPage()), "GrBAutoSetup");
+    FGrBAutoSetup->setFixedWidth(330);
+    auto* setupBox = new QVBoxLayout(FGrBAutoSetup);
+    FChBAutoConfig = Named(new QCheckBox(Tr("Auto-Config"), FGrBAutoSetup), "ChBAutoConfig");
+    FChBAutoConfig->setChecked(true);
+    setupBox->addWidget(FChBAutoConfig);
+    right->addWidget(FGrBAutoSetup);
+
+    FGrBAutoCalibration = Named(new QGroupBox(PnlPage()), "GrBAutoCalibration");
+    FGrBAutoCalibration->setFixedWidth(330);
+    auto* calBox = new QVBoxLayout(FGrBAutoCalibration);
+    FChBAutoCalibration = Named(new QCheckBox(Tr("Auto-Calibration"), FGrBAutoCalibration), "ChBAutoCalibration");
+    FChBAutoCalibration->setChecked(true);
+    calBox->addWidget(FChBAutoCalibration);
+    auto* calOptions = Named(new QWidget(FGrBAutoCalibration), "PnlAutoCalOptions");
+    auto* calGrid = new QGridLayout(calOptions);
+    calGrid->setContentsMargins(0, 0, 0, 0);
+    calGrid->addWidget(new QLabel(Tr("Offset"), calOptions), 0, 0);
+    FEdtAutoCalOffset = Named(new QLineEdit(calOptions), "EdtAutoCalOffset");
+    FEdtAutoCalOffset->setReadOnly(true);
+    FEdtAutoCalOffset->setMaximumWidth(60);
+    calGrid->addWidget(FEdtAutoCalOffset, 0, 1);
+    FUpDAutoCalOffset = Named(new QSpinBox(calOptions), "UpDAutoCalOffset");
+    FUpDAutoCalOffset->setRange(0, 100);
+    FUpDAutoCalOffset->setSingleStep(1);
+    calGrid->addWidget(FUpDAutoCalOffset, 0, 2);
+    calGrid->setColumnStretch(3, 1);
+    FChBAutoCalAllCylinders =
+        Named(new QCheckBox(Tr("Switch all cylinders at the same time"), calOptions), "ChBAutoCalAllCylinders");
+    calGrid->addWidget(FChBAutoCalAllCylinders, 1, 0, 1, 4);
+    FChBAutoCalMazdaCar = Named(new QCheckBox(Tr("Mazda"), calOptions), "ChBAutoCalMazdaCar");
+    calGrid->addWidget(FChBAutoCalMazdaCar, 2, 0, 1, 4);
+    calBox->addWidget(calOptions);
+    right->addWidget(FGrBAutoCalibration);
+
+    FGrBInfo = Named(new QGroupBox(Tr("Info"), PnlPage()), "GrBInfo");
+    auto* info = new QVBoxLayout(FGrBInfo);
+    const std::pair<const char*, const char*> infos[] = {
+        {"Auto-Config", "The system automatically checks and adjusts the parameters of the gas controller (connection of RPM, "
+                        "ignition and injection system type, the number of cylinders etc.)"},
+        {"Auto-Calibration", "The system automatically adjusts the dose of gas on the basis of data from idling. If there is no "
+                             "possibility of switching fuels sequentially select option 'Switch all cylinders at the same time'."},
+        {"Auto-Verification",
+         "The system automatically tests to see and adjusts settings of Auto-configuration and Auto-Calibration during use of "
+         "the car in traffic conditions. Auto-verification process is an integral part of the Auto-Setup and ensures optimal "
+         "gas system settings."}};
+    for (const auto& [head, text] : infos) {
+        auto* h = new QLabel(Tr(head), FGrBInfo);
+        h->setFont(bold);
+        info->addWidget(h);
+        auto* t = new QLabel(Tr(text), FGrBInfo);
+        t->setWordWrap(true);
+        info->addWidget(t);
+    }
+    FGrBInfo->hide();
+    FGrBInfo->setFixedWidth(330);
+    right->addWidget(FGrBInfo);
+    right->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* smallButtons = new QHBoxLayout;
+    FBtBAutoStart = Named(new QPushButton(Tr("Start Auto-Setup"), PnlPage()), "BtBAutoStart");
+    FBtBAutoMap = Named(new QPushButton(Tr("Show map [F10]"), PnlPage()), "BtBAutoMap");
+    for (QPushButton* b : {FBtBAutoStart, FBtBAutoMap}) {
+        QFont f = b->font();
+        f.setPointSize(14);
+        b->setFont(f);
+        b->setMinimumHeight(44);
+        b->setMinimumWidth(b->sizeHint().width());
+    }
+    FBtnWriteFactorySettings = Named(new QPushButton(Tr("Write factory settings"), PnlPage()), "BtnWriteFactorySettings");
+    FSpBAdvancedOptions = Named(new QToolButton(PnlPage()), "SpBAdvancedOptions");
+    FSpBAdvancedOptions->setText(Tr("Options..."));
+    FSpBAdvancedOptions->setToolTip(Tr("Additional Auto-Calibration options"));
+    FSpBAdvancedInfo = Named(new QToolButton(PnlPage()), "SpBAdvancedInfo");
+    FSpBAdvancedInfo->setText(Tr("Info..."));
+    for (QToolButton* b : {FSpBAdvancedOptions, FSpBAdvancedInfo}) b->setCheckable(true);
+    buttons->addWidget(FBtBAutoStart);
+    buttons->addWidget(FBtBAutoMap);
+    buttons->addStretch(1);
+    left->addStretch(1);
+    left->addLayout(buttons);
+    smallButtons->addWidget(FSpBAdvancedOptions);
+    smallButtons->addWidget(FSpBAdvancedInfo);
+    smallButtons->addStretch(1);
+    smallButtons->addWidget(FBtnWriteFactorySettings);
+    right->addLayout(smallButtons);
+
+    connect(FChBAutoConfig, &QCheckBox::clicked, this, &TPageAutoSetup::EnableStartButton);
+    connect(FChBAutoCalibration, &QCheckBox::clicked, this, &TPageAutoSetup::EnableStartButton);
+    connect(FSpBAdvancedOptions, &QToolButton::clicked, this, &TPageAutoSetup::OptionsClick);
+    connect(FSpBAdvancedInfo, &QToolButton::clicked, this, &TPageAutoSetup::InfoClick);
+    connect(FUpDAutoCalOffset, &QSpinBox::valueChanged, this, [this] { ShowOffset(); });
+    connect(FBtBAutoStart, &QPushButton::clicked, this, &TPageAutoSetup::StartExecute);
+    connect(FBtBAutoMap, &QPushButton::clicked, this, [this] {
+        if (FHost.execute) FHost.execute("ActCalibrationMap");
+    });
+    connect(FBtnWriteFactorySettings, &QPushButton::clicked, this, [this] {
+        if (FHost.execute) FHost.execute("ActFactorySettings");
+    });
+    connect(FSpBConfPhotoInj, &QToolButton::toggled, this, [this] {
+        QStringList names;
+        for (int i = 0; i < FCmBConfGasInjectors->count(); ++i)
+            names << QString::fromStdString(std::string(CatalogueName(TTeskCatalogue::GasInjector, FCmBConfGasInjectors->itemData(i).toInt())));
+        TFormPicture::ShowImages(FSpBConfPhotoInj, FCmBConfGasInjectors, names, nullptr);
+    });
+
+    // The page's settings: the installation and strategies sections; the write also sets the
+    // next inspection, the read also fetches the changes list. They run on the polling thread.
+    if (FLogic) {
+        TModuleTesk& tesk = FLogic->Setup().Tesk();
+        Settings().SetAction(sbRead, [&tesk] { return tesk.ReadConfiguration({"AppBasic", "AppStrategies"}) && tesk.GetChangesList(); });
+        Settings().SetAction(sbWrite, [&tesk] {
+            return tesk.WriteConfiguration({"AppBasic", "AppStrategies"}) && tesk.DoAction(doACT_APP_setNextInspection);
+        });
+    }
+}
+
+void TPageAutoSetup::FillInjectors() {
+    TInjectorCombo combo(FCmBConfGasInjectors);
+    const QSignalBlocker block(FCmBConfGasInjectors);
+    if (FLogic && FLogic->Custom() && !FLogic->Custom()->GasInjectorTypes().empty()) {
+        FLogic->Custom()->UpdateInjectorTypes(combo);
+        return;
+    }
+    combo.Clear();
+    const auto catalogue = GasInjectorCatalogue();
+    for (size_t code = 0; code < catalogue.size(); ++code)
+        combo.AddItem(std::string(catalogue[code].Name), static_cast<int>(code));
+}
+
+void TPageAutoSetup::EnableStartButton() {
+    FBtBAutoStart->setEnabled(FChBAutoConfig->isChecked() || FChBAutoCalibration->isChecked());
+}
+
+void TPageAutoSetup::OptionsClick() {
+    if (FSpBAdvancedOptions->isChecked()) FSpBAdvancedInfo->setChecked(false);
+    const bool down = FSpBAdvancedOptions->isChecked();
+    FGrBAutoSetup->setVisible(down);
+    FGrBAutoCalibration->setVisible(down);
+    if (down) FGrBInfo->hide();
+}
+
+void TPageAutoSetup::InfoClick() {
+    if (FSpBAdvancedInfo->isChecked()) FSpBAdvancedOptions->setChecked(false);
+    const bool visible = FSpBAdvancedInfo->isChecked();
+    FGrBInfo->setVisible(visible);
+    if (visible) {
+        FGrBAutoSetup->hide();
+        FGrBAutoCalibration->hide();
+    }
+}
+
+void TPageAutoSetup::ChangeOffset() {
+    if (!FLogic) return;
+    TUIStateTesk& ui = FLogic->Setup().Tesk().UIState();
+    const TGasInjectorData* data = GasInjectorData(UserReadInt(ui, "ConfigGasInjectors"));
+    if (!data) return;
+    const double offset = UserReadInt(ui, "ConfigFuelType") == 2 ? data->OfsCng : data->Ofs;
+    FUpDAutoCalOffset->setValue(OffsetPosition(offset));
+    ShowOffset();
+}
+
+void TPageAutoSetup::ShowOffset() { FEdtAutoCalOffset->setText(QString::asprintf("%.01f", FUpDAutoCalOffset->value() / 10.0)); }
+
+void TPageAutoSetup::Beep() {
+    if (FLogic) FLogic->CommonServices().PlayBeep(TMsgDlgType::mtWarning);
+}
+
+void TPageAutoSetup::StartExecute() {
+    if (!FLogic || !FLogic->AuthorizedAction() || FLogic->DlgAutoSetup != nullptr) {
+        Beep();
+        return;
+    }
+    const TAutoSetupType type = StartMode(FChBAutoConfig->isChecked(), FChBAutoCalibration->isChecked());
+    if (type == astNone) {
+        Beep();
+        return;
+    }
+    RunDialog(type, true);
+}
+
+void TPageAutoSetup::ContinueExecute() {
+    if (!FLogic || FLogic->DlgAutoSetup != nullptr) {
+        Beep();
+        return;
+    }
+    const TAutoSetupType type = ContinueMode(UserReadInt(FLogic->Setup().Tesk().UIState(), "RealSystemWorkType"));
+    if (type == astNone) {
+        Beep();
+        return;
+    }
+    RunDialog(type, false);
+}
+
+void TPageAutoSetup::RunDialog(TAutoSetupType type, bool withParameters) {
+    FLogic->CreateForm("TDlgAutoSetup", FLogic->DlgAutoSetup);
+    auto* dialog = dynamic_cast<TDlgAutoSetup*>(FLogic->DlgAutoSetup);
+    if (dialog == nullptr) {
+        if (FLogic->DlgAutoSetup) FLogic->CloseForm(FLogic->DlgAutoSetup);
+        return;
+    }
+    dialog->SetAutoSetupType(type);
+    dialog->SetHideButtonsPanel(FHideAutoSetupExtraButtons);
+    if (withParameters) {
+        TModuleTesk& tesk = FLogic->Setup().Tesk();
+        TUIStateTesk& ui = tesk.UIState();
+        TAutoCalibrationParams& p = dialog->AutoCalibrationParams();
+        const int injector = UserReadInt(ui, "ConfigGasInjectors");
+        p.GasInjectorType = static_cast<uint8_t>(injector);
+        p.InitialOffset = FUpDAutoCalOffset->value() / 10.0;
+        p.OptionAllCylinders = FChBAutoCalAllCylinders->isChecked();
+        if (FLogic->DeviceCompatible() && ReleaseAtLeast(tesk.DeviceReleaseText(), "C")) {
+            const QSignalBlocker block(FChBAutoCalMazdaCar);
+            FChBAutoCalMazdaCar->setChecked(UserReadInt(ui, "OptionAdvInjSysChangesSensing") != 0);
+        }
+        p.OptionMazdaCar = FChBAutoCalMazdaCar->isChecked();
+        if (const TGasInjectorData* data = GasInjectorData(injector)) p.MinInjTime = data->MinInjTime;
+        p.WriteFactorySettingsBeforeCalibr = false;
+    } else {
+        dialog->SetInProgress(true);
+    }
+    TCloseButtonType closeType = cbtClose;
+    try {
+        dialog->ShowModal();
+        closeType = dialog->CloseButtonType();
+    } catch (...) {
+        FLogic->CloseForm(FLogic->DlgAutoSetup);
+        throw;
+    }
+    FLogic->CloseForm(FLogic->DlgAutoSetup);
+    // The chosen page opens once the dialog is gone.
+    const char* next = closeType == cbtShowMap ? "ActCalibrationMap" : closeType == cbtShowModel ? "ActCalibrationModel" : nullptr;
+    if (next && FHost.execute)
+        QTimer::singleShot(0, this, [this, next] { FHost.execute(next); });
+}
+
+void TPageAutoSetup::InitDependencies() {
+    if (FHost.setOffsetHook) FHost.setOffsetHook([this] { ChangeOffset(); });
+    FWrapper->InitDependencies();
+}
+
+void TPageAutoSetup::CleanDependencies() { FWrapper->CleanDependencies(); }
+
+void TPageAutoSetup::RetranslateUI() {
+    FillInjectors();
+    if (FLogic) FLogic->Bindings().ForceBindingEvents(kCategory);
+    FWrapper->RetranslateUI();
+}
+
+void TPageAutoSetup::UpdateCyclicValues() {
+    if (FLogic && IsActive()) {
+        bool error = false;
+        const std::string sequence = FLogic->Setup().Tesk().GetIgnitionSequenceString(error);
+        FLblIgnitionSequence->setText(QString::fromStdString(sequence));
+    }
+    FWrapper->UpdateCyclicValues();
+}
+
+void TPageAutoSetup::UpdateGUIToHardware() {
+    if (FLogic) {
+        TModuleTesk& tesk = FLogic->Setup().Tesk();
+        ApplyReleaseGates(this, EvaluateReleaseGates(AutoSetupPageGates(), FLogic->DeviceCompatible(), tesk.DeviceReleaseText()));
+    }
+    FWrapper->UpdateGUIToHardware();
+}
+
+void TPageAutoSetup::SetThreadOptions(bool pageActive) { TFormPicture::ActivateImages(this, pageActive); }
+
+void TPageAutoSetup::UpdateUI(bool pageActive) {
+    if (!FLogic) return;
+    if (pageActive) {
+        FLogic->CopySectionsFromDevState(TSectionNames{snAppBasic, snAppStrategies, snAppChanges}, {vcopyReadOnly, vcopyWriteOnly});
+        TMazdaBoxes boxes{};
+        TModuleTesk& tesk = FLogic->Setup().Tesk();
+        // The widgets are the UI thread's: the swap is handed over to it.
+        if (MazdaBoxes(FLogic->DeviceCompatible(), tesk.DeviceReleaseText(), boxes)) {
+            QPointer<TPageAutoSetup> self(this);
+            QMetaObject::invokeMethod(this, [self, boxes] {
+                if (!self) return;
+                self->FChBAutoCalMazdaCar->setEnabled(true);
+                self->FChBAutoCalMazdaCar->setVisible(boxes.calibrationMazdaVisible);
+                if (self->FChBConfEngineMazda) {
+                    self->FChBConfEngineMazda->setEnabled(true);
+                    self->FChBConfEngineMazda->setVisible(boxes.engineMazdaVisible);
+                }
+            });
+        }
+    }
+    QPointer<TPageAutoSetup> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self) self->ShowOffset();
+    });
+}
+
+} // namespace tesk

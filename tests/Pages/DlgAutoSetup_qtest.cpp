@@ -1,0 +1,232 @@
+// The auto-setup page and dialog against the simulated controller: a full auto-setup with
+// calibration to "Auto-Setup finished." and on to the model page once the dialog is gone, a
+// cancel with its stop, petrol and emulator actions, a refused configuration write that starts
+// nothing, going off-line, and the pictures of the page and the dialog.
+#include "Application/core/Logic.h"
+#include "Application/ui/EventEngineQt.h"
+#include "Application/ui/QtFormFactory.h"
+#include "Device/Manager.h"
+#include "LogicRig.h"
+#include "Model/UserWrite.h"
+#include "Pages/DlgAutoSetup.h"
+#include "Pages/EngineConfiguration.h"
+#include "Pages/PageAutoSetup.h"
+#include "Simulator/SimDevices.h"
+#include "Simulator/SimTesk.h"
+#include "Tesk/TeskCatalogues.h"
+#include "Tesk/TeskCommands.h"
+#include "Tesk/TeskModule.h"
+#include "Tesk/TeskUIState.h"
+#include "WidgetShot.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tesk;
+
+namespace {
+
+struct Rig {
+    test::LogicRig rig;
+    TQtFormFactory forms{rig.logic, nullptr};
+    sim::SimTeskController& sim() { return *rig.sim.Controller().tesk; }
+    Rig() {
+        forms.RegisterForm("TDlgAutoSetup", [this](QWidget* owner) { return new TDlgAutoSetup(rig.logic, owner); });
+        rig.logic.SetFormFactory(&forms);
+    }
+    // One polling step as the dialog sees it: the readings, their copy and the UI tick.
+    void Tick(TDlgAutoSetup& dialog) {
+        rig.logic.Setup().Tesk().GetReadings();
+        rig.logic.Bindings().ProcessBindingEvents("");
+        dialog.UpdateCyclicValues();
+    }
+    QString Info(TDlgAutoSetup& d) { return d.findChild<QLabel*>("LblInfo")->text(); }
+    bool Red(TDlgAutoSetup& d) {
+        return d.findChild<QLabel*>("LblInfo")->palette().color(QPalette::WindowText) == QColor(Qt::red);
+    }
+    std::vector<int> Actions() { return rig.sim.Locked([this](sim::Simulator&) { return sim().actions; }); }
+};
+
+bool Visible(QWidget& root, const char* name) { return root.findChild<QWidget*>(name)->isVisibleTo(&root); }
+
+} // namespace
+
+class DlgAutoSetupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aFullAutoSetupRunsToItsEndAndShowsTheModelAfterTheDialog() {
+        Rig r;
+        QVERIFY(r.rig.Connect());
+        r.sim().procedure.readingsPerPhase = 3;
+        r.rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
+        TEventEngine events(r.rig.logic.Bindings());
+        TEngineConfiguration engine(events, r.rig.logic.Setup().Tesk().UIState(),
+                                    TEngineConfiguration::THost{[] { return TReleaseContext{true, "K"}; }, {}, {}});
+        std::vector<std::string> executed;
+        bool dialogGoneWhenModel = false;
+        TPageAutoSetup::THost host;
+        host.execute = [&](const std::string& name) {
+            executed.push_back(name);
+            if (name == "ActCalibrationModel") dialogGoneWhenModel = r.rig.logic.DlgAutoSetup == nullptr;
+        };
+        TPageAutoSetup page(&r.rig.logic, events, host);
+        bool pictured = false;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = dynamic_cast<TDlgAutoSetup*>(r.rig.logic.DlgAutoSetup);
+            if (!dialog || !dialog->isVisible()) return;
+            r.Tick(*dialog);
+            if (dialog->InProgress() && !pictured && r.Info(*dialog).contains("Auto-Calibration") == false) {
+                dialog->findChild<QLabel*>("LblElapsedTime")->setText("Elapsed time: 00:07");
+                dialog->layout()->activate();
+                pictured = SaveWidgetShot(*dialog, "DlgAutoSetup_progress");
+            }
+            if (Visible(*dialog, "PnlCloseButtons")) {
+                QVERIFY(r.Info(*dialog).startsWith("Auto-Setup finished."));
+                QVERIFY(!r.Red(*dialog));
+                auto* bar = dialog->findChild<QProgressBar*>("PrBSetupStep");
+                QCOMPARE(bar->maximum(), 320); // 20 configuration and 300 calibration steps
+                QCOMPARE(bar->value(), bar->maximum());
+                QVERIFY(SaveWidgetShot(*dialog, "DlgAutoSetup_finished"));
+                QTest::mouseClick(dialog->findChild<QPushButton*>("BtBCloseShowModel"), Qt::LeftButton);
+            }
+        });
+        driver.start();
+        page.StartExecute();
+        driver.stop();
+        QVERIFY(pictured);
+        QVERIFY(r.rig.logic.DlgAutoSetup == nullptr);
+        const std::vector<int> actions = r.Actions();
+        QVERIFY(std::find(actions.begin(), actions.end(), doACT_APP_autoSetupWithAutoCalibration_START) != actions.end());
+        QVERIFY(executed.empty());
+        QTRY_COMPARE(executed, std::vector<std::string>{"ActCalibrationModel"});
+        QVERIFY(dialogGoneWhenModel);
+        QVERIFY(!r.rig.manager.TimerThreadShortExit());
+        QVERIFY(r.rig.logic.UIState()->MonitorChanges());
+    }
+
+    void aCancelStopsTheRunningWorkTypeThenPetrolAndTheEmulators() {
+        Rig r;
+        QVERIFY(r.rig.Connect());
+        r.sim().procedure.stalled = true;
+        TDlgAutoSetup dialog(r.rig.logic);
+        dialog.SetAutoSetupType(astAutoCalibration);
+        dialog.FormShow();
+        dialog.show();
+        QTRY_VERIFY(dialog.InProgress());
+        QVERIFY(!r.rig.logic.UIState()->MonitorChanges());
+        r.Tick(dialog);
+        QVERIFY(Visible(dialog, "BtnCancel"));
+        QVERIFY(!Visible(dialog, "BtnClose"));
+        // Declined: the procedure goes on.
+        r.rig.ui.answers = {mrNo};
+        dialog.CancelExecute();
+        QVERIFY(dialog.InProgress());
+        r.rig.ui.answers = {mrYes};
+        const size_t before = r.Actions().size();
+        dialog.CancelExecute();
+        const std::vector<int> actions = r.Actions();
+        QCOMPARE(std::vector<int>(actions.begin() + static_cast<long>(before), actions.end()),
+                 (std::vector<int>{doACT_APP_autoCalibration_STOP, doACT_APP_toPetrolImmediately, doACT_APP_setGasEmulatorState}));
+        QCOMPARE(r.sim().emulatorsMask, 255);
+        QCOMPARE(r.Info(dialog), QString("Auto-Calibration cancelled."));
+        QVERIFY(r.Red(dialog));
+        QVERIFY(Visible(dialog, "BtnClose"));
+        QVERIFY(!Visible(dialog, "BtnCancel"));
+        dialog.findChild<QPushButton*>("BtnClose")->click();
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(r.rig.logic.UIState()->MonitorChanges());
+    }
+
+    void aRefusedConfigurationWriteStartsNothingAndLeavesTheDialogClosable() {
+        Rig r;
+        QVERIFY(r.rig.Connect());
+        r.sim().procedure.refuseConfiguration = true;
+        TDlgAutoSetup dialog(r.rig.logic);
+        dialog.SetAutoSetupType(astAutoSetup);
+        dialog.FormShow();
+        dialog.show();
+        QTRY_VERIFY(Visible(dialog, "BtnClose"));
+        QVERIFY(!dialog.InProgress());
+        QCOMPARE(r.Info(dialog), QString("The controller did not take the configuration."));
+        QVERIFY(r.Red(dialog));
+        QVERIFY(r.Actions().empty());
+        QVERIFY(!r.rig.manager.TimerThreadShortExit());
+        dialog.findChild<QPushButton*>("BtnClose")->click();
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void goingOffLineClosesTheDialog() {
+        Rig r;
+        QVERIFY(r.rig.Connect());
+        r.sim().procedure.stalled = true;
+        TDlgAutoSetup dialog(r.rig.logic);
+        dialog.SetAutoSetupType(astAutoSetup);
+        dialog.FormShow();
+        dialog.show();
+        QTRY_VERIFY(dialog.InProgress());
+        r.rig.manager.SetOffLineMode(true);
+        dialog.UpdateCyclicValues();
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(r.rig.logic.UIState()->MonitorChanges());
+    }
+
+    void thePageEnablesItsStartAndOffersTheInjectorsOffset() {
+        Rig r;
+        QVERIFY(r.rig.Connect());
+        r.rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
+        TEventEngine events(r.rig.logic.Bindings());
+        TEngineConfiguration engine(events, r.rig.logic.Setup().Tesk().UIState(),
+                                    TEngineConfiguration::THost{[] { return TReleaseContext{true, "K"}; }, {}, {}});
+        TPageAutoSetup page(&r.rig.logic, events, {});
+        page.resize(TBasePage::kFormWidth + 200, TBasePage::kFormHeight + 150);
+        auto* config = page.findChild<QCheckBox*>("ChBAutoConfig");
+        auto* calibration = page.findChild<QCheckBox*>("ChBAutoCalibration");
+        auto* start = page.findChild<QPushButton*>("BtBAutoStart");
+        config->click();
+        calibration->click();
+        QVERIFY(!start->isEnabled());
+        page.StartExecute();
+        QCOMPARE(r.rig.ui.beeps.size(), size_t(1));
+        QVERIFY(r.rig.logic.DlgAutoSetup == nullptr);
+        calibration->click();
+        QVERIFY(start->isEnabled());
+
+        // Another injector: its LPG offset, or its CNG offset on CNG, times ten.
+        TUIStateTesk& ui = r.rig.logic.Setup().Tesk().UIState();
+        UserSetIntValue(ui.Var("ConfigFuelType"), 1);
+        UserSetIntValue(ui.Var("ConfigGasInjectors"), 3);
+        page.ChangeOffset();
+        const TGasInjectorData* data = GasInjectorData(3);
+        QVERIFY(data);
+        auto* upDown = page.findChild<QSpinBox*>("UpDAutoCalOffset");
+        QCOMPARE(upDown->value(), OffsetPosition(data->Ofs));
+        QCOMPARE(page.findChild<QLineEdit*>("EdtAutoCalOffset")->text(), QString::asprintf("%.01f", upDown->value() / 10.0));
+        UserSetIntValue(ui.Var("ConfigFuelType"), 2);
+        page.ChangeOffset();
+        QCOMPARE(upDown->value(), OffsetPosition(data->OfsCng));
+
+        page.show();
+        page.findChild<QToolButton*>("SpBAdvancedInfo")->click();
+        QVERIFY(Visible(page, "GrBInfo"));
+        QVERIFY(!Visible(page, "GrBAutoCalibration"));
+        QVERIFY(SaveWidgetShot(page, "PageAutoSetup_info"));
+        page.findChild<QToolButton*>("SpBAdvancedOptions")->click();
+        QVERIFY(!Visible(page, "GrBInfo"));
+        QVERIFY(Visible(page, "GrBAutoCalibration"));
+        QVERIFY(SaveWidgetShot(page, "PageAutoSetup_options"));
+    }
+};
+
+QTEST_MAIN(DlgAutoSetupTest)
+#include "DlgAutoSetup_qtest.moc"
