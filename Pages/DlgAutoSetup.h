@@ -55,7 +55,7 @@ public:
     bool SettingsAction(TSettingsButton, bool) override { return false; }
     void UpdateGUIToHardware() override {}
     void UpdateUI(bool pageActive) override;
-    void WriteSettings() override {}
+    TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
 
     // The showing steps without the modal loop; the start or continue is posted to run after.
     void FormShow();
@@ -125,6 +125,8 @@ private:
     QPushButton* FBtBCloseShowMap;
     QPushButton* FBtBCloseShowModel;
     TTaskbarProgress* FTaskbar;
+    // Last, so it is withdrawn before anything else goes; the dialog queues no write of its own.
+    TPendingWriteTarget FWriteTarget{[] {}};
 };
 
 } // namespace tesk

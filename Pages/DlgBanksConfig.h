@@ -50,7 +50,7 @@ public:
     bool SettingsAction(TSettingsButton button, bool perform) override;
     void UpdateGUIToHardware() override {}
     void UpdateUI(bool pageActive) override;
-    void WriteSettings() override { SettingsAction(sbWrite, true); }
+    TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
 
     // The showing steps without the modal loop (tests show the dialog themselves).
     void FormShow();
@@ -78,6 +78,8 @@ private:
     std::array<QSpinBox*, 8> FCorrection{};
     QSpinBox* FUpDBank2CorrMult = nullptr;
     QLineEdit* FYedBank2CorrOffset = nullptr;
+    // Last: withdrawn, waiting for a running write, before anything that write touches goes.
+    TPendingWriteTarget FWriteTarget{[this] { TDlgBanksConfig::SettingsAction(sbWrite, true); }};
 };
 
 } // namespace tesk

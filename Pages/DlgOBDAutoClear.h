@@ -61,7 +61,7 @@ public:
     bool SettingsAction(TSettingsButton button, bool perform) override;
     void UpdateGUIToHardware() override;
     void UpdateUI(bool pageActive) override;
-    void WriteSettings() override { SettingsAction(sbWrite, true); }
+    TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
     // ---- IBaseViewWidgets
     void PrepareControls(TResizeHelper*) override {}
     void UpdateControlSize(QWidget* control) override;
@@ -115,6 +115,8 @@ private:
     QWidget* FWarningPanel = nullptr;
     QLabel* FWarningLabel = nullptr;
     TOBDStatusOverlay* FOverlay = nullptr;
+    // Last: withdrawn, waiting for a running write, before anything that write touches goes.
+    TPendingWriteTarget FWriteTarget{[this] { TDlgOBDAutoClear::SettingsAction(sbWrite, true); }};
 };
 
 } // namespace tesk

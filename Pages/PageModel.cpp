@@ -608,7 +608,7 @@ bool TPageModel::SettingsAction(TSettingsButton button, bool perform) {
     return false;
 }
 
-void TPageModel::WriteSettings() {
+void TPageModel::WriteQueuedModel() {
     if (!WriteModelSequence()) throw ESettingsWriteFailed("The model was not written");
 }
 

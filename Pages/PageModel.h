@@ -69,7 +69,9 @@ public:
     void UpdateCyclicValues() override;
     bool SettingsAction(TSettingsButton button, bool perform) override;
     // The queued automatic write (polling thread).
-    void WriteSettings() override;
+    // The queued automatic write of the model; throws ESettingsWriteFailed when it fails.
+    void WriteQueuedModel();
+    TPendingWriteTarget& PendingWriteTarget() override { return FModelWriteTarget; }
     void UpdateGUIToHardware() override;
     void UpdateUI(bool pageActive) override;
 
@@ -121,6 +123,9 @@ private:
     QLabel* FLblMapCorrsVal = nullptr;
     QLabel* FLblOBDAdaptCorrsVal = nullptr;
     QSlider* FTrBModelChartMaxX = nullptr;
+    // Last: the queued write works on this page's working copy, so it is withdrawn, waiting for a
+    // running write, before any member of the page goes.
+    TPendingWriteTarget FModelWriteTarget{[this] { WriteQueuedModel(); }};
 };
 
 } // namespace tesk

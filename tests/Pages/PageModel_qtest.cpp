@@ -156,7 +156,7 @@ private slots:
 
         // The pending automatic write of the change keeps the mark and the gas map.
         const size_t writes = rig.Received(cmdTeskWriteModel);
-        page.WriteSettings();
+        page.WriteQueuedModel();
         QCOMPARE(rig.Received(cmdTeskWriteModel), writes + 1);
         QCOMPARE(clears, 0);
         QVERIFY(Manual(rig));
@@ -170,7 +170,7 @@ private slots:
         // "Default" followed by the automatic write clears it too.
         page.ModelDefault();
         QVERIFY(Manual(rig));
-        page.WriteSettings();
+        page.WriteQueuedModel();
         QCOMPARE(clears, 2);
     }
 
