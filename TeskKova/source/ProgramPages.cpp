@@ -12,6 +12,7 @@
 #include "Pages/PageOBDAdaptation.h"
 #include "Pages/PageOBDLiveData.h"
 #include "Pages/PageOBDTroubleCodes.h"
+#include "Pages/PageMap.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
@@ -58,6 +59,9 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
     };
     factories["PageOBDLiveData"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
         return new TPageOBDLiveData(logic, &controller, parent);
+    };
+    factories["PageMap"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageMap(logic, &controller, parent);
     };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     factories["PageModel"] = [&controller, &actions](QWidget* parent, TLogic* logic) -> TBasePage* {
