@@ -4,6 +4,7 @@
 #include "Application/core/Logic.h"
 #include "Application/ui/QtController.h"
 #include "Device/Manager.h"
+#include "Pages/PageCorrections.h"
 #include "Pages/PageDeviceUpdate.h"
 #include "Pages/PageDiagnosticInjsTest.h"
 #include "Pages/PageDiagnosticOtherTests.h"
@@ -62,6 +63,9 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
     };
     factories["PageMap"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
         return new TPageMap(logic, &controller, parent);
+    };
+    factories["PageCorrections"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageCorrections(logic, &controller, parent);
     };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     factories["PageModel"] = [&controller, &actions](QWidget* parent, TLogic* logic) -> TBasePage* {
