@@ -365,7 +365,7 @@ void TPageMap::MakeBindings() {
                 else
                     UserSetIntValue(*v, FUpDMapAdaptMaxCorr->value());
             },
-            "OnClick", kCategory);
+            "OnChange", kCategory);
     const std::pair<const char*, QCheckBox*> boxes[] = {{"OptionMapAdaptationLocked", FChBLockMapAdaptation},
                                                         {"OptionRotatingBaseMaps", FChBRotating},
                                                         {"OptionBlockPetrolBaseMap", FChBBlockPetrol},

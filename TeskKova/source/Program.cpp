@@ -19,6 +19,7 @@
 #include "Device/Manager.h"
 #include "Pages/DlgDiagnosticSettings.h"
 #include "Pages/DlgOBDAutoClear.h"
+#include "Pages/DlgMapCorrConfig.h"
 #include "Pages/PageStatus.h"
 #include "Teskapp/DlgReadings.h"
 #include "Teskapp/core/DriverPanelRules.h"
@@ -116,6 +117,10 @@ TProgram::TProgram(const std::vector<std::string>& args) {
                                               actions = FActions.get()](QWidget* owner) {
         return new TDlgOBDAutoClear(
             *logic, controller, [actions](const std::string& name) { return actions->Action(name); }, owner);
+    });
+    FForms->RegisterForm("TDlgMapCorrConfig", [logic = FLogic.get(), actions = FActions.get()](QWidget* owner) {
+        return new TDlgMapCorrConfig(
+            *logic, [actions](const std::string& name) { return actions->Action(name); }, owner);
     });
     FController->SetLiveReadingsDialog([this] {
         ShowLiveReadingsDialog(*FLogic, FActions->Action("ActDeviceOffLine"), FActions->Action("ActDeviceConnect"),

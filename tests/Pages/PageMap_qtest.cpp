@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -147,6 +148,9 @@ private slots:
         QCOMPARE(grid->item(1, 5)->background().color(), QColor(85, 170, 255));
         QCOMPARE(page.ZeraCellHint(2, 2), QString("LOW Pcol (<= 0.6 [bar])  -  Petrol map points:  3 / 4  (75%)"));
         QCOMPARE(page.ZeraCellHint(0, 2), QString());
+        // The up-down of the largest correction writes its variable.
+        page.findChild<QSpinBox*>("UpDMapAdaptMaxCorr")->setValue(15);
+        QCOMPARE(UserReadInt(ui, "MapAdaptMaxCorr"), 15);
         // Unchecking "Enable" hides the table.
         page.findChild<QCheckBox*>("ChBMapAdaptation")->setChecked(true);
         page.findChild<QCheckBox*>("ChBMapAdaptation")->click();
