@@ -8,6 +8,7 @@
 #include "Pages/CtlMapChart.h"
 #include "Pages/PageMap.h"
 #include "Simulator/SimControl.h"
+#include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
 #include "Pages/core/MapRules.h"
 #include "Tesk/TeskMaps.h"
@@ -94,6 +95,35 @@ private slots:
         page.SetThreadOptions(false);
         page.UpdateCyclicValues();
         QCOMPARE(chart->Series(TCtlMapChart::sGas).points.size(), 0);
+    }
+
+    // The simulated controller learns points as the car drives; the page polls and draws them.
+    void cloudsGrowWhileTheCarDrives() {
+        test::LogicRig rig;
+        // Before "F" the page reads the whole learned map at each poll (later releases rotate
+        // through its blocks while the car runs on that fuel).
+        Release(rig, "E");
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        TPageMap page(&rig.logic);
+        Show(rig, page);
+        TXYPlot* chart = page.CtlMap()->Chart();
+        int before = -1;
+        for (int round = 0; round < 3; ++round) {
+            for (int step = 0; step < 4; ++step) {
+                rig.sim.Controller().tesk->DriveStep();
+                rig.Advance(std::chrono::milliseconds(300));
+                rig.manager.TimerThreadWorkStep();
+            }
+            rig.logic.Bindings().ForceBindingEvents("PageMap");
+            page.UpdateCyclicValues();
+            const int now = chart->Series(TCtlMapChart::sPetrol).points.size();
+            QVERIFY2(now > before, qPrintable(QString("round %1: %2 petrol points after %3").arg(round).arg(now).arg(before)));
+            before = now;
+        }
+        const int learned = UserReadInt(rig.logic.Setup().Tesk().UIState(), "RealLastPetrolMapPointIdx");
+        QVERIFY(learned > 0);
+        QCOMPARE(page.findChild<QLabel*>("LblPetrolPointsCount")->text(), QString::number(MapFillPercent(learned, 80)));
     }
 
     void rpmRangeRefusedBeforeReleaseDAndFollowed() {
