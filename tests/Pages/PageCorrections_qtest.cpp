@@ -94,6 +94,23 @@ private slots:
         QVERIFY(!page.CorrectionsMap()->BankFlags().Changed(1));
     }
 
+    // The type's binding refreshes the ranges section, the type among it: a tick with nothing
+    // changed must not refresh them again, or every tick would postpone the queued write.
+    void anUnchangedMapTypeLeavesTheRangesAlone() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageCorrections"] = INotebook::TPlacement{0, false};
+        TPageCorrections page(&rig.logic);
+        rig.logic.SetSendUIStateChange(true); // as the program's start leaves them
+        rig.logic.UIState()->SetMonitorChanges(true);
+        rig.logic.Bindings().ForceBindingEvents("PageCorrections");
+        rig.logic.UIState()->SetModified(false);
+        int changes = 0;
+        rig.logic.SetOnUIStateChange([&changes](const TUIStateChange&) { ++changes; });
+        for (int tick = 0; tick < 3; ++tick) rig.logic.Bindings().ProcessBindingEvents("");
+        QCOMPARE(changes, 0);
+    }
+
     void picturesAtReleasesJAndK() {
         for (const char* release : {"J", "K"}) {
             test::LogicRig rig;
