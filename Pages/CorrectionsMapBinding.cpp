@@ -66,7 +66,12 @@ void TCorrectionsMapBinding::AssignVariables_CorrsMap() {
                  "OnClick", FCategory);
     QWidget* gridPanel = FControl.Grid(1)->parentWidget();
     FEngine.BindReadOnly(bank1.CorrsType(), For(gridPanel), [this](const TVariableChange& c) {
-        FControl.SetMapType(Locked([&] { return c.Variable->IntValue(); }));
+        const int type = Locked([&] { return c.Variable->IntValue(); });
+        FControl.SetMapType(type);
+        // The handler refreshes the whole ranges section, the type among it: only a new type
+        // recomputes, else every tick would refresh the ranges again and keep auto-save waiting.
+        if (type == FShownType) return;
+        FShownType = type;
         Locked([&] { return FUI.MapCorrsTypeChanged(*c.Variable), 0; });
     }, FCategory);
 

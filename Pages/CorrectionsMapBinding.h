@@ -37,6 +37,7 @@ private:
     TUIStateTesk& FUI;
     TCorrectionsServices FServices;
     std::string FCategory;
+    int FShownType = -1; // the map type whose ranges were last recomputed
 };
 
 } // namespace tesk

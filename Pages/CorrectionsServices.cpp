@@ -1,6 +1,7 @@
 #include "Pages/CorrectionsServices.h"
 
 #include "Application/core/Logic.h"
+#include "Model/UserWrite.h"
 #include "Tesk/TeskIdentity.h"
 #include "Tesk/TeskModule.h"
 
@@ -15,7 +16,8 @@ TCorrectionsServices CorrectionsServicesOf(TLogic& logic) {
     s.HasIdentity = [&tesk] { return tesk.Info().HasInfoData(); };
     s.SetStandardPsys = [&logic] { logic.SetStandardSettings(TSectionNames{snAppCorrPsys}); };
     s.CalculatePsys = [&tesk](double pressure) { tesk.CalculateStandardPsysInt(pressure); };
-    s.BankCaption = [&tesk](int bank) { return tesk.GetBankInjectorsString(bank); };
+    // The injectors' options are UI-side variables the polling thread copies into.
+    s.BankCaption = [&tesk](int bank) { return UserRead([&] { return tesk.GetBankInjectorsString(bank); }); };
     s.RefreshSection = [&logic, &tesk](TSectionName section) { logic.RefreshVariables(tesk.UIState(), true, section); };
     return s;
 }

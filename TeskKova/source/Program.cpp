@@ -22,6 +22,7 @@
 #include "Device/Manager.h"
 #include "Pages/DlgDiagnosticSettings.h"
 #include "Pages/DlgOBDAutoClear.h"
+#include "Pages/DlgMapCorrConfig.h"
 #include "Pages/PageStatus.h"
 #include "Teskapp/DlgReadings.h"
 #include "Teskapp/core/DriverPanelRules.h"
@@ -122,6 +123,10 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     });
     FForms->RegisterForm("TDlgBanksConfig", [logic = FLogic.get(), actions = FActions.get()](QWidget* owner) {
         return new TDlgBanksConfig(
+            *logic, [actions](const std::string& name) { return actions->Action(name); }, owner);
+    });
+    FForms->RegisterForm("TDlgMapCorrConfig", [logic = FLogic.get(), actions = FActions.get()](QWidget* owner) {
+        return new TDlgMapCorrConfig(
             *logic, [actions](const std::string& name) { return actions->Action(name); }, owner);
     });
     FController->SetLiveReadingsDialog([this] {

@@ -4,6 +4,7 @@
 #include "Application/core/Logic.h"
 #include "Application/ui/QtController.h"
 #include "Device/Manager.h"
+#include "Pages/PageCorrections.h"
 #include "Pages/PageDeviceUpdate.h"
 #include "Pages/PageDiagnosticInjsTest.h"
 #include "Pages/PageDiagnosticOtherTests.h"
@@ -12,6 +13,7 @@
 #include "Pages/PageOBDAdaptation.h"
 #include "Pages/PageOBDLiveData.h"
 #include "Pages/PageOBDTroubleCodes.h"
+#include "Pages/PageMap.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
@@ -58,6 +60,12 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
     };
     factories["PageOBDLiveData"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
         return new TPageOBDLiveData(logic, &controller, parent);
+    };
+    factories["PageMap"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageMap(logic, &controller, parent);
+    };
+    factories["PageCorrections"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageCorrections(logic, &controller, parent);
     };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     factories["PageModel"] = [&controller, &actions](QWidget* parent, TLogic* logic) -> TBasePage* {

@@ -152,7 +152,7 @@ private slots:
         const std::pair<void (TController::*)(), const char*> operations[] = {
             {&TController::ShowBanksConfigDialog, "DlgBanksConfig: Banks Configuration"},
             {&TController::ShowPanelConfigDialog, "DlgPanelConfig: Driver's panel configuration"},
-            {&TController::ShowMapCorrConfigDialog, "TDlgMapCorrConfig: Corrections map configuration"},
+            {&TController::ShowMapCorrConfigDialog, "DlgMapCorrConfig: Corrections map configuration"},
             {&TController::ShowLiveReadingsDialog, "DlgReadings: Readings"},
         };
         for (const auto& [show, expected] : operations) {

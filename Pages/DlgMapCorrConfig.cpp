@@ -1,0 +1,310 @@
+#include "Pages/DlgMapCorrConfig.h"
+
+#include "Application/core/Custom.h"
+#include "Application/core/Logic.h"
+#include "Binding/BindingEngine.h"
+#include "Model/UserWrite.h"
+#include "Pages/core/MapCorrConfigRules.h"
+#include "Services/Common.h"
+#include "Services/Format.h"
+#include "Services/Translation.h"
+#include "Tesk/TeskCorrections.h"
+#include "Tesk/TeskModule.h"
+#include "Tesk/TeskUIState.h"
+#include "ui/QtBoundControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace tesk {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+constexpr const char* kCategory = "DlgMapCorrConfig";
+
+} // namespace
+
+TDlgMapCorrConfig::TDlgMapCorrConfig(TLogic& logic, std::function<QAction*(const std::string&)> actions, QWidget* owner)
+    : QDialog(owner), FLogic(logic), FActions(std::move(actions)) {
+    setObjectName("DlgMapCorrConfig");
+    setWindowTitle(Q(_("Corrections map configuration")));
+    QFont f = font();
+    f.setPointSize(9);
+    setFont(f);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    FPnlDialog = new QWidget(this);
+    FPnlDialog->setObjectName("PnlDialog");
+    column->addWidget(FPnlDialog, 1);
+    auto* dialog = new QGridLayout(FPnlDialog);
+    FGrBType = new QGroupBox(Q(_("Corrections map type")), FPnlDialog);
+    FGrBType->setObjectName("GrBMapCorrType");
+    auto* typeLayout = new QHBoxLayout(FGrBType);
+    FCmBType = new QComboBox(FGrBType);
+    FCmBType->setObjectName("CmBConfMapCorrType");
+    for (const char* item : MapCorrTypeItems()) FCmBType->addItem(Q(_(item)));
+    typeLayout->addWidget(FCmBType);
+    dialog->addWidget(FGrBType, 0, 0, 1, 2);
+    FGrBRows = BuildAxis(true);
+    FGrBColumns = BuildAxis(false);
+    dialog->addWidget(FGrBRows, 1, 0);
+    dialog->addWidget(FGrBColumns, 1, 1);
+
+    FPnlButtons = new QWidget(this);
+    FPnlButtons->setObjectName("PnlButtons");
+    auto* row = new QHBoxLayout(FPnlButtons);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto button = [this, row](const char* name, const char* text) {
+        auto* b = new QPushButton(Q(_(text)), FPnlButtons);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        row->addWidget(b);
+        return b;
+    };
+    row->addStretch(0);
+    FBtnRead = button("BtnRead", "Read");
+    FBtnWrite = button("BtnWrite", "Write");
+    FBtnStandard = button("BtnStandard", "Standard");
+    row->addStretch(1);
+    FBtnClose = button("BtnClose", "Close");
+    row->addStretch(0);
+    column->addWidget(FPnlButtons);
+    // The settings buttons show once they carry their commands.
+    for (QPushButton* b : {FBtnRead, FBtnWrite, FBtnStandard}) b->hide();
+    connect(FBtnClose, &QPushButton::clicked, this, &QDialog::reject);
+    auto* close = new QAction(Q(_("Close")), this);
+    close->setObjectName("MnIClose");
+    close->setShortcut(Qt::Key_Escape);
+    connect(close, &QAction::triggered, this, &QDialog::close);
+    addAction(close);
+
+    MakeBindings();
+    UpdateControlColors();
+}
+
+TDlgMapCorrConfig::~TDlgMapCorrConfig() { FLogic.Bindings().UnbindControls(*TQtBoundControl::For(this)); }
+
+QGroupBox* TDlgMapCorrConfig::BuildAxis(bool rows) {
+    auto* group = new QGroupBox(FPnlDialog);
+    group->setObjectName(rows ? "GrBMapCorrRows" : "GrBMapCorrColumns");
+    auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(2);
+    const char* kind = rows ? "Row" : "Col";
+    for (int k = 1; k <= kTeskMapCorrsSize; ++k) {
+        TAxisLine& line = (rows ? FRows : FColumns)[static_cast<size_t>(k - 1)];
+        auto* number = new QLabel(QString::number(k), group);
+        number->setObjectName(Q(Format("LblMapCorr%s%d", {kind, k})));
+        line.upDown = new QSpinBox(group);
+        line.upDown->setObjectName(Q(Format("UpDMapCorr%s%d", {kind, k})));
+        line.upDown->setRange(0, 50);
+        line.upDown->setFixedWidth(64);
+        line.value = new QLineEdit(group);
+        line.value->setObjectName(Q(Format("YedMapCorr%s%d", {kind, k})));
+        line.value->setReadOnly(true);
+        line.value->setAlignment(Qt::AlignRight);
+        line.value->setFixedWidth(70);
+        grid->addWidget(number, k - 1, 0, Qt::AlignRight);
+        grid->addWidget(line.upDown, k - 1, 1);
+        grid->addWidget(line.value, k - 1, 2);
+    }
+    return group;
+}
+
+void TDlgMapCorrConfig::MakeBindings() {
+    TBindingEngine& engine = FLogic.Bindings();
+    TUIStateTesk& ui = FLogic.Setup().Tesk().UIState();
+    const TMapCorrs bank1 = ConfigMapCorrsBank1(ui);
+    TVariable& type = bank1.CorrsType();
+    engine.BindReadWrite(
+        type, *TQtBoundControl::For(FCmBType),
+        [this, &type](const TVariableChange&) {
+            const QSignalBlocker block(FCmBType);
+            FCmBType->setCurrentIndex(UserRead([&type] { return type.IntValue(); }) - 1);
+        },
+        [this](const TVariableChange&) { TypeChosen(); }, "OnChange", kCategory);
+    engine.BindReadOnly(
+        type, *TQtBoundControl::For(FGrBType),
+        [this, &type](const TVariableChange&) { TypeChanged(UserRead([&type] { return type.IntValue(); })); }, kCategory);
+    for (bool rows : {true, false})
+        for (int i = 0; i < kTeskMapCorrsSize; ++i) {
+            const TAxisLine& line = (rows ? FRows : FColumns)[static_cast<size_t>(i)];
+            TVariable& raw = rows ? static_cast<TVariable&>(bank1.GetRangeX(i)) : bank1.GetRangeY(i);
+            TVariable& local = rows ? static_cast<TVariable&>(bank1.LocalRangeX(i)) : bank1.LocalRangeY(i);
+            QSpinBox* upDown = line.upDown;
+            engine.BindReadWrite(
+                raw, *TQtBoundControl::For(upDown),
+                [upDown, &raw](const TVariableChange&) {
+                    const QSignalBlocker block(upDown);
+                    upDown->setValue(UserRead([&raw] { return raw.IntValue(); }));
+                },
+                [this, rows, i](const TVariableChange&) { PointChanged(rows, i); }, "OnChange", kCategory);
+            engine.Bind(local, *TQtBoundControl::For(line.value), "Text", {boReadOnly, boFormatted}, {}, kCategory);
+        }
+}
+
+void TDlgMapCorrConfig::TypeChosen() {
+    TModuleTesk& tesk = FLogic.Setup().Tesk();
+    TUIStateTesk& ui = tesk.UIState();
+    const TMapCorrs bank1 = ConfigMapCorrsBank1(ui);
+    const TMapCorrs bank2 = ConfigMapCorrsBank2(ui);
+    const int before = UserRead([&] { return bank1.CorrsType().IntValue(); });
+    const int chosen = FCmBType->currentIndex() + 1;
+    const bool offLine = FLogic.OffLineMode() || !tesk.ModuleCompatible();
+    if (MapCorrTypeAccepted(chosen, tesk.CheckMinReleaseVersion("F"), offLine)) {
+        UserSetIntValue(bank1.CorrsType(), chosen);
+    } else {
+        FLogic.CommonServices().WarningMessage(
+            MapCorrTypeRefusalText(FCmBType->currentText().toStdString(), tesk.ChooseVersion({"4.0F"})));
+        const QSignalBlocker block(FCmBType);
+        FCmBType->setCurrentIndex(before - 1);
+    }
+    const int after = UserRead([&] { return bank1.CorrsType().IntValue(); });
+    // A refused choice leaves the installer's own axis points as they are.
+    if (!MapCorrResetAxes(before, after)) return;
+    const bool turbo = UserReadInt(ui, "OptionEngineTurbo") != 0;
+    for (const TMapCorrs& bank : {bank1, bank2})
+        UserWrite(bank.CorrsType(), [&](TVariable&) { bank.UpdateMapCorrsRanges(turbo); });
+}
+
+void TDlgMapCorrConfig::TypeChanged(int type) {
+    if (type < 1 || type > kMapCorrTypes) return;
+    const TMapCorrGroupCaptions captions = MapCorrGroupCaptions(type);
+    FGrBRows->setTitle(Q(_(captions.rows)));
+    FGrBColumns->setTitle(Q(_(captions.columns)));
+    const TMapCorrs bank1 = ConfigMapCorrsBank1(FLogic.Setup().Tesk().UIState());
+    const int variant = UserRead([&] { return bank1.CorrsVariant().IntValue(); });
+    const TMapCorrUpDownRange rows = MapCorrUpDownRange(MapCorrsRowAxis(type), variant);
+    const TMapCorrUpDownRange columns = MapCorrUpDownRange(MapCorrsColumnAxis(type), variant);
+    for (const auto& [lines, range] : {std::pair{&FRows, rows}, std::pair{&FColumns, columns}})
+        for (const TAxisLine& line : *lines) {
+            const QSignalBlocker block(line.upDown);
+            line.upDown->setMaximum(range.max);
+            line.upDown->setSingleStep(std::max(range.increment, 1));
+        }
+}
+
+void TDlgMapCorrConfig::PointChanged(bool rows, int index) {
+    TUIStateTesk& ui = FLogic.Setup().Tesk().UIState();
+    const TMapCorrs bank1 = ConfigMapCorrsBank1(ui);
+    const TMapCorrs bank2 = ConfigMapCorrsBank2(ui);
+    TVariable& raw = rows ? static_cast<TVariable&>(bank1.GetRangeX(index)) : bank1.GetRangeY(index);
+    QSpinBox* upDown = (rows ? FRows : FColumns)[static_cast<size_t>(index)].upDown;
+    const int old = UserRead([&] { return raw.IntValue(); });
+    const int value = upDown->value();
+    std::array<int, kTeskMapCorrsSize> xs{}, ys{};
+    UserRead([&] {
+        for (int i = 0; i < kTeskMapCorrsSize; ++i) {
+            xs[static_cast<size_t>(i)] = bank1.GetRangeX(i).IntValue();
+            ys[static_cast<size_t>(i)] = bank1.GetRangeY(i).IntValue();
+        }
+        return 0;
+    });
+    (rows ? xs : ys)[static_cast<size_t>(index)] = value;
+    if (!MapCorrAxesOrdered(xs, ys)) {
+        DoBeep();
+        const QSignalBlocker block(upDown);
+        upDown->setValue(old);
+        return;
+    }
+    UserSetIntValue(raw, value);
+    TVariable& raw2 = rows ? static_cast<TVariable&>(bank2.GetRangeX(index)) : bank2.GetRangeY(index);
+    UserSetIntValue(raw2, value);
+    for (const TMapCorrs& bank : {bank1, bank2})
+        UserWrite(raw, [&](TVariable&) { bank.UpdateLocalValues(); });
+}
+
+void TDlgMapCorrConfig::DoBeep() {
+    if (Beep)
+        Beep();
+    else
+        QApplication::beep();
+}
+
+int TDlgMapCorrConfig::ShowModal() {
+    FormShow();
+    return exec();
+}
+
+void TDlgMapCorrConfig::FormShow() {
+    FLogic.UpdateActiveView(*this, true);
+    UpdateGUIToHardware();
+    FLogic.Bindings().ForceBindingEvents(kCategory);
+}
+
+void TDlgMapCorrConfig::done(int result) {
+    if (FCloseQuery && !FCloseQuery()) return;
+    QDialog::done(result);
+}
+
+bool TDlgMapCorrConfig::SettingsAction(TSettingsButton button, bool perform) {
+    if (button != sbRead && button != sbWrite && button != sbStandard) return false;
+    TModuleTesk& tesk = FLogic.Setup().Tesk();
+    if (!perform || !tesk.CheckMinReleaseVersion("B")) return true;
+    switch (button) {
+    case sbRead: tesk.ReadMapCorrsRanges(); break;
+    case sbWrite: tesk.WriteMapCorrsRanges(); break;
+    case sbStandard: FLogic.SetStandardSettings(TSectionNames{snAppMapCorrsRanges}); break;
+    }
+    return true;
+}
+
+void TDlgMapCorrConfig::UpdateUI(bool pageActive) {
+    if (pageActive)
+        FLogic.CopySectionsFromDevState(TSectionNames{snAppMapCorrsRanges}, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+}
+
+void TDlgMapCorrConfig::UpdateControlColors() {
+    const TCustom* custom = FLogic.Custom();
+    if (custom == nullptr) return;
+    const uint32_t bgr = custom->CustomDialogColor();
+    for (QWidget* w : {FPnlDialog, FPnlButtons}) {
+        w->setAutoFillBackground(true);
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+        w->setPalette(pal);
+    }
+}
+
+void TDlgMapCorrConfig::AttachSettingsButtons(bool readWriteShown) {
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {FBtnRead, "ActViewSettingsRead"}, {FBtnStandard, "ActViewSettingsStandard"}, {FBtnWrite, "ActViewSettingsWrite"}};
+    for (const auto& [b, name] : buttons) {
+        const bool attached = readWriteShown || b == FBtnStandard;
+        b->setVisible(attached);
+        QAction* action = FActions ? FActions(name) : nullptr;
+        if (!attached || action == nullptr) continue;
+        b->setText(action->text());
+        b->setToolTip(action->toolTip());
+        b->setEnabled(action->isEnabled());
+        b->setIcon(action->icon());
+        connect(action, &QAction::changed, b, [b, action] {
+            b->setEnabled(action->isEnabled());
+            b->setIcon(action->icon());
+        });
+        connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    }
+    // With automatic writing only "Standard" and "Close" remain, centred together.
+    auto* row = static_cast<QHBoxLayout*>(FPnlButtons->layout());
+    row->setStretch(0, readWriteShown ? 0 : 1);
+    row->setStretch(4, readWriteShown ? 1 : 0);
+    row->setStretch(6, readWriteShown ? 0 : 1);
+}
+
+void TDlgMapCorrConfig::PlaceOverOwner(bool maximisedLikeActiveWindow) {
+    if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    const QWidget* active = QApplication::activeWindow();
+    if (maximisedLikeActiveWindow && active && active->isMaximized()) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+} // namespace tesk

@@ -1,0 +1,132 @@
+#pragma once
+// The map page (F10): the map chart with the collection settings beside it (RPM range, accuracy,
+// the RPM beep), the ZERA map adaptation with its coloured table in a movable expander, loading a
+// petrol map from a settings file, and the pressure and RPM correction rows lent by the linear
+// corrections control. Rules: Pages/core/MapRules.h.
+#include "Application/ui/BasePage.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+
+namespace tesk {
+
+class TController;
+class TCorrectionsBinding;
+class TCtlCorrections;
+class TCtlMapChart;
+
+class TPageMap : public TBasePage {
+    Q_OBJECT
+public:
+    // controller: its map-clearing commands empty the chart; its shortcuts follow the page (may be null).
+    explicit TPageMap(TLogic* logic = nullptr, TController* controller = nullptr, QWidget* parent = nullptr);
+    ~TPageMap() override;
+
+    TCtlMapChart* CtlMap() const { return FCtlMap; }
+    TCtlCorrections* Corrections() const { return FCtlCorrections; }
+    QTableWidget* ZeraTable() const { return FZeraTable; }
+    QFrame* ZeraPanel() const { return FZeraPanel; }
+    QTimer* BeepTimer() const { return FBeepTimer; }
+
+    void UpdateMap();
+    void AfterClearGasMap();
+    void AfterClearPetrolMap();
+    // Recounts the petrol points from their classes; returns how many are drawn.
+    int RecountPetrolMapPoints();
+    // The buttons' work, callable by tests.
+    void ClearAdaptCorrections();
+    void ClearAdaptMaps();
+    void ReadPetrolMapFromFile();
+    void BeepTick();
+    // The ZERA cell under the pointer's hint ("" over a fixed cell).
+    QString ZeraCellHint(int row, int column) const;
+
+    // Test seams: the beep (QApplication::beep otherwise) and the file choice (a file dialog).
+    std::function<void()> Beep;
+    std::function<std::string(const std::string& startFolder)> ChooseSettingsFile;
+
+    // ---- IBaseView
+    void InitDependencies() override;
+    void CleanDependencies() override {}
+    void UpdateControlColors() override;
+    using TBasePage::UpdateControlSize;
+    void UpdateControlSize(QWidget* control) override;
+    void RetranslateUI() override {}
+    void SetThreadOptions(bool pageActive) override;
+    void UpdateCyclicValues() override;
+    bool SettingsAction(TSettingsButton button, bool perform) override;
+    void WriteSettings() override;
+    void UpdateGUIToHardware() override;
+    void UpdateUI(bool pageActive) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildZeraPanel();
+    void MakeBindings();
+    void RpmComboChanged(bool isMinimum);
+    struct TClearStep {
+        int action;
+        const char* name; // untranslated, for the error that names a refused step
+    };
+    void RunClear(const char* sender, const std::string& question, TClearStep first, TClearStep second);
+    void SetZeraExpanded(bool expanded);
+    void DoBeep();
+    void RunBeepTimer();
+    bool Compatible() const;
+    void FillCell(int row, int column, int value);
+
+    TLogic* FLogic;
+    TController* FController;
+    std::string FLastFolder;
+    TCtlCorrections* FCtlCorrections = nullptr;
+    std::unique_ptr<TCorrectionsBinding> FCorrectionsBinding;
+    TCtlMapChart* FCtlMap = nullptr;
+    bool FRefreshPetrolMapPoints = false;
+    bool FActive = false;
+
+    QWidget* FPnlControls = nullptr;
+    QFrame* FPnlRpmCorr = nullptr;
+    QFrame* FPnlPcolCorr = nullptr;
+    QPushButton* FBtnMapReadFromConfig = nullptr;
+    QComboBox* FCmBMinRpm = nullptr;
+    QComboBox* FCmBMaxRpm = nullptr;
+    QCheckBox* FChBRpmMapBeep = nullptr;
+    QSlider* FTrBAccuracy = nullptr;
+    QGroupBox* FGrBMapAdaptation = nullptr;
+    QCheckBox* FChBMapAdaptation = nullptr;
+    QCheckBox* FChBLockMapAdaptation = nullptr;
+    QWidget* FPnlMapAdaptMaxCorr = nullptr;
+    QSpinBox* FUpDMapAdaptMaxCorr = nullptr;
+    QLineEdit* FYedMapAdaptMaxCorr = nullptr;
+    QCheckBox* FAChBShowZera = nullptr;
+    QCheckBox* FChBBlockPetrol = nullptr;
+    QCheckBox* FChBLimitPcol = nullptr;
+    QCheckBox* FChBRotating = nullptr;
+    QFrame* FZeraPanel = nullptr;
+    QToolButton* FZeraTitle = nullptr;
+    QTableWidget* FZeraTable = nullptr;
+    int FZeraExpandedHeight = 0;
+    QPoint FDragFrom;
+    bool FDragging = false;
+    bool FZeraPlaced = false;
+    QTimer* FBeepTimer = nullptr;
+};
+
+} // namespace tesk

@@ -1,0 +1,239 @@
+// The map page on the application logic against the simulated controller: the clouds and the
+// base-map percentage from the UI state, device counts of 255 clamped, the RPM range refused
+// before release "D" and the maximum following the minimum, the ZERA colours, present cell and
+// hint, a refused clear reported by name, and a picture with the cross-hair, ZERA table and trends.
+#include "Application/core/Logic.h"
+#include "LogicRig.h"
+#include "Model/UserWrite.h"
+#include "Pages/CtlMapChart.h"
+#include "Pages/PageMap.h"
+#include "Simulator/SimControl.h"
+#include "Simulator/SimTesk.h"
+#include "Tesk/TeskCommands.h"
+#include "Pages/core/MapRules.h"
+#include "Tesk/TeskMaps.h"
+#include "Tesk/TeskModule.h"
+#include "Tesk/TeskUIState.h"
+#include "WidgetShot.h"
+#include "Widgets/XYPlot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace tesk;
+
+class PageMapTest : public QObject {
+    Q_OBJECT
+
+    static void Set(test::LogicRig& rig, const std::string& name, double value) {
+        ProgramWrite(rig.UI(name), [value](TVariable& v) { v.SetDoubleValue(value); });
+    }
+    static void Release(test::LogicRig& rig, const char* letter) {
+        std::string reply;
+        QVERIFY(sim::ApplyControlLine(rig.sim, nullptr, std::string("release controller ") + letter, reply));
+    }
+    // n petrol points along a curve, and gas points 0.1 ms above them.
+    static void FillMaps(test::LogicRig& rig, int petrol, int gas) {
+        const TUIStateTesk& ui = rig.logic.Setup().Tesk().UIState();
+        for (int i = 0; i < kBaseMapSize; ++i) {
+            const double x = 0.25 + 0.012 * i;
+            const double tb = 2.0 + 4.0 * x + 2.0 * x * x;
+            for (bool isGas : {false, true}) {
+                const TMapPoint p = isGas ? GetMapGas(ui, i) : GetMapPetrol(ui, i);
+                const bool used = i < (isGas ? gas : petrol);
+                ProgramWrite(p.Tb(), [&](TVariable& v) { v.SetDoubleValue(used ? tb + (isGas ? 0.1 : 0) + 0.05 * std::sin(i) : 0); });
+                ProgramWrite(p.LocalPcol(), [&](TVariable& v) { v.SetDoubleValue(used ? x : 0); });
+            }
+        }
+        Set(rig, "LocalLastPetrolMapPointIdx", petrol);
+        Set(rig, "LocalLastGasMapPointIdx", gas);
+        Set(rig, "RealLastPetrolMapPointIdx", petrol);
+        Set(rig, "RealLastGasMapPointIdx", gas);
+    }
+    // The user's choice: the combo's user-only signal.
+    static void Choose(QComboBox* combo, const QString& text) {
+        combo->setCurrentIndex(combo->findText(text));
+        emit combo->activated(combo->currentIndex());
+    }
+    static void Show(test::LogicRig&, TPageMap& page) {
+        page.resize(1280, 800);
+        page.PnlBasePage()->setGeometry(0, 0, 1280, 800);
+        page.PnlPage()->setGeometry(0, 0, 1280, 800);
+        page.show();
+        QCoreApplication::processEvents();
+        page.SetThreadOptions(true);
+    }
+
+private slots:
+    void cloudsAndBaseMapCountFromTheUIState() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        TPageMap page(&rig.logic);
+        Show(rig, page);
+        FillMaps(rig, 40, 30);
+        rig.logic.Bindings().ForceBindingEvents("PageMap");
+        page.UpdateCyclicValues();
+        TXYPlot* chart = page.CtlMap()->Chart();
+        QCOMPARE(chart->Series(TCtlMapChart::sPetrol).points.size(), 40);
+        QCOMPARE(chart->Series(TCtlMapChart::sGas).points.size(), 30);
+        QCOMPARE(page.findChild<QLabel*>("LblPetrolPointsCount")->text(), QString("50"));
+        // A device count beyond the map reads no further than its 80 points.
+        Set(rig, "RealLastPetrolMapPointIdx", 255);
+        Set(rig, "LocalLastPetrolMapPointIdx", 255);
+        rig.logic.Bindings().ForceBindingEvents("PageMap");
+        page.UpdateCyclicValues();
+        QCOMPARE(page.findChild<QLabel*>("LblPetrolPointsCount")->text(), QString("100"));
+        QCOMPARE(chart->Series(TCtlMapChart::sPetrol).points.size(), 40);
+        // Without the gas map's polling option its points stay hidden.
+        page.SetThreadOptions(false);
+        page.UpdateCyclicValues();
+        QCOMPARE(chart->Series(TCtlMapChart::sGas).points.size(), 0);
+    }
+
+    // The simulated controller learns points as the car drives; the page polls and draws them.
+    void cloudsGrowWhileTheCarDrives() {
+        test::LogicRig rig;
+        // Before "F" the page reads the whole learned map at each poll (later releases rotate
+        // through its blocks while the car runs on that fuel).
+        Release(rig, "E");
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        TPageMap page(&rig.logic);
+        Show(rig, page);
+        TXYPlot* chart = page.CtlMap()->Chart();
+        int before = -1;
+        for (int round = 0; round < 3; ++round) {
+            for (int step = 0; step < 4; ++step) {
+                rig.sim.Controller().tesk->DriveStep();
+                rig.Advance(std::chrono::milliseconds(300));
+                rig.manager.TimerThreadWorkStep();
+            }
+            rig.logic.Bindings().ForceBindingEvents("PageMap");
+            page.UpdateCyclicValues();
+            const int now = chart->Series(TCtlMapChart::sPetrol).points.size();
+            QVERIFY2(now > before, qPrintable(QString("round %1: %2 petrol points after %3").arg(round).arg(now).arg(before)));
+            before = now;
+        }
+        const int learned = UserReadInt(rig.logic.Setup().Tesk().UIState(), "RealLastPetrolMapPointIdx");
+        QVERIFY(learned > 0);
+        QCOMPARE(page.findChild<QLabel*>("LblPetrolPointsCount")->text(), QString::number(MapFillPercent(learned, 80)));
+    }
+
+    void rpmRangeRefusedBeforeReleaseDAndFollowed() {
+        test::LogicRig rig;
+        Release(rig, "C");
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        TPageMap page(&rig.logic);
+        Show(rig, page);
+        Set(rig, "MinRpmForMap", 1500);
+        Set(rig, "MaxRpmForMap", 2500);
+        rig.logic.Bindings().ForceBindingEvents("PageMap");
+        auto* minCombo = page.findChild<QComboBox*>("CmBMinRpmForMap");
+        QCOMPARE(minCombo->currentText(), QString("1500"));
+        Choose(minCombo, "1200");
+        QCOMPARE(rig.ui.boxes.size(), size_t{1});
+        QVERIFY(QString::fromStdString(rig.ui.boxes[0].text).startsWith("1000 - 1400\r\n\r\n"));
+        QVERIFY(QString::fromStdString(rig.ui.boxes[0].text).endsWith(" 4.0D"));
+        QCOMPARE(minCombo->currentText(), QString("1500"));
+        QCOMPARE(UserReadInt(rig.logic.Setup().Tesk().UIState(), "MinRpmForMap"), 1500);
+        // A minimum of 3000 above the maximum 2500 moves the maximum to 3500.
+        Choose(minCombo, "3000");
+        QCOMPARE(UserReadInt(rig.logic.Setup().Tesk().UIState(), "MaxRpmForMap"), 3500);
+        QCOMPARE(page.findChild<QComboBox*>("CmBMaxRpmForMap")->currentText(), QString("3500"));
+    }
+
+    void zeraTableColoursPresentCellAndHint() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        TPageMap page(&rig.logic);
+        Show(rig, page);
+        const TUIStateTesk& ui = rig.logic.Setup().Tesk().UIState();
+        // 3000 r/min map: 3 points at 0.45 bar and 2 at 0.8 bar.
+        for (int n = 0; n < 5; ++n) {
+            const TMapPoint p = GetRpmMapPoint(ui, false, RPM_MAP_BLOCK_3000, n);
+            ProgramWrite(p.Tb(), [&](TVariable& v) { v.SetDoubleValue(3 + n); });
+            ProgramWrite(p.LocalPcol(), [&](TVariable& v) { v.SetDoubleValue(n < 3 ? 0.45 : 0.8); });
+        }
+        Set(rig, "RealPetrolMapPointsCount3000", 5);
+        Set(rig, "RealPetrolMapPointsCount6000", 255);
+        Set(rig, "RealRPM", 5000);
+        Set(rig, "RealAvgTb", 4.4);
+        page.findChild<QCheckBox*>("AChBMEZUAdaptTable")->click();
+        QVERIFY(page.ZeraPanel()->isVisible());
+        page.UpdateCyclicValues();
+        QTableWidget* grid = page.ZeraTable();
+        QCOMPARE(grid->item(1, 2)->background().color(), QColor(224, 255, 0));
+        QCOMPARE(grid->item(2, 2)->background().color(), QColor(224, 255, 0));
+        QCOMPARE(grid->item(3, 2)->background().color(), QColor(255, 255, 128));
+        // RealRPM 5000 with Tb 4.4: column 6000, row "Very low".
+        QCOMPARE(grid->item(1, 5)->background().color(), QColor(85, 170, 255));
+        QCOMPARE(page.ZeraCellHint(2, 2), QString("LOW Pcol (<= 0.6 [bar])  -  Petrol map points:  3 / 4  (75%)"));
+        QCOMPARE(page.ZeraCellHint(0, 2), QString());
+        // The up-down of the largest correction writes its variable.
+        page.findChild<QSpinBox*>("UpDMapAdaptMaxCorr")->setValue(15);
+        QCOMPARE(UserReadInt(ui, "MapAdaptMaxCorr"), 15);
+        // Unchecking "Enable" hides the table.
+        page.findChild<QCheckBox*>("ChBMapAdaptation")->setChecked(true);
+        page.findChild<QCheckBox*>("ChBMapAdaptation")->click();
+        QVERIFY(!page.findChild<QCheckBox*>("AChBMEZUAdaptTable")->isChecked());
+        QVERIFY(!page.ZeraPanel()->isVisible());
+    }
+
+    void aRefusedClearIsReportedByName() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        TPageMap page(&rig.logic);
+        Show(rig, page);
+        std::string reply;
+        QVERIFY(sim::ApplyControlLine(rig.sim, nullptr, "fault error 1", reply));
+        rig.ui.answers = {mrYes};
+        const size_t before = rig.Received(cmdTeskDoAction);
+        page.ClearAdaptCorrections();
+        // The refused first step is named and the second never sent.
+        QCOMPARE(rig.Received(cmdTeskDoAction), before + 1);
+        QCOMPARE(rig.ui.boxes.size(), size_t{2});
+        QCOMPARE(QString::fromStdString(rig.ui.boxes[1].text),
+                 QString("The controller did not carry out the action: Clear ZERA corrections"));
+        // Without a fault both are sent and nothing is reported.
+        rig.ui.answers = {mrYes};
+        page.ClearAdaptMaps();
+        QCOMPARE(rig.Received(cmdTeskDoAction), before + 3);
+        QCOMPARE(rig.ui.boxes.size(), size_t{3});
+    }
+
+    void pictureWhileDriving() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        TPageMap page(&rig.logic);
+        Show(rig, page);
+        FillMaps(rig, 60, 50);
+        Set(rig, "RealPcol", 0.7);
+        Set(rig, "RealAvgTb", 5.6);
+        Set(rig, "RealRPM", 2600);
+        Set(rig, "OptionMapAdaptationEnabled", 1);
+        Set(rig, "RealPetrolMapPointsCount2000", 7);
+        rig.logic.Bindings().ForceBindingEvents("PageMap");
+        page.CtlMap()->TrendsBox()->show();
+        page.CtlMap()->TrendsBox()->click();
+        page.findChild<QCheckBox*>("AChBMEZUAdaptTable")->click();
+        page.UpdateCyclicValues();
+        QVERIFY(page.CtlMap()->FitRatioLabel()->isVisible());
+        QVERIFY(page.CtlMap()->FitRatioLabel()->text().startsWith("Fit ratio = 9"));
+        QVERIFY(!page.CtlMap()->Chart()->Series(TCtlMapChart::sDeviation).points.isEmpty());
+        QVERIFY(SaveWidgetShot(page, "PageMap"));
+    }
+};
+
+QTEST_MAIN(PageMapTest)
+#include "PageMap_qtest.moc"
