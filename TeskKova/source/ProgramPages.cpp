@@ -8,6 +8,7 @@
 #include "Pages/PageDiagnosticInjsTest.h"
 #include "Pages/PageDiagnosticOtherTests.h"
 #include "Pages/PageDiagnosticCodes.h"
+#include "Pages/PageInOut.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
@@ -46,6 +47,7 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
     factories["PageDiagnosticOtherTests"] = [](QWidget* parent, TLogic* logic) -> TBasePage* {
         return new TPageDiagnosticOtherTests(logic, parent);
     };
+    factories["PageInOut"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageInOut(logic, parent); };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     return factories;
 }
