@@ -9,6 +9,7 @@
 #include "Pages/PageDiagnosticOtherTests.h"
 #include "Pages/PageDiagnosticCodes.h"
 #include "Pages/PageInOut.h"
+#include "Pages/PageInOutEmulation.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
@@ -48,6 +49,12 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
         return new TPageDiagnosticOtherTests(logic, parent);
     };
     factories["PageInOut"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageInOut(logic, parent); };
+    factories["PageInOutEmulation1"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageInOutEmulation1(logic, &controller, parent);
+    };
+    factories["PageInOutEmulation2"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageInOutEmulation2(logic, &controller, parent);
+    };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     return factories;
 }
