@@ -133,6 +133,7 @@ T* ControlOf(const TVariableChange& c) {
 TCtlInOutEmulation::TCtlInOutEmulation(int emulator, TLogic* logic, TController* controller, QWidget* parent)
     : TBasePage(QString("CtlInOutEmulation%1").arg(emulator), false, parent), FEmulator(emulator == 2 ? 2 : 1),
       FLogic(logic), FController(controller) {
+    FContents = PnlPage();
     BuildControls();
     if (FLogic != nullptr && UI() != nullptr) {
         const TSectionName emulation = FEmulator == 1 ? snAIOLam1Emulation : snAIOLam2Emulation;
@@ -179,7 +180,9 @@ TCtlInOutEmulation::TCtlInOutEmulation(int emulator, TLogic* logic, TController*
 
 TCtlInOutEmulation::~TCtlInOutEmulation() {
     FTarget.reset();
-    if (FLogic != nullptr) FLogic->Bindings().UnbindControls(*TQtBoundControl::For(PnlPage()));
+    // The contents live in the host page's panel, which the main window may have deleted first;
+    // their bindings went with them then.
+    if (FLogic != nullptr && FContents) FLogic->Bindings().UnbindControls(*TQtBoundControl::For(FContents));
 }
 
 TModuleAIO* TCtlInOutEmulation::Module() const {

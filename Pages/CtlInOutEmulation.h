@@ -8,6 +8,8 @@
 #include "Application/ui/BasePage.h"
 #include "Pages/core/LambdaEmulationRules.h"
 
+#include <QPointer>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -131,6 +133,7 @@ private:
     TDigitalDisplay* FDgDValueOut = nullptr;
     TCtlLambdaChart* FCtlLambda = nullptr;
     std::unique_ptr<TLambdaChartTarget> FTarget;
+    QPointer<QFrame> FContents;
 };
 
 } // namespace tesk
