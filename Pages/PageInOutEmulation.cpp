@@ -18,6 +18,8 @@ TPageInOutEmulation::TPageInOutEmulation(int emulator, TLogic* logic, TControlle
     FEditor = new TCtlInOutEmulation(emulator, logic, controller, this);
     FEditor->hide();
     inner->addWidget(FEditor->PnlPage());
+    // The settings commands and auto-save act on the editor's sections.
+    Settings() = FEditor->Settings();
     AfterCreation(logic);
 }
 
@@ -34,10 +36,6 @@ void TPageInOutEmulation::UpdateControlSize(QWidget* control) { FEditor->UpdateC
 void TPageInOutEmulation::RetranslateUI() { FEditor->RetranslateUI(); }
 void TPageInOutEmulation::SetThreadOptions(bool pageActive) { FEditor->SetThreadOptions(pageActive); }
 void TPageInOutEmulation::UpdateCyclicValues() { FEditor->UpdateCyclicValues(); }
-bool TPageInOutEmulation::SettingsAction(TSettingsButton button, bool perform) {
-    return FEditor->SettingsAction(button, perform);
-}
-void TPageInOutEmulation::WriteSettings() { FEditor->WriteSettings(); }
 void TPageInOutEmulation::UpdateGUIToHardware() { FEditor->UpdateGUIToHardware(); }
 void TPageInOutEmulation::UpdateUI(bool pageActive) { FEditor->UpdateUI(pageActive); }
 

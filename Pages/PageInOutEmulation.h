@@ -28,8 +28,6 @@ public:
     void RetranslateUI() override;
     void SetThreadOptions(bool pageActive) override;
     void UpdateCyclicValues() override;
-    bool SettingsAction(TSettingsButton button, bool perform) override;
-    void WriteSettings() override;
     void UpdateGUIToHardware() override;
     void UpdateUI(bool pageActive) override;
 

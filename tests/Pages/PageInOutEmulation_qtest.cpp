@@ -180,6 +180,21 @@ private slots:
         QCOMPARE(p.Get<QLabel>("LblSlopeValue")->text(), QString("Nan"));
     }
 
+    void writeCoversTheSettingsTheEmulatorAndBothGrids() {
+        Rig rig;
+        QVERIFY(rig.Connect());
+        Page p(rig, 2);
+        QVERIFY(p.page.SettingsAction(sbWrite, false));
+        UserSetIntValue(rig.UI("Lam2EmulationType"), kLamEmuRectangular);
+        UserSetDoubleValue(rig.UI("Lam2EmuRectThreshold_2_5"), 3.0);
+        const size_t before = rig.sent.size();
+        QVERIFY(p.page.SettingsAction(sbWrite, true));
+        QVERIFY(rig.sent.size() >= before + 3); // the configuration and both grids
+        auto& dev = dynamic_cast<TModuleAIO&>(*rig.logic.Setup().AIO()).DevState();
+        QCOMPARE(dev.Var("Lam2EmulationType").IntValue(), kLamEmuRectangular);
+        QCOMPARE(dev.Var("Lam2EmuRectThreshold_2_5").DoubleValue(), 3.0);
+    }
+
     void anUnknownInputTypeDrawsOnTheEmptyRange() {
         Rig rig;
         QVERIFY(rig.Connect());
