@@ -14,6 +14,8 @@
 #include "Pages/PageOBDLiveData.h"
 #include "Pages/PageOBDTroubleCodes.h"
 #include "Pages/PageMap.h"
+#include "Pages/PageInOut.h"
+#include "Pages/PageInOutEmulation.h"
 #include "Pages/PageRecorder.h"
 #include "Pages/PageWorkshop.h"
 #include "Recorder/DataRecorder.h"
@@ -66,6 +68,13 @@ TPageFactories ProgramPageFactories(TController& controller, TQtController& acti
     };
     factories["PageCorrections"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
         return new TPageCorrections(logic, &controller, parent);
+    };
+    factories["PageInOut"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageInOut(logic, parent); };
+    factories["PageInOutEmulation1"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageInOutEmulation1(logic, &controller, parent);
+    };
+    factories["PageInOutEmulation2"] = [&controller](QWidget* parent, TLogic* logic) -> TBasePage* {
+        return new TPageInOutEmulation2(logic, &controller, parent);
     };
     factories["PageWorkshop"] = [](QWidget* parent, TLogic* logic) -> TBasePage* { return new TPageWorkshop(logic, parent); };
     factories["PageModel"] = [&controller, &actions](QWidget* parent, TLogic* logic) -> TBasePage* {

@@ -1,0 +1,216 @@
+// The lambda emulation pages on the application logic with the simulated controller and its
+// analog in/out extension: model points dragged on the charts move in steps of 0.1 V and stop
+// at the input range, a rectangle of threshold cells takes the edit's value while choosing one
+// cell writes nothing, a stored selection outside the grid stays on it, the fuel pump line shows
+// its coefficients and pins point 3, and an unknown input type draws on the empty range.
+#include "AIO/ModuleAIO.h"
+#include "Application/core/AccessoryHosts.h"
+#include "Application/core/Logic.h"
+#include "LogicRig.h"
+#include "Model/UserWrite.h"
+#include "Pages/CtlInOutEmulation.h"
+#include "Pages/PageInOutEmulation.h"
+#include "WidgetShot.h"
+#include "Widgets/XYPlot.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace tesk;
+
+namespace {
+
+void Set(test::LogicRig& rig, const std::string& name, double value) {
+    ProgramWrite(rig.UI(name), [value](TVariable& v) { v.SetDoubleValue(value); });
+}
+double Get(test::LogicRig& rig, const std::string& name) { return rig.UI(name).DoubleValue(); }
+
+} // namespace
+
+class PageInOutEmulationTest : public QObject {
+    Q_OBJECT
+
+    struct Rig : test::LogicRig {
+        Rig() : test::LogicRig(DeviceAccessoryFactories()) {
+            sim.Locked([](sim::Simulator& s) {
+                s.Controller().identity.release = 'K';
+                s.Controller().identity.applicationType = 3;
+                s.Controller().identity.supportedModules = 0x03;
+                return 0;
+            });
+            notebook.placements["PageInOutEmulation1"] = INotebook::TPlacement{4, true};
+            notebook.placements["PageInOutEmulation2"] = INotebook::TPlacement{4, true};
+        }
+    };
+    struct Page {
+        explicit Page(test::LogicRig& rig, int emulator = 1)
+            : page(emulator, &rig.logic), editor(*page.Editor()) {
+            page.resize(TBasePage::kFormWidth, TBasePage::kFormHeight);
+            page.show();
+        }
+        TPageInOutEmulation page;
+        TCtlInOutEmulation& editor;
+        template <class T> T* Get(const char* name) { return page.findChild<T*>(name); }
+    };
+    static void Refresh(test::LogicRig& rig, int emulator = 1) {
+        rig.logic.Bindings().ForceBindingEvents("PageInOutEmulation" + std::to_string(emulator));
+    }
+    // Input 0 - 5 V with the module's standard points (0, 0), (2.5, 2.5), (5, 5).
+    static void Linear05(test::LogicRig& rig) {
+        UserSetIntValue(rig.UI("AnalogInputType1"), 3);
+        UserSetIntValue(rig.UI("Lam1EmulationType"), kLamEmuLinear);
+    }
+
+private slots:
+    void draggingMovesPointsInTenthsAndStopsAtTheRange() {
+        Rig rig;
+        QVERIFY(rig.Connect());
+        Page p(rig);
+        Linear05(rig);
+        Refresh(rig);
+        QCOMPARE(p.Get<QStackedWidget>("NtBkEmulation")->currentIndex(), kLamEmuLinear);
+        QCOMPARE(Get(rig, "Lam1EmuModelPoints_1_X"), 2.5);
+        auto* simple = p.Get<TXYPlot>("ChtLamEmuSimple");
+
+        p.editor.ChartMouseDown(simple, {2.45, 2.6});
+        QCOMPARE(p.editor.DraggedPoint(), 1);
+        p.editor.ChartDragOver(simple, {2.83, 3.14});
+        QCOMPARE(Get(rig, "Lam1EmuModelPoints_1_X"), 2.8);
+        QCOMPARE(Get(rig, "Lam1EmuModelPoints_1_Y"), 3.1);
+        p.editor.ChartDragOver(simple, {3.96, 3.96});
+        QCOMPARE(Get(rig, "Lam1EmuModelPoints_1_X"), 4.0);
+        QCOMPARE(Get(rig, "Lam1EmuModelPoints_1_Y"), 4.0);
+        Refresh(rig);
+        QCOMPARE(p.Get<QDoubleSpinBox>("AdvSpEdEmulPointX2")->value(), 4.0);
+        QCOMPARE(p.Get<QLineEdit>("EdtEmulLinearP2")->text(), QString("0%"));
+        QVERIFY(SaveWidgetShot(p.page, "PageInOutEmulation1_Linear"));
+
+        // Beyond the range: stops at its ends (the last point, free of an upper neighbour).
+        p.editor.ChartMouseUp();
+        p.editor.ChartMouseDown(simple, {5.05, 4.9});
+        QCOMPARE(p.editor.DraggedPoint(), 2);
+        p.editor.ChartDragOver(simple, {7.3, 9.0});
+        QCOMPARE(Get(rig, "Lam1EmuModelPoints_2_X"), 5.0);
+        QCOMPARE(Get(rig, "Lam1EmuModelPoints_2_Y"), 5.0);
+        p.editor.ChartMouseUp();
+        QCOMPARE(p.editor.DraggedPoint(), -1);
+        // Nothing near: no point is held.
+        p.editor.ChartMouseDown(simple, {1.0, 4.0});
+        QCOMPARE(p.editor.DraggedPoint(), -1);
+    }
+
+    void rectangularSelectionWritesEveryCellAndOneCellWritesNothing() {
+        Rig rig;
+        QVERIFY(rig.Connect());
+        Page p(rig);
+        Linear05(rig);
+        UserSetIntValue(rig.UI("Lam1EmulationType"), kLamEmuRectangular);
+        Refresh(rig);
+        p.page.UpdateUI(false);
+        QCOMPARE(p.Get<QStackedWidget>("NtBkEmulation")->currentIndex(), kLamEmuRectangular);
+        auto* grid = p.Get<QTableWidget>("StGLamEmuRectThresholds");
+        auto* edit = p.Get<QDoubleSpinBox>("AdvSpEdLamEmuRectThreshold");
+        Set(rig, "Lam1EmuRectThreshold_1_2", 0.7);
+        p.page.UpdateUI(false);
+        QCOMPARE(grid->item(1, 2)->text(), QString("0.7"));
+
+        rig.logic.UIState()->SetModified(false);
+        grid->setCurrentCell(1, 2);
+        QCOMPARE(edit->value(), 0.7);
+        QCOMPARE(rig.UI("LocalLam1RectangularSelCol").IntValue(), 2);
+        QCOMPARE(rig.UI("LocalLam1RectangularSelRow").IntValue(), 1);
+        QVERIFY(!rig.logic.UIState()->Modified());
+        QCOMPARE(Get(rig, "Lam1EmuRectThreshold_1_2"), 0.7);
+
+        grid->setRangeSelected(QTableWidgetSelectionRange(1, 2, 2, 4), true);
+        edit->setValue(1.2);
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 12; ++col) {
+                const std::string name = "Lam1EmuRectThreshold_" + std::to_string(row) + "_" + std::to_string(col);
+                const bool selected = row >= 1 && row <= 2 && col >= 2 && col <= 4;
+                QVERIFY2(std::abs(Get(rig, name) - (selected ? 1.2 : 0.5)) < 1e-9, name.c_str());
+            }
+        QCOMPARE(grid->item(2, 4)->text(), QString("1.2"));
+        QVERIFY(rig.logic.UIState()->Modified());
+        QVERIFY(SaveWidgetShot(p.page, "PageInOutEmulation1_Rectangular"));
+    }
+
+    void aStoredSelectionOutsideTheGridStaysOnIt() {
+        Rig rig;
+        QVERIFY(rig.Connect());
+        Page p(rig);
+        Set(rig, "Lam1EmuRectThreshold_0_11", 2.0);
+        Set(rig, "LocalLam1RectangularSelCol", 40);
+        Set(rig, "LocalLam1RectangularSelRow", -3);
+        Refresh(rig);
+        p.page.UpdateUI(false);
+        QCOMPARE(p.Get<QDoubleSpinBox>("AdvSpEdLamEmuRectThreshold")->value(), 2.0);
+    }
+
+    void pumpLineShowsItsCoefficientsAndPinsPointThree() {
+        Rig rig;
+        QVERIFY(rig.Connect());
+        Page p(rig);
+        Linear05(rig);
+        UserSetIntValue(rig.UI("Lam1EmulationType"), kLamEmuPump);
+        Refresh(rig);
+        UserSetDoubleValue(rig.UI("Lam1EmuModelPoints_0_X"), 1);
+        UserSetDoubleValue(rig.UI("Lam1EmuModelPoints_0_Y"), 2);
+        UserSetDoubleValue(rig.UI("Lam1EmuModelPoints_1_X"), 3);
+        UserSetDoubleValue(rig.UI("Lam1EmuModelPoints_1_Y"), 5);
+        Set(rig, "Lam1EmuModelPoints_2_X", 4);
+        Refresh(rig);
+        QCOMPARE(p.Get<QStackedWidget>("NtBkEmulation")->currentIndex(), kLamEmuPump);
+        QCOMPARE(p.Get<QComboBox>("CmBEmulationType")->currentIndex(), -1);
+        QCOMPARE(p.Get<QLabel>("LblSlopeValue")->text(), QString("1.50"));
+        QCOMPARE(p.Get<QLabel>("LblInterceptValue")->text(), QString("0.50"));
+        QCOMPARE(Get(rig, "Lam1EmuModelPoints_2_X"), 5.0);
+        QCOMPARE(Get(rig, "Lam1EmuModelPoints_2_Y"), 5.0);
+        QCOMPARE(p.Get<QDoubleSpinBox>("AdvSpEdEmulPumpPtY2")->value(), 5.0);
+        QVERIFY(SaveWidgetShot(p.page, "PageInOutEmulation1_Pump"));
+
+        // Equal thresholds: no line.
+        UserSetDoubleValue(rig.UI("Lam1EmuModelPoints_1_X"), 1);
+        Refresh(rig);
+        QCOMPARE(p.Get<QLabel>("LblSlopeValue")->text(), QString("Nan"));
+    }
+
+    void writeCoversTheSettingsTheEmulatorAndBothGrids() {
+        Rig rig;
+        QVERIFY(rig.Connect());
+        Page p(rig, 2);
+        QVERIFY(p.page.SettingsAction(sbWrite, false));
+        UserSetIntValue(rig.UI("Lam2EmulationType"), kLamEmuRectangular);
+        UserSetDoubleValue(rig.UI("Lam2EmuRectThreshold_2_5"), 3.0);
+        const size_t before = rig.sent.size();
+        QVERIFY(p.page.SettingsAction(sbWrite, true));
+        QVERIFY(rig.sent.size() >= before + 3); // the configuration and both grids
+        auto& dev = dynamic_cast<TModuleAIO&>(*rig.logic.Setup().AIO()).DevState();
+        QCOMPARE(dev.Var("Lam2EmulationType").IntValue(), kLamEmuRectangular);
+        QCOMPARE(dev.Var("Lam2EmuRectThreshold_2_5").DoubleValue(), 3.0);
+    }
+
+    void anUnknownInputTypeDrawsOnTheEmptyRange() {
+        Rig rig;
+        QVERIFY(rig.Connect());
+        Page p(rig, 2);
+        UserSetIntValue(rig.UI("Lam2EmulationType"), kLamEmuLinear);
+        Set(rig, "AnalogInputType2", 7);
+        Refresh(rig, 2);
+        auto* simple = p.Get<TXYPlot>("ChtLamEmuSimple");
+        QVERIFY(simple->Axis(TPlotAxisId::Bottom).spec.automatic);
+        QCOMPARE(simple->Series(0).points.size(), 3);
+        QCOMPARE(p.Get<QComboBox>("CmBAIOInputType")->currentIndex(), -1);
+        p.editor.ChartMouseDown(simple, {Get(rig, "Lam2EmuModelPoints_0_X"), Get(rig, "Lam2EmuModelPoints_0_Y")});
+        p.editor.ChartDragOver(simple, {2.0, 2.0});
+        QCOMPARE(Get(rig, "Lam2EmuModelPoints_0_X"), 0.0);
+    }
+};
+
+QTEST_MAIN(PageInOutEmulationTest)
+#include "PageInOutEmulation_qtest.moc"

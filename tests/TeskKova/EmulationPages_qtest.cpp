@@ -1,0 +1,48 @@
+// The program's lambda emulation pages and In/Out page come from the page registry: with the
+// In/Out tab shown, navigation brings each of them to the front, the emulation pages with their
+// editor's controls.
+#include <QtTest>
+
+#include <QComboBox>
+#include <QStackedWidget>
+
+#include <filesystem>
+
+#include "Application/core/ProgramLogic.h"
+#include "MainWindow.h"
+#include "Program.h"
+#include "TestFolder.h"
+#include "Widgets/Ribbon.h"
+
+using namespace tesk;
+
+class EmulationPagesTest : public QObject {
+    Q_OBJECT
+    std::filesystem::path root;
+
+private slots:
+    void initTestCase() {
+        root = NewTestFolder("tesk-emulation-pages-");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+    }
+    void cleanupTestCase() { std::filesystem::remove_all(root); }
+
+    void navigationShowsTheInOutAndBothEmulationPages() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        window.FormStart();
+        TUIActiveFlags flags{};
+        flags[uiTabInOut] = true;
+        window.UpdateGUIToHardware(flags, true);
+        for (const char* page : {"PageInOut", "PageInOutEmulation1", "PageInOutEmulation2"}) {
+            window.ChangePage(page, static_cast<QAction*>(nullptr), true);
+            QCOMPARE(program.Logic().ActivePage()->PageName(), std::string(page));
+        }
+        QVERIFY(window.findChild<QComboBox*>("CmBAIOOut12VType") != nullptr);
+        QCOMPARE(window.findChildren<QStackedWidget*>("NtBkEmulation").size(), 2);
+    }
+};
+
+QTEST_MAIN(EmulationPagesTest)
+#include "EmulationPages_qtest.moc"
