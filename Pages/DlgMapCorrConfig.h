@@ -54,7 +54,7 @@ public:
     bool SettingsAction(TSettingsButton button, bool perform) override;
     void UpdateGUIToHardware() override {}
     void UpdateUI(bool pageActive) override;
-    void WriteSettings() override { SettingsAction(sbWrite, true); }
+    TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
     // ---- IBaseViewWidgets
     void PrepareControls(TResizeHelper*) override {}
     void UpdateControlSize(QWidget*) override {}
@@ -101,6 +101,8 @@ private:
     QGroupBox* FGrBColumns = nullptr;
     std::array<TAxisLine, 12> FRows{};
     std::array<TAxisLine, 12> FColumns{};
+    // Last: withdrawn, waiting for a running write, before anything that write touches goes.
+    TPendingWriteTarget FWriteTarget{[this] { TDlgMapCorrConfig::SettingsAction(sbWrite, true); }};
 };
 
 } // namespace tesk

@@ -134,7 +134,7 @@ bool TPageCorrections::SettingsAction(TSettingsButton button, bool perform) {
     return CorrectionsSettingsAction(button, perform, Ops(), FCtlCorrectionsMap->BankFlags());
 }
 
-void TPageCorrections::WriteSettings() {
+void TPageCorrections::WriteQueuedSettings() {
     bool ok = false;
     CorrectionsSettingsAction(sbWrite, true, Ops(), FCtlCorrectionsMap->BankFlags(), &ok);
     if (!ok) throw ESettingsWriteFailed("The corrections were not written");

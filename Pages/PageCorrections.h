@@ -40,7 +40,9 @@ public:
     void UpdateCyclicValues() override;
     bool SettingsAction(TSettingsButton button, bool perform) override;
     // The polling thread's queued write: module calls only; a failed exchange stays queued.
-    void WriteSettings() override;
+    // The queued automatic write; throws ESettingsWriteFailed when it fails.
+    void WriteQueuedSettings();
+    TPendingWriteTarget& PendingWriteTarget() override { return FPageWriteTarget; }
     void UpdateGUIToHardware() override;
     void UpdateUI(bool pageActive) override;
 
@@ -55,6 +57,8 @@ private:
     TCtlCorrectionsMap* FCtlCorrectionsMap = nullptr;
     std::unique_ptr<TCorrectionsBinding> FCorrectionsBinding;
     std::unique_ptr<TCorrectionsMapBinding> FMapBinding;
+    // Last: the write reads the grids' bank flags, so it is withdrawn before any member goes.
+    TPendingWriteTarget FPageWriteTarget{[this] { WriteQueuedSettings(); }};
 };
 
 } // namespace tesk

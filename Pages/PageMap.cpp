@@ -701,9 +701,9 @@ bool TPageMap::SettingsAction(TSettingsButton button, bool perform) {
     return ok;
 }
 
-void TPageMap::WriteSettings() {
+void TPageMap::WriteQueuedSettings() {
     // The polling thread's queued write: module calls only.
-    if (!SettingsAction(sbWrite, true)) throw ESettingsWriteFailed("The map page's settings were not written");
+    if (!TPageMap::SettingsAction(sbWrite, true)) throw ESettingsWriteFailed("The map page's settings were not written");
 }
 
 void TPageMap::UpdateGUIToHardware() {

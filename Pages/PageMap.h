@@ -69,7 +69,9 @@ public:
     void SetThreadOptions(bool pageActive) override;
     void UpdateCyclicValues() override;
     bool SettingsAction(TSettingsButton button, bool perform) override;
-    void WriteSettings() override;
+    // The queued automatic write; throws ESettingsWriteFailed when it fails.
+    void WriteQueuedSettings();
+    TPendingWriteTarget& PendingWriteTarget() override { return FPageWriteTarget; }
     void UpdateGUIToHardware() override;
     void UpdateUI(bool pageActive) override;
 
@@ -127,6 +129,8 @@ private:
     bool FDragging = false;
     bool FZeraPlaced = false;
     QTimer* FBeepTimer = nullptr;
+    // Last: withdrawn, waiting for a running write, before any member of the page goes.
+    TPendingWriteTarget FPageWriteTarget{[this] { WriteQueuedSettings(); }};
 };
 
 } // namespace tesk
