@@ -2,7 +2,8 @@
 // A stand-in polling thread for the lock checks on reads: it counts as a running worker, writes the
 // given UI-side variables as the worker's copy does (under the variables' lock, noted as its own
 // writes), and keeps running until the object goes away. A read made meanwhile on the test's
-// thread without the variables' lock breaks the lock rules at once.
+// thread without the variables' lock breaks the lock rules at once. Stop the real polling thread
+// first: its own reads of what the stand-in wrote would break them too.
 #include <condition_variable>
 #include <functional>
 #include <mutex>

@@ -74,6 +74,8 @@ TEST_F(LogicFileFixture, productAndConfigInfoReadTheIdentitiesUnderTheVariablesL
     std::vector<TVariable*> written = rig.logic.Setup().Tesk().UIState().Variables();
     const TVariables& adapter = rig.logic.Setup().Adapter().UIState().Variables();
     written.insert(written.end(), adapter.begin(), adapter.end());
+    // The stand-in takes the polling thread's place.
+    rig.manager.TimerThread().SetEnabled(false);
     TRunningWorker worker(written);
     std::vector<std::string> after;
     EXPECT_EQ(BrokenLockRule([&] { after = texts(); }), "");
