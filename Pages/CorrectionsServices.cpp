@@ -12,7 +12,7 @@ TCorrectionsServices CorrectionsServicesOf(TLogic& logic) {
     TCorrectionsServices s;
     s.Authorized = [&logic] { return logic.AuthorizedStandardAction(); };
     s.Compatible = [&logic] { return logic.DeviceCompatible(); };
-    s.Release = [&tesk] { return ReleaseText(tesk.Info().AppReleaseVersion().ByteValue()); };
+    s.Release = [&tesk] { return tesk.DeviceReleaseText(); };
     s.HasIdentity = [&tesk] { return tesk.Info().HasInfoData(); };
     s.SetStandardPsys = [&logic] { logic.SetStandardSettings(TSectionNames{snAppCorrPsys}); };
     s.CalculatePsys = [&tesk](double pressure) { tesk.CalculateStandardPsysInt(pressure); };

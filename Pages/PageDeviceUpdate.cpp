@@ -7,6 +7,7 @@
 #include "Device/DeviceIdentity.h"
 #include "Device/DeviceInfo.h"
 #include "Device/Manager.h"
+#include "Model/UserWrite.h"
 #include "Services/Common.h"
 #include "Services/Translation.h"
 #include "Adapter/ModuleAdapter.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <tuple>
 
 namespace tesk {
 
@@ -234,7 +236,8 @@ void TPageDeviceUpdate::UpdateGUIToHardware() {
 void TPageDeviceUpdate::UpdateUI(bool pageActive) {
     TManager& manager = FLogic.Manager();
     TDeviceInfo* device = Boot().Device();
-    const bool bootAdapter = device != nullptr && device->BootCompatAppFamily().IntValue() == kProductFamilyAdapter;
+    const bool bootAdapter = device != nullptr && UserRead([device] { return device->BootCompatAppFamily().IntValue(); }) ==
+                                                      kProductFamilyAdapter;
     const bool running = Boot().UpdateInProgress();
     TUpdateRadioInput in;
     in.UpdateRunning = running;
@@ -263,7 +266,9 @@ void TPageDeviceUpdate::UpdateUI(bool pageActive) {
     row.Emergency = Boot().UIState().EmergencyActive().Enabled();
     if (device != nullptr) {
         row.Device = DeviceText();
-        row.ReleaseDate = device->AppDateCompilation().StringValue() + " " + device->AppTimeCompilation().StringValue();
+        // The identity is the polling thread's to write: read under the variables' lock.
+        row.ReleaseDate = UserRead(
+            [device] { return device->AppDateCompilation().StringValue() + " " + device->AppTimeCompilation().StringValue(); });
         row.Firmware = device->GetAppFirmwareVersion(foFull);
         row.Bootloader = device->GetBootFirmwareVersion(bfoFull);
     }
@@ -408,9 +413,10 @@ std::string TPageDeviceUpdate::BaudRateText(bool fast) {
 std::string TPageDeviceUpdate::DeviceText() {
     TDeviceInfo* d = Boot().Device();
     if (d == nullptr) return {};
-    const int family = d->BootCompatAppFamily().IntValue();
-    const int name = d->TesterProductName().IntValue();
-    const int type = d->TesterApplicationType().IntValue();
+    const auto [family, name, type] = UserRead([d] {
+        return std::tuple{d->BootCompatAppFamily().IntValue(), d->TesterProductName().IntValue(),
+                          d->TesterApplicationType().IntValue()};
+    });
     if (family == kProductFamilyAdapter) {
         TModuleAdapter& adapter = FLogic.Setup().Adapter();
         return GetProductFamilyString(family) + " - " + adapter.GetProductNameString(name, true) + " " +
@@ -423,7 +429,7 @@ std::string TPageDeviceUpdate::DeviceText() {
 
 int TPageDeviceUpdate::SelectedFamily() {
     TDeviceInfo* d = Boot().Device();
-    return d != nullptr ? d->BootCompatAppFamily().IntValue() : 0;
+    return d != nullptr ? UserRead([d] { return d->BootCompatAppFamily().IntValue(); }) : 0;
 }
 std::string TPageDeviceUpdate::FamilyText(int family) { return GetProductFamilyString(family); }
 

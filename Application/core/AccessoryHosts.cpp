@@ -6,6 +6,7 @@
 #include "OBD/ModuleOBD.h"
 #include "Tesk/TeskIdentity.h"
 #include "Tesk/TeskModule.h"
+#include "Model/UserWrite.h"
 
 namespace tesk {
 
@@ -16,7 +17,8 @@ std::string TTeskOBDHost::HostReleaseText() const { return FTesk.DeviceReleaseTe
 bool TAdapterOBDHost::HostCompatible() const { return FAdapter.ModuleCompatible(); }
 bool TAdapterOBDHost::HostReleaseAtLeast(std::string_view letter) const { return FAdapter.CheckMinReleaseVersion(letter); }
 std::string TAdapterOBDHost::HostReleaseText() const {
-    return ReleaseText(static_cast<uint8_t>(FAdapter.Info().AppReleaseVersion().IntValue()));
+    const TDeviceInfo& info = FAdapter.Info();
+    return ReleaseText(static_cast<uint8_t>(UserRead([&info] { return info.AppReleaseVersion().IntValue(); })));
 }
 bool TAdapterOBDHost::AllowInternalCommWithECU() { return FAdapter.DoAction(doACT_ADAPTER_ALLOW_INTERNAL_COMM_WITH_ECU); }
 bool TAdapterOBDHost::BlockInternalCommWithECU() { return FAdapter.DoAction(doACT_ADAPTER_BLOCK_INTERNAL_COMM_WITH_ECU); }

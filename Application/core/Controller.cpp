@@ -320,10 +320,13 @@ std::string TController::FormCaption(bool compatible, bool adapterCompatible) co
         if (compatible) {
             TModuleTesk& tesk = Tesk();
             TDeviceInfo& info = tesk.Info();
-            caption += "  |  " + TDeviceInfo::GetProductFamilyString(info.BootCompatAppFamily().IntValue()) + " " +
+            // The identity is the polling thread's to write: one hold of the variables' lock.
+            caption += UserRead([&] {
+                return "  |  " + TDeviceInfo::GetProductFamilyString(info.BootCompatAppFamily().IntValue()) + " " +
                        Trim(tesk.GetProductNameString(info.TesterProductName().IntValue(), true) + " " +
                             tesk.GetApplicationTypeString(info.TesterApplicationType().IntValue(), true)) +
                        " - " + tesk.GetAppFirmwareVersion(foFull) + " (" + tesk.GetBootFirmwareVersion(bfoFull) + ")";
+            });
         } else {
             caption += "  |  " + _("GAS ECU") + ": ---";
         }
@@ -331,10 +334,12 @@ std::string TController::FormCaption(bool compatible, bool adapterCompatible) co
     if (adapterCompatible) {
         TModuleAdapter& adapter = FLogic.Modules().Adapter();
         TDeviceInfo& info = adapter.Info();
-        caption += "  |  " + TDeviceInfo::GetProductFamilyString(info.BootCompatAppFamily().IntValue()) + " " +
+        caption += UserRead([&] {
+            return "  |  " + TDeviceInfo::GetProductFamilyString(info.BootCompatAppFamily().IntValue()) + " " +
                    adapter.GetProductNameString(info.TesterProductName().IntValue(), true) + " " +
                    adapter.GetApplicationTypeString(info.TesterApplicationType().IntValue(), true) + " - " +
                    adapter.GetAppFirmwareVersion(foFull) + " (" + adapter.GetBootFirmwareVersion(bfoFull) + ")";
+        });
     } else {
         caption += "  |  " + _("OBD Adapter") + ": ---";
     }

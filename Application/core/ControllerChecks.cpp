@@ -10,6 +10,7 @@
 #include "Application/core/ConnectionChecks.h"
 #include "Application/core/ModuleSetup.h"
 #include "Device/Manager.h"
+#include "Model/UserWrite.h"
 #include "Services/Common.h"
 #include "Services/Translation.h"
 #include "Tesk/TeskModule.h"
@@ -32,6 +33,14 @@ private:
 };
 
 constexpr const char* kUpdatePage = "PageDeviceUpdate";
+
+// The identity is the polling thread's to write (on every connect): read under the variables' lock.
+uint8_t AppRelease(const TDeviceInfo& info) {
+    return UserRead([&info] { return info.AppReleaseVersion().ByteValue(); });
+}
+int ApplicationType(const TDeviceInfo& info) {
+    return UserRead([&info] { return info.TesterApplicationType().IntValue(); });
+}
 
 } // namespace
 
@@ -99,7 +108,7 @@ bool TController::CheckGasEcuApplicationType() {
     TimerMainStop("CheckGasEcuApplicationType");
     TModuleTesk& tesk = Tesk();
     FCommon.ErrorMessage(ApplicationTypeErrorText(
-        false, supported, tesk.GetApplicationTypeString(tesk.Info().TesterApplicationType().IntValue(), false)));
+        false, supported, tesk.GetApplicationTypeString(ApplicationType(tesk.Info()), false)));
     Form().Terminate();
     return false;
 }
@@ -114,7 +123,7 @@ bool TController::CheckAdapterApplicationType() {
     TimerThreadStop("CheckAdapterApplicationType");
     TimerMainStop("CheckAdapterApplicationType");
     FCommon.ErrorMessage(ApplicationTypeErrorText(
-        true, supported, adapter.GetApplicationTypeString(adapter.Info().TesterApplicationType().IntValue(), false)));
+        true, supported, adapter.GetApplicationTypeString(ApplicationType(adapter.Info()), false)));
     Form().Terminate();
     return false;
 }
@@ -149,24 +158,24 @@ void TController::CheckIncompatibleFirmwareSoftware() {
 // ---------------------------------------------------------------- update reminders
 
 bool TController::GasEcuFirmwareUpgradeAvailable() const {
-    return FirmwareUpgradeAvailable(ControllerCompatible(), Tesk().Info().AppReleaseVersion().ByteValue(),
+    return FirmwareUpgradeAvailable(ControllerCompatible(), AppRelease(Tesk().Info()),
                                     kControllerFirmwareRelease);
 }
 
 bool TController::AdapterFirmwareUpgradeAvailable() const {
     TModuleAdapter& adapter = FLogic.Modules().Adapter();
-    return FirmwareUpgradeAvailable(adapter.ModuleCompatible(), adapter.Info().AppReleaseVersion().ByteValue(),
+    return FirmwareUpgradeAvailable(adapter.ModuleCompatible(), AppRelease(adapter.Info()),
                                     kAdapterFirmwareRelease);
 }
 
 bool TController::GasEcuNewerThanSoftware() const {
-    return FirmwareNewerThanSoftware(ControllerCompatible(), Tesk().Info().AppReleaseVersion().ByteValue(),
+    return FirmwareNewerThanSoftware(ControllerCompatible(), AppRelease(Tesk().Info()),
                                      kControllerFirmwareRelease);
 }
 
 bool TController::AdapterNewerThanSoftware() const {
     TModuleAdapter& adapter = FLogic.Modules().Adapter();
-    return FirmwareNewerThanSoftware(adapter.ModuleCompatible(), adapter.Info().AppReleaseVersion().ByteValue(),
+    return FirmwareNewerThanSoftware(adapter.ModuleCompatible(), AppRelease(adapter.Info()),
                                      kAdapterFirmwareRelease);
 }
 

@@ -40,15 +40,19 @@ std::string Trimmed(const std::string& s) {
 // the header resolver reads the identity back from this line.
 std::string VersionLine(const TDeviceInfo& info, const std::string& productAndType, const std::string& appVersion,
                         const std::string& bootVersion) {
-    return Format("%s - %s: %s, %s, %s | %s %s, %s, %s",
-                  {GetProductFamilyString(info.BootCompatAppFamily().IntValue()), productAndType, appVersion,
-                   info.AppDateCompilation().StringValue(), info.AppTimeCompilation().StringValue(), "Bootloader:",
-                   bootVersion, info.BootDateCompilation().StringValue(), info.BootTimeCompilation().StringValue()});
+    // The identity is the polling thread's to write: one hold of the variables' lock.
+    return UserRead([&] {
+        return Format("%s - %s: %s, %s, %s | %s %s, %s, %s",
+                      {GetProductFamilyString(info.BootCompatAppFamily().IntValue()), productAndType, appVersion,
+                       info.AppDateCompilation().StringValue(), info.AppTimeCompilation().StringValue(),
+                       "Bootloader:", bootVersion, info.BootDateCompilation().StringValue(),
+                       info.BootTimeCompilation().StringValue()});
+    });
 }
 
 std::string BootloaderLine(const TDeviceInfo& info, const std::string& bootVersion) {
-    return _("Bootloader:") + " " + bootVersion + ", " + info.BootDateCompilation().StringValue() + ", " +
-           info.BootTimeCompilation().StringValue();
+    return _("Bootloader:") + " " + bootVersion + ", " +
+           UserRead([&info] { return info.BootDateCompilation().StringValue() + ", " + info.BootTimeCompilation().StringValue(); });
 }
 
 // Holds both emulators' points against reordering for its lifetime.
@@ -115,11 +119,13 @@ TProductInfoArray TLogic::PrepareProductInfo() const {
         info[piFWVer].Caption = notConnected;
         info[piFWInfo].Caption = tesk.GetFullInfo(fitUnknown);
     } else {
-        const int appType = tesk.Info().TesterApplicationType().IntValue();
+        const TDeviceInfo& t = tesk.Info();
+        const auto [appType, productName] =
+            UserRead([&t] { return std::pair{t.TesterApplicationType().IntValue(), t.TesterProductName().IntValue()}; });
         // The standard type has no word of its own: "Zelt: 4.0K ...".
         const std::string type = appType == 1 ? std::string() : tesk.GetApplicationTypeString(appType, true);
         const std::string product =
-            Trimmed(tesk.GetProductNameString(tesk.Info().TesterProductName().IntValue(), true) + " " + type);
+            Trimmed(tesk.GetProductNameString(productName, true) + " " + type);
         info[piFWVer].Caption = VersionLine(tesk.Info(), product, tesk.GetAppFirmwareVersion(foFull),
                                             tesk.GetBootFirmwareVersion(bfoFull));
         info[piFWInfo].Caption = tesk.GetFullInfo(fitApplication);
@@ -133,9 +139,10 @@ TProductInfoArray TLogic::PrepareProductInfo() const {
         info[piADInfo] = {_("(unsupported version)"), true};
     } else if (adapter.ModuleCompatible() || adapter.Info().HasInfoData()) {
         const TDeviceInfo& a = adapter.Info();
-        const std::string product =
-            Trimmed(adapter.GetProductNameString(a.TesterProductName().IntValue(), true) + " " +
-                    adapter.GetApplicationTypeString(a.TesterApplicationType().IntValue(), true));
+        const std::string product = UserRead([&] {
+            return Trimmed(adapter.GetProductNameString(a.TesterProductName().IntValue(), true) + " " +
+                           adapter.GetApplicationTypeString(a.TesterApplicationType().IntValue(), true));
+        });
         info[piADVer].Caption = VersionLine(a, product, adapter.GetAppFirmwareVersion(foFull),
                                             adapter.GetBootFirmwareVersion(bfoFull));
         info[piADInfo].Caption = adapter.GetFullInfo(fitApplication);
@@ -154,8 +161,10 @@ TConfigInfo TLogic::PrepareConfigInfo() const {
     info.Device = program.FileDescription + " " +
                   (tesk.Info().HasInfoData() ? tesk.GetAppFirmwareVersion(foFull) : tesk.GetOfflineAppFirmwareVersion());
     info.Version = tesk.GetFullSN(false);
-    info.CompileDate = tesk.Info().AppDateCompilation().StringValue();
-    info.CompileTime = tesk.Info().AppTimeCompilation().StringValue();
+    UserRead([&] {
+        info.CompileDate = tesk.Info().AppDateCompilation().StringValue();
+        info.CompileTime = tesk.Info().AppTimeCompilation().StringValue();
+    });
     info.Product = program.ProductName;
     info.SoftVersion = program.FileVersion + " " + program.InternalName;
     info.VersionSoftware = product[piSWVer].Caption;

@@ -6,6 +6,7 @@
 #include "Services/History.h"
 #include "Device/Manager.h"
 #include "Tesk/TeskIdentity.h"
+#include "Model/UserWrite.h"
 
 namespace tesk {
 
@@ -113,7 +114,11 @@ void TModuleAdapter::CopyToUI(TSectionName section) { CopySection(section, true,
 
 void TModuleAdapter::SetDevByte(const char* name, uint8_t value) { SetByte(FDevState->Var(name), value); }
 
-uint8_t TModuleAdapter::ReleaseOf(const TVariable& variable) const { return static_cast<uint8_t>(variable.IntValue()); }
+// The UI thread asks too while the worker writes the identity and test answer on connect.
+uint8_t TModuleAdapter::ReleaseOf(const TVariable& variable) const
+{
+    return static_cast<uint8_t>(UserRead([&variable] { return variable.IntValue(); }));
+}
 
 bool TModuleAdapter::CheckMinReleaseVersion(std::string_view letter) const
 {
@@ -249,19 +254,24 @@ bool TModuleAdapter::GoToBootloader()
 std::string TModuleAdapter::GetOfflineAppFirmwareVersion() { return Format("%d.%d%s r0", {2, 0, "E"}); }
 
 // Composed here from the identity variables: the identity itself forwards these calls to its
-// module, so handing them back to it would never end.
+// module, so handing them back to it would never end. Read in one hold of the variables' lock: the
+// worker writes the identity on connect while the pages ask.
 std::string TModuleAdapter::GetAppFirmwareVersion(TVersionAppFormatOption option)
 {
     const TDeviceInfo& i = *FDeviceInfo;
-    return FormatAppFirmwareVersion(i.AppMainVersion().ByteValue(), i.AppReleaseVersion().ByteValue(),
-                                    i.AppRevisionVersion().ByteValue(), option);
+    return UserRead([&] {
+        return FormatAppFirmwareVersion(i.AppMainVersion().ByteValue(), i.AppReleaseVersion().ByteValue(),
+                                        i.AppRevisionVersion().ByteValue(), option);
+    });
 }
 
 std::string TModuleAdapter::GetBootFirmwareVersion(TVersionBootFormatOption option)
 {
     const TDeviceInfo& i = *FDeviceInfo;
-    return FormatBootFirmwareVersion(i.BootMainVersion().ByteValue(), i.BootReleaseVersion().ByteValue(),
-                                     i.BootRevisionVersion().ByteValue(), option);
+    return UserRead([&] {
+        return FormatBootFirmwareVersion(i.BootMainVersion().ByteValue(), i.BootReleaseVersion().ByteValue(),
+                                         i.BootRevisionVersion().ByteValue(), option);
+    });
 }
 
 // ---- actions

@@ -1,9 +1,12 @@
-// The adapter module's identity texts and the predicates over its identity.
+// The adapter module's identity texts and the predicates over its identity. The identity lives on
+// the UI side and the polling thread writes it on every connect: each text or predicate reads it
+// in one hold of the variables' lock.
 #include "Services/Common.h"
 #include "Services/Format.h"
 #include "Adapter/ModuleAdapter.h"
 #include "Tesk/TeskIdentity.h"
 #include "Tesk/TeskModule.h"
+#include "Model/UserWrite.h"
 
 namespace tesk {
 
@@ -62,8 +65,11 @@ std::string TModuleAdapter::GetHardwareVersionString(int code, bool shortText) c
 std::string TModuleAdapter::GetFullSN(bool useSeparators) const
 {
     const TDeviceInfo& i = *FDeviceInfo;
-    return FullSerialNumber(static_cast<uint32_t>(i.TesterSerialNumber().IntValue()), i.TesterProductName().IntValue(),
-                            i.TesterProductionMonth().IntValue(), i.TesterProductionYear().IntValue(), useSeparators);
+    return UserRead([&] {
+        return FullSerialNumber(static_cast<uint32_t>(i.TesterSerialNumber().IntValue()),
+                                i.TesterProductName().IntValue(), i.TesterProductionMonth().IntValue(),
+                                i.TesterProductionYear().IntValue(), useSeparators);
+    });
 }
 
 std::string TModuleAdapter::GetFullVersionString(bool /*shortText*/)
@@ -79,21 +85,22 @@ std::string TModuleAdapter::GetFullInfo(TFullInfoType infoType) const
     std::string text = FullInfoHead(v, AdapterCodeTexts(v));
     if (infoType != fitApplication) return text;
     const TUIStateAdapter& ui = *FUIState;
-    const std::string obd = ui.Var("TestAdapterOBDMainVersion").Formatted() + "." +
-                            ui.Var("TestAdapterOBDReleaseVersion").Formatted() + "r" +
-                            ui.Var("TestAdapterOBDRevisionVersion").Formatted();
+    const std::string obd = UserRead([&ui] {
+        return ui.Var("TestAdapterOBDMainVersion").Formatted() + "." + ui.Var("TestAdapterOBDReleaseVersion").Formatted() +
+               "r" + ui.Var("TestAdapterOBDRevisionVersion").Formatted();
+    });
     return text + Format("   %s %s", {obd, ""}) + Format("  |  %d %d %d", {v.deviceType, v.softOptions, v.hardwareOptions});
 }
 
 bool TModuleAdapter::CheckApplicationTypeValid(std::string& supportedAT) const
 {
     supportedAT = "OBD v2";
-    return FDeviceInfo->TesterApplicationType().IntValue() == APP_ADAPTER_DIVe2;
+    return UserRead([this] { return FDeviceInfo->TesterApplicationType().IntValue(); }) == APP_ADAPTER_DIVe2;
 }
 
 bool TModuleAdapter::ServiceModeActive() const
 {
-    return ModuleCompatible() && FDeviceInfo->TesterServiceMode().IntValue() == 1;
+    return ModuleCompatible() && UserRead([this] { return FDeviceInfo->TesterServiceMode().IntValue(); }) == 1;
 }
 
 bool TModuleAdapter::IncompatibleFirmwareSoftware(std::string& strF, std::string& strS) const

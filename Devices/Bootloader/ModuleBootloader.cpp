@@ -10,6 +10,7 @@
 #include "Device/LogicServices.h"
 #include "Device/Manager.h"
 #include "Model/SectionNames.h"
+#include "Model/UserWrite.h"
 #include "Services/Translation.h"
 
 namespace tesk {
@@ -409,8 +410,9 @@ bool TModuleBootloader::ChangeBaudRate(TBaudRateType baudRate)
 bool TModuleBootloader::GoToAppService()
 {
     TDeviceInfo* device = Device();
-    if (device == nullptr ||
-        !BootHasServiceCommands(device->BootMainVersion().IntValue(), device->BootReleaseVersion().IntValue()))
+    if (device == nullptr || !UserRead([device] {
+            return BootHasServiceCommands(device->BootMainVersion().IntValue(), device->BootReleaseVersion().IntValue());
+        }))
         return false;
     return StatusCommand(cmdBootGoToAppService, {}, 0, kAccepted);
 }
@@ -486,9 +488,11 @@ bool TModuleBootloader::CheckFastUpdateAvailableMinVer(std::string& required) co
     required.clear();
     TDeviceInfo* device = Device();
     if (device == nullptr) return true;
-    const int main = device->BootMainVersion().IntValue();
+    // The identity is the polling thread's to write; the update page asks from the UI thread.
+    const auto [main, release] =
+        UserRead([device] { return std::pair{device->BootMainVersion().IntValue(), device->BootReleaseVersion().IntValue()}; });
     const int needed = RequiredBootRelease(main, 4, 4, 2, 4);
-    if (needed >= 0 && device->BootReleaseVersion().IntValue() < needed)
+    if (needed >= 0 && release < needed)
         required = Format(" %d.%d", {main, needed});
     return required.empty();
 }
@@ -553,7 +557,8 @@ bool TModuleBootloader::CheckUpdateFile(TUpdateFile& file, std::string& error, b
 
     TDeviceInfo* device = Device();
     const bool bootloaderMatches =
-        Manager().OffLineMode() || (device != nullptr && device->BootMainVersion().IntValue() == file.Bootloader);
+        Manager().OffLineMode() ||
+        (device != nullptr && UserRead([device] { return device->BootMainVersion().IntValue(); }) == file.Bootloader);
     std::optional<TFirmwareVersion> minimum;
     if (file.Device == kProductFamilyTesk)
         minimum = ParseFirmwareVersion(FMinVerGasEcu);

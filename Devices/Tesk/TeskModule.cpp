@@ -125,7 +125,10 @@ std::vector<uint8_t> TModuleTesk::HostGetRaw(const std::string& name) const {
 uint8_t TModuleTesk::HostTestRelease() const {
     return static_cast<uint8_t>(FDevState->Var("TestAppReleaseVersion").IntValue());
 }
-uint8_t TModuleTesk::HostInfoRelease() const { return FDeviceInfo->AppReleaseVersion().ByteValue(); }
+// The UI thread asks too (release gates, texts) while the worker writes the identity on connect.
+uint8_t TModuleTesk::HostInfoRelease() const {
+    return UserRead([this] { return FDeviceInfo->AppReleaseVersion().ByteValue(); });
+}
 
 void TModuleTesk::HostAnswered() {
     SetPresentInSession(true);
@@ -149,14 +152,21 @@ std::string TModuleTesk::DeviceReleaseText() const { return ReleaseText(HostInfo
 
 std::string TModuleTesk::GetOfflineAppFirmwareVersion() { return Format("%d.%d%s r0", {4, 0, "K"}); }
 // Composed here from the identity variables: the identity itself forwards these calls to its
-// module, so handing them back to it would never end.
+// module, so handing them back to it would never end. The pages ask from the UI thread while the
+// worker writes the identity: one hold of the variables' lock gives one identity's version.
 std::string TModuleTesk::GetAppFirmwareVersion(TVersionAppFormatOption option) {
-    return FormatAppFirmwareVersion(FDeviceInfo->AppMainVersion().ByteValue(), FDeviceInfo->AppReleaseVersion().ByteValue(),
-                                    FDeviceInfo->AppRevisionVersion().ByteValue(), option);
+    return UserRead([&] {
+        return FormatAppFirmwareVersion(FDeviceInfo->AppMainVersion().ByteValue(),
+                                        FDeviceInfo->AppReleaseVersion().ByteValue(),
+                                        FDeviceInfo->AppRevisionVersion().ByteValue(), option);
+    });
 }
 std::string TModuleTesk::GetBootFirmwareVersion(TVersionBootFormatOption option) {
-    return FormatBootFirmwareVersion(FDeviceInfo->BootMainVersion().ByteValue(), FDeviceInfo->BootReleaseVersion().ByteValue(),
-                                     FDeviceInfo->BootRevisionVersion().ByteValue(), option);
+    return UserRead([&] {
+        return FormatBootFirmwareVersion(FDeviceInfo->BootMainVersion().ByteValue(),
+                                         FDeviceInfo->BootReleaseVersion().ByteValue(),
+                                         FDeviceInfo->BootRevisionVersion().ByteValue(), option);
+    });
 }
 
 // ---- life cycle

@@ -1,5 +1,7 @@
 // The controller module's identity texts and the predicates over its identity, read from the
-// identity object and the identity sections of its two variable lists.
+// identity object and the identity sections of its two variable lists. The identity lives on the
+// UI side and the polling thread writes it on every connect: each text or predicate reads it in one
+// hold of the variables' lock.
 #include "Services/Common.h"
 #include "Services/Format.h"
 #include "Tesk/TeskConversions.h"
@@ -13,7 +15,8 @@ std::string TModuleTesk::GetProductNameString(int productName, bool shortText) {
 }
 std::string TModuleTesk::GetKitTypeString(int kitType, bool shortText) { return KitTypeString(kitType, shortText); }
 std::string TModuleTesk::GetApplicationTypeString(int applicationType, bool shortText) {
-    return ApplicationTypeString(applicationType, shortText, FDeviceInfo ? FDeviceInfo->TesterProductName().IntValue() : 0);
+    const int productName = FDeviceInfo ? UserRead([this] { return FDeviceInfo->TesterProductName().IntValue(); }) : 0;
+    return ApplicationTypeString(applicationType, shortText, productName);
 }
 std::string TModuleTesk::GetHardwareCylindersString(int cylinders, bool shortText) {
     return HardwareCylindersString(cylinders, shortText);
@@ -38,6 +41,7 @@ TeskIdentityValues IdentityValuesOf(const TDeviceInfo& i, const TVariableList& u
         const TVariable* v = ui.FindVariable(infoPrefix + name);
         return v ? byte(*v) : uint8_t{0};
     };
+    TVariablesLockGuard lock(VariablesLock());
     TeskIdentityValues v;
     v.applicationType = byte(i.TesterApplicationType());
     v.cylinders = byte(i.TesterHardwareCylinders());
@@ -62,6 +66,7 @@ TeskIdentityValues IdentityValuesOf(const TDeviceInfo& i, const TVariableList& u
 TeskIdentityValues TModuleTesk::IdentityValues() const {
     const TUIStateTesk& ui = *FUIState;
     auto uiByte = [&](const char* name) { return static_cast<uint8_t>(ui.Var(name).IntValue()); };
+    TVariablesLockGuard lock(VariablesLock());
     TeskIdentityValues v = IdentityValuesOf(*FDeviceInfo, ui, "App");
     const char* obd[3] = {"TestAppOBDMainVersion", "TestAppOBDReleaseVersion", "TestAppOBDRevisionVersion"};
     const char* aio[3] = {"TestAppAIOMainVersion", "TestAppAIOReleaseVersion", "TestAppAIORevisionVersion"};
@@ -76,14 +81,17 @@ std::string TModuleTesk::GetFullVersionString(bool /*shortText*/) { return FullV
 
 std::string TModuleTesk::GetFullSN(bool useSeparators) {
     const TDeviceInfo& i = *FDeviceInfo;
-    return FullSerialNumber(static_cast<uint32_t>(i.TesterSerialNumber().IntValue()), i.TesterProductName().IntValue(),
-                            i.TesterProductionMonth().IntValue(), i.TesterProductionYear().IntValue(), useSeparators);
+    return UserRead([&] {
+        return FullSerialNumber(static_cast<uint32_t>(i.TesterSerialNumber().IntValue()),
+                                i.TesterProductName().IntValue(), i.TesterProductionMonth().IntValue(),
+                                i.TesterProductionYear().IntValue(), useSeparators);
+    });
 }
 
 std::string TModuleTesk::GetFullInfo(TFullInfoType infoType) { return FullInfoString(infoType, IdentityValues()); }
 
 TCustomProductVersion TModuleTesk::GetCustomProductVersion() {
-    return static_cast<TCustomProductVersion>(FDeviceInfo->TesterProductName().ByteValue());
+    return static_cast<TCustomProductVersion>(UserRead([this] { return FDeviceInfo->TesterProductName().ByteValue(); }));
 }
 
 std::string TModuleTesk::ChooseVersion(std::initializer_list<std::string> versions) {
@@ -92,7 +100,7 @@ std::string TModuleTesk::ChooseVersion(std::initializer_list<std::string> versio
 
 bool TModuleTesk::CheckApplicationTypeValid(std::string& supportedAT) {
     supportedAT = kSupportedApplicationTypes;
-    return ApplicationTypeValid(FDeviceInfo->TesterApplicationType().IntValue());
+    return ApplicationTypeValid(UserRead([this] { return FDeviceInfo->TesterApplicationType().IntValue(); }));
 }
 
 bool TModuleTesk::IncompatibleFirmwareSoftware(std::string& strF, std::string& strS) {
@@ -101,8 +109,10 @@ bool TModuleTesk::IncompatibleFirmwareSoftware(std::string& strF, std::string& s
 
 bool ProgramOlderThanFirmwareMinimum(const TDeviceInfo& i, bool minimumNamed, std::string& strF, std::string& strS,
                                      const std::string& programVersion) {
-    const std::array<uint8_t, 4> minimum{i.MinSoftVer_Major().ByteValue(), i.MinSoftVer_Minor().ByteValue(),
-                                         i.MinSoftVer_Release().ByteValue(), i.MinSoftVer_Build().ByteValue()};
+    const auto minimum = UserRead([&i] {
+        return std::array<uint8_t, 4>{i.MinSoftVer_Major().ByteValue(), i.MinSoftVer_Minor().ByteValue(),
+                                      i.MinSoftVer_Release().ByteValue(), i.MinSoftVer_Build().ByteValue()};
+    });
     strF = MinimumSoftwareVersionText(minimum);
     strS = programVersion;
     return minimumNamed && ProgramOlderThan(strS, minimum);
@@ -129,7 +139,7 @@ bool TModuleTesk::AppTypePro_G() { return CompatibleWith(FDevState->Var("TestApp
 bool TModuleTesk::AppTypePro_XDG() { return CompatibleWith(FDevState->Var("TestAppApplicationType"), APP_TESK_PRO_XDG); }
 
 bool TModuleTesk::EmulatorRL() {
-    const int emulator = FDeviceInfo->TesterEmulatorType().IntValue();
+    const int emulator = UserRead([this] { return FDeviceInfo->TesterEmulatorType().IntValue(); });
     return emulator == EMU_TESK_62RL || emulator == EMU_TESK_59RL;
 }
 

@@ -5,7 +5,10 @@
 #include "BootRig.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
+#include "Pages/CorrectionsServices.h"
 #include "Pages/PageDeviceUpdate.h"
+#include "RunningWorker.h"
+#include "Tesk/TeskModule.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
 
@@ -64,6 +67,49 @@ private slots:
         QVERIFY(SaveWidgetShot(page, "PageDeviceUpdate_idle"));
         QVERIFY(page.findChild<QPushButton*>("BtBUpdateOpenFile")->isVisible());
         QVERIFY(!page.findChild<QPushButton*>("BtBUpdateCancel")->isVisible());
+        std::filesystem::remove_all(dir);
+    }
+
+    // The page's tick shows the connected device's identity and checks the files against its
+    // bootloader on the UI thread while the polling thread writes the identity on every connect:
+    // it reads under the variables' lock and shows the same row.
+    void deviceRowFileChecksAndReleaseGatesReadTheIdentityUnderTheVariablesLock() {
+        if (!kLockChecks) QSKIP("built without lock checks");
+        test::LogicRig rig;
+        rig.logic.Start();
+        QVERIFY(rig.Connect());
+        const auto dir = NewTestFolder("tesk-pageupdate-");
+        WriteBytes(dir / "Data_4.0F.uqa", MakeUpdateFile(10 * kUpdateRecordSize));
+        QVERIFY(rig.logic.Setup().Bootloader().Device() != nullptr);
+        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+        TPageDeviceUpdate page(rig.logic, nullptr, dir.string(), dir.string());
+        auto* row = page.findChild<QTableWidget*>("StGDeviceInfo");
+        QVERIFY(row);
+        const auto rowText = [row] {
+            QStringList cells;
+            for (int c = 0; c < row->columnCount(); ++c)
+                cells << (row->item(0, c) != nullptr ? row->item(0, c)->text() : QString());
+            return cells.join('|');
+        };
+        page.UpdateUI(true);
+        const QString before = rowText();
+        QVERIFY(before.contains(QString::fromStdString(rig.logic.Setup().Tesk().GetAppFirmwareVersion(foFull))));
+
+        std::string required;
+        const bool fast = rig.logic.Setup().Bootloader().CheckFastUpdateAvailableMinVer(required);
+        const TCorrectionsServices corrections = CorrectionsServicesOf(rig.logic);
+        QCOMPARE(corrections.Release(), std::string("K"));
+
+        // The stand-in takes the polling thread's place.
+        rig.manager.TimerThread().SetEnabled(false);
+        TRunningWorker worker(rig.logic.Setup().Tesk().UIState().Variables());
+        QCOMPARE(BrokenLockRule([&] { page.UpdateUI(true); }), std::string());
+        QCOMPARE(rowText(), before);
+        // The update's and the corrections page's release checks alike.
+        QCOMPARE(BrokenLockRule([&] { QCOMPARE(rig.logic.Setup().Bootloader().CheckFastUpdateAvailableMinVer(required), fast); }),
+                 std::string());
+        QCOMPARE(BrokenLockRule([&] { QCOMPARE(corrections.Release(), std::string("K")); }), std::string());
+        QCOMPARE(BrokenLockRule([&] { QVERIFY(corrections.HasIdentity()); }), std::string());
         std::filesystem::remove_all(dir);
     }
 };

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Model/SectionNames.h"
+#include "Model/UserWrite.h"
 
 namespace tesk {
 
@@ -85,11 +86,15 @@ TDeviceInfo::TDeviceInfo(IDeviceMainModule& mainModule, TVariableList& owner) : 
 
 TDeviceInfo::~TDeviceInfo() { SupportedDevices().Remove(this); }
 
+// The identity lives on the UI side and the polling thread writes it on every connect: both
+// bytes are read in one hold of the variables' lock.
 bool TDeviceInfo::HasInfoData() const
 {
-    if (FAppMainVersion->IntValue() == 0)
+    const auto [main, releaseByte] =
+        UserRead([this] { return std::pair{FAppMainVersion->ByteValue(), FAppReleaseVersion->ByteValue()}; });
+    if (main == 0)
         return false;
-    std::string release = FormatReleaseVersion(FAppReleaseVersion->ByteValue());
+    std::string release = FormatReleaseVersion(releaseByte);
     std::transform(release.begin(), release.end(), release.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return release >= "A";

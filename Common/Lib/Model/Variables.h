@@ -342,21 +342,30 @@ class TByteVariable : public TIntegerVariableOf<kByteTraits> {
 public:
     const char* ClassName() const override { return "TByteVariable"; }
     using TIntegerVariableOf::TIntegerVariableOf;
-    uint8_t ByteValue() const { return static_cast<uint8_t>(FValue); }
+    uint8_t ByteValue() const {
+        CheckRead();
+        return static_cast<uint8_t>(FValue);
+    }
 };
 
 class TWordVariable : public TIntegerVariableOf<kWordTraits> {
 public:
     const char* ClassName() const override { return "TWordVariable"; }
     using TIntegerVariableOf::TIntegerVariableOf;
-    uint16_t WordValue() const { return static_cast<uint16_t>(FValue); }
+    uint16_t WordValue() const {
+        CheckRead();
+        return static_cast<uint16_t>(FValue);
+    }
 };
 
 class TSmallIntVariable : public TIntegerVariableOf<kSmallIntTraits> {
 public:
     const char* ClassName() const override { return "TSmallIntVariable"; }
     using TIntegerVariableOf::TIntegerVariableOf;
-    int16_t SmallIntValue() const { return static_cast<int16_t>(FValue); }
+    int16_t SmallIntValue() const {
+        CheckRead();
+        return static_cast<int16_t>(FValue);
+    }
 };
 
 class TIntVariable : public TIntegerVariableOf<kIntTraits> {
@@ -478,7 +487,10 @@ public:
     void ResetDefault(bool notify) override;
 
     // The bytes up to the first zero, or empty when they are not valid UTF-8.
-    std::string StringValue() const { return GetStringValue(); }
+    std::string StringValue() const {
+        CheckRead();
+        return GetStringValue();
+    }
     std::string GetStringValue() const;
     // Cut at the last whole character that fits, zero-padded; notifies as vcRawData.
     void SetStringValue(const std::string& text);

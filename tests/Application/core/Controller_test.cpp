@@ -2,6 +2,7 @@
 // manager's one-shot flags, the questions of a failing connection, the caption, the line speeds
 // and their blockers, and the device lock.
 #include "ControllerRig.h"
+#include "RunningWorker.h"
 
 #include "Services/Common.h"
 #include "Simulator/SimTesk.h"
@@ -248,6 +249,41 @@ TEST(Controller, CaptionOnLineOffLineAndAdapterOnly) {
     rig.logic.SetAdapterStandalone(true);
     rig.Tick();
     EXPECT_EQ(rig.form.caption, FormatProgramVersion(TProgramVersionFormatOption::pfoFull) + "  |  OBD Adapter: ---");
+}
+
+// The UI tick builds the caption and asks for the update reminders while the polling thread writes
+// the identities on every connect: they read them under the variables' lock and say the same.
+TEST(Controller, CaptionRemindersAndReleaseTextReadTheIdentitiesUnderTheVariablesLockBesideTheWorker) {
+    if (!kLockChecks) GTEST_SKIP() << "built without lock checks";
+    ControllerRig rig;
+    rig.config.OfflineMode = true;
+    rig.Start();
+    rig.controller->Execute("ActDeviceConnect");
+    rig.Tick();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    TController& c = *rig.controller;
+    const TAdapterOBDHost adapterHost(rig.logic.Modules().Adapter());
+    const auto reminders = [&c, &adapterHost] {
+        return std::vector<std::string>{std::to_string(c.GasEcuFirmwareUpgradeAvailable()),
+                                        std::to_string(c.AdapterFirmwareUpgradeAvailable()),
+                                        std::to_string(c.GasEcuNewerThanSoftware()),
+                                        std::to_string(c.AdapterNewerThanSoftware()), adapterHost.HostReleaseText()};
+    };
+    const std::string caption = c.FormCaption(true, true);
+    const std::vector<std::string> before = reminders();
+
+    std::vector<TVariable*> written = rig.Tesk().UIState().Variables();
+    const TVariables& adapter = rig.logic.Modules().Adapter().UIState().Variables();
+    written.insert(written.end(), adapter.begin(), adapter.end());
+    // The stand-in takes the polling thread's place.
+    rig.manager.TimerThread().SetEnabled(false);
+    TRunningWorker worker(written);
+    std::string text;
+    std::vector<std::string> after;
+    EXPECT_EQ(BrokenLockRule([&] { text = c.FormCaption(true, true); }), "");
+    EXPECT_EQ(BrokenLockRule([&] { after = reminders(); }), "");
+    EXPECT_EQ(text, caption);
+    EXPECT_EQ(after, before);
 }
 
 TEST(Controller, LockCodeIsExactlyFourDecimalDigits) {

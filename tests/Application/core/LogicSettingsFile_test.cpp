@@ -7,9 +7,11 @@
 #include <filesystem>
 
 #include "AIO/ModuleAIO.h"
+#include "Adapter/ModuleAdapter.h"
 #include "Application/core/AccessoryHosts.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
+#include "RunningWorker.h"
 #include "Services/IniFile.h"
 #include "Tesk/TeskModule.h"
 #include "TestFolder.h"
@@ -52,6 +54,32 @@ TEST_F(LogicFileFixture, onLine_savedSettingsGoBackIntoTheController) {
     ASSERT_TRUE(tesk.ReadConfiguration({"AppBasic"}));
     EXPECT_EQ(rig.manager.InternalDevState().FindVariable("ConfigGasInjectors")->IntValue(), saved)
         << "the controller holds the file's value";
+}
+
+// A settings file's header and the product page are composed on the UI thread while the polling
+// thread writes the identities on every connect: they read them under the variables' lock.
+TEST_F(LogicFileFixture, productAndConfigInfoReadTheIdentitiesUnderTheVariablesLockBesideTheWorker) {
+    if (!kLockChecks) GTEST_SKIP() << "built without lock checks";
+    test::LogicRig rig;
+    rig.logic.Start();
+    ASSERT_TRUE(rig.Connect());
+    const auto texts = [&rig] {
+        const TConfigInfo config = rig.logic.PrepareConfigInfo();
+        return std::vector<std::string>{config.Device, config.Version, config.CompileDate, config.CompileTime,
+                                        config.VersionFirmware, config.FirmwareInfo, config.VersionAdapter, config.AdapterInfo};
+    };
+    const std::vector<std::string> before = texts();
+    ASSERT_NE(before[4], "");
+
+    std::vector<TVariable*> written = rig.logic.Setup().Tesk().UIState().Variables();
+    const TVariables& adapter = rig.logic.Setup().Adapter().UIState().Variables();
+    written.insert(written.end(), adapter.begin(), adapter.end());
+    // The stand-in takes the polling thread's place.
+    rig.manager.TimerThread().SetEnabled(false);
+    TRunningWorker worker(written);
+    std::vector<std::string> after;
+    EXPECT_EQ(BrokenLockRule([&] { after = texts(); }), "");
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(LogicFileFixture, offLine_theFileBringsItsControllerIdentityAndValues) {

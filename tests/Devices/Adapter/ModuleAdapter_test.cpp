@@ -1,12 +1,16 @@
 // The OBD adapter module against the simulated adapter alone on an in-memory line: the identity
 // reads at their edge lengths, the actions and their answers, the polling step and the identity
 // texts.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "AccessoryRig.h"
+#include "RunningWorker.h"
 #include "Simulator/SimAdapterActions.h"
 #include "Simulator/SimFraming.h"
 
@@ -372,6 +376,42 @@ TEST_F(AdapterModule, serialVersionAndProgramCompatibility)
     EXPECT_TRUE(adapter.IncompatibleFirmwareSoftware(strF, strS, "4.0.10.4"));
     EXPECT_EQ(strF, "4.0.10.5");
     EXPECT_FALSE(adapter.IncompatibleFirmwareSoftware(strF, strS, "4.1.0.0"));
+}
+
+// The update page and the caption ask on the UI thread while the polling thread writes the identity
+// on every connect: each text and predicate reads under the variables' lock and gives what it gave
+// before the worker ran.
+TEST_F(AdapterModule, identityTextsReadUnderTheVariablesLockBesideTheWorker)
+{
+    if (!kLockChecks) GTEST_SKIP() << "built without lock checks";
+    sim.Adapter().identity.minSoftVersion = {4, 0, 10, 5};
+    ConnectAlone('C');
+    std::string strF, strS, supported;
+    const std::pair<const char*, std::function<std::string()>> reads[] = {
+        {"GetAppFirmwareVersion", [&] { return adapter.GetAppFirmwareVersion(foFull); }},
+        {"GetBootFirmwareVersion", [&] { return adapter.GetBootFirmwareVersion(bfoFull); }},
+        {"HasInfoData", [&] { return std::to_string(adapter.Info().HasInfoData()); }},
+        {"CheckMinReleaseVersion", [&] { return std::to_string(adapter.CheckMinReleaseVersion("C")); }},
+        {"GetFullSN", [&] { return adapter.GetFullSN(true); }},
+        {"GetFullVersionString", [&] { return adapter.GetFullVersionString(true); }},
+        {"GetFullInfo", [&] { return adapter.GetFullInfo(fitApplication); }},
+        {"CheckApplicationTypeValid", [&] { return std::to_string(adapter.CheckApplicationTypeValid(supported)); }},
+        {"ServiceModeActive", [&] { return std::to_string(adapter.ServiceModeActive()); }},
+        {"IncompatibleFirmwareSoftware",
+         [&] { return std::to_string(adapter.IncompatibleFirmwareSoftware(strF, strS, "4.0.10.4")) + " " + strF; }},
+    };
+    std::vector<std::string> before;
+    for (const auto& read : reads) before.push_back(read.second());
+    ASSERT_EQ(before[0], "2.0C r1");
+
+    TRunningWorker worker(adapter.UIState().Variables());
+    EXPECT_THAT(BrokenLockRule([this] { (void)adapter.Info().AppMainVersion().ByteValue(); }),
+                ::testing::HasSubstr("\"AdapterAppMainVersion\" read without the variables' lock"));
+    for (size_t k = 0; k < std::size(reads); ++k) {
+        std::string text;
+        EXPECT_EQ(BrokenLockRule([&] { text = reads[k].second(); }), "") << reads[k].first;
+        EXPECT_EQ(text, before[k]) << reads[k].first;
+    }
 }
 
 } // namespace

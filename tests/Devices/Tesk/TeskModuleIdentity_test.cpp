@@ -1,10 +1,15 @@
 // The controller module's identity texts and predicates, composed from its own identity variables.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Services/Common.h"
 #include "Device/Manager.h"
 #include "MemoryPort.h"
 #include "Tesk/TeskModule.h"
+#include "RunningWorker.h"
+
+#include <functional>
+#include <utility>
 
 using namespace tesk;
 
@@ -195,5 +200,55 @@ TEST_F(TeskModuleIdentity, FastCommunicationFromReleaseFOnACompatibleController)
         Compatible(c.compatible);
         Release(c.release);
         EXPECT_EQ(module.CheckFastCommunicationAvailable(), c.available) << c.release << c.compatible;
+    }
+}
+
+// The pages and the caption ask for these texts on the UI thread while the polling thread writes the
+// identity on every connect: each reads under the variables' lock, and still gives the identity's
+// texts. An unlocked read of a variable the running worker wrote fails the lock checks at once.
+TEST_F(TeskModuleIdentity, IdentityTextsAndPredicatesReadUnderTheVariablesLockBesideTheWorker) {
+    if (!kLockChecks) GTEST_SKIP() << "built without lock checks";
+    Compatible(true);
+    TRunningWorker worker(module.UIState().Variables(), [this] {
+        info.AppMainVersion().SetIntValue(0x40);
+        Release('K');
+        info.AppRevisionVersion().SetIntValue(3);
+        info.BootMainVersion().SetIntValue(7);
+        info.BootReleaseVersion().SetIntValue(4);
+        info.BootRevisionVersion().SetIntValue(2);
+        info.TesterApplicationType().SetIntValue(3);
+        info.TesterProductName().SetIntValue(5);
+        info.TesterEmulatorType().SetIntValue(5);
+        info.TesterSerialNumber().SetIntValue(1234);
+        info.TesterProductionMonth().SetIntValue(3);
+        info.TesterProductionYear().SetIntValue(20);
+        MinimumSoftware(4, 0, 11, 0);
+    });
+    EXPECT_THAT(BrokenLockRule([this] { (void)info.AppMainVersion().ByteValue(); }),
+                ::testing::HasSubstr("\"TeskAppMainVersion\" read without the variables' lock"));
+
+    std::string strF, strS, supported;
+    const std::pair<const char*, std::function<std::string()>> reads[] = {
+        {"GetAppFirmwareVersion", [&] { return module.GetAppFirmwareVersion(foFull); }},
+        {"GetBootFirmwareVersion", [&] { return module.GetBootFirmwareVersion(bfoFull); }},
+        {"HasInfoData", [&] { return std::to_string(info.HasInfoData()); }},
+        {"DeviceReleaseText", [&] { return module.DeviceReleaseText(); }},
+        {"CheckMinReleaseVersion", [&] { return std::to_string(module.CheckMinReleaseVersion("K")); }},
+        {"GetFullSN", [&] { return module.GetFullSN(true); }},
+        {"GetFullVersionString", [&] { return module.GetFullVersionString(true); }},
+        {"GetFullInfo", [&] { return module.GetFullInfo(fitApplication).substr(0, 29); }},
+        {"GetApplicationTypeString", [&] { return module.GetApplicationTypeString(3, true); }},
+        {"GetCustomProductVersion", [&] { return std::to_string(module.GetCustomProductVersion() == CPV_ZELT_KOVA); }},
+        {"CheckApplicationTypeValid", [&] { return std::to_string(module.CheckApplicationTypeValid(supported)); }},
+        {"EmulatorRL", [&] { return std::to_string(module.EmulatorRL()); }},
+        {"IncompatibleFirmwareSoftware",
+         [&] { return std::to_string(module.IncompatibleFirmwareSoftware(strF, strS, "4.0.10.4")) + " " + strF; }},
+    };
+    const char* expected[] = {"4.0K r3", "7.4 r2", "1", "K", "1", "01234-05-0320", "305 0000 40K UNK [5-PROD] 62RL",
+                              "Serial number: 01234050320  |", "EZU", "1", "1", "1", "1 4.0.11.0"};
+    for (size_t k = 0; k < std::size(reads); ++k) {
+        std::string text;
+        EXPECT_EQ(BrokenLockRule([&] { text = reads[k].second(); }), "") << reads[k].first;
+        EXPECT_EQ(text, expected[k]) << reads[k].first;
     }
 }
