@@ -85,16 +85,20 @@ std::map<std::string, std::string> ReadCatalogue(const fs::path& path) {
 }
 
 std::set<std::string> SourceTexts() {
-    const fs::path pot = fs::temp_directory_path() / ("tesk-texts-" + std::to_string(::getpid()) + ".pot");
-    std::string command = "cd '" + kSource.string() +
-                          "' && find Common Devices Application Teskapp Pages Widgets TeskKova -name '*.cpp' -o -name "
-                          "'*.h' 2>/dev/null | sort | xgettext --from-code=UTF-8 -C -k_ -kTranslate -kTr "
-                          "-kTranslateContext:1c,2 -f - -o '" +
-                          pot.string() + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) return {};
     std::set<std::string> texts;
-    for (const auto& [id, str] : ReadCatalogue(pot)) texts.insert(id);
-    fs::remove(pot);
+    // The pages also translate through a local T(); elsewhere T() is no translation call.
+    const std::pair<const char*, const char*> runs[] = {
+        {"Common Devices Application Teskapp Pages Widgets TeskKova", ""}, {"Pages", " -kT"}};
+    for (const auto& [folders, extra] : runs) {
+        const fs::path pot = fs::temp_directory_path() / ("tesk-texts-" + std::to_string(::getpid()) + ".pot");
+        std::string command = "cd '" + kSource.string() + "' && find " + folders +
+                              " -name '*.cpp' -o -name '*.h' 2>/dev/null | sort | xgettext --from-code=UTF-8 -C -k_" +
+                              extra + " -kTranslate -kTr -kTranslateContext:1c,2 -f - -o '" + pot.string() +
+                              "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) return {};
+        for (const auto& [id, str] : ReadCatalogue(pot)) texts.insert(id);
+        fs::remove(pot);
+    }
     return texts;
 }
 
