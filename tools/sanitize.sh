@@ -30,9 +30,10 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}"
 
 # Line tables are all a sanitizer's stacks need; full debug information in every statically linked
-# test program made one sanitizer build take 25 GB.
+# test program made one sanitizer build take 25 GB. -O1 is the sanitizers' usual level, and the
+# tests' own sources build at -O0 (still instrumented), which compiles them in under half the time.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_BUILD_BENCH=OFF "${switches[@]}" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTESK_TEST_OPTIMIZE=-O0
 cmake --build "$build" -j"$(nproc)"
 if [ $# -gt 0 ]; then
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
