@@ -329,7 +329,7 @@ void TDlgOBDAutoClear::MakeBindings() {
                 "OnChange", kCategory);
     engine.BindReadOnly(ui.LocalOBDAutoClrErrsActive(), *TQtBoundControl::For(FActivity),
                         [this, &ui](const TVariableChange&) {
-                            FActivity->setVisible(ui.LocalOBDAutoClrErrsActive().IntValue() != 0);
+                            FActivity->setVisible(UserRead([&ui] { return ui.LocalOBDAutoClrErrsActive().IntValue(); }) != 0);
                             UpdatePetrolNotice();
                         },
                         kCategory);
@@ -337,7 +337,7 @@ void TDlgOBDAutoClear::MakeBindings() {
     engine.BindReadOnly(
         maxIdx, *TQtBoundControl::For(FLblSupportedCount),
         [this, &maxIdx](const TVariableChange&) {
-            FLblSupportedCount->setText(Q(maxIdx.Formatted()));
+            FLblSupportedCount->setText(Q(UserReadFormatted(maxIdx)));
             if (MaxIdx() < static_cast<int>(SelectedCodes().size())) {
                 SelectedCodes().clear();
                 FillList(FSelected, SelectedCodes());
@@ -362,7 +362,7 @@ void TDlgOBDAutoClear::MakeBindings() {
                             kCategory);
     engine.BindReadOnly(ui.OBDACEinfoInProgress(), *TQtBoundControl::For(FActivity->parentWidget()),
                         [this, &ui](const TVariableChange&) {
-                            FActivity->SetFillColor(ui.OBDACEinfoInProgress().IntValue() ? QColor(0, 255, 0)
+                            FActivity->SetFillColor(UserRead([&ui] { return ui.OBDACEinfoInProgress().IntValue(); }) ? QColor(0, 255, 0)
                                                                                          : QColor(192, 192, 192));
                         },
                         kCategory);
@@ -373,10 +373,10 @@ void TDlgOBDAutoClear::MakeBindings() {
         QWidget* indicator = findChild<QWidget*>(lamp);
         engine.BindReadOnly(*v, *TQtBoundControl::For(memo),
                             [v = v, indicator, memo = memo](const TVariableChange&) {
-                                const bool on = v->IntValue() != 0;
+                                const auto [on, text] = UserRead([v] { return std::pair{v->IntValue() != 0, v->Formatted()}; });
                                 indicator->setVisible(on);
                                 memo->setVisible(on);
-                                memo->setPlainText(on ? Q(v->Formatted()) : QString());
+                                memo->setPlainText(on ? Q(text) : QString());
                             },
                             kCategory);
     }
@@ -385,8 +385,10 @@ void TDlgOBDAutoClear::MakeBindings() {
 
 void TDlgOBDAutoClear::UpdatePetrolNotice() {
     TVariable* gas = FLogic.Setup().Tesk().UIState().FindVariable("RealSwitchOn");
-    const bool active = FOBD != nullptr && FOBD->UIState().LocalOBDAutoClrErrsActive().IntValue() != 0;
-    const bool petrol = gas == nullptr || gas->IntValue() == 0;
+    const auto [active, petrol] = UserRead([this, gas] {
+        return std::pair{FOBD != nullptr && FOBD->UIState().LocalOBDAutoClrErrsActive().IntValue() != 0,
+                         gas == nullptr || gas->IntValue() == 0};
+    });
     if (active && petrol)
         FLblPetrol->setStyleSheet("QLabel { color: red; background: black; }");
     else

@@ -2,6 +2,7 @@
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
+#include "Model/UserWrite.h"
 #include "OBD/ModuleOBD.h"
 #include "Services/Translation.h"
 #include "Widgets/ControlUtils.h"
@@ -67,7 +68,11 @@ void TOBDStatusOverlay::ApplyLook(const TOBDStatusPanelLook& look) {
 void TOBDStatusOverlay::Bind(TBindingEngine& engine, TUIStateOBD& ui, const std::string& category) {
     engine.BindReadOnly(
         ui.OBDConnectionStatus(), *TQtBoundControl::For(this),
-        [this, &ui](const TVariableChange&) { ApplyLook(ui.OBDConnectionStatusChanged()); }, category);
+        [this, &ui](const TVariableChange&) {
+            // The look reads several worker-written variables: one consistent read under the lock.
+            ApplyLook(UserRead([&ui] { return ui.OBDConnectionStatusChanged(); }));
+        },
+        category);
 }
 
 void TOBDStatusOverlay::Place() {

@@ -301,7 +301,7 @@ void TPageOBDAdaptation::MakeBindings() {
             [this, s, v, ranges](const TVariableChange&) {
                 {
                     const QSignalBlocker block(s);
-                    s->setValue(v->IntValue());
+                    s->setValue(UserRead([v] { return v->IntValue(); }));
                 }
                 if (ranges) UpdateRangeLabels();
             },
@@ -323,7 +323,7 @@ void TPageOBDAdaptation::MakeBindings() {
             *v, *TQtBoundControl::For(cmb),
             [cmb, v, values](const TVariableChange&) {
                 const QSignalBlocker block(cmb);
-                cmb->setCurrentIndex(OBDAdaptListItem(values, v->IntValue()));
+                cmb->setCurrentIndex(OBDAdaptListItem(values, UserRead([v] { return v->IntValue(); })));
             },
             [cmb, v, values](const TVariableChange&) {
                 const int item = cmb->currentIndex();
@@ -337,7 +337,7 @@ void TPageOBDAdaptation::MakeBindings() {
             *v, *TQtBoundControl::For(cmb),
             [cmb, v](const TVariableChange&) {
                 const QSignalBlocker block(cmb);
-                cmb->setCurrentIndex(OBDAdaptTypeItem(v->IntValue()));
+                cmb->setCurrentIndex(OBDAdaptTypeItem(UserRead([v] { return v->IntValue(); })));
             },
             [cmb, v](const TVariableChange&) { UserSetIntValue(*v, OBDAdaptTypeValue(cmb->currentIndex())); }, "OnChange",
             kCategory);

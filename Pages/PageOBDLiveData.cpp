@@ -232,7 +232,7 @@ void TPageOBDLiveData::MakeBindings() {
     TVariable& uego = ui.Var("OBDUegoType");
     engine.BindReadWrite(
         uego, *TQtBoundControl::For(FUegoBook),
-        [this, &uego](const TVariableChange&) { FUegoBook->setCurrentIndex(std::clamp(uego.IntValue(), 0, 1)); }, {},
+        [this, &uego](const TVariableChange&) { FUegoBook->setCurrentIndex(std::clamp(UserRead([&uego] { return uego.IntValue(); }), 0, 1)); }, {},
         "OnClick", kCategory);
     FOverlay->Bind(engine, ui, kCategory);
     TVariable& extra = ui.Var("OBDExtraLiveDataType");
@@ -240,7 +240,7 @@ void TPageOBDLiveData::MakeBindings() {
         extra, *TQtBoundControl::For(FCmBExtra),
         [this, &extra](const TVariableChange&) {
             const QSignalBlocker block(FCmBExtra);
-            FCmBExtra->setCurrentIndex(extra.IntValue());
+            FCmBExtra->setCurrentIndex(UserRead([&extra] { return extra.IntValue(); }));
         },
         [this, &extra](const TVariableChange&) {
             if (FCmBExtra->currentIndex() >= 0) UserSetIntValue(extra, FCmBExtra->currentIndex());
@@ -248,7 +248,7 @@ void TPageOBDLiveData::MakeBindings() {
         "OnChange", kCategory);
     engine.BindReadOnly(
         extra, *TQtBoundControl::For(FExtraBook),
-        [this, &extra](const TVariableChange&) { FExtraBook->setCurrentIndex(std::clamp(extra.IntValue(), 0, 4)); },
+        [this, &extra](const TVariableChange&) { FExtraBook->setCurrentIndex(std::clamp(UserRead([&extra] { return extra.IntValue(); }), 0, 4)); },
         kCategory);
 }
 
@@ -316,7 +316,7 @@ void TPageOBDLiveData::OBDUegoTypeClick() {
     if (FOBD == nullptr) return;
     TVariable& type = FOBD->UIState().Var("OBDUegoType");
     UserSetIntValue(type, OBDNextUegoType(UserRead([&type] { return type.IntValue(); })));
-    FUegoBook->setCurrentIndex(type.IntValue());
+    FUegoBook->setCurrentIndex(UserRead([&type] { return type.IntValue(); }));
     if (FController != nullptr) FController->UpdateUIReadingsPanel();
 }
 

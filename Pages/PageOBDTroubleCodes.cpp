@@ -135,14 +135,16 @@ void TPageOBDTroubleCodes::MakeBindings() {
     engine.BindReadOnly(
         count, *TQtBoundControl::For(FTroubleNum),
         [this, &ui, &count](const TVariableChange&) {
-            FTroubleNum->setText(Q(OBDTroubleNumText(ui.OBDSystemConnected(), count.Formatted())));
+            FTroubleNum->setText(
+                Q(UserRead([&] { return OBDTroubleNumText(ui.OBDSystemConnected(), count.Formatted()); })));
         },
         kCategory);
     TVariable& freeze = ui.Var("OBD_flg_isFreezeFrame");
     engine.BindReadOnly(
         freeze, *TQtBoundControl::For(FFreezeInfo),
         [this, &ui, &freeze](const TVariableChange&) {
-            FFreezeInfo->setText(Q(OBDFreezeInfoText(ui.OBDSystemConnected(), freeze.IntValue() != 0)));
+            FFreezeInfo->setText(
+                Q(UserRead([&] { return OBDFreezeInfoText(ui.OBDSystemConnected(), freeze.IntValue() != 0); })));
         },
         kCategory);
     engine.BindReadOnly(ui.Var("OBD_flg_isCheckEngine"), *TQtBoundControl::For(FPnlCheckEngine),
