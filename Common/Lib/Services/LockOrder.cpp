@@ -1,5 +1,7 @@
 #include "Services/LockOrder.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +121,15 @@ void CheckNotHeldForWait(const void*, const char*, const char*) {}
 #endif
 
 } // namespace lockorder
+
+TRankedMutex::~TRankedMutex()
+{
+#if defined(__SANITIZE_THREAD__)
+    // The standard recursive mutex never tells the thread checker that it is gone, so a later
+    // mutex at the same address would inherit this one's lock order and show a false cycle.
+    pthread_mutex_destroy(FMutex.native_handle());
+#endif
+}
 
 void TRankedMutex::lock() {
     lockorder::Acquiring(this, FRank, FName);

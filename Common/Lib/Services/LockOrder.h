@@ -57,6 +57,7 @@ bool RunningWorker(std::thread::id thread);
 class TRankedMutex {
 public:
     TRankedMutex(TLockRank rank, const char* name) : FRank(rank), FName(name) {}
+    ~TRankedMutex();
     TRankedMutex(const TRankedMutex&) = delete;
     TRankedMutex& operator=(const TRankedMutex&) = delete;
 
