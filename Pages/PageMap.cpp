@@ -300,7 +300,10 @@ void TPageMap::SetZeraExpanded(bool expanded) {
 }
 
 bool TPageMap::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FZeraPanel) {
+    const QEvent::Type type = event->type();
+    const bool mouse =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (watched == FZeraPanel && mouse) {
         // The panel moves when dragged anywhere but over its expand button.
         auto* me = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
