@@ -61,9 +61,13 @@ TEST(RecorderSim, RecordsOneSamplePerWorkerStepWhileTheUIReadsAndSaves)
     recorder.StartRecording();
     rig.StartPolling();
     const auto folder = NewTestFolder("tesk-recorder-sim-");
+    // Three seconds at least, and until enough steps have run: a slow (sanitized, loaded) machine
+    // takes longer for the same steps.
     const auto end = std::chrono::steady_clock::now() + 3s;
+    const auto limit = std::chrono::steady_clock::now() + 60s;
     int saves = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while ((std::chrono::steady_clock::now() < end || stepCounter.load() <= 20) &&
+           std::chrono::steady_clock::now() < limit) {
         const int count = recorder.DataCount();
         for (const auto& sample : recorder.Samples(std::max(0, count - 20), 20))
             ASSERT_EQ(sample.Data.Values.size(), static_cast<size_t>(recorder.CurrentVariables().Count()));
