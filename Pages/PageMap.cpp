@@ -267,7 +267,8 @@ void TPageMap::BuildZeraPanel() {
     FZeraTable->setSelectionMode(QAbstractItemView::NoSelection);
     FZeraTable->setFocusPolicy(Qt::NoFocus);
     FZeraTable->setMouseTracking(true);
-    FZeraTable->viewport()->installEventFilter(this);
+    FZeraViewport = FZeraTable->viewport();
+    FZeraViewport->installEventFilter(this);
     const char* columns[] = {"Tb\\Rpm", "2000", "3000", "4000", "5000", "6000"};
     const char* rows[] = {"Load\\Rpm", "Very low", "Low", "Medium", "High", "Very high"};
     for (int r = 0; r < 6; ++r)
@@ -319,7 +320,7 @@ bool TPageMap::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseButtonRelease) FDragging = false;
     } else if (watched == FZeraTable && event->type() == QEvent::Resize) {
         UpdateControlSize(FZeraTable);
-    } else if (watched == FZeraTable->viewport() && event->type() == QEvent::MouseMove) {
+    } else if (watched == FZeraViewport && event->type() == QEvent::MouseMove) {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         const QModelIndex index = FZeraTable->indexAt(pos);
         const QString hint = index.isValid() ? ZeraCellHint(index.row(), index.column()) : QString();

@@ -124,6 +124,9 @@ private:
     QFrame* FZeraPanel = nullptr;
     QToolButton* FZeraTitle = nullptr;
     QTableWidget* FZeraTable = nullptr;
+    // Watched for the cell hints; compared by address only, so the filter never calls into a table
+    // that is being destroyed.
+    QObject* FZeraViewport = nullptr;
     int FZeraExpandedHeight = 0;
     QPoint FDragFrom;
     bool FDragging = false;

@@ -267,7 +267,8 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
         if (FController) FController->ActCalibrationAbortAutoVerifyExecute();
     });
     // The chart's width follows the scroll box's and the "Max" position.
-    FCtlModel->ScrollBox()->viewport()->installEventFilter(this);
+    FChartViewport = FCtlModel->ScrollBox()->viewport();
+    FChartViewport->installEventFilter(this);
 
     if (FLogic != nullptr) MakeBindings();
     UpdateModel(true);
@@ -721,7 +722,7 @@ void TPageModel::ModelChartMaxXChange() {
 }
 
 bool TPageModel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FCtlModel->ScrollBox()->viewport() && event->type() == QEvent::Resize) ModelChartMaxXChange();
+    if (watched == FChartViewport && event->type() == QEvent::Resize) ModelChartMaxXChange();
     return TBasePage::eventFilter(watched, event);
 }
 

@@ -93,6 +93,9 @@ private:
     TModelWriteState FWriteState;
     std::function<void()> FOnClearGasMap;
     TCtlModelChart* FCtlModel = nullptr;
+    // The chart's scroll viewport, watched for resizes; compared by address only, so the filter never
+    // calls into a chart that is being destroyed.
+    QObject* FChartViewport = nullptr;
     QColor FModelSeriesMapColor;
     std::atomic<bool> FChartEditModeActive{false};
     std::atomic<bool> FRedrawPending{false};
