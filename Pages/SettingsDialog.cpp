@@ -3,6 +3,7 @@
 #include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
 #include "Application/ui/SettingsButtons.h"
+#include "Widgets/ControlUtils.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -46,11 +47,11 @@ void TSettingsDialog::SetColouredPanels(std::initializer_list<QWidget*> dialogCo
 void TSettingsDialog::UpdateControlColors() {
     const TCustom* custom = FLogic.Custom();
     if (custom == nullptr) return;
-    const auto paint = [](const std::vector<QWidget*>& widgets, uint32_t bgr) {
+    const auto paint = [](const std::vector<QWidget*>& widgets, TColor color) {
         for (QWidget* w : widgets) {
             w->setAutoFillBackground(true);
             QPalette pal = w->palette();
-            pal.setColor(QPalette::Window, QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+            pal.setColor(QPalette::Window, ToQColor(color));
             w->setPalette(pal);
         }
     };
