@@ -8,6 +8,7 @@
 #include "Services/Translation.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
+#include "Widgets/ControlUtils.h"
 #include "ui/QtBoundControl.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace tesk {
@@ -213,6 +215,7 @@ int TDlgBanksConfig::ShowModal() {
 void TDlgBanksConfig::FormShow() {
     FLogic.UpdateActiveView(*this, true);
     FLogic.Bindings().ForceBindingEvents(kCategory);
+    UIStateChange({});
 }
 
 void TDlgBanksConfig::done(int result) {
@@ -235,6 +238,17 @@ bool TDlgBanksConfig::SettingsAction(TSettingsButton button, bool perform) {
 void TDlgBanksConfig::UpdateUI(bool pageActive) {
     if (pageActive)
         FLogic.CopySectionsFromDevState(TSectionNames{snAppBank}, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+}
+
+void TDlgBanksConfig::UIStateChange(const TUIStateChange&) {
+    // The worker reports a change on its own thread: the button is marked on the UI thread, and
+    // not after the dialog has gone.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { UIStateChange({}); }, Qt::QueuedConnection);
+        return;
+    }
+    const TGlobalUIState* state = FLogic.UIState();
+    SetModificationStatus(FBtnWrite, state != nullptr && state->Modified(), false);
 }
 
 void TDlgBanksConfig::UpdateControlColors() {

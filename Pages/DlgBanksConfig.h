@@ -50,6 +50,9 @@ public:
     bool SettingsAction(TSettingsButton button, bool perform) override;
     void UpdateGUIToHardware() override {}
     void UpdateUI(bool pageActive) override;
+    // The "Write" button shows whether the settings differ from the controller's; called from
+    // any thread.
+    void UIStateChange(const TUIStateChange& change) override;
     TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
 
     // The showing steps without the modal loop (tests show the dialog themselves).
