@@ -1,9 +1,12 @@
 #include "Pages/EngineConfiguration.h"
 
+#include "Application/core/Custom.h"
 #include "Model/UserWrite.h"
 #include "ui/QtBoundControl.h"
 #include "Services/Translation.h"
 #include "Tesk/TeskUIState.h"
+#include "Widgets/ControlUtils.h"
+#include "Widgets/Indicators.h"
 #include "Widgets/ReleaseGates.h"
 
 #include <QCheckBox>
@@ -11,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
@@ -36,7 +40,55 @@ QComboBox* Combo(const char* name, const std::vector<std::string>& items, QWidge
     return combo;
 }
 
+// An ICatalogueCombo over a Qt combo: each item carries its type code.
+class TQtCatalogue : public ICatalogueCombo {
+public:
+    explicit TQtCatalogue(QComboBox* combo) : FCombo(combo) {}
+    int ItemCount() const override { return FCombo->count(); }
+    int ItemCode(int index) const override { return FCombo->itemData(index).toInt(); }
+    void Clear() override { FCombo->clear(); }
+    void AddItem(const std::string& text, int code) override { FCombo->addItem(QString::fromStdString(text), code); }
+
+private:
+    QComboBox* FCombo;
+};
+
+bool EditionOffers(const TCustom& custom, TTeskCatalogue catalogue) {
+    switch (catalogue) {
+    case TTeskCatalogue::GasInjector: return !custom.GasInjectorTypes().empty();
+    case TTeskCatalogue::ReducerTempSensor: return !custom.ReducerTempSensorTypes().empty();
+    case TTeskCatalogue::PressureSensor: return !custom.PressureSensorTypes().empty();
+    default: return false;
+    }
+}
+
 } // namespace
+
+void FillCatalogueCombo(QComboBox* combo, TTeskCatalogue catalogue, const TCustom* custom) {
+    if (!combo) return;
+    const QSignalBlocker block(combo);
+    TQtCatalogue items(combo);
+    // Cleared first, so a refill after a language change also retranslates the names.
+    items.Clear();
+    if (custom && EditionOffers(*custom, catalogue)) {
+        switch (catalogue) {
+        case TTeskCatalogue::GasInjector: custom->UpdateInjectorTypes(items); return;
+        case TTeskCatalogue::ReducerTempSensor: custom->UpdateReducerTempSensorTypes(items); return;
+        case TTeskCatalogue::PressureSensor: custom->UpdatePressureSensorTypes(items); return;
+        default: break;
+        }
+    }
+    const auto names = CatalogueNames(catalogue);
+    for (size_t code = 0; code < names.size(); ++code)
+        items.AddItem(Translate(std::string(names[code])), static_cast<int>(code));
+}
+
+QStringList CataloguePictureNames(const QComboBox* combo, TTeskCatalogue catalogue) {
+    QStringList names;
+    for (int i = 0; combo && i < combo->count(); ++i)
+        names << QString::fromStdString(std::string(CatalogueName(catalogue, combo->itemData(i).toInt())));
+    return names;
+}
 
 QWidget* CreatePlainControl(const TPlainBinding& row, QWidget* parent) {
     const QString name = QString::fromStdString(row.control);
@@ -82,6 +134,7 @@ TEngineConfiguration::TEngineConfiguration(TEventEngine& events, TUIStateTesk& u
     Combo("CmBConfRpmSource", {"Wire not connected", "RPM signal", "Signal \"engine running\"", "Camshaft sensor"}, this);
     (new QStackedWidget(this))->setObjectName("NtBRpmConfiguration");
     (new QLineEdit(this))->setObjectName("YedRpmCamshaftDividerVal");
+    DeclareButtons(); // handlers are declared before the registration
     FormCreate(events);
     for (auto [row, control] : controls) {
         TBindingInfo& info =
@@ -90,6 +143,7 @@ TEngineConfiguration::TEngineConfiguration(TEventEngine& events, TUIStateTesk& u
         if (row->options.Contains(boDoubleArray)) info.SetArray(row->doubleTable, row->defaultValue);
     }
     DeclareCustomBindings(ui);
+    DeclareInstallationExtras(ui);
 }
 
 namespace {
@@ -229,6 +283,171 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
             if (c.Variable->IntValue() != rule.value) UserSetIntValue(*c.Variable, rule.value);
         },
         "OnChange");
+}
+
+const std::vector<std::pair<const char*, const char*>>& TEngineConfiguration::IndicatorReadings() {
+    static const std::vector<std::pair<const char*, const char*>> readings{
+        {"StIRealDriveGasInjFromRpm", "RealDriveGasInjFromRpm"},
+        {"StILowRPMModeActive", "LowRPMModeInProgress"},
+        {"StIHighRPMModeActive", "HighRPMModeInProgress"},
+        {"StIRealAutoRetTbMaxActive", "RealAutoRetTbMaxModeInProgress"},
+        {"StIHighLoadPetrolActive", "HighLoadPetrolModeInProgress"},
+        {"StIRealHighEngineLoadActive", "RealHighEngineLoadModeInProgress"},
+        {"StILowPcolActive", "LowPcolModeInProgress"},
+        {"StILowTgasAndHighLoadPetrolActive", "LowTgasAndHighLoadPetrolModeInProgress"},
+        {"StILowTredAndHighLoadPetrolActive", "LowTredAndHighLoadPetrolModeInProgress"},
+        {"StILongCutOffActive", "CutOffModeInProgress"},
+        {"StIAccelerationCorrActive", "RealCarIsAccelerating"},
+        {"StIAddingPetrolOnGasActive", "RealAddingPetrolOnGasActive"},
+        {"StIPressLettingOffActive", "RealPreinjectionProcessDuringCutOffStarted"},
+        {"StIPreinjectionsDuringCutOffForLowRpmActive", "PreinjectionsDuringCutOffForLowRpmActive"},
+        {"StIIgnitionTypeCorrActive", "IgnitionTypeCorrInProgress"},
+    };
+    return readings;
+}
+
+void TEngineConfiguration::DeclareButtons() {
+    // Buttons that open the controller's dialogs or start its procedures.
+    auto* busy = new TBusyIndicator(this);
+    busy->setObjectName("AdvCirProgressCamshDivider");
+    const std::pair<const char*, const char*> buttons[] = {
+        {"BtnConfDriverPanel", "ShowPanelConfigDialog"},
+        {"BtnConfGasInjectorsBanks", "ShowBanksConfigDialog"},
+        {"BtnDetermineCamshaftDiv", "DetermineCamshaftDivider"},
+        {"BtBAutoConfigDriveGasInjFromRpmInfo", "ShowAutoConfigDriveGasInjFromRpmInfo"},
+    };
+    for (const auto& [name, command] : buttons) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(name);
+        DeclareEvent(button, "OnClick", [this, command = command](IEventComponent&) { Command(command); });
+    }
+}
+
+void TEngineConfiguration::DeclareInstallationExtras(TUIStateTesk& ui) {
+    // Catalogue combos: an item stands for the type code it carries.
+    for (size_t k = 0; k < std::size(kCatalogueControls); ++k) {
+        const char* name = kCatalogueControls[k].control;
+        auto* own = new QComboBox(this);
+        own->setObjectName(name);
+        TVariable* variable = ui.FindVariable(kCatalogueControls[k].variable);
+        if (!variable) continue;
+        FEvents.BindReadWrite(
+            *variable, *Own(own),
+            [](const TVariableChange& c) {
+                auto* cb = ControlOf<QComboBox>(c);
+                if (!cb) return;
+                const int index = cb->findData(UserRead([&c] { return c.Variable->IntValue(); }));
+                // Not blocked: the page's own handler of the selection (its picture) follows it;
+                // only the user's choice writes back.
+                if (index != cb->currentIndex()) cb->setCurrentIndex(index);
+            },
+            [this, k](const TVariableChange& c) {
+                auto* cb = ControlOf<QComboBox>(c);
+                if (!cb || FCatalogueUpdating[k] || cb->currentIndex() < 0) return;
+                UserSetIntValue(*c.Variable, cb->currentData().toInt());
+            },
+            "OnChange");
+    }
+
+    // The pressure sensor's input type applies to one sensor type, on newer controllers.
+    auto* panel = new QWidget(this);
+    panel->setObjectName("PnlPressureSensorOptions");
+    TVariable& inputType = ui.Var("ConfigPressureSensorInputType");
+    FEvents.BindReadOnly(ui.Var("ConfigPressureSensor"), *Own(panel), [this, &inputType](const TVariableChange& c) {
+               auto* pnl = ControlOf<QWidget>(c);
+               if (!pnl) return;
+               const int32_t type = UserRead([&c] { return c.Variable->IntValue(); });
+               const TPressureInputPanel rule =
+                   PressureInputPanel(type, FHost.release ? FHost.release() : TReleaseContext{},
+                                      std::string(CatalogueName(TTeskCatalogue::PressureSensor, 2)));
+               EnableControls(pnl, rule.state.enabled, false, QString::fromStdString(rule.state.hint));
+               if (rule.clearInputType && UserRead([&inputType] { return inputType.IntValue(); }) != 255)
+                   UserSetIntValue(inputType, 255);
+           }).SetDetails({bdSkipVarExtra});
+    auto* inputValue = new QLabel(this);
+    inputValue->setObjectName("LblPressureSensorInputValue");
+    if (TVariable* reading = ui.FindVariable("RealPressureSensorInputValue"))
+        FEvents.BindReadOnly(*reading, *Own(inputValue), [](const TVariableChange& c) {
+            auto* label = ControlOf<QLabel>(c);
+            if (!label) return;
+            constexpr TColor kNone = 0x1FFFFFFF;
+            const auto [text, colour] = UserRead([&c] { return std::pair{c.Variable->Formatted(), c.Variable->GetColor(kNone)}; });
+            label->setText(QString::fromStdString(text));
+            // Transparent unless the reading has a colour of its own.
+            label->setAutoFillBackground(colour != kNone);
+            if (colour != kNone) {
+                QPalette pal = label->palette();
+                pal.setColor(QPalette::Window, ToQColor(colour));
+                label->setPalette(pal);
+            }
+        });
+
+    // Petrol injection merge mode: checking it explains the mode.
+    auto* merge = new QCheckBox(this);
+    merge->setObjectName("ChBAutoConfigDriveGasInjFromRpm");
+    FEvents.BindReadWrite(
+        ui.Var("OptionAutoConfigDriveGasInjFromRpm"), *Own(merge),
+        [](const TVariableChange& c) {
+            if (auto* box = ControlOf<QCheckBox>(c)) SafeSetChecked(box, UserRead([&c] { return c.Variable->IntValue() != 0; }));
+        },
+        [this](const TVariableChange& c) {
+            auto* box = ControlOf<QCheckBox>(c);
+            auto* option = dynamic_cast<TBoolVariable*>(c.Variable);
+            if (!box || !option) return;
+            UserSetEnabled(*option, box->isChecked());
+            if (box->isChecked()) Command("ShowAutoConfigDriveGasInjFromRpmInfo");
+        },
+        "OnClick");
+    (new QGroupBox(this))->setObjectName("GrBAutoConfigDriveGasInjFromRpm");
+
+    // Status indicators: "1" on red while the controller applies it, "0" when not, "-" off-line.
+    for (const auto& [name, reading] : IndicatorReadings()) {
+        auto* indicator = new TRoundIndicator(this);
+        indicator->setObjectName(name);
+        TVariable* variable = ui.FindVariable(reading);
+        if (!variable) continue;
+        FEvents.BindReadOnly(*variable, *Own(indicator), [this](const TVariableChange& c) {
+            auto* lamp = ControlOf<TRoundIndicator>(c);
+            if (!lamp) return;
+            const bool compatible = FHost.release && FHost.release().compatible;
+            const TIndicatorState state = IndicatorState(compatible, UserRead([&c] { return c.Variable->IntValue(); }));
+            lamp->SetCaption(QString::fromStdString(state.caption));
+            lamp->SetFillColor(state.red ? QColor(Qt::red) : lamp->palette().color(QPalette::Base));
+            lamp->SetTextColor(Qt::black);
+        });
+    }
+
+}
+
+void TEngineConfiguration::RetranslateUI() {
+    IEventForm* page = TargetPage();
+    auto* form = page ? dynamic_cast<TQtEventForm*>(page) : nullptr;
+    if (!form) return;
+    const TCustom* custom = FHost.custom ? FHost.custom() : nullptr;
+    for (size_t k = 0; k < std::size(kCatalogueControls); ++k) {
+        auto* combo = form->Widget()->findChild<QComboBox*>(kCatalogueControls[k].control);
+        if (!combo) continue;
+        FCatalogueUpdating[k] = true;
+        const QVariant code = combo->currentData();
+        FillCatalogueCombo(combo, kCatalogueControls[k].catalogue, custom);
+        FCatalogueUpdating[k] = false;
+        // The same entry stays chosen; the page's picture follows, the variable is not written.
+        combo->setCurrentIndex(code.isValid() ? combo->findData(code) : -1);
+    }
+}
+
+void TEngineConfiguration::UpdateCyclicValues() {
+    IEventForm* page = TargetPage();
+    auto* form = page ? dynamic_cast<TQtEventForm*>(page) : nullptr;
+    if (!form) return;
+    QWidget* root = form->Widget();
+    const bool determining = UserReadInt(FUI, "RealPulsesPerRoundModeActiv") != 0;
+    if (auto* button = root->findChild<QPushButton*>("BtnDetermineCamshaftDiv")) button->setVisible(!determining);
+    if (auto* busy = root->findChild<TBusyIndicator*>("AdvCirProgressCamshDivider")) {
+        busy->setVisible(determining);
+        busy->SetActive(determining);
+    }
+    if (auto* group = root->findChild<QGroupBox*>("GrBAutoConfigDriveGasInjFromRpm")) group->setVisible(true);
 }
 
 void TEngineConfiguration::UpdateGUIToHardware() {

@@ -1,5 +1,6 @@
 #include "Pages/PageConfig.h"
 
+#include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
 #include "Application/ui/EventEngineQt.h"
 #include "Pages/EngineConfiguration.h"
@@ -7,6 +8,8 @@
 #include "Services/Translation.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
+#include "Widgets/Indicators.h"
+#include "ui/FormPicture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tesk {
@@ -90,13 +95,17 @@ QGroupBox* TPageConfigBase::AddGroup(const char* name, const char* caption, cons
         ++r;
     }
     grid->setRowStretch(r, 1);
+    AddToColumn(group, column);
+    return group;
+}
+
+void TPageConfigBase::AddToColumn(QGroupBox* group, int column) {
     auto* col = qobject_cast<QVBoxLayout*>(FGrid->itemAtPosition(0, column) ? FGrid->itemAtPosition(0, column)->layout() : nullptr);
     if (!col) {
         col = new QVBoxLayout;
         FGrid->addLayout(col, 0, column);
     }
     col->addWidget(group);
-    return group;
 }
 
 void TPageConfigBase::Wire() {
@@ -128,20 +137,7 @@ void TPageConfigBase::UpdateUI(bool pageActive) {
 
 TPageConfigBasic::TPageConfigBasic(TLogic* logic, TEventEngine& events, QWidget* parent)
     : TPageConfigBase("PageConfigBasic", logic, events, parent) {
-    AddGroup("GrBConfBasicParameters", "Installation",
-             {{"Fuel type", "CmBConfFuelType"},
-              {"Number of cylinders", "CmBConfCylindersCount"},
-              {"MASTER", "ChBConfMasterMode"},
-              {"Injection system", "CmBConfInjectionSystem"},
-              {"RPM wire connection", "CmBConfRpmSource"},
-              {"RPM divider", "CmBConfIgnitionSystemDivider"},
-              {"Ignition system", "CmBConfIgnitionSystem"},
-              {"Camshaft divider", "YedRpmCamshaftDividerVal"},
-              {"Working pressure [bar]", "CmBConfWorkingPressure"},
-              {"Input type", "CmBPressureSensorInputType"},
-              {"RPM filter", "CmBRpmAvgSamplesCount"},
-              {"Banks...", "BtnConfGasInjectorsBanks"}},
-             0);
+    AddToColumn(BuildInstallation(logic), 0);
     AddGroup("GrBConfGasSwitching", "Switching to gas",
              {{"Temperature [C.deg]", "CmBConfSwitchingTemp"},
               {"Auto", "ChBConfSwitchingTempAuto"},
@@ -186,6 +182,181 @@ TPageConfigBasic::TPageConfigBasic(TLogic* logic, TEventEngine& events, QWidget*
         });
     }
     Wire();
+}
+
+TPageConfigBasic::~TPageConfigBasic() { TFormPicture::DestroyImages(this); }
+
+QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
+    auto* group = new QGroupBox(Tr("Installation"), PnlPage());
+    group->setObjectName("GrBConfBasicParameters");
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setVerticalSpacing(3);
+    grid->setColumnStretch(1, 1);
+    int r = 0;
+    const auto label = [](const char* caption, const char* control, QWidget* parent) {
+        auto* l = new QLabel(Tr(caption), parent);
+        l->setObjectName(QString("Lbl_%1").arg(control));
+        return l;
+    };
+    const auto row = [&](const char* caption, QWidget* control, QWidget* extra = nullptr) {
+        grid->addWidget(label(caption, qPrintable(control->objectName()), group), r, 0);
+        grid->addWidget(control, r, 1);
+        if (extra) grid->addWidget(extra, r, 2);
+        ++r;
+    };
+    const auto pictureButton = [&](const char* name, const char* hint) {
+        auto* b = new QToolButton(group);
+        b->setObjectName(name);
+        b->setCheckable(true);
+        b->setText("...");
+        b->setToolTip(Tr(hint));
+        return b;
+    };
+    const TCustom* custom = logic ? logic->Custom() : nullptr;
+    const auto catalogueRow = [&](const char* caption, const TCatalogueControl& cat, QToolButton* button) {
+        auto* combo = new QComboBox(group);
+        combo->setObjectName(cat.control);
+        FillCatalogueCombo(combo, cat.catalogue, custom);
+        row(caption, combo, button);
+        FPictures.push_back({button, combo, qobject_cast<QLabel*>(grid->itemAtPosition(r - 1, 0)->widget()),
+                             static_cast<int>(cat.catalogue)});
+    };
+
+    row("Fuel type", CreateControl("CmBConfFuelType", group));
+    catalogueRow("Gas injectors", kCatalogueControls[0], pictureButton("SpBConfPhotoInj", "Injector picture"));
+    auto* master = CreateControl("ChBConfMasterMode", group);
+    static_cast<QCheckBox*>(master)->setText(Tr("MASTER"));
+    row("Number of cylinders", CreateControl("CmBConfCylindersCount", group), master);
+    row("Injection system", CreateControl("CmBConfInjectionSystem", group));
+    row("RPM wire connection", CreateControl("CmBConfRpmSource", group));
+
+    // What the RPM source needs: the divider, the ignition system or the camshaft sensor's divider.
+    auto* rpm = new QStackedWidget(group);
+    rpm->setObjectName("NtBRpmConfiguration");
+    const auto notebookPage = [rpm](const char* name) {
+        auto* page = new QWidget(rpm);
+        page->setObjectName(name);
+        auto* g = new QGridLayout(page);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setColumnStretch(1, 1);
+        rpm->addWidget(page);
+        return std::pair{page, g};
+    };
+    auto [divPage, divGrid] = notebookPage("PgRpmDivider");
+    divGrid->addWidget(label("RPM divider", "CmBConfIgnitionSystemDivider", divPage), 0, 0);
+    divGrid->addWidget(CreateControl("CmBConfIgnitionSystemDivider", divPage), 0, 1);
+    auto [ignPage, ignGrid] = notebookPage("PgIgnitionSystem");
+    ignGrid->addWidget(label("Ignition system", "CmBConfIgnitionSystem", ignPage), 0, 0);
+    ignGrid->addWidget(CreateControl("CmBConfIgnitionSystem", ignPage), 0, 1);
+    auto [camPage, camGrid] = notebookPage("PgCamshaft");
+    camGrid->addWidget(label("Camshaft divider", "YedRpmCamshaftDividerVal", camPage), 0, 0);
+    camGrid->addWidget(CreateControl("YedRpmCamshaftDividerVal", camPage), 0, 1);
+    auto* determine = new QPushButton(Tr("Determine divider"), camPage);
+    determine->setObjectName("BtnDetermineCamshaftDiv");
+    determine->setToolTip(Tr("Determine divider automatically"));
+    camGrid->addWidget(determine, 0, 2);
+    auto* busy = new TBusyIndicator(camPage);
+    busy->setObjectName("AdvCirProgressCamshDivider");
+    busy->setFixedSize(24, 24);
+    busy->hide();
+    camGrid->addWidget(busy, 0, 3);
+    camGrid->addWidget(label("Actual RPM", "YedActualRpmValue", camPage), 1, 0);
+    camGrid->addWidget(CreateControl("YedActualRpmValue", camPage), 1, 1);
+    // Each page as tall as its own contents, so the divider page leaves no gap under it.
+    for (QWidget* page : {divPage, ignPage, camPage}) page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    connect(rpm, &QStackedWidget::currentChanged, rpm, [rpm] {
+        for (int i = 0; i < rpm->count(); ++i)
+            rpm->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == rpm->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        rpm->adjustSize();
+    });
+    divPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    grid->addWidget(rpm, r++, 0, 1, 3);
+
+    row("Working pressure [bar]", CreateControl("CmBConfWorkingPressure", group));
+    auto* red = pictureButton("SpBConfPhotoRed", "Sensor picture");
+    red->hide();
+    catalogueRow("Reducer temperature sensor", kCatalogueControls[1], red);
+    catalogueRow("Pressure sensor", kCatalogueControls[2], pictureButton("SpBConfPhotoPressureSensor", "Pressure sensor picture"));
+
+    auto* options = new QWidget(group);
+    options->setObjectName("PnlPressureSensorOptions");
+    auto* optionsRow = new QHBoxLayout(options);
+    optionsRow->setContentsMargins(0, 0, 0, 0);
+    optionsRow->addWidget(label("Input type", "CmBPressureSensorInputType", options));
+    optionsRow->addWidget(CreateControl("CmBPressureSensorInputType", options), 1);
+    auto* inputValue = new QLabel(options);
+    inputValue->setObjectName("LblPressureSensorInputValue");
+    inputValue->setMinimumWidth(60);
+    inputValue->setAlignment(Qt::AlignCenter);
+    optionsRow->addWidget(inputValue);
+    grid->addWidget(options, r++, 0, 1, 3);
+
+    auto* buttons = new QHBoxLayout;
+    for (auto [name, caption] : {std::pair{"BtnConfDriverPanel", "Driver's panel configuration..."}, {"BtnConfGasInjectorsBanks", "Banks..."}}) {
+        auto* b = new QPushButton(Tr(caption), group);
+        b->setObjectName(name);
+        buttons->addWidget(b);
+    }
+    grid->addLayout(buttons, r++, 0, 1, 3);
+
+    auto* merge = new QGroupBox(group);
+    merge->setObjectName("GrBAutoConfigDriveGasInjFromRpm");
+    merge->hide();
+    auto* mergeRow = new QHBoxLayout(merge);
+    mergeRow->setContentsMargins(6, 2, 6, 2);
+    auto* mergeBox = new QCheckBox(Tr("Petrol injection merge mode"), merge);
+    mergeBox->setObjectName("ChBAutoConfigDriveGasInjFromRpm");
+    mergeRow->addWidget(mergeBox, 1);
+    auto* info = new QPushButton("?", merge);
+    info->setObjectName("BtBAutoConfigDriveGasInjFromRpmInfo");
+    info->setFixedWidth(28);
+    mergeRow->addWidget(info);
+    auto* lampPanel = new QWidget(merge);
+    lampPanel->setObjectName("PnlRealDriveGasInjFromRpm");
+    auto* lampRow = new QHBoxLayout(lampPanel);
+    lampRow->setContentsMargins(0, 0, 0, 0);
+    auto* lamp = new TRoundIndicator(lampPanel);
+    lamp->setObjectName("StIRealDriveGasInjFromRpm");
+    lamp->setFixedSize(22, 22);
+    lamp->SetCaption("-");
+    lampRow->addWidget(lamp);
+    mergeRow->addWidget(lampPanel);
+    grid->addWidget(merge, r++, 0, 1, 3);
+
+    auto* filter = new QGroupBox(Tr("RPM filter"), group);
+    filter->setObjectName("GrBRpmAvgSamplesCount");
+    auto* filterRow = new QHBoxLayout(filter);
+    filterRow->setContentsMargins(6, 2, 6, 2);
+    filterRow->addWidget(CreateControl("CmBRpmAvgSamplesCount", filter), 1);
+    grid->addWidget(filter, r++, 0, 1, 3);
+    grid->setRowStretch(r, 1);
+
+    // Toggle buttons of one group that may all be up: pressing one lifts the others.
+    for (const TPicture& picture : FPictures) {
+        connect(picture.button, &QToolButton::toggled, this, [this, picture](bool down) {
+            if (down)
+                for (const TPicture& other : FPictures)
+                    if (other.button != picture.button && other.button->isChecked()) other.button->setChecked(false);
+            ShowPicture(picture);
+        });
+        // A selection (the user's, or the variable's) refreshes the picture.
+        connect(picture.combo, &QComboBox::currentIndexChanged, this, [this, picture] { ShowPicture(picture); });
+    }
+    return group;
+}
+
+void TPageConfigBasic::ShowPicture(const TPicture& picture) {
+    if (!IsActive()) return;
+    TFormPicture::ShowImages(picture.button, picture.combo,
+                             CataloguePictureNames(picture.combo, static_cast<TTeskCatalogue>(picture.catalogue)), picture.label);
+}
+
+void TPageConfigBasic::SetThreadOptions(bool pageActive) { TFormPicture::ActivateImages(this, pageActive); }
+
+void TPageConfigBasic::UpdateControlSize(QWidget* control) {
+    for (const TPicture& picture : FPictures)
+        if (control == picture.button) TFormPicture::ActivateImages(this, true);
 }
 
 TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events, QWidget* parent)
