@@ -1,6 +1,7 @@
 #include "Pages/EngineConfiguration.h"
 
 #include "Application/core/Custom.h"
+#include "Application/ui/BasePage.h"
 #include "Model/UserWrite.h"
 #include "ui/QtBoundControl.h"
 #include "Services/Translation.h"
@@ -62,6 +63,17 @@ bool EditionOffers(const TCustom& custom, TTeskCatalogue catalogue) {
     }
 }
 
+} // namespace
+
+namespace {
+// Where a page's controls are: a notebook page's contents panel moves into the notebook once the
+// page is registered, out of the page widget itself.
+QWidget* PageRoot(IEventForm* page) {
+    auto* form = page ? dynamic_cast<TQtEventForm*>(page) : nullptr;
+    if (!form) return nullptr;
+    if (auto* base = dynamic_cast<TBasePage*>(form->Widget())) return base->PnlPage();
+    return form->Widget();
+}
 } // namespace
 
 void FillCatalogueCombo(QComboBox* combo, TTeskCatalogue catalogue, const TCustom* custom) {
@@ -360,7 +372,9 @@ void TEngineConfiguration::DeclareInstallationExtras(TUIStateTesk& ui) {
                const TPressureInputPanel rule =
                    PressureInputPanel(type, FHost.release ? FHost.release() : TReleaseContext{},
                                       std::string(CatalogueName(TTeskCatalogue::PressureSensor, 2)));
-               EnableControls(pnl, rule.state.enabled, false, QString::fromStdString(rule.state.hint));
+               // Enabling takes the children along (disabling left them disabled on their own); a disabled
+               // panel carries its hint.
+               EnableControls(pnl, rule.state.enabled, rule.state.enabled, QString::fromStdString(rule.state.hint));
                if (rule.clearInputType && UserRead([&inputType] { return inputType.IntValue(); }) != 255)
                    UserSetIntValue(inputType, 255);
            }).SetDetails({bdSkipVarExtra});
@@ -420,12 +434,11 @@ void TEngineConfiguration::DeclareInstallationExtras(TUIStateTesk& ui) {
 }
 
 void TEngineConfiguration::RetranslateUI() {
-    IEventForm* page = TargetPage();
-    auto* form = page ? dynamic_cast<TQtEventForm*>(page) : nullptr;
-    if (!form) return;
+    QWidget* root = PageRoot(TargetPage());
+    if (!root) return;
     const TCustom* custom = FHost.custom ? FHost.custom() : nullptr;
     for (size_t k = 0; k < std::size(kCatalogueControls); ++k) {
-        auto* combo = form->Widget()->findChild<QComboBox*>(kCatalogueControls[k].control);
+        auto* combo = root->findChild<QComboBox*>(kCatalogueControls[k].control);
         if (!combo) continue;
         FCatalogueUpdating[k] = true;
         const QVariant code = combo->currentData();
@@ -437,10 +450,8 @@ void TEngineConfiguration::RetranslateUI() {
 }
 
 void TEngineConfiguration::UpdateCyclicValues() {
-    IEventForm* page = TargetPage();
-    auto* form = page ? dynamic_cast<TQtEventForm*>(page) : nullptr;
-    if (!form) return;
-    QWidget* root = form->Widget();
+    QWidget* root = PageRoot(TargetPage());
+    if (!root) return;
     const bool determining = UserReadInt(FUI, "RealPulsesPerRoundModeActiv") != 0;
     if (auto* button = root->findChild<QPushButton*>("BtnDetermineCamshaftDiv")) button->setVisible(!determining);
     if (auto* busy = root->findChild<TBusyIndicator*>("AdvCirProgressCamshDivider")) {
@@ -451,11 +462,9 @@ void TEngineConfiguration::UpdateCyclicValues() {
 }
 
 void TEngineConfiguration::UpdateGUIToHardware() {
-    IEventForm* page = TargetPage();
-    auto* form = page ? dynamic_cast<TQtEventForm*>(page) : nullptr;
-    if (!form || !FHost.release) return;
+    QWidget* root = PageRoot(TargetPage());
+    if (!root || !FHost.release) return;
     const TReleaseContext ctx = FHost.release();
-    QWidget* root = form->Widget();
     ApplyReleaseGates(root, EvaluateReleaseGates(BasicPageGates(), ctx.compatible, ctx.release));
     ApplyReleaseGates(root, EvaluateReleaseGates(StrategiesPageGates(), ctx.compatible, ctx.release));
     if (auto* hot = root->findChild<QComboBox*>("CmBConfHotEngineStartOnGas"))

@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <string_view>
+
 namespace tesk {
 
 namespace {
@@ -81,12 +83,27 @@ QGroupBox* TPageConfigBase::AddGroup(const char* name, const char* caption, cons
     grid->setVerticalSpacing(3);
     int r = 0;
     for (const TRow& row : rows) {
+        if (std::string_view(row.control) == "ChBConfHotEngineStartOnGas") {
+            // The hot start temperature and its unit sit beside the option and show only with it.
+            auto* check = static_cast<QCheckBox*>(CreateControl(row.control, group));
+            check->setText(Tr(row.caption));
+            auto* temperature = new QHBoxLayout;
+            temperature->addWidget(CreateControl("CmBConfHotEngineStartOnGas", group), 1);
+            auto* unit = new QLabel("[C.deg]", group);
+            unit->setObjectName("LblOptionHotEngineStartonGasUnit");
+            temperature->addWidget(unit);
+            grid->addWidget(check, r, 0);
+            grid->addLayout(temperature, r, 1);
+            ++r;
+            continue;
+        }
         QWidget* control = CreateControl(row.control, group);
         if (auto* check = qobject_cast<QCheckBox*>(control)) check->setText(Tr(row.caption));
         else if (auto* button = qobject_cast<QPushButton*>(control)) button->setText(Tr(row.caption));
         if (*row.caption && !qobject_cast<QCheckBox*>(control) && !qobject_cast<QPushButton*>(control)) {
             auto* label = new QLabel(Tr(row.caption), group);
             label->setObjectName(QString("Lbl_%1").arg(row.control));
+            label->setMinimumWidth(label->sizeHint().width());
             grid->addWidget(label, r, 0);
             grid->addWidget(control, r, 1);
         } else {
@@ -148,8 +165,7 @@ TPageConfigBasic::TPageConfigBasic(TLogic* logic, TEventEngine& events, QWidget*
               {"Fuel overlap [cycles]", "CmBConfFuelOverlapCycles"},
               {"Fuel overlap time [ms]", "CmBConfFuelOverlapTime"},
               {"Injectors heating", "CmBConfInjectorsHeatingTemp"},
-              {"Hot start", "ChBConfHotEngineStartOnGas"},
-              {"Hot start temperature", "CmBConfHotEngineStartOnGas"}},
+              {"Hot start", "ChBConfHotEngineStartOnGas"}},
              1);
     FColoured.emplace_back(
         AddGroup("GrBConfPetrolSwitching", "Switching to petrol",
@@ -197,6 +213,7 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
     const auto label = [](const char* caption, const char* control, QWidget* parent) {
         auto* l = new QLabel(Tr(caption), parent);
         l->setObjectName(QString("Lbl_%1").arg(control));
+        l->setMinimumWidth(l->sizeHint().width());
         return l;
     };
     const auto row = [&](const char* caption, QWidget* control, QWidget* extra = nullptr) {
@@ -217,6 +234,9 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
     const auto catalogueRow = [&](const char* caption, const TCatalogueControl& cat, QToolButton* button) {
         auto* combo = new QComboBox(group);
         combo->setObjectName(cat.control);
+        // Long catalogue names are elided rather than widening the column.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
         FillCatalogueCombo(combo, cat.catalogue, custom);
         row(caption, combo, button);
         FPictures.push_back({button, combo, qobject_cast<QLabel*>(grid->itemAtPosition(r - 1, 0)->widget()),

@@ -221,6 +221,29 @@ private slots:
         QVERIFY(!TFormPicture::PopupOf(pressure)->isVisible());
     }
 
+    // Once registered, a page's contents sit in the main notebook, outside the page widget: the
+    // release gates, the cyclic update and the catalogue refill still reach them.
+    void aRegisteredPageIsStillServedByTheEngine() {
+        Rig r;
+        r.rig.notebook.placements["PageConfigBasic"] = INotebook::TPlacement{0, false};
+        TPageConfigBasic page(&r.rig.logic, r.events);
+        QWidget notebook;
+        page.PnlPage()->setParent(&notebook);
+        notebook.show();
+        r.release = {true, "I"};
+        page.UpdateGUIToHardware();
+        auto* filter = notebook.findChild<QWidget*>("GrBRpmAvgSamplesCount");
+        QVERIFY(filter && !filter->isEnabled());
+        QVERIFY(ControlOverlay(filter) && ControlOverlay(filter)->toolTip().endsWith("4.0J"));
+        QVERIFY(notebook.findChild<QWidget*>("ChBAutoConfigDriveGasInjFromRpm")->isEnabled()); // from "H"
+        page.UpdateCyclicValues();
+        QVERIFY(notebook.findChild<QWidget*>("GrBAutoConfigDriveGasInjFromRpm")->isVisible());
+        auto* injectors = notebook.findChild<QComboBox*>("CmBConfGasInjectors");
+        injectors->clear();
+        page.RetranslateUI();
+        QVERIFY(injectors->count() > 2);
+    }
+
     void strategiesPageIsPictured() {
         Rig r;
         TPageConfigStrategies page(nullptr, r.events);
