@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string_view>
 
 namespace tesk {
@@ -58,6 +59,29 @@ QWidget* CreateControl(const char* name, QWidget* parent) {
     }
     w->setObjectName(name);
     return w;
+}
+
+// The status indicator beside a strategy's control: whether the controller applies it now.
+const char* IndicatorBeside(std::string_view control) {
+    static constexpr std::pair<std::string_view, const char*> kBeside[] = {
+        {"CmBConfAutoRetRpmMin", "StILowRPMModeActive"},
+        {"CmBConfAutoRetRpmMax", "StIHighRPMModeActive"},
+        {"CmBConfAutoRetTbMax", "StIRealAutoRetTbMaxActive"},
+        {"CmBConfAutoRetLoadTbMax", "StIHighLoadPetrolActive"},
+        {"CmBConfAutoRetLoadEngineMax", "StIRealHighEngineLoadActive"},
+        {"CmBConfAutoRetPcolMin", "StILowPcolActive"},
+        {"CmBConfAutoRetTgasMin", "StILowTgasAndHighLoadPetrolActive"},
+        {"CmBConfAutoRetTredMin", "StILowTredAndHighLoadPetrolActive"},
+        {"CmBConfAutoRetLongCutOffTime", "StILongCutOffActive"},
+        {"TrBConfAccelerationCorrect", "StIAccelerationCorrActive"},
+        {"CmBConfPetrolAddRpmMin", "StIAddingPetrolOnGasActive"},
+        {"CmBConfCutOffPressLettingOff", "StIPressLettingOffActive"},
+        {"CmBConfCutOffEnrichTb", "StIPreinjectionsDuringCutOffForLowRpmActive"},
+        {"TrBConfInjectionSystemCorr", "StIIgnitionTypeCorrActive"},
+    };
+    for (const auto& [c, indicator] : kBeside)
+        if (c == control) return indicator;
+    return nullptr;
 }
 
 // A flag of the UI state as the user would set it (a bit view writes its flag word).
@@ -109,6 +133,13 @@ QGroupBox* TPageConfigBase::AddGroup(const char* name, const char* caption, cons
         } else {
             grid->addWidget(control, r, 0, 1, 2);
         }
+        if (const char* name = IndicatorBeside(row.control)) {
+            auto* lamp = new TRoundIndicator(group);
+            lamp->setObjectName(name);
+            lamp->setFixedSize(20, 20);
+            lamp->SetCaption("-");
+            grid->addWidget(lamp, r, 2);
+        }
         ++r;
     }
     grid->setRowStretch(r, 1);
@@ -142,6 +173,8 @@ void TPageConfigBase::UpdateGUIToHardware() { FWrapper->UpdateGUIToHardware(); }
 void TPageConfigBase::UpdateControlColors() {
     for (auto& [group, colour] : FColoured) {
         group->setAutoFillBackground(true);
+        // The contents panel paints in the base colour; the group paints in its own.
+        group->setBackgroundRole(QPalette::Window);
         QPalette pal = group->palette();
         pal.setColor(QPalette::Window, colour);
         group->setPalette(pal);
@@ -263,6 +296,7 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
         rpm->addWidget(page);
         return std::pair{page, g};
     };
+    std::vector<QGridLayout*> rpmLabels;
     auto [divPage, divGrid] = notebookPage("PgRpmDivider");
     divGrid->addWidget(label("RPM divider", "CmBConfIgnitionSystemDivider", divPage), 0, 0);
     divGrid->addWidget(CreateControl("CmBConfIgnitionSystemDivider", divPage), 0, 1);
@@ -292,6 +326,7 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
     });
     divPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     grid->addWidget(rpm, r++, 0, 1, 3);
+    rpmLabels = {divGrid, ignGrid, camGrid};
 
     row("Working pressure [bar]", CreateControl("CmBConfWorkingPressure", group));
     auto* red = pictureButton("SpBConfPhotoRed", "Sensor picture");
@@ -351,6 +386,12 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
     filterRow->addWidget(CreateControl("CmBRpmAvgSamplesCount", filter), 1);
     grid->addWidget(filter, r++, 0, 1, 3);
     grid->setRowStretch(r, 1);
+    // The notebook's labels as wide as the group's, so its controls line up with the others.
+    int labelWidth = 0;
+    for (int i = 0; i < grid->rowCount(); ++i)
+        if (QLayoutItem* item = grid->itemAtPosition(i, 0); item && qobject_cast<QLabel*>(item->widget()))
+            labelWidth = std::max(labelWidth, item->widget()->minimumWidth());
+    for (QGridLayout* g : rpmLabels) g->setColumnMinimumWidth(0, labelWidth);
 
     // Toggle buttons of one group that may all be up: pressing one lifts the others.
     for (const TPicture& picture : FPictures) {

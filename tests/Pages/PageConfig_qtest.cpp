@@ -244,6 +244,27 @@ private slots:
         QVERIFY(injectors->count() > 2);
     }
 
+    // Every strategy indicator sits on the strategies page beside its setting and follows its
+    // reading; the page's coloured groups paint their own colour.
+    void strategiesIndicatorsFollowTheirReadings() {
+        Rig r;
+        TPageConfigStrategies page(nullptr, r.events);
+        r.release = {true, "K"};
+        for (const auto& [name, reading] : TEngineConfiguration::IndicatorReadings()) {
+            if (std::string_view(name) == "StIRealDriveGasInjFromRpm") continue; // the basic page's
+            auto* lamp = page.findChild<TRoundIndicator*>(name);
+            QVERIFY2(lamp, name);
+            UserSetIntValue(r.ui.Var(reading), 1);
+            r.Process();
+            QCOMPARE(lamp->Caption(), QString("1"));
+            UserSetIntValue(r.ui.Var(reading), 0);
+            r.Process();
+            QCOMPARE(lamp->Caption(), QString("0"));
+        }
+        auto* amber = page.findChild<QGroupBox*>("GrBConfAccelerationCorrect");
+        QCOMPARE(amber->palette().color(amber->backgroundRole()), QColor(240, 192, 15));
+    }
+
     void strategiesPageIsPictured() {
         Rig r;
         TPageConfigStrategies page(nullptr, r.events);
