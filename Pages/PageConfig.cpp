@@ -147,6 +147,9 @@ QGroupBox* TPageConfigBase::AddGroup(const char* name, const char* caption, cons
     return group;
 }
 
+void TPageConfigBase::SetColumnStretch(int column, int stretch) { FGrid->setColumnStretch(column, stretch); }
+QLayoutItem* TPageConfigBase::FGridItem(int column) const { return FGrid->itemAtPosition(0, column); }
+
 void TPageConfigBase::AddToColumn(QGroupBox* group, int column) {
     auto* col = qobject_cast<QVBoxLayout*>(FGrid->itemAtPosition(0, column) ? FGrid->itemAtPosition(0, column)->layout() : nullptr);
     if (!col) {
@@ -188,6 +191,10 @@ void TPageConfigBase::UpdateUI(bool pageActive) {
 TPageConfigBasic::TPageConfigBasic(TLogic* logic, TEventEngine& events, QWidget* parent)
     : TPageConfigBase("PageConfigBasic", logic, events, parent) {
     AddToColumn(BuildInstallation(logic), 0);
+    // The installation group's labels and catalogue names need the widest column.
+    SetColumnStretch(0, 4);
+    SetColumnStretch(1, 3);
+    SetColumnStretch(2, 3);
     AddGroup("GrBConfGasSwitching", "Switching to gas",
              {{"Temperature [C.deg]", "CmBConfSwitchingTemp"},
               {"Auto", "ChBConfSwitchingTempAuto"},
@@ -422,7 +429,11 @@ void TPageConfigBasic::UpdateControlSize(QWidget* control) {
 
 TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events, QWidget* parent)
     : TPageConfigBase("PageConfigStrategies", logic, events, parent) {
-    AddGroup("GrBConfStrategies", "Activate strategies", {{"Activate strategies", "ChBConfStrategiesActive"}}, 0);
+    // One check box: the group stays as low as it and on top, leaving the column to the automatic
+    // return (hidden while strategies are off).
+    QGroupBox* active = AddGroup("GrBConfStrategies", "Activate strategies", {{"Activate strategies", "ChBConfStrategiesActive"}}, 0);
+    active->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    if (QLayoutItem* column = FGridItem(0)) column->layout()->setAlignment(active, Qt::AlignTop);
     AddGroup("GrBConfPetrolAutoRet", "Switching to PETROL with automatic return to GAS when:",
              {{"RPM <", "CmBConfAutoRetRpmMin"},
               {"RPM >", "CmBConfAutoRetRpmMax"},
@@ -472,6 +483,12 @@ TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events
     FColoured.emplace_back(
         AddGroup("GrBConfSemiSeq", "", {{"Semi-sequential gas injectors control - CARS WITHOUT OBD ONLY", "ChBConfSemiSeqGasControl"}}, 2),
         kSilver);
+    // The long caption goes on two lines at its dash rather than widening the page past its edge.
+    if (auto* semiSeq = findChild<QCheckBox*>("ChBConfSemiSeqGasControl")) {
+        QString text = semiSeq->text();
+        if (const int dash = text.indexOf(" - "); dash > 0) text.replace(dash, 3, " -\n");
+        semiSeq->setText(text);
+    }
     FColoured.emplace_back(AddGroup("GrBShiftedInjSystem", "Shifted injection system",
                                     {{"Number of shifted injections", "CmBNumberOfShiftedInj"}}, 2),
                            kSilver);

@@ -12,6 +12,7 @@ class QComboBox;
 class QGroupBox;
 class QGridLayout;
 class QLabel;
+class QLayoutItem;
 class QToolButton;
 
 namespace tesk {
@@ -41,6 +42,10 @@ protected:
     QGroupBox* AddGroup(const char* name, const char* caption, const std::vector<TRow>& rows, int column);
     // Places a group built by the page in a column.
     void AddToColumn(QGroupBox* group, int column);
+    // How the page's width is shared among its columns.
+    void SetColumnStretch(int column, int stretch);
+    // The layout item of a column (null before a group went there).
+    QLayoutItem* FGridItem(int column) const;
     // Called by the derived page once its controls exist.
     void Wire();
     virtual TSectionNames CopiedSections() const = 0;
