@@ -80,6 +80,12 @@ void FillCatalogueCombo(QComboBox* combo, TTeskCatalogue catalogue, const TCusto
     if (!combo) return;
     const QSignalBlocker block(combo);
     TQtCatalogue items(combo);
+    // Nothing chosen until the variable's value arrives, so that value always counts as a new
+    // selection, with the page's handlers of it.
+    struct NoSelection {
+        QComboBox* combo;
+        ~NoSelection() { combo->setCurrentIndex(-1); }
+    } noSelection{combo};
     // Cleared first, so a refill after a language change also retranslates the names.
     items.Clear();
     if (custom && EditionOffers(*custom, catalogue)) {

@@ -55,7 +55,9 @@ TPageAutoSetup::TPageAutoSetup(TLogic* logic, TEventEngine& events, THost host, 
     TQtEventForm* form = TQtEventForm::For(this);
     FEvents.WireEvents(*form);
     FWrapper = &FEvents.Wrapper(*form);
-    // After the engine's binding has stored the chosen injector.
+    // A stored injector selects its item (the offset follows it); a choice of the user's is stored
+    // by the engine's binding first, hence the second call after it.
+    connect(FCmBConfGasInjectors, &QComboBox::currentIndexChanged, this, [this] { ChangeOffset(); });
     connect(FCmBConfGasInjectors, &QComboBox::activated, this, [this] { ChangeOffset(); });
     if (FLogic) {
         TUIStateTesk& ui = FLogic->Setup().Tesk().UIState();
