@@ -165,6 +165,9 @@ TEngineConfiguration::TEngineConfiguration(TEventEngine& events, TUIStateTesk& u
 }
 
 namespace {
+// Binding handlers run without the variables' lock, beside the polling thread's copies.
+int32_t ReadInt(const TVariable& variable) { return UserRead([&variable] { return variable.IntValue(); }); }
+
 template <class T>
 T* ControlOf(const TVariableChange& c) {
     auto* bound = dynamic_cast<TQtBoundControl*>(c.Control);
@@ -184,7 +187,7 @@ void TEngineConfiguration::ApplyHotStart(QComboBox* combo, bool optionOn) {
 void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
     FEvents.BindReadOnly(ui.Var("OptionHotEngineStartOnGas"), *Own(findChild<QComboBox*>("CmBConfHotEngineStartOnGas")),
                          [this](const TVariableChange& c) {
-                             if (auto* cb = ControlOf<QComboBox>(c)) ApplyHotStart(cb, c.Variable->IntValue() != 0);
+                             if (auto* cb = ControlOf<QComboBox>(c)) ApplyHotStart(cb, ReadInt(*c.Variable) != 0);
                          });
     TVariable& fuel = ui.Var("ConfigFuelType");
     TVariable& pressure = ui.Var("ConfigWorkingPressure");
@@ -193,7 +196,7 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
         [](const TVariableChange& c) {
             if (auto* cb = ControlOf<QComboBox>(c)) {
                 const QSignalBlocker block(cb);
-                cb->setCurrentIndex(c.Variable->IntValue() - 1);
+                cb->setCurrentIndex(ReadInt(*c.Variable) - 1);
             }
         },
         [this, &pressure](const TVariableChange& c) {
@@ -213,7 +216,7 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
                 std::vector<int32_t> listed;
                 for (int i = 0; i < cb->count(); ++i) listed.push_back(cb->itemText(i).toInt());
                 const QSignalBlocker block(cb);
-                cb->setCurrentIndex(CylinderIndex(c.Variable->IntValue(), listed));
+                cb->setCurrentIndex(CylinderIndex(ReadInt(*c.Variable), listed));
             }
         },
         [this](const TVariableChange& c) {
@@ -228,20 +231,20 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
             }
             if (FHost.warning) FHost.warning(warning);
             const QSignalBlocker block(cb);
-            cb->setCurrentIndex(CylinderIndex(c.Variable->IntValue(), CylinderItems(0)));
+            cb->setCurrentIndex(CylinderIndex(ReadInt(*c.Variable), CylinderItems(0)));
         },
         "OnChange");
     FEvents.BindReadOnly(ui.Var("SessionInjectorsCountHW"), *Own(findChild<QComboBox*>("CmBConfCylindersCount")),
                          [&ui](const TVariableChange& c) {
                              auto* cb = ControlOf<QComboBox>(c);
-                             const int32_t hw = c.Variable->IntValue();
+                             const int32_t hw = ReadInt(*c.Variable);
                              if (!cb || hw <= 0) return;
                              const std::vector<int32_t> items = CylinderItems(hw);
                              if (cb->count() == static_cast<int>(items.size())) return;
                              const QSignalBlocker block(cb);
                              cb->clear();
                              for (int32_t v : items) cb->addItem(QString::number(v));
-                             cb->setCurrentIndex(CylinderIndex(ui.Var("ConfigCylindersCount").IntValue(), items));
+                             cb->setCurrentIndex(CylinderIndex(ReadInt(ui.Var("ConfigCylindersCount")), items));
                          });
 
     FEvents.BindReadWrite(
@@ -249,7 +252,7 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
         [](const TVariableChange& c) {
             if (auto* cb = ControlOf<QComboBox>(c)) {
                 const QSignalBlocker block(cb);
-                cb->setCurrentIndex(c.Variable->IntValue() - 1);
+                cb->setCurrentIndex(ReadInt(*c.Variable) - 1);
             }
         },
         [this](const TVariableChange& c) {
@@ -264,20 +267,20 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
             }
             if (FHost.warning) FHost.warning(warning);
             const QSignalBlocker block(cb);
-            cb->setCurrentIndex(c.Variable->IntValue() - 1);
+            cb->setCurrentIndex(ReadInt(*c.Variable) - 1);
         },
         "OnChange");
     FEvents.BindReadOnly(ui.Var("ConfigRpmSource"), *Own(findChild<QStackedWidget*>("NtBRpmConfiguration")),
                          [](const TVariableChange& c) {
                              if (auto* nb = ControlOf<QStackedWidget>(c))
-                                 nb->setCurrentIndex(RpmNotebookPage(c.Variable->IntValue()));
+                                 nb->setCurrentIndex(RpmNotebookPage(ReadInt(*c.Variable)));
                          });
 
     FEvents.BindReadWrite(
         ui.Var("CamshaftRpmDivider"), *Own(findChild<QLineEdit*>("YedRpmCamshaftDividerVal")),
         [](const TVariableChange& c) {
             auto* edit = ControlOf<QLineEdit>(c);
-            const QString text = QString::number(c.Variable->IntValue());
+            const QString text = QString::number(ReadInt(*c.Variable));
             if (edit && edit->text() != text) {
                 const QSignalBlocker block(edit);
                 edit->setText(text);
@@ -289,7 +292,7 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
             const TDividerEdit rule = DividerEditRule(edit->text().toStdString());
             const QSignalBlocker block(edit);
             if (!rule.valid) {
-                edit->setText(QString::number(c.Variable->IntValue()));
+                edit->setText(QString::number(ReadInt(*c.Variable)));
                 edit->end(false);
                 if (FHost.warning) FHost.warning(DividerRangeWarning());
                 return;
@@ -298,7 +301,7 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
                 edit->setText(QString::fromStdString(rule.text));
                 edit->end(false);
             }
-            if (c.Variable->IntValue() != rule.value) UserSetIntValue(*c.Variable, rule.value);
+            if (ReadInt(*c.Variable) != rule.value) UserSetIntValue(*c.Variable, rule.value);
         },
         "OnChange");
 }
