@@ -1,9 +1,13 @@
 #include "Pages/EngineConfiguration.h"
 
+#include "Application/core/Custom.h"
+#include "Application/ui/BasePage.h"
 #include "Model/UserWrite.h"
 #include "ui/QtBoundControl.h"
 #include "Services/Translation.h"
 #include "Tesk/TeskUIState.h"
+#include "Widgets/ControlUtils.h"
+#include "Widgets/Indicators.h"
 #include "Widgets/ReleaseGates.h"
 
 #include <QCheckBox>
@@ -11,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
@@ -36,7 +41,72 @@ QComboBox* Combo(const char* name, const std::vector<std::string>& items, QWidge
     return combo;
 }
 
+// An ICatalogueCombo over a Qt combo: each item carries its type code.
+class TQtCatalogue : public ICatalogueCombo {
+public:
+    explicit TQtCatalogue(QComboBox* combo) : FCombo(combo) {}
+    int ItemCount() const override { return FCombo->count(); }
+    int ItemCode(int index) const override { return FCombo->itemData(index).toInt(); }
+    void Clear() override { FCombo->clear(); }
+    void AddItem(const std::string& text, int code) override { FCombo->addItem(QString::fromStdString(text), code); }
+
+private:
+    QComboBox* FCombo;
+};
+
+bool EditionOffers(const TCustom& custom, TTeskCatalogue catalogue) {
+    switch (catalogue) {
+    case TTeskCatalogue::GasInjector: return !custom.GasInjectorTypes().empty();
+    case TTeskCatalogue::ReducerTempSensor: return !custom.ReducerTempSensorTypes().empty();
+    case TTeskCatalogue::PressureSensor: return !custom.PressureSensorTypes().empty();
+    default: return false;
+    }
+}
+
 } // namespace
+
+namespace {
+// Where a page's controls are: a notebook page's contents panel moves into the notebook once the
+// page is registered, out of the page widget itself.
+QWidget* PageRoot(IEventForm* page) {
+    auto* form = page ? dynamic_cast<TQtEventForm*>(page) : nullptr;
+    if (!form) return nullptr;
+    if (auto* base = dynamic_cast<TBasePage*>(form->Widget())) return base->PnlPage();
+    return form->Widget();
+}
+} // namespace
+
+void FillCatalogueCombo(QComboBox* combo, TTeskCatalogue catalogue, const TCustom* custom) {
+    if (!combo) return;
+    const QSignalBlocker block(combo);
+    TQtCatalogue items(combo);
+    // Nothing chosen until the variable's value arrives, so that value always counts as a new
+    // selection, with the page's handlers of it.
+    struct NoSelection {
+        QComboBox* combo;
+        ~NoSelection() { combo->setCurrentIndex(-1); }
+    } noSelection{combo};
+    // Cleared first, so a refill after a language change also retranslates the names.
+    items.Clear();
+    if (custom && EditionOffers(*custom, catalogue)) {
+        switch (catalogue) {
+        case TTeskCatalogue::GasInjector: custom->UpdateInjectorTypes(items); return;
+        case TTeskCatalogue::ReducerTempSensor: custom->UpdateReducerTempSensorTypes(items); return;
+        case TTeskCatalogue::PressureSensor: custom->UpdatePressureSensorTypes(items); return;
+        default: break;
+        }
+    }
+    const auto names = CatalogueNames(catalogue);
+    for (size_t code = 0; code < names.size(); ++code)
+        items.AddItem(Translate(std::string(names[code])), static_cast<int>(code));
+}
+
+QStringList CataloguePictureNames(const QComboBox* combo, TTeskCatalogue catalogue) {
+    QStringList names;
+    for (int i = 0; combo && i < combo->count(); ++i)
+        names << QString::fromStdString(std::string(CatalogueName(catalogue, combo->itemData(i).toInt())));
+    return names;
+}
 
 QWidget* CreatePlainControl(const TPlainBinding& row, QWidget* parent) {
     const QString name = QString::fromStdString(row.control);
@@ -82,6 +152,7 @@ TEngineConfiguration::TEngineConfiguration(TEventEngine& events, TUIStateTesk& u
     Combo("CmBConfRpmSource", {"Wire not connected", "RPM signal", "Signal \"engine running\"", "Camshaft sensor"}, this);
     (new QStackedWidget(this))->setObjectName("NtBRpmConfiguration");
     (new QLineEdit(this))->setObjectName("YedRpmCamshaftDividerVal");
+    DeclareButtons(); // handlers are declared before the registration
     FormCreate(events);
     for (auto [row, control] : controls) {
         TBindingInfo& info =
@@ -90,9 +161,13 @@ TEngineConfiguration::TEngineConfiguration(TEventEngine& events, TUIStateTesk& u
         if (row->options.Contains(boDoubleArray)) info.SetArray(row->doubleTable, row->defaultValue);
     }
     DeclareCustomBindings(ui);
+    DeclareInstallationExtras(ui);
 }
 
 namespace {
+// Binding handlers run without the variables' lock, beside the polling thread's copies.
+int32_t ReadInt(const TVariable& variable) { return UserRead([&variable] { return variable.IntValue(); }); }
+
 template <class T>
 T* ControlOf(const TVariableChange& c) {
     auto* bound = dynamic_cast<TQtBoundControl*>(c.Control);
@@ -112,7 +187,7 @@ void TEngineConfiguration::ApplyHotStart(QComboBox* combo, bool optionOn) {
 void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
     FEvents.BindReadOnly(ui.Var("OptionHotEngineStartOnGas"), *Own(findChild<QComboBox*>("CmBConfHotEngineStartOnGas")),
                          [this](const TVariableChange& c) {
-                             if (auto* cb = ControlOf<QComboBox>(c)) ApplyHotStart(cb, c.Variable->IntValue() != 0);
+                             if (auto* cb = ControlOf<QComboBox>(c)) ApplyHotStart(cb, ReadInt(*c.Variable) != 0);
                          });
     TVariable& fuel = ui.Var("ConfigFuelType");
     TVariable& pressure = ui.Var("ConfigWorkingPressure");
@@ -121,7 +196,7 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
         [](const TVariableChange& c) {
             if (auto* cb = ControlOf<QComboBox>(c)) {
                 const QSignalBlocker block(cb);
-                cb->setCurrentIndex(c.Variable->IntValue() - 1);
+                cb->setCurrentIndex(ReadInt(*c.Variable) - 1);
             }
         },
         [this, &pressure](const TVariableChange& c) {
@@ -141,7 +216,7 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
                 std::vector<int32_t> listed;
                 for (int i = 0; i < cb->count(); ++i) listed.push_back(cb->itemText(i).toInt());
                 const QSignalBlocker block(cb);
-                cb->setCurrentIndex(CylinderIndex(c.Variable->IntValue(), listed));
+                cb->setCurrentIndex(CylinderIndex(ReadInt(*c.Variable), listed));
             }
         },
         [this](const TVariableChange& c) {
@@ -156,20 +231,20 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
             }
             if (FHost.warning) FHost.warning(warning);
             const QSignalBlocker block(cb);
-            cb->setCurrentIndex(CylinderIndex(c.Variable->IntValue(), CylinderItems(0)));
+            cb->setCurrentIndex(CylinderIndex(ReadInt(*c.Variable), CylinderItems(0)));
         },
         "OnChange");
     FEvents.BindReadOnly(ui.Var("SessionInjectorsCountHW"), *Own(findChild<QComboBox*>("CmBConfCylindersCount")),
                          [&ui](const TVariableChange& c) {
                              auto* cb = ControlOf<QComboBox>(c);
-                             const int32_t hw = c.Variable->IntValue();
+                             const int32_t hw = ReadInt(*c.Variable);
                              if (!cb || hw <= 0) return;
                              const std::vector<int32_t> items = CylinderItems(hw);
                              if (cb->count() == static_cast<int>(items.size())) return;
                              const QSignalBlocker block(cb);
                              cb->clear();
                              for (int32_t v : items) cb->addItem(QString::number(v));
-                             cb->setCurrentIndex(CylinderIndex(ui.Var("ConfigCylindersCount").IntValue(), items));
+                             cb->setCurrentIndex(CylinderIndex(ReadInt(ui.Var("ConfigCylindersCount")), items));
                          });
 
     FEvents.BindReadWrite(
@@ -177,7 +252,7 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
         [](const TVariableChange& c) {
             if (auto* cb = ControlOf<QComboBox>(c)) {
                 const QSignalBlocker block(cb);
-                cb->setCurrentIndex(c.Variable->IntValue() - 1);
+                cb->setCurrentIndex(ReadInt(*c.Variable) - 1);
             }
         },
         [this](const TVariableChange& c) {
@@ -192,20 +267,20 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
             }
             if (FHost.warning) FHost.warning(warning);
             const QSignalBlocker block(cb);
-            cb->setCurrentIndex(c.Variable->IntValue() - 1);
+            cb->setCurrentIndex(ReadInt(*c.Variable) - 1);
         },
         "OnChange");
     FEvents.BindReadOnly(ui.Var("ConfigRpmSource"), *Own(findChild<QStackedWidget*>("NtBRpmConfiguration")),
                          [](const TVariableChange& c) {
                              if (auto* nb = ControlOf<QStackedWidget>(c))
-                                 nb->setCurrentIndex(RpmNotebookPage(c.Variable->IntValue()));
+                                 nb->setCurrentIndex(RpmNotebookPage(ReadInt(*c.Variable)));
                          });
 
     FEvents.BindReadWrite(
         ui.Var("CamshaftRpmDivider"), *Own(findChild<QLineEdit*>("YedRpmCamshaftDividerVal")),
         [](const TVariableChange& c) {
             auto* edit = ControlOf<QLineEdit>(c);
-            const QString text = QString::number(c.Variable->IntValue());
+            const QString text = QString::number(ReadInt(*c.Variable));
             if (edit && edit->text() != text) {
                 const QSignalBlocker block(edit);
                 edit->setText(text);
@@ -217,7 +292,7 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
             const TDividerEdit rule = DividerEditRule(edit->text().toStdString());
             const QSignalBlocker block(edit);
             if (!rule.valid) {
-                edit->setText(QString::number(c.Variable->IntValue()));
+                edit->setText(QString::number(ReadInt(*c.Variable)));
                 edit->end(false);
                 if (FHost.warning) FHost.warning(DividerRangeWarning());
                 return;
@@ -226,17 +301,179 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
                 edit->setText(QString::fromStdString(rule.text));
                 edit->end(false);
             }
-            if (c.Variable->IntValue() != rule.value) UserSetIntValue(*c.Variable, rule.value);
+            if (ReadInt(*c.Variable) != rule.value) UserSetIntValue(*c.Variable, rule.value);
         },
         "OnChange");
 }
 
+const std::vector<std::pair<const char*, const char*>>& TEngineConfiguration::IndicatorReadings() {
+    static const std::vector<std::pair<const char*, const char*>> readings{
+        {"StIRealDriveGasInjFromRpm", "RealDriveGasInjFromRpm"},
+        {"StILowRPMModeActive", "LowRPMModeInProgress"},
+        {"StIHighRPMModeActive", "HighRPMModeInProgress"},
+        {"StIRealAutoRetTbMaxActive", "RealAutoRetTbMaxModeInProgress"},
+        {"StIHighLoadPetrolActive", "HighLoadPetrolModeInProgress"},
+        {"StIRealHighEngineLoadActive", "RealHighEngineLoadModeInProgress"},
+        {"StILowPcolActive", "LowPcolModeInProgress"},
+        {"StILowTgasAndHighLoadPetrolActive", "LowTgasAndHighLoadPetrolModeInProgress"},
+        {"StILowTredAndHighLoadPetrolActive", "LowTredAndHighLoadPetrolModeInProgress"},
+        {"StILongCutOffActive", "CutOffModeInProgress"},
+        {"StIAccelerationCorrActive", "RealCarIsAccelerating"},
+        {"StIAddingPetrolOnGasActive", "RealAddingPetrolOnGasActive"},
+        {"StIPressLettingOffActive", "RealPreinjectionProcessDuringCutOffStarted"},
+        {"StIPreinjectionsDuringCutOffForLowRpmActive", "PreinjectionsDuringCutOffForLowRpmActive"},
+        {"StIIgnitionTypeCorrActive", "IgnitionTypeCorrInProgress"},
+    };
+    return readings;
+}
+
+void TEngineConfiguration::DeclareButtons() {
+    // Buttons that open the controller's dialogs or start its procedures.
+    auto* busy = new TBusyIndicator(this);
+    busy->setObjectName("AdvCirProgressCamshDivider");
+    const std::pair<const char*, const char*> buttons[] = {
+        {"BtnConfDriverPanel", "ShowPanelConfigDialog"},
+        {"BtnConfGasInjectorsBanks", "ShowBanksConfigDialog"},
+        {"BtnDetermineCamshaftDiv", "DetermineCamshaftDivider"},
+        {"BtBAutoConfigDriveGasInjFromRpmInfo", "ShowAutoConfigDriveGasInjFromRpmInfo"},
+    };
+    for (const auto& [name, command] : buttons) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(name);
+        DeclareEvent(button, "OnClick", [this, command = command](IEventComponent&) { Command(command); });
+    }
+}
+
+void TEngineConfiguration::DeclareInstallationExtras(TUIStateTesk& ui) {
+    // Catalogue combos: an item stands for the type code it carries.
+    for (size_t k = 0; k < std::size(kCatalogueControls); ++k) {
+        const char* name = kCatalogueControls[k].control;
+        auto* own = new QComboBox(this);
+        own->setObjectName(name);
+        TVariable* variable = ui.FindVariable(kCatalogueControls[k].variable);
+        if (!variable) continue;
+        FEvents.BindReadWrite(
+            *variable, *Own(own),
+            [](const TVariableChange& c) {
+                auto* cb = ControlOf<QComboBox>(c);
+                if (!cb) return;
+                const int index = cb->findData(UserRead([&c] { return c.Variable->IntValue(); }));
+                // Not blocked: the page's own handler of the selection (its picture) follows it;
+                // only the user's choice writes back.
+                if (index != cb->currentIndex()) cb->setCurrentIndex(index);
+            },
+            [this, k](const TVariableChange& c) {
+                auto* cb = ControlOf<QComboBox>(c);
+                if (!cb || FCatalogueUpdating[k] || cb->currentIndex() < 0) return;
+                UserSetIntValue(*c.Variable, cb->currentData().toInt());
+            },
+            "OnChange");
+    }
+
+    // The pressure sensor's input type applies to one sensor type, on newer controllers.
+    auto* panel = new QWidget(this);
+    panel->setObjectName("PnlPressureSensorOptions");
+    TVariable& inputType = ui.Var("ConfigPressureSensorInputType");
+    FEvents.BindReadOnly(ui.Var("ConfigPressureSensor"), *Own(panel), [this, &inputType](const TVariableChange& c) {
+               auto* pnl = ControlOf<QWidget>(c);
+               if (!pnl) return;
+               const int32_t type = UserRead([&c] { return c.Variable->IntValue(); });
+               const TPressureInputPanel rule =
+                   PressureInputPanel(type, FHost.release ? FHost.release() : TReleaseContext{},
+                                      std::string(CatalogueName(TTeskCatalogue::PressureSensor, 2)));
+               // Enabling takes the children along (disabling left them disabled on their own); a disabled
+               // panel carries its hint.
+               EnableControls(pnl, rule.state.enabled, rule.state.enabled, QString::fromStdString(rule.state.hint));
+               if (rule.clearInputType && UserRead([&inputType] { return inputType.IntValue(); }) != 255)
+                   UserSetIntValue(inputType, 255);
+           }).SetDetails({bdSkipVarExtra});
+    auto* inputValue = new QLabel(this);
+    inputValue->setObjectName("LblPressureSensorInputValue");
+    if (TVariable* reading = ui.FindVariable("RealPressureSensorInputValue"))
+        FEvents.BindReadOnly(*reading, *Own(inputValue), [](const TVariableChange& c) {
+            auto* label = ControlOf<QLabel>(c);
+            if (!label) return;
+            constexpr TColor kNone = 0x1FFFFFFF;
+            const auto [text, colour] = UserRead([&c] { return std::pair{c.Variable->Formatted(), c.Variable->GetColor(kNone)}; });
+            label->setText(QString::fromStdString(text));
+            // Transparent unless the reading has a colour of its own.
+            label->setAutoFillBackground(colour != kNone);
+            if (colour != kNone) {
+                QPalette pal = label->palette();
+                pal.setColor(QPalette::Window, ToQColor(colour));
+                label->setPalette(pal);
+            }
+        });
+
+    // Petrol injection merge mode: checking it explains the mode.
+    auto* merge = new QCheckBox(this);
+    merge->setObjectName("ChBAutoConfigDriveGasInjFromRpm");
+    FEvents.BindReadWrite(
+        ui.Var("OptionAutoConfigDriveGasInjFromRpm"), *Own(merge),
+        [](const TVariableChange& c) {
+            if (auto* box = ControlOf<QCheckBox>(c)) SafeSetChecked(box, UserRead([&c] { return c.Variable->IntValue() != 0; }));
+        },
+        [this](const TVariableChange& c) {
+            auto* box = ControlOf<QCheckBox>(c);
+            auto* option = dynamic_cast<TBoolVariable*>(c.Variable);
+            if (!box || !option) return;
+            UserSetEnabled(*option, box->isChecked());
+            if (box->isChecked()) Command("ShowAutoConfigDriveGasInjFromRpmInfo");
+        },
+        "OnClick");
+    (new QGroupBox(this))->setObjectName("GrBAutoConfigDriveGasInjFromRpm");
+
+    // Status indicators: "1" on red while the controller applies it, "0" when not, "-" off-line.
+    for (const auto& [name, reading] : IndicatorReadings()) {
+        auto* indicator = new TRoundIndicator(this);
+        indicator->setObjectName(name);
+        TVariable* variable = ui.FindVariable(reading);
+        if (!variable) continue;
+        FEvents.BindReadOnly(*variable, *Own(indicator), [this](const TVariableChange& c) {
+            auto* lamp = ControlOf<TRoundIndicator>(c);
+            if (!lamp) return;
+            const bool compatible = FHost.release && FHost.release().compatible;
+            const TIndicatorState state = IndicatorState(compatible, UserRead([&c] { return c.Variable->IntValue(); }));
+            lamp->SetCaption(QString::fromStdString(state.caption));
+            lamp->SetFillColor(state.red ? QColor(Qt::red) : lamp->palette().color(QPalette::Base));
+            lamp->SetTextColor(Qt::black);
+        });
+    }
+
+}
+
+void TEngineConfiguration::RetranslateUI() {
+    QWidget* root = PageRoot(TargetPage());
+    if (!root) return;
+    const TCustom* custom = FHost.custom ? FHost.custom() : nullptr;
+    for (size_t k = 0; k < std::size(kCatalogueControls); ++k) {
+        auto* combo = root->findChild<QComboBox*>(kCatalogueControls[k].control);
+        if (!combo) continue;
+        FCatalogueUpdating[k] = true;
+        const QVariant code = combo->currentData();
+        FillCatalogueCombo(combo, kCatalogueControls[k].catalogue, custom);
+        FCatalogueUpdating[k] = false;
+        // The same entry stays chosen; the page's picture follows, the variable is not written.
+        combo->setCurrentIndex(code.isValid() ? combo->findData(code) : -1);
+    }
+}
+
+void TEngineConfiguration::UpdateCyclicValues() {
+    QWidget* root = PageRoot(TargetPage());
+    if (!root) return;
+    const bool determining = UserReadInt(FUI, "RealPulsesPerRoundModeActiv") != 0;
+    if (auto* button = root->findChild<QPushButton*>("BtnDetermineCamshaftDiv")) button->setVisible(!determining);
+    if (auto* busy = root->findChild<TBusyIndicator*>("AdvCirProgressCamshDivider")) {
+        busy->setVisible(determining);
+        busy->SetActive(determining);
+    }
+    if (auto* group = root->findChild<QGroupBox*>("GrBAutoConfigDriveGasInjFromRpm")) group->setVisible(true);
+}
+
 void TEngineConfiguration::UpdateGUIToHardware() {
-    IEventForm* page = TargetPage();
-    auto* form = page ? dynamic_cast<TQtEventForm*>(page) : nullptr;
-    if (!form || !FHost.release) return;
+    QWidget* root = PageRoot(TargetPage());
+    if (!root || !FHost.release) return;
     const TReleaseContext ctx = FHost.release();
-    QWidget* root = form->Widget();
     ApplyReleaseGates(root, EvaluateReleaseGates(BasicPageGates(), ctx.compatible, ctx.release));
     ApplyReleaseGates(root, EvaluateReleaseGates(StrategiesPageGates(), ctx.compatible, ctx.release));
     if (auto* hot = root->findChild<QComboBox*>("CmBConfHotEngineStartOnGas"))

@@ -5,6 +5,9 @@
 #include "Application/ui/EventEngineQt.h"
 #include "Pages/core/ConfigRules.h"
 #include "Pages/core/ConfigTables.h"
+#include "Tesk/TeskCatalogues.h"
+
+#include <QStringList>
 
 #include <functional>
 
@@ -12,8 +15,26 @@ class QComboBox;
 
 namespace tesk {
 
+class TCustom;
 class TUIStateTesk;
 class TVariable;
+
+// The catalogue combos of the configuration pages and the catalogue each one lists.
+struct TCatalogueControl {
+    const char* control;
+    const char* variable;
+    TTeskCatalogue catalogue;
+};
+inline constexpr TCatalogueControl kCatalogueControls[] = {
+    {"CmBConfGasInjectors", "ConfigGasInjectors", TTeskCatalogue::GasInjector},
+    {"CmBConfReducerTempSensor", "ConfigReducerTempSensor", TTeskCatalogue::ReducerTempSensor},
+    {"CmBConfPressureSensor", "ConfigPressureSensor", TTeskCatalogue::PressureSensor},
+};
+// Refills a catalogue combo with the edition's entries (every known entry without an edition),
+// each item carrying its type code; signals of the refill reach nobody.
+void FillCatalogueCombo(QComboBox* combo, TTeskCatalogue catalogue, const TCustom* custom);
+// The picture names of the combo's items, in item order.
+QStringList CataloguePictureNames(const QComboBox* combo, TTeskCatalogue catalogue);
 
 // A control of the kind a plain binding drives, named after it; combo boxes hold its items.
 QWidget* CreatePlainControl(const TPlainBinding& row, QWidget* parent);
@@ -27,13 +48,30 @@ public:
         std::function<TReleaseContext()> release;
         std::function<bool(const std::string&)> yesNo;
         std::function<void(const std::string&)> warning;
+        // The edition whose catalogues fill the catalogue combos (none: every known entry).
+        std::function<const TCustom*()> custom;
+        // Runs a controller operation by name: "ShowPanelConfigDialog", "ShowBanksConfigDialog",
+        // "DetermineCamshaftDivider", "ShowAutoConfigDriveGasInjFromRpmInfo".
+        std::function<void(const std::string&)> command;
     };
     TEngineConfiguration(TEventEngine& events, TUIStateTesk& ui, THost host, QWidget* parent = nullptr);
 
     void UpdateGUIToHardware() override;
+    void RetranslateUI() override;
+    void UpdateCyclicValues() override;
+
+    // The readings behind the status indicators: indicator name, variable name.
+    static const std::vector<std::pair<const char*, const char*>>& IndicatorReadings();
 
 private:
     void DeclareCustomBindings(TUIStateTesk& ui);
+    void DeclareButtons();
+    void DeclareInstallationExtras(TUIStateTesk& ui);
+    void Command(const char* name) const {
+        if (FHost.command) FHost.command(name);
+    }
+    // True while a catalogue combo is refilled: the refill never writes its variable.
+    bool FCatalogueUpdating[std::size(kCatalogueControls)] = {};
     // The hot start temperature shows while its option is on, enabled from "K" on (or off-line).
     void ApplyHotStart(QComboBox* combo, bool optionOn);
     TEventEngine& FEvents;

@@ -44,19 +44,6 @@ T* Named(T* w, const char* name) {
     return w;
 }
 
-// The injector combo as the catalogue fills it: each item carries its code.
-class TInjectorCombo : public ICatalogueCombo {
-public:
-    explicit TInjectorCombo(QComboBox* combo) : FCombo(combo) {}
-    int ItemCount() const override { return FCombo->count(); }
-    int ItemCode(int index) const override { return FCombo->itemData(index).toInt(); }
-    void Clear() override { FCombo->clear(); }
-    void AddItem(const std::string& text, int code) override { FCombo->addItem(QString::fromStdString(text), code); }
-
-private:
-    QComboBox* FCombo;
-};
-
 QCheckBox* FindCheck(QWidget* root, const char* name) { return root->findChild<QCheckBox*>(name); }
 
 } // namespace
@@ -68,6 +55,10 @@ TPageAutoSetup::TPageAutoSetup(TLogic* logic, TEventEngine& events, THost host, 
     TQtEventForm* form = TQtEventForm::For(this);
     FEvents.WireEvents(*form);
     FWrapper = &FEvents.Wrapper(*form);
+    // A stored injector selects its item (the offset follows it); a choice of the user's is stored
+    // by the engine's binding first, hence the second call after it.
+    connect(FCmBConfGasInjectors, &QComboBox::currentIndexChanged, this, [this] { ChangeOffset(); });
+    connect(FCmBConfGasInjectors, &QComboBox::activated, this, [this] { ChangeOffset(); });
     if (FLogic) {
         TUIStateTesk& ui = FLogic->Setup().Tesk().UIState();
         TBindingEngine& engine = FLogic->Bindings();
@@ -83,20 +74,6 @@ TPageAutoSetup::TPageAutoSetup(TLogic* logic, TEventEngine& events, THost host, 
         if (TVariable* v = ui.FindVariable("NextInspectionDistance"))
             engine.Bind(*v, *TQtBoundControl::For(FCmBNextInspection), "ItemIndex", {boReadWrite, boFormatted, boDisabledItem},
                         "OnChange", kCategory);
-        // The injector code: the item that carries it; only the user's choice writes.
-        if (TVariable* v = ui.FindVariable("ConfigGasInjectors"))
-            engine.BindReadWrite(
-                *v, *TQtBoundControl::For(FCmBConfGasInjectors),
-                [this, v](const TVariableChange&) {
-                    const QSignalBlocker block(FCmBConfGasInjectors);
-                    FCmBConfGasInjectors->setCurrentIndex(FCmBConfGasInjectors->findData(v->IntValue()));
-                },
-                [this, v](const TVariableChange&) {
-                    if (FCmBConfGasInjectors->currentIndex() < 0) return;
-                    UserSetIntValue(*v, FCmBConfGasInjectors->currentData().toInt());
-                    ChangeOffset();
-                },
-                "OnChange", kCategory);
     }
     OptionsClick();
     EnableStartButton();
@@ -287,12 +264,13 @@ void TPageAutoSetup::BuildControls() {
     connect(FBtnWriteFactorySettings, &QPushButton::clicked, this, [this] {
         if (FHost.execute) FHost.execute("ActFactorySettings");
     });
-    connect(FSpBConfPhotoInj, &QToolButton::toggled, this, [this] {
-        QStringList names;
-        for (int i = 0; i < FCmBConfGasInjectors->count(); ++i)
-            names << QString::fromStdString(std::string(CatalogueName(TTeskCatalogue::GasInjector, FCmBConfGasInjectors->itemData(i).toInt())));
-        TFormPicture::ShowImages(FSpBConfPhotoInj, FCmBConfGasInjectors, names, nullptr);
-    });
+    const auto showPicture = [this] {
+        if (!IsActive()) return; // no picture window for a page out of sight
+        TFormPicture::ShowImages(FSpBConfPhotoInj, FCmBConfGasInjectors,
+                                 CataloguePictureNames(FCmBConfGasInjectors, TTeskCatalogue::GasInjector), nullptr);
+    };
+    connect(FSpBConfPhotoInj, &QToolButton::toggled, this, showPicture);
+    connect(FCmBConfGasInjectors, &QComboBox::currentIndexChanged, this, showPicture);
 
     // The page's settings: the installation and strategies sections; the write also sets the
     // next inspection, the read also fetches the changes list. They run on the polling thread.
@@ -306,16 +284,7 @@ void TPageAutoSetup::BuildControls() {
 }
 
 void TPageAutoSetup::FillInjectors() {
-    TInjectorCombo combo(FCmBConfGasInjectors);
-    const QSignalBlocker block(FCmBConfGasInjectors);
-    if (FLogic && FLogic->Custom() && !FLogic->Custom()->GasInjectorTypes().empty()) {
-        FLogic->Custom()->UpdateInjectorTypes(combo);
-        return;
-    }
-    combo.Clear();
-    const auto catalogue = GasInjectorCatalogue();
-    for (size_t code = 0; code < catalogue.size(); ++code)
-        combo.AddItem(std::string(catalogue[code].Name), static_cast<int>(code));
+    FillCatalogueCombo(FCmBConfGasInjectors, TTeskCatalogue::GasInjector, FLogic ? FLogic->Custom() : nullptr);
 }
 
 void TPageAutoSetup::EnableStartButton() {

@@ -1,5 +1,6 @@
 #include "Pages/PageConfig.h"
 
+#include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
 #include "Application/ui/EventEngineQt.h"
 #include "Pages/EngineConfiguration.h"
@@ -7,6 +8,8 @@
 #include "Services/Translation.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
+#include "Widgets/Indicators.h"
+#include "ui/FormPicture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,8 +18,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <string_view>
 
 namespace tesk {
 
@@ -53,6 +61,29 @@ QWidget* CreateControl(const char* name, QWidget* parent) {
     return w;
 }
 
+// The status indicator beside a strategy's control: whether the controller applies it now.
+const char* IndicatorBeside(std::string_view control) {
+    static constexpr std::pair<std::string_view, const char*> kBeside[] = {
+        {"CmBConfAutoRetRpmMin", "StILowRPMModeActive"},
+        {"CmBConfAutoRetRpmMax", "StIHighRPMModeActive"},
+        {"CmBConfAutoRetTbMax", "StIRealAutoRetTbMaxActive"},
+        {"CmBConfAutoRetLoadTbMax", "StIHighLoadPetrolActive"},
+        {"CmBConfAutoRetLoadEngineMax", "StIRealHighEngineLoadActive"},
+        {"CmBConfAutoRetPcolMin", "StILowPcolActive"},
+        {"CmBConfAutoRetTgasMin", "StILowTgasAndHighLoadPetrolActive"},
+        {"CmBConfAutoRetTredMin", "StILowTredAndHighLoadPetrolActive"},
+        {"CmBConfAutoRetLongCutOffTime", "StILongCutOffActive"},
+        {"TrBConfAccelerationCorrect", "StIAccelerationCorrActive"},
+        {"CmBConfPetrolAddRpmMin", "StIAddingPetrolOnGasActive"},
+        {"CmBConfCutOffPressLettingOff", "StIPressLettingOffActive"},
+        {"CmBConfCutOffEnrichTb", "StIPreinjectionsDuringCutOffForLowRpmActive"},
+        {"TrBConfInjectionSystemCorr", "StIIgnitionTypeCorrActive"},
+    };
+    for (const auto& [c, indicator] : kBeside)
+        if (c == control) return indicator;
+    return nullptr;
+}
+
 // A flag of the UI state as the user would set it (a bit view writes its flag word).
 void SetFlag(TUIStateTesk& ui, const char* name, bool value) {
     if (auto* flag = dynamic_cast<TBoolVariable*>(ui.FindVariable(name))) UserSetEnabled(*flag, value);
@@ -76,27 +107,56 @@ QGroupBox* TPageConfigBase::AddGroup(const char* name, const char* caption, cons
     grid->setVerticalSpacing(3);
     int r = 0;
     for (const TRow& row : rows) {
+        if (std::string_view(row.control) == "ChBConfHotEngineStartOnGas") {
+            // The hot start temperature and its unit sit beside the option and show only with it.
+            auto* check = static_cast<QCheckBox*>(CreateControl(row.control, group));
+            check->setText(Tr(row.caption));
+            auto* temperature = new QHBoxLayout;
+            temperature->addWidget(CreateControl("CmBConfHotEngineStartOnGas", group), 1);
+            auto* unit = new QLabel("[C.deg]", group);
+            unit->setObjectName("LblOptionHotEngineStartonGasUnit");
+            temperature->addWidget(unit);
+            grid->addWidget(check, r, 0);
+            grid->addLayout(temperature, r, 1);
+            ++r;
+            continue;
+        }
         QWidget* control = CreateControl(row.control, group);
         if (auto* check = qobject_cast<QCheckBox*>(control)) check->setText(Tr(row.caption));
         else if (auto* button = qobject_cast<QPushButton*>(control)) button->setText(Tr(row.caption));
         if (*row.caption && !qobject_cast<QCheckBox*>(control) && !qobject_cast<QPushButton*>(control)) {
             auto* label = new QLabel(Tr(row.caption), group);
             label->setObjectName(QString("Lbl_%1").arg(row.control));
+            label->setMinimumWidth(label->sizeHint().width());
             grid->addWidget(label, r, 0);
             grid->addWidget(control, r, 1);
         } else {
             grid->addWidget(control, r, 0, 1, 2);
         }
+        if (const char* name = IndicatorBeside(row.control)) {
+            auto* lamp = new TRoundIndicator(group);
+            lamp->setObjectName(name);
+            lamp->setFixedSize(20, 20);
+            lamp->SetCaption("-");
+            grid->addWidget(lamp, r, 2);
+        }
         ++r;
     }
     grid->setRowStretch(r, 1);
+    AddToColumn(group, column);
+    return group;
+}
+
+void TPageConfigBase::SetColumnStretch(int column, int stretch) { FGrid->setColumnStretch(column, stretch); }
+QLayoutItem* TPageConfigBase::FGridItem(int column) const { return FGrid->itemAtPosition(0, column); }
+
+void TPageConfigBase::AddToColumn(QGroupBox* group, int column) {
     auto* col = qobject_cast<QVBoxLayout*>(FGrid->itemAtPosition(0, column) ? FGrid->itemAtPosition(0, column)->layout() : nullptr);
     if (!col) {
         col = new QVBoxLayout;
         FGrid->addLayout(col, 0, column);
     }
     col->addWidget(group);
-    return group;
 }
 
 void TPageConfigBase::Wire() {
@@ -116,6 +176,8 @@ void TPageConfigBase::UpdateGUIToHardware() { FWrapper->UpdateGUIToHardware(); }
 void TPageConfigBase::UpdateControlColors() {
     for (auto& [group, colour] : FColoured) {
         group->setAutoFillBackground(true);
+        // The contents panel paints in the base colour; the group paints in its own.
+        group->setBackgroundRole(QPalette::Window);
         QPalette pal = group->palette();
         pal.setColor(QPalette::Window, colour);
         group->setPalette(pal);
@@ -128,20 +190,11 @@ void TPageConfigBase::UpdateUI(bool pageActive) {
 
 TPageConfigBasic::TPageConfigBasic(TLogic* logic, TEventEngine& events, QWidget* parent)
     : TPageConfigBase("PageConfigBasic", logic, events, parent) {
-    AddGroup("GrBConfBasicParameters", "Installation",
-             {{"Fuel type", "CmBConfFuelType"},
-              {"Number of cylinders", "CmBConfCylindersCount"},
-              {"MASTER", "ChBConfMasterMode"},
-              {"Injection system", "CmBConfInjectionSystem"},
-              {"RPM wire connection", "CmBConfRpmSource"},
-              {"RPM divider", "CmBConfIgnitionSystemDivider"},
-              {"Ignition system", "CmBConfIgnitionSystem"},
-              {"Camshaft divider", "YedRpmCamshaftDividerVal"},
-              {"Working pressure [bar]", "CmBConfWorkingPressure"},
-              {"Input type", "CmBPressureSensorInputType"},
-              {"RPM filter", "CmBRpmAvgSamplesCount"},
-              {"Banks...", "BtnConfGasInjectorsBanks"}},
-             0);
+    AddToColumn(BuildInstallation(logic), 0);
+    // The installation group's labels and catalogue names need the widest column.
+    SetColumnStretch(0, 4);
+    SetColumnStretch(1, 3);
+    SetColumnStretch(2, 3);
     AddGroup("GrBConfGasSwitching", "Switching to gas",
              {{"Temperature [C.deg]", "CmBConfSwitchingTemp"},
               {"Auto", "ChBConfSwitchingTempAuto"},
@@ -152,8 +205,7 @@ TPageConfigBasic::TPageConfigBasic(TLogic* logic, TEventEngine& events, QWidget*
               {"Fuel overlap [cycles]", "CmBConfFuelOverlapCycles"},
               {"Fuel overlap time [ms]", "CmBConfFuelOverlapTime"},
               {"Injectors heating", "CmBConfInjectorsHeatingTemp"},
-              {"Hot start", "ChBConfHotEngineStartOnGas"},
-              {"Hot start temperature", "CmBConfHotEngineStartOnGas"}},
+              {"Hot start", "ChBConfHotEngineStartOnGas"}},
              1);
     FColoured.emplace_back(
         AddGroup("GrBConfPetrolSwitching", "Switching to petrol",
@@ -188,9 +240,200 @@ TPageConfigBasic::TPageConfigBasic(TLogic* logic, TEventEngine& events, QWidget*
     Wire();
 }
 
+TPageConfigBasic::~TPageConfigBasic() { TFormPicture::DestroyImages(this); }
+
+QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
+    auto* group = new QGroupBox(Tr("Installation"), PnlPage());
+    group->setObjectName("GrBConfBasicParameters");
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setVerticalSpacing(3);
+    grid->setColumnStretch(1, 1);
+    int r = 0;
+    const auto label = [](const char* caption, const char* control, QWidget* parent) {
+        auto* l = new QLabel(Tr(caption), parent);
+        l->setObjectName(QString("Lbl_%1").arg(control));
+        l->setMinimumWidth(l->sizeHint().width());
+        return l;
+    };
+    const auto row = [&](const char* caption, QWidget* control, QWidget* extra = nullptr) {
+        grid->addWidget(label(caption, qPrintable(control->objectName()), group), r, 0);
+        grid->addWidget(control, r, 1);
+        if (extra) grid->addWidget(extra, r, 2);
+        ++r;
+    };
+    const auto pictureButton = [&](const char* name, const char* hint) {
+        auto* b = new QToolButton(group);
+        b->setObjectName(name);
+        b->setCheckable(true);
+        b->setText("...");
+        b->setToolTip(Tr(hint));
+        return b;
+    };
+    const TCustom* custom = logic ? logic->Custom() : nullptr;
+    const auto catalogueRow = [&](const char* caption, const TCatalogueControl& cat, QToolButton* button) {
+        auto* combo = new QComboBox(group);
+        combo->setObjectName(cat.control);
+        // Long catalogue names are elided rather than widening the column.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
+        FillCatalogueCombo(combo, cat.catalogue, custom);
+        row(caption, combo, button);
+        FPictures.push_back({button, combo, qobject_cast<QLabel*>(grid->itemAtPosition(r - 1, 0)->widget()),
+                             static_cast<int>(cat.catalogue)});
+    };
+
+    row("Fuel type", CreateControl("CmBConfFuelType", group));
+    catalogueRow("Gas injectors", kCatalogueControls[0], pictureButton("SpBConfPhotoInj", "Injector picture"));
+    auto* master = CreateControl("ChBConfMasterMode", group);
+    static_cast<QCheckBox*>(master)->setText(Tr("MASTER"));
+    row("Number of cylinders", CreateControl("CmBConfCylindersCount", group), master);
+    row("Injection system", CreateControl("CmBConfInjectionSystem", group));
+    row("RPM wire connection", CreateControl("CmBConfRpmSource", group));
+
+    // What the RPM source needs: the divider, the ignition system or the camshaft sensor's divider.
+    auto* rpm = new QStackedWidget(group);
+    rpm->setObjectName("NtBRpmConfiguration");
+    const auto notebookPage = [rpm](const char* name) {
+        auto* page = new QWidget(rpm);
+        page->setObjectName(name);
+        auto* g = new QGridLayout(page);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setColumnStretch(1, 1);
+        rpm->addWidget(page);
+        return std::pair{page, g};
+    };
+    std::vector<QGridLayout*> rpmLabels;
+    auto [divPage, divGrid] = notebookPage("PgRpmDivider");
+    divGrid->addWidget(label("RPM divider", "CmBConfIgnitionSystemDivider", divPage), 0, 0);
+    divGrid->addWidget(CreateControl("CmBConfIgnitionSystemDivider", divPage), 0, 1);
+    auto [ignPage, ignGrid] = notebookPage("PgIgnitionSystem");
+    ignGrid->addWidget(label("Ignition system", "CmBConfIgnitionSystem", ignPage), 0, 0);
+    ignGrid->addWidget(CreateControl("CmBConfIgnitionSystem", ignPage), 0, 1);
+    auto [camPage, camGrid] = notebookPage("PgCamshaft");
+    camGrid->addWidget(label("Camshaft divider", "YedRpmCamshaftDividerVal", camPage), 0, 0);
+    camGrid->addWidget(CreateControl("YedRpmCamshaftDividerVal", camPage), 0, 1);
+    auto* determine = new QPushButton(Tr("Determine divider"), camPage);
+    determine->setObjectName("BtnDetermineCamshaftDiv");
+    determine->setToolTip(Tr("Determine divider automatically"));
+    camGrid->addWidget(determine, 0, 2);
+    auto* busy = new TBusyIndicator(camPage);
+    busy->setObjectName("AdvCirProgressCamshDivider");
+    busy->setFixedSize(24, 24);
+    busy->hide();
+    camGrid->addWidget(busy, 0, 3);
+    camGrid->addWidget(label("Actual RPM", "YedActualRpmValue", camPage), 1, 0);
+    camGrid->addWidget(CreateControl("YedActualRpmValue", camPage), 1, 1);
+    // Each page as tall as its own contents, so the divider page leaves no gap under it.
+    for (QWidget* page : {divPage, ignPage, camPage}) page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    connect(rpm, &QStackedWidget::currentChanged, rpm, [rpm] {
+        for (int i = 0; i < rpm->count(); ++i)
+            rpm->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == rpm->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        rpm->adjustSize();
+    });
+    divPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    grid->addWidget(rpm, r++, 0, 1, 3);
+    rpmLabels = {divGrid, ignGrid, camGrid};
+
+    row("Working pressure [bar]", CreateControl("CmBConfWorkingPressure", group));
+    auto* red = pictureButton("SpBConfPhotoRed", "Sensor picture");
+    red->hide();
+    catalogueRow("Reducer temperature sensor", kCatalogueControls[1], red);
+    catalogueRow("Pressure sensor", kCatalogueControls[2], pictureButton("SpBConfPhotoPressureSensor", "Pressure sensor picture"));
+
+    auto* options = new QWidget(group);
+    options->setObjectName("PnlPressureSensorOptions");
+    auto* optionsRow = new QHBoxLayout(options);
+    optionsRow->setContentsMargins(0, 0, 0, 0);
+    optionsRow->addWidget(label("Input type", "CmBPressureSensorInputType", options));
+    optionsRow->addWidget(CreateControl("CmBPressureSensorInputType", options), 1);
+    auto* inputValue = new QLabel(options);
+    inputValue->setObjectName("LblPressureSensorInputValue");
+    inputValue->setMinimumWidth(60);
+    inputValue->setAlignment(Qt::AlignCenter);
+    optionsRow->addWidget(inputValue);
+    grid->addWidget(options, r++, 0, 1, 3);
+
+    auto* buttons = new QHBoxLayout;
+    for (auto [name, caption] : {std::pair{"BtnConfDriverPanel", "Driver's panel configuration..."}, {"BtnConfGasInjectorsBanks", "Banks..."}}) {
+        auto* b = new QPushButton(Tr(caption), group);
+        b->setObjectName(name);
+        buttons->addWidget(b);
+    }
+    grid->addLayout(buttons, r++, 0, 1, 3);
+
+    auto* merge = new QGroupBox(group);
+    merge->setObjectName("GrBAutoConfigDriveGasInjFromRpm");
+    merge->hide();
+    auto* mergeRow = new QHBoxLayout(merge);
+    mergeRow->setContentsMargins(6, 2, 6, 2);
+    auto* mergeBox = new QCheckBox(Tr("Petrol injection merge mode"), merge);
+    mergeBox->setObjectName("ChBAutoConfigDriveGasInjFromRpm");
+    mergeRow->addWidget(mergeBox, 1);
+    auto* info = new QPushButton("?", merge);
+    info->setObjectName("BtBAutoConfigDriveGasInjFromRpmInfo");
+    info->setFixedWidth(28);
+    mergeRow->addWidget(info);
+    auto* lampPanel = new QWidget(merge);
+    lampPanel->setObjectName("PnlRealDriveGasInjFromRpm");
+    auto* lampRow = new QHBoxLayout(lampPanel);
+    lampRow->setContentsMargins(0, 0, 0, 0);
+    auto* lamp = new TRoundIndicator(lampPanel);
+    lamp->setObjectName("StIRealDriveGasInjFromRpm");
+    lamp->setFixedSize(22, 22);
+    lamp->SetCaption("-");
+    lampRow->addWidget(lamp);
+    mergeRow->addWidget(lampPanel);
+    grid->addWidget(merge, r++, 0, 1, 3);
+
+    auto* filter = new QGroupBox(Tr("RPM filter"), group);
+    filter->setObjectName("GrBRpmAvgSamplesCount");
+    auto* filterRow = new QHBoxLayout(filter);
+    filterRow->setContentsMargins(6, 2, 6, 2);
+    filterRow->addWidget(CreateControl("CmBRpmAvgSamplesCount", filter), 1);
+    grid->addWidget(filter, r++, 0, 1, 3);
+    grid->setRowStretch(r, 1);
+    // The notebook's labels as wide as the group's, so its controls line up with the others.
+    int labelWidth = 0;
+    for (int i = 0; i < grid->rowCount(); ++i)
+        if (QLayoutItem* item = grid->itemAtPosition(i, 0); item && qobject_cast<QLabel*>(item->widget()))
+            labelWidth = std::max(labelWidth, item->widget()->minimumWidth());
+    for (QGridLayout* g : rpmLabels) g->setColumnMinimumWidth(0, labelWidth);
+
+    // Toggle buttons of one group that may all be up: pressing one lifts the others.
+    for (const TPicture& picture : FPictures) {
+        connect(picture.button, &QToolButton::toggled, this, [this, picture](bool down) {
+            if (down)
+                for (const TPicture& other : FPictures)
+                    if (other.button != picture.button && other.button->isChecked()) other.button->setChecked(false);
+            ShowPicture(picture);
+        });
+        // A selection (the user's, or the variable's) refreshes the picture.
+        connect(picture.combo, &QComboBox::currentIndexChanged, this, [this, picture] { ShowPicture(picture); });
+    }
+    return group;
+}
+
+void TPageConfigBasic::ShowPicture(const TPicture& picture) {
+    if (!IsActive()) return;
+    TFormPicture::ShowImages(picture.button, picture.combo,
+                             CataloguePictureNames(picture.combo, static_cast<TTeskCatalogue>(picture.catalogue)), picture.label);
+}
+
+void TPageConfigBasic::SetThreadOptions(bool pageActive) { TFormPicture::ActivateImages(this, pageActive); }
+
+void TPageConfigBasic::UpdateControlSize(QWidget* control) {
+    for (const TPicture& picture : FPictures)
+        if (control == picture.button) TFormPicture::ActivateImages(this, true);
+}
+
 TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events, QWidget* parent)
     : TPageConfigBase("PageConfigStrategies", logic, events, parent) {
-    AddGroup("GrBConfStrategies", "Activate strategies", {{"Activate strategies", "ChBConfStrategiesActive"}}, 0);
+    // One check box: the group stays as low as it and on top, leaving the column to the automatic
+    // return (hidden while strategies are off).
+    QGroupBox* active = AddGroup("GrBConfStrategies", "Activate strategies", {{"Activate strategies", "ChBConfStrategiesActive"}}, 0);
+    active->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    if (QLayoutItem* column = FGridItem(0)) column->layout()->setAlignment(active, Qt::AlignTop);
     AddGroup("GrBConfPetrolAutoRet", "Switching to PETROL with automatic return to GAS when:",
              {{"RPM <", "CmBConfAutoRetRpmMin"},
               {"RPM >", "CmBConfAutoRetRpmMax"},
@@ -240,6 +483,12 @@ TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events
     FColoured.emplace_back(
         AddGroup("GrBConfSemiSeq", "", {{"Semi-sequential gas injectors control - CARS WITHOUT OBD ONLY", "ChBConfSemiSeqGasControl"}}, 2),
         kSilver);
+    // The long caption goes on two lines at its dash rather than widening the page past its edge.
+    if (auto* semiSeq = findChild<QCheckBox*>("ChBConfSemiSeqGasControl")) {
+        QString text = semiSeq->text();
+        if (const int dash = text.indexOf(" - "); dash > 0) text.replace(dash, 3, " -\n");
+        semiSeq->setText(text);
+    }
     FColoured.emplace_back(AddGroup("GrBShiftedInjSystem", "Shifted injection system",
                                     {{"Number of shifted injections", "CmBNumberOfShiftedInj"}}, 2),
                            kSilver);

@@ -8,8 +8,12 @@
 #include <QColor>
 #include <vector>
 
+class QComboBox;
 class QGroupBox;
 class QGridLayout;
+class QLabel;
+class QLayoutItem;
+class QToolButton;
 
 namespace tesk {
 
@@ -36,6 +40,12 @@ protected:
     };
     TPageConfigBase(const QString& name, TLogic* logic, TEventEngine& events, QWidget* parent);
     QGroupBox* AddGroup(const char* name, const char* caption, const std::vector<TRow>& rows, int column);
+    // Places a group built by the page in a column.
+    void AddToColumn(QGroupBox* group, int column);
+    // How the page's width is shared among its columns.
+    void SetColumnStretch(int column, int stretch);
+    // The layout item of a column (null before a group went there).
+    QLayoutItem* FGridItem(int column) const;
     // Called by the derived page once its controls exist.
     void Wire();
     virtual TSectionNames CopiedSections() const = 0;
@@ -52,9 +62,26 @@ class TPageConfigBasic : public TPageConfigBase {
     Q_OBJECT
 public:
     TPageConfigBasic(TLogic* logic, TEventEngine& events, QWidget* parent = nullptr);
+    ~TPageConfigBasic() override;
+
+    void SetThreadOptions(bool pageActive) override;
+    using TBasePage::UpdateControlSize;
+    void UpdateControlSize(QWidget* control) override;
 
 protected:
     TSectionNames CopiedSections() const override { return {snAppBasic, snAppStrategies, snAppConfExtd}; }
+
+private:
+    struct TPicture {
+        QToolButton* button;
+        QComboBox* combo;
+        QLabel* label;
+        int catalogue; // TTeskCatalogue
+    };
+    QGroupBox* BuildInstallation(TLogic* logic);
+    // Shows or hides the picture of the entry chosen in the combo beside the button.
+    void ShowPicture(const TPicture& picture);
+    std::vector<TPicture> FPictures;
 };
 
 class TPageConfigStrategies : public TPageConfigBase {

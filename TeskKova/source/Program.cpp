@@ -150,7 +150,14 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         TEngineConfiguration::THost{
             [this, &tesk] { return TReleaseContext{FLogic->DeviceCompatible(), tesk.DeviceReleaseText()}; },
             [](const std::string& text) { return Common().YesNoQuestion(text, {}, true, false); },
-            [](const std::string& text) { Common().WarningMessage(text); }},
+            [](const std::string& text) { Common().WarningMessage(text); },
+            [this]() -> const TCustom* { return FLogic->Custom(); },
+            [controller = FController.get()](const std::string& name) {
+                if (name == "ShowPanelConfigDialog") controller->ShowPanelConfigDialog();
+                else if (name == "ShowBanksConfigDialog") controller->ShowBanksConfigDialog();
+                else if (name == "DetermineCamshaftDivider") controller->DetermineCamshaftDivider();
+                else if (name == "ShowAutoConfigDriveGasInjFromRpmInfo") controller->ShowAutoConfigDriveGasInjFromRpmInfo();
+            }},
         FWindow.get());
     factories["PageConfigBasic"] = [this](QWidget* parent, TLogic* logic) -> TBasePage* {
         return new TPageConfigBasic(logic, *FEvents, parent);

@@ -20,6 +20,7 @@
 #include "WidgetShot.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -179,6 +180,43 @@ private slots:
         dialog.UpdateCyclicValues();
         QVERIFY(!dialog.isVisible());
         QVERIFY(r.rig.logic.UIState()->MonitorChanges());
+    }
+
+    // The injector list is the configuration engine's: a stored injector selects its item and
+    // suggests its offset; the user's choice is stored before its offset is suggested.
+    void theInjectorChoiceStoresItsCodeAndSuggestsItsOffset() {
+        Rig r;
+        QVERIFY(r.rig.Connect());
+        r.rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
+        TEventEngine events(r.rig.logic.Bindings());
+        TEngineConfiguration engine(events, r.rig.logic.Setup().Tesk().UIState(),
+                                    TEngineConfiguration::THost{[] { return TReleaseContext{true, "K"}; }, {}, {}});
+        TPageAutoSetup page(&r.rig.logic, events, {});
+        TUIStateTesk& ui = r.rig.logic.Setup().Tesk().UIState();
+        UserSetIntValue(ui.Var("ConfigFuelType"), 1);
+        auto* combo = page.findChild<QComboBox*>("CmBConfGasInjectors");
+        auto* upDown = page.findChild<QSpinBox*>("UpDAutoCalOffset");
+        // Two injectors whose suggestions differ from each other and from the present one.
+        std::vector<int> codes;
+        for (int i = 0; i < combo->count() && codes.size() < 2; ++i) {
+            const TGasInjectorData* data = GasInjectorData(combo->itemData(i).toInt());
+            const int position = data ? OffsetPosition(data->Ofs) : upDown->value();
+            if (position == upDown->value()) continue;
+            if (!codes.empty() && OffsetPosition(GasInjectorData(codes[0])->Ofs) == position) continue;
+            codes.push_back(combo->itemData(i).toInt());
+        }
+        QCOMPARE(codes.size(), size_t(2));
+
+        UserSetIntValue(ui.Var("ConfigGasInjectors"), codes[0]);
+        r.rig.logic.Bindings().ProcessBindingEvents("");
+        QCOMPARE(combo->currentData().toInt(), codes[0]);
+        QCOMPARE(upDown->value(), OffsetPosition(GasInjectorData(codes[0])->Ofs));
+
+        const int index = combo->findData(codes[1]);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        QCOMPARE(ui.Var("ConfigGasInjectors").IntValue(), codes[1]);
+        QCOMPARE(upDown->value(), OffsetPosition(GasInjectorData(codes[1])->Ofs));
     }
 
     void thePageEnablesItsStartAndOffersTheInjectorsOffset() {

@@ -11,9 +11,12 @@
 #include "WidgetShot.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
+
+#include <thread>
 
 using namespace tesk;
 
@@ -68,6 +71,35 @@ private slots:
         rig.logic.Bindings().ProcessBindingEvents("");
         QCOMPARE(offset->text(), QString("1.2.3"));
         QCOMPARE(ui.Var("ConfigBank2CorrOffset").DoubleValue(), 1.2);
+    }
+
+    // The "Write" button carries the modified mark while the bank settings differ from the
+    // controller's: already at the opening, and after a change the worker reports on its thread.
+    void theWriteButtonShowsUnwrittenSettings() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        TGlobalUIState& state = *rig.logic.UIState();
+        UserSetIntValue(rig.logic.Setup().Tesk().UIState().Var("ConfigBank2CorrMult"), 12);
+        QVERIFY(state.Modified());
+        TDlgBanksConfig dialog(rig.logic, {});
+        dialog.FormShow();
+        auto* write = dialog.findChild<QPushButton*>("BtnWrite");
+        QVERIFY(write);
+        QVERIFY(write->font().bold());
+
+        state.SetModified(false);
+        dialog.UIStateChange({});
+        QVERIFY(!write->font().bold());
+
+        std::thread worker([&] {
+            TVariablesLockGuard lock(VariablesLock());
+            state.SetModified(true);
+            dialog.UIStateChange({});
+        });
+        worker.join();
+        QVERIFY(!write->font().bold()); // marked on the UI thread, not the worker's
+        QTRY_VERIFY(write->font().bold());
+        QCOMPARE(write->palette().color(QPalette::ButtonText), QColor(Qt::red));
     }
 };
 

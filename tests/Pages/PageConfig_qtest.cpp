@@ -10,9 +10,18 @@
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
 #include "WidgetShot.h"
+#include "Widgets/ControlUtils.h"
+#include "Widgets/Indicators.h"
+#include "ui/FormPicture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tesk;
@@ -26,9 +35,14 @@ class PageConfigTest : public QObject {
         TUIStateTesk& ui = rig.logic.Setup().Tesk().UIState();
         TReleaseContext release{false, ""};
         std::vector<std::string> warnings;
+        std::vector<std::string> commands;
         TEngineConfiguration engine{events, ui,
                                     TEngineConfiguration::THost{[this] { return release; }, [](const std::string&) { return false; },
-                                                                [this](const std::string& w) { warnings.push_back(w); }}};
+                                                                [this](const std::string& w) { warnings.push_back(w); },
+                                                                {},
+                                                                [this](const std::string& c) { commands.push_back(c); }}};
+        void Process() { rig.logic.Bindings().ProcessBindingEvents(""); }
+        void Force() { rig.logic.Bindings().ForceBindingEvents(""); }
     };
 
 private slots:
@@ -64,6 +78,191 @@ private slots:
                 !page.findChild<QWidget*>("GrBRpmAvgSamplesCount"));
         page.show();
         QVERIFY(SaveWidgetShot(page, "PageConfigBasic"));
+    }
+
+    // Each catalogue item carries its type code: the stored code selects its item, the user's
+    // choice stores the code, and a refill after a language change keeps the choice and writes nothing.
+    void catalogueCombosStoreTheirCodesAndARefillWritesNothing() {
+        Rig r;
+        TPageConfigBasic page(nullptr, r.events);
+        for (const TCatalogueControl& cat : kCatalogueControls) {
+            auto* combo = page.findChild<QComboBox*>(cat.control);
+            QVERIFY2(combo && combo->count() > 2, cat.control);
+            const int last = combo->itemData(combo->count() - 1).toInt();
+            UserSetIntValue(r.ui.Var(cat.variable), last);
+            r.Process();
+            QCOMPARE(combo->currentData().toInt(), last);
+
+            combo->setCurrentIndex(1);
+            emit combo->activated(1);
+            const int chosen = combo->itemData(1).toInt();
+            QCOMPARE(r.ui.Var(cat.variable).IntValue(), chosen);
+
+            r.rig.logic.UIState()->SetModified(false);
+            page.RetranslateUI();
+            QCOMPARE(combo->currentData().toInt(), chosen);
+            QCOMPARE(r.ui.Var(cat.variable).IntValue(), chosen);
+            QVERIFY(!r.rig.logic.UIState()->Modified());
+        }
+    }
+
+    // The input type applies only to pressure sensor type 2, on controllers from "J" on; another
+    // sensor clears it to "not set".
+    void thePressureInputPanelFollowsTheSensorAndRelease() {
+        Rig r;
+        TPageConfigBasic page(nullptr, r.events);
+        page.show();
+        auto* panel = page.findChild<QWidget*>("PnlPressureSensorOptions");
+        QVERIFY(panel && panel->findChild<QComboBox*>("CmBPressureSensorInputType"));
+        UserSetIntValue(r.ui.Var("ConfigPressureSensorInputType"), 3);
+        UserSetIntValue(r.ui.Var("ConfigPressureSensor"), 1);
+        r.Process();
+        QVERIFY(!panel->isEnabled());
+        QVERIFY(ControlOverlay(panel));
+        QCOMPARE(ControlOverlay(panel)->toolTip(), QString("Available with pressure sensor VRK6-D"));
+        QCOMPARE(r.ui.Var("ConfigPressureSensorInputType").IntValue(), 255);
+
+        const struct {
+            TReleaseContext release;
+            bool enabled;
+        } cases[] = {{{false, ""}, true}, {{true, "I"}, false}, {{true, "J"}, true}, {{true, "K"}, true}};
+        UserSetIntValue(r.ui.Var("ConfigPressureSensor"), 2);
+        for (const auto& c : cases) {
+            r.release = c.release;
+            r.Force();
+            QCOMPARE(panel->isEnabled(), c.enabled);
+            if (!c.enabled) QVERIFY(ControlOverlay(panel)->toolTip().endsWith("4.0J"));
+        }
+        UserSetIntValue(r.ui.Var("ConfigPressureSensorInputType"), 2);
+        r.Process();
+        QCOMPARE(r.ui.Var("ConfigPressureSensorInputType").IntValue(), 2); // type 2 keeps the input type
+    }
+
+    // The indicators follow their readings, the camshaft detection swaps its button for the busy
+    // indicator, the merge mode explains itself when checked, and the buttons run the controller's
+    // operations.
+    void indicatorsMergeModeAndButtons() {
+        Rig r;
+        TPageConfigBasic page(nullptr, r.events);
+        page.show();
+        auto* lamp = page.findChild<TRoundIndicator*>("StIRealDriveGasInjFromRpm");
+        QVERIFY(lamp);
+        UserSetIntValue(r.ui.Var("RealDriveGasInjFromRpm"), 1);
+        r.Process();
+        QCOMPARE(lamp->Caption(), QString("-")); // off-line
+        r.release = {true, "K"};
+        r.Force();
+        QCOMPARE(lamp->Caption(), QString("1"));
+        QCOMPARE(lamp->FillColor(), QColor(Qt::red));
+        UserSetIntValue(r.ui.Var("RealDriveGasInjFromRpm"), 0);
+        r.Process();
+        QCOMPARE(lamp->Caption(), QString("0"));
+        QVERIFY(lamp->FillColor() != QColor(Qt::red));
+
+        auto* merge = page.findChild<QGroupBox*>("GrBAutoConfigDriveGasInjFromRpm");
+        QVERIFY(!merge->isVisible());
+        page.UpdateCyclicValues();
+        QVERIFY(merge->isVisible());
+        auto* determine = page.findChild<QPushButton*>("BtnDetermineCamshaftDiv");
+        auto* busy = page.findChild<TBusyIndicator*>("AdvCirProgressCamshDivider");
+        UserSetIntValue(r.ui.Var("ConfigRpmSource"), 4);
+        r.Process();
+        QCOMPARE(page.findChild<QStackedWidget*>("NtBRpmConfiguration")->currentIndex(), 2);
+        QVERIFY(determine->isVisible() && !busy->isVisible());
+        UserSetIntValue(r.ui.Var("RealPulsesPerRoundModeActiv"), 1);
+        page.UpdateCyclicValues();
+        QVERIFY(!determine->isVisible() && busy->isVisible() && busy->Active());
+        UserSetIntValue(r.ui.Var("RealPulsesPerRoundModeActiv"), 0);
+        page.UpdateCyclicValues();
+        QVERIFY(determine->isVisible() && !busy->isVisible());
+
+        auto* mergeBox = page.findChild<QCheckBox*>("ChBAutoConfigDriveGasInjFromRpm");
+        mergeBox->click();
+        QVERIFY(r.ui.Var("OptionAutoConfigDriveGasInjFromRpm").IntValue() != 0);
+        QCOMPARE(r.commands, std::vector<std::string>{"ShowAutoConfigDriveGasInjFromRpmInfo"});
+        mergeBox->click();
+        QCOMPARE(r.ui.Var("OptionAutoConfigDriveGasInjFromRpm").IntValue(), 0);
+        QCOMPARE(r.commands.size(), size_t(1)); // unchecking explains nothing
+
+        r.commands.clear();
+        r.release = {};
+        for (const char* button : {"BtnConfDriverPanel", "BtnConfGasInjectorsBanks", "BtnDetermineCamshaftDiv",
+                                   "BtBAutoConfigDriveGasInjFromRpmInfo"})
+            page.findChild<QPushButton*>(button)->click();
+        QCOMPARE(r.commands, (std::vector<std::string>{"ShowPanelConfigDialog", "ShowBanksConfigDialog",
+                                                        "DetermineCamshaftDivider", "ShowAutoConfigDriveGasInjFromRpmInfo"}));
+    }
+
+    // A picture button down shows the chosen entry's picture and follows the selection, only
+    // while the page is active; pressing another button lifts the first.
+    void pictureButtonsShowTheChosenEntryWhileActive() {
+        Rig r;
+        TPageConfigBasic page(nullptr, r.events);
+        page.show();
+        auto* inj = page.findChild<QToolButton*>("SpBConfPhotoInj");
+        auto* pressure = page.findChild<QToolButton*>("SpBConfPhotoPressureSensor");
+        QVERIFY(inj && pressure && page.findChild<QToolButton*>("SpBConfPhotoRed"));
+        inj->click();
+        QVERIFY(!TFormPicture::PopupOf(inj) || !TFormPicture::PopupOf(inj)->isVisible()); // page not active
+        page.SetIsActive(true);
+        inj->click();
+        inj->click();
+        QVERIFY(inj->isChecked());
+        QVERIFY(TFormPicture::PopupOf(inj) && TFormPicture::PopupOf(inj)->isVisible());
+        auto* combo = page.findChild<QComboBox*>("CmBConfGasInjectors");
+        UserSetIntValue(r.ui.Var("ConfigGasInjectors"), combo->itemData(2).toInt());
+        r.Process();
+        QCOMPARE(TFormPicture::PopupOf(inj)->LblFilename()->text().isEmpty(), false);
+        pressure->click();
+        QVERIFY(!inj->isChecked());
+        QVERIFY(!TFormPicture::PopupOf(inj)->isVisible());
+        QVERIFY(TFormPicture::PopupOf(pressure)->isVisible());
+        page.SetThreadOptions(false);
+        QVERIFY(!TFormPicture::PopupOf(pressure)->isVisible());
+    }
+
+    // Once registered, a page's contents sit in the main notebook, outside the page widget: the
+    // release gates, the cyclic update and the catalogue refill still reach them.
+    void aRegisteredPageIsStillServedByTheEngine() {
+        Rig r;
+        r.rig.notebook.placements["PageConfigBasic"] = INotebook::TPlacement{0, false};
+        TPageConfigBasic page(&r.rig.logic, r.events);
+        QWidget notebook;
+        page.PnlPage()->setParent(&notebook);
+        notebook.show();
+        r.release = {true, "I"};
+        page.UpdateGUIToHardware();
+        auto* filter = notebook.findChild<QWidget*>("GrBRpmAvgSamplesCount");
+        QVERIFY(filter && !filter->isEnabled());
+        QVERIFY(ControlOverlay(filter) && ControlOverlay(filter)->toolTip().endsWith("4.0J"));
+        QVERIFY(notebook.findChild<QWidget*>("ChBAutoConfigDriveGasInjFromRpm")->isEnabled()); // from "H"
+        page.UpdateCyclicValues();
+        QVERIFY(notebook.findChild<QWidget*>("GrBAutoConfigDriveGasInjFromRpm")->isVisible());
+        auto* injectors = notebook.findChild<QComboBox*>("CmBConfGasInjectors");
+        injectors->clear();
+        page.RetranslateUI();
+        QVERIFY(injectors->count() > 2);
+    }
+
+    // Every strategy indicator sits on the strategies page beside its setting and follows its
+    // reading; the page's coloured groups paint their own colour.
+    void strategiesIndicatorsFollowTheirReadings() {
+        Rig r;
+        TPageConfigStrategies page(nullptr, r.events);
+        r.release = {true, "K"};
+        for (const auto& [name, reading] : TEngineConfiguration::IndicatorReadings()) {
+            if (std::string_view(name) == "StIRealDriveGasInjFromRpm") continue; // the basic page's
+            auto* lamp = page.findChild<TRoundIndicator*>(name);
+            QVERIFY2(lamp, name);
+            UserSetIntValue(r.ui.Var(reading), 1);
+            r.Process();
+            QCOMPARE(lamp->Caption(), QString("1"));
+            UserSetIntValue(r.ui.Var(reading), 0);
+            r.Process();
+            QCOMPARE(lamp->Caption(), QString("0"));
+        }
+        auto* amber = page.findChild<QGroupBox*>("GrBConfAccelerationCorrect");
+        QCOMPARE(amber->palette().color(amber->backgroundRole()), QColor(240, 192, 15));
     }
 
     void strategiesPageIsPictured() {
