@@ -191,7 +191,7 @@ TCtlModelChart::TCtlModelChart(TModelWorkingCopy& work, QWidget* parent) : QWidg
     FPanelGasMapInvalid = Panel("AdvPanelGasMapInvalid", FPlot, QColor(255, 220, 220));
     auto* gm = new QVBoxLayout(FPanelGasMapInvalid);
     gm->setContentsMargins(4, 2, 4, 2);
-    auto* warning = new QLabel(Q(_("Warning!")), FPanelGasMapInvalid);
+    auto* warning = FLblGasMapInvalidCaption = new QLabel(Q(_("Warning!")), FPanelGasMapInvalid);
     warning->setObjectName("AdvPanelGasMapInvalidCaption");
     QFont bold = warning->font();
     bold.setBold(true);
@@ -278,6 +278,7 @@ TCtlModelChart::TCtlModelChart(TModelWorkingCopy& work, QWidget* parent) : QWidg
     connect(FPlot, &TXYPlot::mouseReleased, this, [this](QMouseEvent* e) {
         if (FPreventModelChanges) return;
         const QPointF v = MouseValue(e->position().toPoint());
+        const bool dragged = FDragging;
         FDragging = false;
         FDragIndex = -1;
         if (e->button() == Qt::LeftButton && FDeleteIndex >= 0) {
@@ -291,6 +292,7 @@ TCtlModelChart::TCtlModelChart(TModelWorkingCopy& work, QWidget* parent) : QWidg
         if (FSelected < 0 || (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier)))
             FSelected = LocateNearest(FWork.Points(), v.x());
         UpdateChangedPoint();
+        if (dragged) HideMarkerUnlessEditing();
     });
 }
 
@@ -396,6 +398,18 @@ void TCtlModelChart::SetGasMapWarningVisible(bool visible) {
     PlaceAxisControls();
 }
 
+void TCtlModelChart::SetGasMapWarningCaptionShown(bool shown) {
+    FLblGasMapInvalidCaption->setText(shown ? Q(_("Warning!")) : QString(" "));
+}
+
+QString TCtlModelChart::GasMapWarningCaption() const { return FLblGasMapInvalidCaption->text(); }
+
+bool TCtlModelChart::VerificationPanelVisible() const { return !FPanelAutoverify->isHidden(); }
+
+void TCtlModelChart::SetVerificationMessage(const QString& message) {
+    if (FLblAutoverify->text() != message) FLblAutoverify->setText(message);
+}
+
 void TCtlModelChart::SetWriteBold(bool bold) {
     QFont f = FBtnWrite->font();
     f.setBold(bold);
@@ -463,6 +477,8 @@ void TCtlModelChart::UpdateChangedPoint() {
         FPlot->SetPoints(msChange, {{p.X, p.Y}});
         marker.visible = true;
         FKeyboard->setFocus();
+        // A moved or newly selected point shows white for a whole blink period first.
+        FMarkerTick = std::chrono::steady_clock::now();
         SetMarkerWhite(true);
     }
     FKeyboard->setText(QString::number(FPreventModelChanges ? -1 : FSelected));
@@ -504,7 +520,15 @@ void TCtlModelChart::HandleKey(TModelKey key, const TModelKeyState& state) {
     AfterEdit(r);
 }
 
+void TCtlModelChart::HideMarkerUnlessEditing() {
+    if (QApplication::focusWidget() == FKeyboard || (FSource.manualChange && FSource.manualChange())) return;
+    FPlot->Series(msChange).visible = false;
+    FPlot->update();
+    emit markerChanged();
+}
+
 bool TCtlModelChart::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FKeyboard && event->type() == QEvent::FocusOut) HideMarkerUnlessEditing();
     if (watched == FKeyboard && event->type() == QEvent::KeyPress) {
         auto* e = static_cast<QKeyEvent*>(event);
         TModelKey key = TModelKey::Other;
