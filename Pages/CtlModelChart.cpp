@@ -100,10 +100,12 @@ TCtlModelChart::TCtlModelChart(TModelWorkingCopy& work, QWidget* parent) : QWidg
 
     FPlot = new TXYPlot;
     FPlot->setObjectName("ChtModel");
-    FPlot->SetMargins({36, 44, 8, 22});
+    FPlot->SetMargins({36, 8, 8, 22});
     FPlot->SetAxisRange(TPlotAxisId::Bottom, 0, 25, 1);
     FPlot->SetAxisRange(TPlotAxisId::Left, 0, 30, 3);
     FPlot->SetAxisRange(TPlotAxisId::Right, -5, 5, 1);
+    // The multiplier's own scale on the right.
+    FPlot->Axis(TPlotAxisId::Right).visible = true;
     FPlot->Axis(TPlotAxisId::Right).grid = false;
     for (const TSeriesSpec& s : kSeries) {
         TPlotSeries series;
@@ -566,7 +568,8 @@ void TCtlModelChart::PlaceAxisControls() {
     FPnlRightAxis->adjustSize();
     if (xmin > 0) FLblLeftAxis->move(xmin + 6, area.top() + 2);
     if (xmax > 0) {
-        FLblBottomAxis->move(xmax - FLblBottomAxis->width() - 3, FPlot->height() - FLblBottomAxis->height() - 30);
+        // Just above the bottom axis line, clear of its numbers.
+        FLblBottomAxis->move(xmax - FLblBottomAxis->width() - 3, area.top() + area.height() - FLblBottomAxis->height() - 2);
         FPnlRightAxis->move(xmax - FPnlRightAxis->width() - 3, area.top() + 2);
         // An inverted T at the lower right, above the bottom axis label.
         const int w = FArrows[3]->width(), g = 2;

@@ -40,6 +40,7 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tesk {
@@ -61,7 +62,8 @@ QLineEdit* ReadOut(const char* name, QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setReadOnly(true);
-    e->setFixedWidth(52);
+    // Wide enough for an absent point's 65535.0.
+    e->setFixedWidth(std::max(52, e->fontMetrics().horizontalAdvance("65535.0") + 14));
     e->setAlignment(Qt::AlignRight);
     return e;
 }
