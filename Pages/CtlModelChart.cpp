@@ -586,8 +586,12 @@ void TCtlModelChart::PlaceAxisControls() {
     FPanelGasMapInvalid->adjustSize();
     // Below the Write / Cancel panel and the auto-jump box while they show.
     FPanelGasMapInvalid->move(xmin + 6, FPnlAutoJump->isHidden() ? area.top() + 24 : FPnlAutoJump->y() + FPnlAutoJump->height() + 4);
-    FPanelAutoverify->setFixedWidth(std::max(200, area.width() / 2));
-    FPanelAutoverify->adjustSize();
+    // Wide enough for the abort button's caption, and as high as its wrapped message needs.
+    const int verifyWidth = std::min(std::max(area.width() - 8, 0), std::max(FPanelAutoverify->layout()->minimumSize().width(), area.width() / 2));
+    FPanelAutoverify->setFixedWidth(verifyWidth);
+    FPanelAutoverify->setFixedHeight(FPanelAutoverify->layout()->hasHeightForWidth()
+                                         ? FPanelAutoverify->layout()->totalHeightForWidth(verifyWidth)
+                                         : FPanelAutoverify->sizeHint().height());
     FPanelAutoverify->move(area.left() + (area.width() - FPanelAutoverify->width()) / 2,
                            area.top() + (area.height() - FPanelAutoverify->height()) / 2);
 }

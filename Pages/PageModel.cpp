@@ -58,12 +58,12 @@ QLabel* Label(const char* name, const char* text, QWidget* parent) {
     return l;
 }
 
-QLineEdit* ReadOut(const char* name, QWidget* parent) {
+// widest: the longest text the read-out shows (the Move read-out shows an absent point's 65535.0).
+QLineEdit* ReadOut(const char* name, QWidget* parent, const char* widest) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setReadOnly(true);
-    // Wide enough for an absent point's 65535.0.
-    e->setFixedWidth(std::max(52, e->fontMetrics().horizontalAdvance("65535.0") + 14));
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(widest) + 14);
     e->setAlignment(Qt::AlignRight);
     return e;
 }
@@ -114,11 +114,11 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
     cal->setVerticalSpacing(2);
     auto* lblMove = Label("LblModelMoveText", "Move [ms]", FGrBModelCalibration);
     lblMove->setToolTip(Q(_("Model Move [ms]")));
-    FEdtModelMove = ReadOut("EdtModelMove", FGrBModelCalibration);
+    FEdtModelMove = ReadOut("EdtModelMove", FGrBModelCalibration, "65535.0");
     FUpDModelMove = UpDown("UpDModelMove", -30000, 30000, FGrBModelCalibration);
     auto* lblTilt = Label("LblModelTiltText", "Tilt [%]", FGrBModelCalibration);
     lblTilt->setToolTip(Q(_("Model Tilt [%]")));
-    FEdtModelTilt = ReadOut("EdtModelTilt", FGrBModelCalibration);
+    FEdtModelTilt = ReadOut("EdtModelTilt", FGrBModelCalibration, "65535.0");
     FUpDModelTilt = UpDown("UpDModelTilt", -30000, 30000, FGrBModelCalibration);
     FChBDebugAutoVerifyActive = new QCheckBox(FGrBModelCalibration);
     FChBDebugAutoVerifyActive->setObjectName("ChBDebugAutoVerifyActive");
@@ -163,11 +163,12 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
         auto* gl = new QGridLayout(g);
         gl->setContentsMargins(4, 0, 4, 0);
         gl->setVerticalSpacing(1);
+        gl->setHorizontalSpacing(3);
         gl->addWidget(Label(p == 0 ? "LblIdlePointTb1" : "LblIdlePointTb2", "Tb [ms]", g), 0, 0);
         gl->addWidget(Label(p == 0 ? "LblIdlePointTg1" : "LblIdlePointTg2", "Tg [ms]", g), 1, 0);
         for (int c = 0; c < 2; ++c) {
             const int k = p * 2 + c;
-            FEdtIdle[k] = ReadOut(edits[k], g);
+            FEdtIdle[k] = ReadOut(edits[k], g, "25.0");
             FUpDIdle[k] = UpDown(upDowns[k], 0, 250, g);
             gl->addWidget(FEdtIdle[k], c, 1);
             gl->addWidget(FUpDIdle[k], c, 2);

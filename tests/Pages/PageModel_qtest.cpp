@@ -197,6 +197,40 @@ private slots:
         QCOMPARE(chart->CalculatedColor(), calculated);
     }
 
+    void verificationLocksEditing() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        QVERIFY(StoreModel(rig));
+        TPageModel page(&rig.logic);
+        page.resize(1100, 560);
+        page.show();
+        page.UpdateUI(true);
+        Set(rig, "OptionAutoVerifyEnabled", 1);
+        Set(rig, "IdlePointIsReady", 1);
+        page.UpdateModel(true);
+        page.UpdateCyclicValues();
+        TCtlModelChart* chart = page.Chart();
+        auto* panel = page.findChild<QFrame*>("AdvPanelAutoverify");
+        QVERIFY(!panel->isHidden());
+        QVERIFY(page.findChild<QLabel*>("AdvLblAutoverify")->text().contains("Drive car in specific rpm range"));
+        QVERIFY(!page.findChild<QGroupBox*>("GrBModelCalibration")->isEnabled());
+
+        // No key, arrow button or click changes the model.
+        const auto before = page.WorkingCopy().Points();
+        chart->Select(2);
+        Key(page, Qt::Key_Up);
+        Key(page, Qt::Key_Insert);
+        Key(page, Qt::Key_PageUp);
+        QTest::mouseClick(page.findChild<QToolButton*>("BtBModelManualRight"), Qt::LeftButton);
+        TXYPlot* plot = chart->Chart();
+        const QPointF empty = plot->ValueToPixel(msPoints, {10.0, 25.0});
+        QTest::mouseClick(plot, Qt::RightButton, {}, empty.toPoint());
+        QCOMPARE(page.WorkingCopy().Points(), before);
+        QVERIFY(!Manual(rig));
+        QVERIFY(SaveWidgetShot(page, "PageModel_Verification"));
+    }
+
     void multiplierOverrideAndRpmBeepFollowThePage() {
         test::LogicRig rig;
         QVERIFY(rig.Connect());
