@@ -100,10 +100,12 @@ TCtlModelChart::TCtlModelChart(TModelWorkingCopy& work, QWidget* parent) : QWidg
 
     FPlot = new TXYPlot;
     FPlot->setObjectName("ChtModel");
-    FPlot->SetMargins({36, 44, 8, 22});
+    FPlot->SetMargins({36, 8, 8, 22});
     FPlot->SetAxisRange(TPlotAxisId::Bottom, 0, 25, 1);
     FPlot->SetAxisRange(TPlotAxisId::Left, 0, 30, 3);
     FPlot->SetAxisRange(TPlotAxisId::Right, -5, 5, 1);
+    // The multiplier's own scale on the right.
+    FPlot->Axis(TPlotAxisId::Right).visible = true;
     FPlot->Axis(TPlotAxisId::Right).grid = false;
     for (const TSeriesSpec& s : kSeries) {
         TPlotSeries series;
@@ -191,7 +193,7 @@ TCtlModelChart::TCtlModelChart(TModelWorkingCopy& work, QWidget* parent) : QWidg
     FPanelGasMapInvalid = Panel("AdvPanelGasMapInvalid", FPlot, QColor(255, 220, 220));
     auto* gm = new QVBoxLayout(FPanelGasMapInvalid);
     gm->setContentsMargins(4, 2, 4, 2);
-    auto* warning = new QLabel(Q(_("Warning!")), FPanelGasMapInvalid);
+    auto* warning = FLblGasMapInvalidCaption = new QLabel(Q(_("Warning!")), FPanelGasMapInvalid);
     warning->setObjectName("AdvPanelGasMapInvalidCaption");
     QFont bold = warning->font();
     bold.setBold(true);
@@ -278,6 +280,7 @@ TCtlModelChart::TCtlModelChart(TModelWorkingCopy& work, QWidget* parent) : QWidg
     connect(FPlot, &TXYPlot::mouseReleased, this, [this](QMouseEvent* e) {
         if (FPreventModelChanges) return;
         const QPointF v = MouseValue(e->position().toPoint());
+        const bool dragged = FDragging;
         FDragging = false;
         FDragIndex = -1;
         if (e->button() == Qt::LeftButton && FDeleteIndex >= 0) {
@@ -291,6 +294,7 @@ TCtlModelChart::TCtlModelChart(TModelWorkingCopy& work, QWidget* parent) : QWidg
         if (FSelected < 0 || (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier)))
             FSelected = LocateNearest(FWork.Points(), v.x());
         UpdateChangedPoint();
+        if (dragged) HideMarkerUnlessEditing();
     });
 }
 
@@ -396,6 +400,18 @@ void TCtlModelChart::SetGasMapWarningVisible(bool visible) {
     PlaceAxisControls();
 }
 
+void TCtlModelChart::SetGasMapWarningCaptionShown(bool shown) {
+    FLblGasMapInvalidCaption->setText(shown ? Q(_("Warning!")) : QString(" "));
+}
+
+QString TCtlModelChart::GasMapWarningCaption() const { return FLblGasMapInvalidCaption->text(); }
+
+bool TCtlModelChart::VerificationPanelVisible() const { return !FPanelAutoverify->isHidden(); }
+
+void TCtlModelChart::SetVerificationMessage(const QString& message) {
+    if (FLblAutoverify->text() != message) FLblAutoverify->setText(message);
+}
+
 void TCtlModelChart::SetWriteBold(bool bold) {
     QFont f = FBtnWrite->font();
     f.setBold(bold);
@@ -463,6 +479,8 @@ void TCtlModelChart::UpdateChangedPoint() {
         FPlot->SetPoints(msChange, {{p.X, p.Y}});
         marker.visible = true;
         FKeyboard->setFocus();
+        // A moved or newly selected point shows white for a whole blink period first.
+        FMarkerTick = std::chrono::steady_clock::now();
         SetMarkerWhite(true);
     }
     FKeyboard->setText(QString::number(FPreventModelChanges ? -1 : FSelected));
@@ -504,7 +522,15 @@ void TCtlModelChart::HandleKey(TModelKey key, const TModelKeyState& state) {
     AfterEdit(r);
 }
 
+void TCtlModelChart::HideMarkerUnlessEditing() {
+    if (QApplication::focusWidget() == FKeyboard || (FSource.manualChange && FSource.manualChange())) return;
+    FPlot->Series(msChange).visible = false;
+    FPlot->update();
+    emit markerChanged();
+}
+
 bool TCtlModelChart::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FKeyboard && event->type() == QEvent::FocusOut) HideMarkerUnlessEditing();
     if (watched == FKeyboard && event->type() == QEvent::KeyPress) {
         auto* e = static_cast<QKeyEvent*>(event);
         TModelKey key = TModelKey::Other;
@@ -542,7 +568,8 @@ void TCtlModelChart::PlaceAxisControls() {
     FPnlRightAxis->adjustSize();
     if (xmin > 0) FLblLeftAxis->move(xmin + 6, area.top() + 2);
     if (xmax > 0) {
-        FLblBottomAxis->move(xmax - FLblBottomAxis->width() - 3, FPlot->height() - FLblBottomAxis->height() - 30);
+        // Just above the bottom axis line, clear of its numbers.
+        FLblBottomAxis->move(xmax - FLblBottomAxis->width() - 3, area.top() + area.height() - FLblBottomAxis->height() - 2);
         FPnlRightAxis->move(xmax - FPnlRightAxis->width() - 3, area.top() + 2);
         // An inverted T at the lower right, above the bottom axis label.
         const int w = FArrows[3]->width(), g = 2;
@@ -559,8 +586,12 @@ void TCtlModelChart::PlaceAxisControls() {
     FPanelGasMapInvalid->adjustSize();
     // Below the Write / Cancel panel and the auto-jump box while they show.
     FPanelGasMapInvalid->move(xmin + 6, FPnlAutoJump->isHidden() ? area.top() + 24 : FPnlAutoJump->y() + FPnlAutoJump->height() + 4);
-    FPanelAutoverify->setFixedWidth(std::max(200, area.width() / 2));
-    FPanelAutoverify->adjustSize();
+    // Wide enough for the abort button's caption, and as high as its wrapped message needs.
+    const int verifyWidth = std::min(std::max(area.width() - 8, 0), std::max(FPanelAutoverify->layout()->minimumSize().width(), area.width() / 2));
+    FPanelAutoverify->setFixedWidth(verifyWidth);
+    FPanelAutoverify->setFixedHeight(FPanelAutoverify->layout()->hasHeightForWidth()
+                                         ? FPanelAutoverify->layout()->totalHeightForWidth(verifyWidth)
+                                         : FPanelAutoverify->sizeHint().height());
     FPanelAutoverify->move(area.left() + (area.width() - FPanelAutoverify->width()) / 2,
                            area.top() + (area.height() - FPanelAutoverify->height()) / 2);
 }

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 
 class QCheckBox;
@@ -38,6 +39,7 @@ public:
         std::function<std::vector<TModelXY>()> variables;                // 15 points
         std::function<void(const std::vector<TModelXY>&)> storeVariables; // absent beyond the points
         std::function<void()> markManualChange;
+        std::function<bool()> manualChange;
     };
 
     // work: the owner's working copy, which its write reads from the polling thread.
@@ -63,6 +65,11 @@ public:
     void SetPanelAutoSaveVisible(bool visible);
     bool PanelAutoSaveVisible() const;
     void SetGasMapWarningVisible(bool visible);
+    // The warning's caption blinks with the calculated points: "Warning!" or a blank.
+    void SetGasMapWarningCaptionShown(bool shown);
+    QString GasMapWarningCaption() const;
+    bool VerificationPanelVisible() const;
+    void SetVerificationMessage(const QString& message);
     void SetWriteBold(bool bold);
     bool MultiplierSerieVisible() const;
     void SetMultiplierSerieVisible(bool visible);
@@ -80,6 +87,9 @@ public:
     // Marker colour (the owner blinks it).
     void SetMarkerWhite(bool white);
     bool MarkerWhite() const { return FMarkerWhite; }
+    // When the marker was last shown on its point (a selection or an edit) or blinked.
+    std::chrono::steady_clock::time_point MarkerTick() const { return FMarkerTick; }
+    void SetMarkerTick(std::chrono::steady_clock::time_point tick) { FMarkerTick = tick; }
     // Copies the working copy into the variables; under automatic saving only when asked.
     void CopyModelCoordinates(bool copyInAutoSave);
 
@@ -107,6 +117,8 @@ private:
     void UpdateTiltLine();
     void DrawMultiplier();
     void UpdateChangedPoint();
+    // After a drag or when the keyboard edit loses the focus: an unchanged model leaves edit mode.
+    void HideMarkerUnlessEditing();
     QPointF MouseValue(const QPoint& pos) const;
 
     TSource FSource;
@@ -124,6 +136,7 @@ private:
     QPushButton* FBtnWrite = nullptr;
     QPushButton* FBtnRead = nullptr;
     QFrame* FPanelGasMapInvalid = nullptr;
+    QLabel* FLblGasMapInvalidCaption = nullptr;
     QFrame* FPnlAutoJump = nullptr;
     QCheckBox* FChBAutoJump = nullptr;
     QToolButton* FArrows[4] = {};
@@ -133,6 +146,7 @@ private:
     bool FDragging = false;
     bool FPreventModelChanges = false;
     bool FMarkerWhite = false;
+    std::chrono::steady_clock::time_point FMarkerTick{};
     bool FIdleActive = false;
     double FTilt = 0;
 };

@@ -441,6 +441,8 @@ bool TPageMap::Compatible() const {
     return FLogic != nullptr && !FLogic->OffLineMode() && FLogic->Setup().Tesk().ModuleCompatible();
 }
 
+bool TPageMap::SoundsForRpm() const { return FChBRpmMapBeep->isChecked(); }
+
 void TPageMap::RunBeepTimer() {
     if (FActive && FChBRpmMapBeep->isChecked())
         FBeepTimer->start();

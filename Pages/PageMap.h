@@ -41,6 +41,8 @@ public:
     QTableWidget* ZeraTable() const { return FZeraTable; }
     QFrame* ZeraPanel() const { return FZeraPanel; }
     QTimer* BeepTimer() const { return FBeepTimer; }
+    // "Sounds for RPM": the model page beeps by it too.
+    bool SoundsForRpm() const;
 
     void UpdateMap();
     void AfterClearGasMap();

@@ -1,5 +1,6 @@
 #include "Pages/PageModel.h"
 
+#include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
 #include "Application/core/SettingsFile.h"
@@ -8,6 +9,8 @@
 #include "Device/Manager.h"
 #include "Model/UserWrite.h"
 #include "Pages/CtlModelChart.h"
+#include "Pages/PageMap.h"
+#include "Pages/core/MapRules.h"
 #include "Pages/core/ModelPageData.h"
 #include "Services/Common.h"
 #include "Services/Format.h"
@@ -33,9 +36,11 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QThread>
+#include <QTimer>
 #include <QEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tesk {
@@ -53,11 +58,12 @@ QLabel* Label(const char* name, const char* text, QWidget* parent) {
     return l;
 }
 
-QLineEdit* ReadOut(const char* name, QWidget* parent) {
+// widest: the longest text the read-out shows (the Move read-out shows an absent point's 65535.0).
+QLineEdit* ReadOut(const char* name, QWidget* parent, const char* widest) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setReadOnly(true);
-    e->setFixedWidth(52);
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(widest) + 14);
     e->setAlignment(Qt::AlignRight);
     return e;
 }
@@ -108,11 +114,11 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
     cal->setVerticalSpacing(2);
     auto* lblMove = Label("LblModelMoveText", "Move [ms]", FGrBModelCalibration);
     lblMove->setToolTip(Q(_("Model Move [ms]")));
-    FEdtModelMove = ReadOut("EdtModelMove", FGrBModelCalibration);
+    FEdtModelMove = ReadOut("EdtModelMove", FGrBModelCalibration, "65535.0");
     FUpDModelMove = UpDown("UpDModelMove", -30000, 30000, FGrBModelCalibration);
     auto* lblTilt = Label("LblModelTiltText", "Tilt [%]", FGrBModelCalibration);
     lblTilt->setToolTip(Q(_("Model Tilt [%]")));
-    FEdtModelTilt = ReadOut("EdtModelTilt", FGrBModelCalibration);
+    FEdtModelTilt = ReadOut("EdtModelTilt", FGrBModelCalibration, "65535.0");
     FUpDModelTilt = UpDown("UpDModelTilt", -30000, 30000, FGrBModelCalibration);
     FChBDebugAutoVerifyActive = new QCheckBox(FGrBModelCalibration);
     FChBDebugAutoVerifyActive->setObjectName("ChBDebugAutoVerifyActive");
@@ -157,11 +163,12 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
         auto* gl = new QGridLayout(g);
         gl->setContentsMargins(4, 0, 4, 0);
         gl->setVerticalSpacing(1);
+        gl->setHorizontalSpacing(3);
         gl->addWidget(Label(p == 0 ? "LblIdlePointTb1" : "LblIdlePointTb2", "Tb [ms]", g), 0, 0);
         gl->addWidget(Label(p == 0 ? "LblIdlePointTg1" : "LblIdlePointTg2", "Tg [ms]", g), 1, 0);
         for (int c = 0; c < 2; ++c) {
             const int k = p * 2 + c;
-            FEdtIdle[k] = ReadOut(edits[k], g);
+            FEdtIdle[k] = ReadOut(edits[k], g, "25.0");
             FUpDIdle[k] = UpDown(upDowns[k], 0, 250, g);
             gl->addWidget(FEdtIdle[k], c, 1);
             gl->addWidget(FUpDIdle[k], c, 2);
@@ -250,7 +257,8 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
                           },
                           [this] {
                               if (UI()) SetModelManualChange(*UI(), true, true);
-                          }});
+                          },
+                          [this] { return UI() != nullptr && ModelManualChange(*UI()); }});
     connect(FCtlModel, &TCtlModelChart::moveModel, this, [this](TUpDownButton b) { MoveModel(b, ShiftHeld()); });
     connect(FCtlModel, &TCtlModelChart::tiltModel, this, [this](TUpDownButton b) { TiltModel(b, ShiftHeld()); });
     connect(FCtlModel, &TCtlModelChart::writeClicked, this, [this] { ActSettingsWriteExecute(); });
@@ -266,6 +274,11 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
     connect(FCtlModel, &TCtlModelChart::abortVerificationClicked, this, [this] {
         if (FController) FController->ActCalibrationAbortAutoVerifyExecute();
     });
+    // The map page's RPM beep also sounds while this page is shown.
+    FBeepTimer = new QTimer(this);
+    FBeepTimer->setObjectName("TimerModelRpmBeep");
+    FBeepTimer->setInterval(500);
+    connect(FBeepTimer, &QTimer::timeout, this, [this] { BeepTick(); });
     // The chart's width follows the scroll box's and the "Max" position.
     FChartViewport = FCtlModel->ScrollBox()->viewport();
     FChartViewport->installEventFilter(this);
@@ -290,6 +303,11 @@ bool TPageModel::VerificationActive() const {
     const TUIStateTesk& ui = *UI();
     const bool compatible = !FLogic->OffLineMode() && FLogic->Setup().Tesk().ModuleCompatible();
     return compatible && UserRead([&] { return ui.IntValueOf("OptionAutoVerifyEnabled") != 0 && ui.IntValueOf("IdlePointIsReady") > 0; });
+}
+
+QString TPageModel::VerificationMessage() const {
+    // The message reads the polling thread's variables.
+    return Q(UserRead([this] { return FLogic->Setup().Tesk().PrepareAutoVerifyMessage(); }));
 }
 
 std::vector<TModelXY> TPageModel::ModelPoints() const {
@@ -387,7 +405,7 @@ void TPageModel::ConnectActions(TQtController& actions) {
 void TPageModel::UpdateModel(bool refreshPoints) {
     const bool verification = VerificationActive();
     QString message;
-    if (verification) message = Q(FLogic->Setup().Tesk().PrepareAutoVerifyMessage());
+    if (verification) message = VerificationMessage();
     FCtlModel->SetVerification(verification, message);
     std::vector<TModelXY> idle;
     std::vector<TModelXY> marks;
@@ -421,25 +439,22 @@ void TPageModel::UpdateCalibrationControls() {
         EnableControls(w, !verification, true, hint);
     FEdtModelTilt->setVisible(!verification);
     FEdtModelMove->setVisible(!verification);
-    FCtlModel->SetPanelAutoSaveVisible(AutoSaving() && FCtlModel->EditMode());
+    FCtlModel->SetPanelAutoSaveVisible(AutoSaving() && FCtlModel->EditMode() && !verification);
 }
 
 void TPageModel::CalculateAndSetModel2(bool doSet) {
     if (UI() == nullptr) return;
-    const TModelMaps maps = ReadModelMaps(*UI());
-    FPetrolCountAtCalc = maps.petrolCount;
-    FGasCountAtCalc = maps.gasCount;
-    const TModelCalcResult r =
-        tesk::CalculateAndSetModel2({ReadModelSnapshot(*UI()), maps.petrol, maps.petrolCount, maps.gas, maps.gasCount}, doSet);
+    const TModelStateCalc c = CalculateModelOnState(*UI(), doSet);
+    FPetrolCountAtCalc = c.petrolCount;
+    FGasCountAtCalc = c.gasCount;
     if (QThread::currentThread() == qApp->thread()) {
-        FCtlModel->SetCalculatedPoints(r.calculated);
+        FCtlModel->SetCalculatedPoints(c.result.calculated);
     } else {
         // The chart takes the points on the next tick's preview.
         FPetrolCountAtCalc = -1;
     }
-    if (!r.modelSet) return;
-    StoreModelPrefix(*UI(), r.variables);
-    FWork.SetPoints(r.workingCopy);
+    if (!c.result.modelSet) return;
+    FWork.SetPoints(c.result.workingCopy);
     FRedrawPending = true;
 }
 
@@ -625,7 +640,12 @@ void TPageModel::SetThreadOptions(bool pageActive) {
         options.Exclude(optMapGas);
     }
     manager.SetThreadOptions(options);
+    FLogic->SetAutoSaveOverride(false);
     if (FController) FController->EnableHiddenModelActions(pageActive, pageActive);
+    if (pageActive && MapPageSoundsForRpm())
+        FBeepTimer->start();
+    else
+        FBeepTimer->stop();
     if (!pageActive) {
         std::lock_guard lock(manager.AtomicSection());
         FWriteState.EditMode = false;
@@ -652,8 +672,8 @@ void TPageModel::UpdateCyclicValues() {
 
     const auto now = std::chrono::steady_clock::now();
     const bool manual = ModelManualChange(ui);
-    if (FCtlModel->Selection() >= 0 && now - FMarkerTick > kMarkerBlink) {
-        FMarkerTick = now;
+    if (FCtlModel->Selection() >= 0 && now - FCtlModel->MarkerTick() > kMarkerBlink) {
+        FCtlModel->SetMarkerTick(now);
         FCtlModel->SetMarkerWhite(!((FCtlModel->MarkerWhite() && manual) || !FCtlModel->EditModeActive()));
     }
     FCtlModel->SetGasMapWarningVisible(manual);
@@ -664,14 +684,18 @@ void TPageModel::UpdateCyclicValues() {
             FWarningDeadline = now + kWarningBlink;
             FWarningShown = !FWarningShown;
             FCtlModel->SetCalculatedColor(FWarningShown ? FModelSeriesMapColor : QColor(Qt::white));
+            FCtlModel->SetGasMapWarningCaptionShown(FWarningShown);
         }
     } else if (FWarningDeadline != std::chrono::steady_clock::time_point{}) {
         FWarningDeadline = {};
         FWarningShown = true;
         FCtlModel->SetCalculatedColor(FModelSeriesMapColor);
+        FCtlModel->SetGasMapWarningCaptionShown(true);
     }
     FCtlModel->SetWriteBold(manual);
     FChBDebugAutoVerifyActive->setVisible(autoVerify);
+    if (FCtlModel->VerificationPanelVisible())
+        FCtlModel->SetVerificationMessage(VerificationMessage());
 }
 
 void TPageModel::UpdateGUIToHardware() {
@@ -728,10 +752,47 @@ bool TPageModel::eventFilter(QObject* watched, QEvent* event) {
 
 void TPageModel::InitDependencies() {
     if (FController) FController->OnPageModelDoSetModel = [this] { DoSetModel(); };
+    if (FLogic != nullptr && FLogic->Config() != nullptr) SetMultiplierOnModel(FLogic->Config()->MultiplierOnModel);
 }
 
 void TPageModel::CleanDependencies() {
     if (FController) FController->OnPageModelDoSetModel = {};
+    if (FLogic != nullptr && FLogic->Config() != nullptr) FLogic->Config()->MultiplierOnModel = MultiplierOnModel();
+}
+
+bool TPageModel::MultiplierOnModel() const { return FCtlModel->MultiplierSerieVisible(); }
+
+void TPageModel::SetMultiplierOnModel(bool visible) { FCtlModel->SetMultiplierSerieVisible(visible); }
+
+bool TPageModel::MapPageSoundsForRpm() const {
+    // The box is the map page's; a map page not made yet has it checked, as at its start.
+    bool on = true;
+    if (FLogic != nullptr)
+        FLogic->ForEachPage([&on](IBasePage& page) {
+            if (auto* map = dynamic_cast<TPageMap*>(&page)) on = map->SoundsForRpm();
+        });
+    return on;
+}
+
+void TPageModel::BeepTick() {
+    if (FLogic == nullptr || FLogic->OffLineMode() || !FLogic->Setup().Tesk().ModuleCompatible()) return;
+    const TUIStateTesk& ui = *UI();
+    TMapBeepInputs in;
+    in.compatible = true;
+    in.rpmInRange = ui.RpmBaseMapBeep();
+    in.verifying = FCtlModel->PreventModelChanges();
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        in.tred = ui.DoubleValueOf("RealTred");
+        in.pcol = ui.DoubleValueOf("RealPcol");
+        in.verifyPcolMin = ui.DoubleValueOf("LocalAutoVerifyPcolMin");
+        in.verifyPcolMax = ui.DoubleValueOf("LocalAutoVerifyPcolMax");
+    }
+    if (!MapRpmBeep(in)) return;
+    if (Beep)
+        Beep();
+    else
+        QApplication::beep();
 }
 
 } // namespace tesk

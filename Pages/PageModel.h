@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+class QTimer;
 
 namespace tesk {
 
@@ -42,6 +43,15 @@ public:
     void SetOnClearGasMap(std::function<void()> clear) { FOnClearGasMap = std::move(clear); }
 
     TCtlModelChart* Chart() const { return FCtlModel; }
+    QTimer* BeepTimer() const { return FBeepTimer; }
+
+    // The multiplier curve on the chart; kept in the program settings between runs.
+    bool MultiplierOnModel() const;
+    void SetMultiplierOnModel(bool visible);
+    // The map page's RPM beep while this page is shown: one timer tick.
+    void BeepTick();
+    // Test seam: the beep (QApplication::beep otherwise).
+    std::function<void()> Beep;
     TModelWorkingCopy& WorkingCopy() { return FWork; }
 
     void UpdateModel(bool refreshPoints);
@@ -86,6 +96,8 @@ private:
     void AfterModelTransform();
     void MakeBindings();
     std::vector<TModelXY> ModelPoints() const;
+    bool MapPageSoundsForRpm() const;
+    QString VerificationMessage() const;
 
     TLogic* FLogic;
     TController* FController;
@@ -102,7 +114,6 @@ private:
     // The map counts at the last calculation; "set model" may run on the polling thread.
     std::atomic<int> FPetrolCountAtCalc{-1};
     std::atomic<int> FGasCountAtCalc{-1};
-    std::chrono::steady_clock::time_point FMarkerTick{};
     std::chrono::steady_clock::time_point FWarningDeadline{};
     bool FWarningShown = true;
 
@@ -126,6 +137,7 @@ private:
     QLabel* FLblMapCorrsVal = nullptr;
     QLabel* FLblOBDAdaptCorrsVal = nullptr;
     QSlider* FTrBModelChartMaxX = nullptr;
+    QTimer* FBeepTimer = nullptr;
     // Last: the queued write works on this page's working copy, so it is withdrawn, waiting for a
     // running write, before any member of the page goes.
     TPendingWriteTarget FModelWriteTarget{[this] { WriteQueuedModel(); }};

@@ -28,6 +28,8 @@ public:
     QAction* ActionFor(const QKeySequence& key) const;
 
 private:
+    void Register(QWidget* window, QAction* action);
+
     struct Entry {
         QShortcut* Shortcut;
         QAction* Action;

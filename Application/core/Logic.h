@@ -79,6 +79,8 @@ public:
     // ---- Neighbours, set before Create (not owned)
     void SetCommandLine(std::vector<std::string> args) { FCommandLine = std::move(args); }
     void SetConfig(TConfig* config) { FConfig = config; }
+    // The program settings; null when the logic stands without them.
+    TConfig* Config() const { return FConfig; }
     void SetCustom(TCustom* custom) { FCustom = custom; }
     TCustom* Custom() const { return FCustom; }
     void SetCommon(TCommon* common) { FCommon = common; }
@@ -137,6 +139,9 @@ public:
     TAutoSaveState AutoSaveState() const { return FAutoSaveState; }
     void SetAutoSaveState(TAutoSaveState value) { FAutoSaveState = value; }
     bool IsAutoSaveAllowed() const { return AutoSaveChanges(); }
+    // Kept for the pages that steer it; the model page clears it whenever it is shown or left.
+    bool AutoSaveOverride() const { return FAutoSaveOverride.load(); }
+    void SetAutoSaveOverride(bool value) { FAutoSaveOverride = value; }
     void UIStateModified(const TUIStateChange& change) override;
 
     // ---- Page registry and navigation
@@ -241,6 +246,7 @@ private:
     std::function<bool()> FOnWriteCommand;
 
     std::atomic<bool> FAutoSaveChanges{false};
+    std::atomic<bool> FAutoSaveOverride{false};
     TAutoSaveState FAutoSaveState = asUnchanged;
 
     std::vector<TBasePageInfo> FBasePages;

@@ -77,6 +77,16 @@ void StoreModelPrefix(TUIStateTesk& ui, const std::vector<TModelXY>& points) {
     Store(ui, points, std::min(static_cast<int>(points.size()), kModelPointCount));
 }
 
+TModelStateCalc CalculateModelOnState(TUIStateTesk& ui, bool doSet) {
+    const TModelMaps maps = ReadModelMaps(ui);
+    TModelStateCalc c;
+    c.petrolCount = maps.petrolCount;
+    c.gasCount = maps.gasCount;
+    c.result = CalculateAndSetModel2({ReadModelSnapshot(ui), maps.petrol, maps.petrolCount, maps.gas, maps.gasCount}, doSet);
+    if (c.result.modelSet) StoreModelPrefix(ui, c.result.variables);
+    return c;
+}
+
 void SetModelManualChange(TUIStateTesk& ui, bool value, bool byUser) {
     TVariable* v = ui.FindVariable("LocalModelManualChange");
     if (v == nullptr) return;

@@ -27,6 +27,14 @@ std::vector<TModelXY> ReadIdlePoints(const TUIStateTesk& ui);
 void StoreModelVariables(TUIStateTesk& ui, const std::vector<TModelXY>& points);
 // Points 0..size-1 only, as the calculation's "set" leaves the rest. A program write.
 void StoreModelPrefix(TUIStateTesk& ui, const std::vector<TModelXY>& points);
+struct TModelStateCalc {
+    TModelCalcResult result;
+    int petrolCount = 0; // the map counts the calculation read
+    int gasCount = 0;
+};
+// The calculation on the UI state's snapshot and maps; with doSet and enough gas points the new
+// model goes into the model-point variables (the chart's working copy is the caller's).
+TModelStateCalc CalculateModelOnState(TUIStateTesk& ui, bool doSet);
 // byUser: an edit on the page, which marks the UI state modified (and so queues the automatic write).
 void SetModelManualChange(TUIStateTesk& ui, bool value, bool byUser);
 bool ModelManualChange(const TUIStateTesk& ui);

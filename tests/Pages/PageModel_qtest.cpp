@@ -1,11 +1,14 @@
 // The model page on the application logic against the simulated controller: the model drawn with
 // the calculated points once the gas map holds enough points, key and arrow-button edits, Tilt on
-// Page Up, Enter under automatic saving writing and clearing the gas map, "Default" followed by
-// the automatic write, and the idle model gated before release "B".
+// Page Up, a point dragged with the mouse and its marker's blink, Enter under automatic saving
+// writing and clearing the gas map, "Default" followed by the automatic write, the idle model gated
+// before release "B", the multiplier kept in the program settings and the RPM beep while shown.
+#include "Application/core/Config.h"
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/CtlModelChart.h"
+#include "Pages/PageMap.h"
 #include "Pages/PageModel.h"
 #include "Services/Format.h"
 #include "Simulator/SimControl.h"
@@ -15,11 +18,13 @@
 #include "Widgets/ControlUtils.h"
 #include "Widgets/XYPlot.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -67,6 +72,10 @@ class PageModelTest : public QObject {
     static bool Manual(test::LogicRig& rig) { return Get(rig, "LocalModelManualChange") != 0; }
     static void Key(TPageModel& page, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
         QTest::keyClick(page.findChild<QLineEdit*>("EdtChtModelKeyboard"), key, mods);
+    }
+    static void Mouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
     }
 
 private slots:
@@ -129,6 +138,148 @@ private slots:
         // "Max" at 10 makes the chart 2.5 times as wide as the scroll box.
         page.findChild<QSlider*>("TrBModelChartMaxX")->setValue(10);
         QCOMPARE(chart->Chart()->width(), qRound(chart->ScrollBox()->viewport()->width() * 2.5));
+    }
+
+    void aDraggedPointStaysBetweenItsNeighboursAndItsMarkerBlinks() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        QVERIFY(StoreModel(rig));
+        TPageModel page(&rig.logic);
+        page.resize(1100, 560);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        page.UpdateUI(true);
+        TCtlModelChart* chart = page.Chart();
+        TXYPlot* plot = chart->Chart();
+        const auto model = page.WorkingCopy().Points();
+        // A selected point of an unchanged model leaves edit mode when the focus goes elsewhere.
+        chart->Select(4);
+        QVERIFY(chart->EditMode());
+        page.findChild<QLineEdit*>("EdtModelMove")->setFocus();
+        QVERIFY(!chart->EditMode());
+
+        // A blink tick long before the drag.
+        page.UpdateCyclicValues();
+        QTest::qWait(450);
+
+        // Point 2 (6 ms) dragged far left of point 1 (3 ms) and down: its Tb stops 0.5 ms short of
+        // point 1, its Tg follows the mouse, and without automatic saving the variables follow.
+        const QPointF from = plot->ValueToPixel(msPoints, {model[2].X, model[2].Y});
+        const QPointF to = plot->ValueToPixel(msPoints, {1.0, 5.0});
+        Mouse(plot, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Mouse(plot, QEvent::MouseMove, to, Qt::LeftButton);
+        Mouse(plot, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        const TModelXY moved = page.WorkingCopy().Points()[2];
+        QCOMPARE(moved.X, model[1].X + 0.5);
+        QVERIFY2(std::abs(moved.Y - 5.0) < 0.3, std::to_string(moved.Y).c_str());
+        QCOMPARE(Get(rig, "ModelPoint_2_Tb"), moved.X);
+        QVERIFY(Manual(rig));
+        QCOMPARE(chart->Selection(), 2);
+
+        // The moved point's marker shows white for a whole blink period, then blinks while the
+        // change is unwritten; the gas-map warning's caption blinks with the calculated points.
+        const QColor calculated = chart->CalculatedColor();
+        QVERIFY(chart->MarkerWhite());
+        page.UpdateCyclicValues();
+        QVERIFY(chart->MarkerWhite());
+        QCOMPARE(chart->GasMapWarningCaption(), QString("Warning!"));
+        QTest::qWait(550);
+        page.UpdateCyclicValues();
+        QVERIFY(!chart->MarkerWhite());
+        QCOMPARE(chart->GasMapWarningCaption(), QString(" "));
+        QCOMPARE(chart->CalculatedColor(), QColor(Qt::white));
+        QTest::qWait(550);
+        page.UpdateCyclicValues();
+        QVERIFY(chart->MarkerWhite());
+        QCOMPARE(chart->GasMapWarningCaption(), QString("Warning!"));
+        QCOMPARE(chart->CalculatedColor(), calculated);
+    }
+
+    void verificationLocksEditing() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        QVERIFY(StoreModel(rig));
+        TPageModel page(&rig.logic);
+        page.resize(1100, 560);
+        page.show();
+        page.UpdateUI(true);
+        Set(rig, "OptionAutoVerifyEnabled", 1);
+        Set(rig, "IdlePointIsReady", 1);
+        page.UpdateModel(true);
+        page.UpdateCyclicValues();
+        TCtlModelChart* chart = page.Chart();
+        auto* panel = page.findChild<QFrame*>("AdvPanelAutoverify");
+        QVERIFY(!panel->isHidden());
+        QVERIFY(page.findChild<QLabel*>("AdvLblAutoverify")->text().contains("Drive car in specific rpm range"));
+        QVERIFY(!page.findChild<QGroupBox*>("GrBModelCalibration")->isEnabled());
+
+        // No key, arrow button or click changes the model.
+        const auto before = page.WorkingCopy().Points();
+        chart->Select(2);
+        Key(page, Qt::Key_Up);
+        Key(page, Qt::Key_Insert);
+        Key(page, Qt::Key_PageUp);
+        QTest::mouseClick(page.findChild<QToolButton*>("BtBModelManualRight"), Qt::LeftButton);
+        TXYPlot* plot = chart->Chart();
+        const QPointF empty = plot->ValueToPixel(msPoints, {10.0, 25.0});
+        QTest::mouseClick(plot, Qt::RightButton, {}, empty.toPoint());
+        QCOMPARE(page.WorkingCopy().Points(), before);
+        QVERIFY(!Manual(rig));
+        QVERIFY(SaveWidgetShot(page, "PageModel_Verification"));
+    }
+
+    void multiplierOverrideAndRpmBeepFollowThePage() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        TConfig config(rig.common);
+        config.MultiplierOnModel = false;
+        rig.logic.SetConfig(&config);
+        TPageModel page(&rig.logic);
+        int beeps = 0;
+        page.Beep = [&] { ++beeps; };
+
+        // The multiplier curve comes from the program settings and goes back to them.
+        page.InitDependencies();
+        QVERIFY(!page.MultiplierOnModel());
+        QVERIFY(!page.Chart()->Chart()->Series(msMults).visible);
+        page.findChild<QCheckBox*>("AdvChBRightAxis")->click();
+        QVERIFY(page.Chart()->Chart()->Series(msMults).visible);
+        page.CleanDependencies();
+        QVERIFY(config.MultiplierOnModel);
+
+        // Shown or left, the page clears the logic's auto-save override; while shown the RPM beep
+        // sounds with a warm reducer and the engine in the map's RPM range.
+        TDevStateTesk& dev = rig.logic.Setup().Tesk().DevState();
+        {
+            TVariablesLockGuard lock(VariablesLock());
+            dev.Var("MinRpmForMap").SetIntValue(1200);
+            dev.Var("MaxRpmForMap").SetIntValue(3000);
+            dev.Var("RealRPM").SetIntValue(2000);
+        }
+        rig.logic.Setup().Tesk().UIState().CopyExtraFromDevState();
+        Set(rig, "RealTred", 50);
+        for (bool active : {true, false}) {
+            rig.logic.SetAutoSaveOverride(true);
+            page.SetThreadOptions(active);
+            QVERIFY(!rig.logic.AutoSaveOverride());
+            QCOMPARE(page.BeepTimer()->isActive(), active);
+        }
+        page.BeepTick();
+        QCOMPARE(beeps, 1);
+        Set(rig, "RealTred", 39);
+        page.BeepTick();
+        QCOMPARE(beeps, 1);
+
+        // The map page's "Sounds for RPM" unchecked: no beep timer on this page either.
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        TPageMap map(&rig.logic);
+        map.findChild<QCheckBox*>("ChBRpmMapBeep")->click();
+        page.SetThreadOptions(true);
+        QVERIFY(!page.BeepTimer()->isActive());
     }
 
     void enterUnderAutoSaveWritesAndClearsTheGasMap() {

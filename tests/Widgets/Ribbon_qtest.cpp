@@ -221,6 +221,30 @@ private slots:
         QVERIFY(!keys.ShortcutFor(QKeySequence(Qt::Key_F10))->isEnabled());
     }
 
+    // The controller gives the model page's hidden Enter its key only while the page is shown,
+    // after the window made its shortcuts: the key works from then on.
+    void aKeyGivenLaterStillRunsItsAction() {
+        QMainWindow window;
+        // The model chart's read-only keyboard edit has the focus.
+        auto* edit = new QLineEdit;
+        edit->setReadOnly(true);
+        window.setCentralWidget(edit);
+        QAction write;
+        write.setEnabled(false);
+        TActionShortcuts keys(&window, {"ActHiddenModelManualWrite"}, [&](const std::string&) { return &write; });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        write.setShortcut(QKeySequence(Qt::Key_Return));
+        write.setEnabled(true);
+        QCOMPARE(keys.ActionFor(QKeySequence(Qt::Key_Return)), &write);
+        QVERIFY(keys.ShortcutFor(QKeySequence(Qt::Key_Return))->isEnabled());
+        edit->setFocus();
+        QSignalSpy ran(&write, &QAction::triggered);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(ran.count(), 1);
+    }
+
     void pageActionsAreExclusivePerTab() {
         TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
         actions.Action("ActConfigBasic")->trigger();

@@ -4,12 +4,15 @@
 #include "ControllerRig.h"
 
 #include "Model/UserWrite.h"
+#include "Pages/core/ModelPageData.h"
+#include "Services/Format.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace tesk {
@@ -80,6 +83,64 @@ TEST_F(ConnectedRig, SetModelAsksOnlyWhenTheUserRunsIt) {
     EXPECT_EQ(pageHook, 1);
     EXPECT_EQ(NewActions(), std::vector<int>{doACT_APP_clearMapGas});
     EXPECT_TRUE(rig.controller->TimerMainEnabled());
+}
+
+TEST_F(ConnectedRig, SetModelRewritesTheModelFromTheLearnedMapsAndEmptiesTheGasMap) {
+    TModuleTesk& tesk = rig.Tesk();
+    TUIStateTesk& ui = tesk.UIState();
+    // A model of a point a millisecond at Tg = Tb in the controller, read back so the snapshot
+    // holds it. The simulated car needs more gas than that.
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        for (int i = 0; i < 15; ++i) {
+            ui.Var(Format("ModelPoint_%d_Tb", {i})).SetDoubleValue(i);
+            ui.Var(Format("ModelPoint_%d_Tg", {i})).SetDoubleValue(i);
+        }
+    }
+    ASSERT_TRUE(tesk.WriteModel());
+    ASSERT_TRUE(tesk.ReadModel());
+    const std::vector<TModelXY> before = ReadModelVariables(ui);
+
+    // The car drives on petrol, then on gas; the program reads both maps.
+    ASSERT_TRUE(tesk.GetSessionVariables());
+    rig.sim.Locked([](sim::Simulator& s) {
+        for (int i = 0; i < 40; ++i) s.Controller().tesk->DriveStep(true, false);
+        for (int i = 0; i < 24; ++i) s.Controller().tesk->DriveStep(false, true);
+    });
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        ui.Var("RealLastPetrolMapPointIdx").SetIntValue(40);
+        ui.Var("RealLastGasMapPointIdx").SetIntValue(24);
+    }
+    ASSERT_TRUE(tesk.ReadMapPetrol());
+    ASSERT_TRUE(tesk.GetMapGas());
+    const TModelMaps maps = ReadModelMaps(ui);
+    ASSERT_GE(maps.gasCount, 4);
+    const TModelCalcResult expected =
+        CalculateAndSetModel2({ReadModelSnapshot(ui), maps.petrol, maps.petrolCount, maps.gas, maps.gasCount}, true);
+    ASSERT_TRUE(expected.modelSet);
+
+    // "Set model" as the model page hooks it: the calculation, the model to the controller, the
+    // gas map cleared.
+    rig.controller->OnPageModelDoSetModel = [&] { CalculateModelOnState(ui, true); };
+    rig.controller->ActCalibrationSetModelExecute(false);
+    EXPECT_EQ(NewActions(), std::vector<int>{doACT_APP_clearMapGas});
+    EXPECT_EQ(rig.sim.Locked([](sim::Simulator& s) { return s.Controller().tesk->mapPoints[1]; }), 0);
+    EXPECT_EQ(Local("LocalLastGasMapPointIdx"), 0);
+
+    // What the controller holds now is the calculated model, not the one before.
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        for (int i = 0; i < 15; ++i)
+            for (const char* t : {"Tb", "Tg"}) ui.Var(Format("ModelPoint_%d_%s", {i, t})).SetDoubleValue(0);
+    }
+    ASSERT_TRUE(tesk.ReadModel());
+    const std::vector<TModelXY> after = ReadModelVariables(ui);
+    EXPECT_NE(after, before);
+    for (size_t i = 0; i < expected.variables.size(); ++i) {
+        EXPECT_NEAR(after[i].X, expected.variables[i].X, 0.05) << i;
+        EXPECT_NEAR(after[i].Y, expected.variables[i].Y, 0.05) << i;
+    }
 }
 
 TEST_F(ConnectedRig, ClearingTheGasMapForgetsTheHandChangedModelClearingPetrolDoesNot) {
