@@ -84,13 +84,21 @@ TTaskbarProgress::TTaskbarProgress(QObject* parent, const QString& desktopId)
 void TTaskbarProgress::SetProgress(double position, double max) {
     const TLauncherProgress progress = LauncherProgress(true, position, max);
     FRunning = progress.visible;
+    FFraction = progress.fraction;
     Send(progress.visible, progress.fraction);
 }
 
 void TTaskbarProgress::Stop() {
+    FPaused = false;
     if (!FRunning) return;
     FRunning = false;
     Send(false, 0);
+}
+
+void TTaskbarProgress::SetPaused(bool paused) {
+    if (paused == FPaused) return;
+    FPaused = paused;
+    Send(FRunning, FFraction);
 }
 
 void TTaskbarProgress::Send(bool visible, double fraction) {
@@ -101,6 +109,7 @@ void TTaskbarProgress::Send(bool visible, double fraction) {
     QVariantMap properties;
     properties.insert("progress", fraction);
     properties.insert("progress-visible", visible);
+    properties.insert("urgent", FPaused);
     signal << FAppUri << properties;
     bus.send(signal);
 }
