@@ -198,6 +198,7 @@ void TFormMainTeskKova::FormStart() {
     // No application display name: Qt would append it to every title, the state-bearing one too.
     setWindowTitle(caption);
     if (FAdapterStandalone) ApplyStandalone();
+    if (FLogic) FLogic->AllPagesInitDependencies();
     PlaceFromSettings();
     auto check = [this](const char* name, bool on) {
         if (FController && FController->Actions().Exists(name))
