@@ -38,8 +38,20 @@ void TRoundIndicator::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(FFill.darker(160), 1.5));
     painter.setBrush(FFill);
     painter.drawEllipse(circle);
+    // The caption stays inside the circle: wrapped at its blanks, and smaller when it still
+    // does not fit the square the circle encloses.
+    const double inner = side / std::sqrt(2.0);
+    const QRectF box(circle.center().x() - inner / 2, circle.center().y() - inner / 2, inner, inner);
+    constexpr int kFlags = Qt::AlignCenter | Qt::TextWordWrap;
+    QFont fitted = font();
+    while (fitted.pointSizeF() > 6) {
+        const QRectF need = QFontMetricsF(fitted).boundingRect(box, kFlags, FCaption);
+        if (need.width() <= box.width() && need.height() <= box.height()) break;
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+    }
+    painter.setFont(fitted);
     painter.setPen(FText);
-    painter.drawText(circle, Qt::AlignCenter, FCaption);
+    painter.drawText(box, kFlags, FCaption);
 }
 
 TBusyIndicator::TBusyIndicator(QWidget* parent) : QWidget(parent) {
