@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <chrono>
@@ -103,6 +104,28 @@ private slots:
         rig.logic.Bindings().ForceBindingEvents("PageOBDLiveData");
         QVERIFY(page.StatusOverlay()->isVisible());
         QVERIFY(SaveWidgetShot(page, "PageOBDLiveData_ConnectingErrors"));
+    }
+
+    // In the window's notebook the page fills a tall area: the extra value's row stays right under
+    // its drop-down rather than halfway down the group.
+    void theExtraValueSitsUnderItsChoice() {
+        test::LogicRig rig(DeviceAccessoryFactories());
+        rig.notebook.placements["PageOBDLiveData"] = INotebook::TPlacement{0, false};
+        TPageOBDLiveData page(&rig.logic);
+        QWidget notebook;
+        auto* layout = new QVBoxLayout(&notebook);
+        layout->addWidget(page.PnlPage());
+        notebook.resize(1050, 690);
+        notebook.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&notebook));
+        auto* extra = notebook.findChild<QComboBox*>("CmBOBDExtraLiveData");
+        auto* book = notebook.findChild<QStackedWidget*>("NtBkOBDExtraLiveData");
+        QVERIFY(extra != nullptr && book != nullptr);
+        const int comboBottom = extra->mapTo(&notebook, QPoint(0, extra->height())).y();
+        const auto* display = book->currentWidget()->findChild<TDigitalDisplay*>();
+        QVERIFY(display != nullptr);
+        const int rowTop = display->mapTo(&notebook, QPoint(0, 0)).y();
+        QVERIFY2(rowTop - comboBottom < 20, qPrintable(QString("%1 below").arg(rowTop - comboBottom)));
     }
 
     void allowClicks() {
