@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -61,6 +62,8 @@ TDlgDiagnosticSettings::TDlgDiagnosticSettings(TLogic& logic, std::function<QAct
     FPnlActions->setObjectName("PnlActions");
     FPnlActions->setMinimumWidth(kDiagnosticActionsMinWidth);
     FScrActions->setWidget(FPnlActions);
+    // The viewport gets its final width after the dialog's own resize: follow the viewport.
+    FScrActions->viewport()->installEventFilter(this);
 
     FPnlButtons = new QWidget(this);
     FPnlButtons->setObjectName("PnlButtons");
@@ -255,6 +258,11 @@ void TDlgDiagnosticSettings::UpdateControlSize(QWidget* control) {
     const int width = DiagnosticActionsPanelWidth(FScrActions->viewport()->width(), FPnlActionsDistance);
     FPnlActions->resize(width, FPnlActions->height());
     for (QGroupBox* g : FGroups) g->resize(width - 2 * kMargin, g->height());
+}
+
+bool TDlgDiagnosticSettings::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FScrActions->viewport() && event->type() == QEvent::Resize) UpdateControlSize(FScrActions);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TDlgDiagnosticSettings::resizeEvent(QResizeEvent* event) {

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCollator>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,6 +43,27 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Columns share the width 25 %, 35 %, 20 %, 20 %.
+void FitColumns(QTableWidget* grid) {
+    const int w = grid->viewport()->width();
+    const int widths[] = {w * 25 / 100, w * 35 / 100, w * 20 / 100};
+    for (int i = 0; i < 3; ++i) grid->setColumnWidth(i, widths[i]);
+}
+
+// Fits a grid's columns whenever its viewport changes size: the page's contents live in the
+// window's notebook, where the page widget itself is never resized.
+class TFitColumnsOnResize : public QObject {
+public:
+    explicit TFitColumnsOnResize(QTableWidget* grid) : QObject(grid), FGrid(grid) { grid->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) FitColumns(FGrid);
+        return false;
+    }
+
+private:
+    QTableWidget* FGrid;
+};
+
 QTableWidget* Grid(const char* name, QWidget* parent) {
     auto* grid = new QTableWidget(1, 4, parent);
     grid->setObjectName(name);
@@ -50,14 +72,8 @@ QTableWidget* Grid(const char* name, QWidget* parent) {
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 7);
+    new TFitColumnsOnResize(grid);
     return grid;
-}
-
-// Columns share the width 25 %, 35 %, 20 %, 20 %.
-void FitColumns(QTableWidget* grid) {
-    const int w = grid->viewport()->width();
-    const int widths[] = {w * 25 / 100, w * 35 / 100, w * 20 / 100};
-    for (int i = 0; i < 3; ++i) grid->setColumnWidth(i, widths[i]);
 }
 
 void SetRow(QTableWidget* grid, int row, const std::vector<std::string>& cells) {

@@ -259,6 +259,7 @@ TPageDiagnosticInjsTest::TPageDiagnosticInjsTest(TLogic* logic, QWidget* parent)
     page->setRowStretch(2, 1);
 
     FTaskbar = new TTaskbarProgress(this);
+    FTaskbar->setObjectName("TbLGasInjTest");
     FBlinkTick = Now();
     if (FLogic != nullptr) MakeBindings();
     LayOutRows();
@@ -381,7 +382,12 @@ void TPageDiagnosticInjsTest::StartStopTest(bool fromButton) {
     if (!FLogic->AuthorizedAction()) return common.PlayBeep(TMsgDlgType::mtWarning);
     TModuleTesk& tesk = FLogic->Setup().Tesk();
     const bool running = tesk.WorkTypeGasInjsEfficiencyTestActive();
-    if (running && fromButton && !common.YesNoQuestion(_("Cancel gas injectors test?"), "", true, true)) return;
+    if (running && fromButton) {
+        FTaskbar->SetPaused(true);
+        const bool cancel = common.YesNoQuestion(_("Cancel gas injectors test?"), "", true, true);
+        FTaskbar->SetPaused(false);
+        if (!cancel) return;
+    }
     {
         TTimersGuard timers(*FLogic, "BtnStartStopTest");
         TCursor cursor;

@@ -2,12 +2,18 @@
 
 #include "Pages/CtlInOutEmulation.h"
 
+#include "Application/core/Controller.h"
+#include "Application/core/Logic.h"
+
+#include <QComboBox>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tesk {
 
 TPageInOutEmulation::TPageInOutEmulation(int emulator, TLogic* logic, TController* controller, QWidget* parent)
-    : TBasePage(QString("PageInOutEmulation%1").arg(emulator), true, parent) {
+    : TBasePage(QString("PageInOutEmulation%1").arg(emulator), true, parent), FEmulator(emulator), FLogic(logic),
+      FController(controller) {
     auto* panel = new QWidget(PnlPage());
     panel->setObjectName("PnlCtlEmulation");
     auto* page = new QVBoxLayout(PnlPage());
@@ -25,6 +31,26 @@ TPageInOutEmulation::TPageInOutEmulation(int emulator, TLogic* logic, TControlle
 
 // The editor's contents live in this page's panel: the editor goes first, while they are there.
 TPageInOutEmulation::~TPageInOutEmulation() { delete FEditor; }
+
+void TPageInOutEmulation::InitDependencies() {
+    if (FController == nullptr || FLogic == nullptr) return;
+    QPointer<QComboBox> selector;
+    FLogic->ForEachPage([&](IBasePage& page) {
+        if (page.PageName() != "PageInOut") return;
+        // The page's contents may live in the window's notebook by now.
+        if (auto* inOut = dynamic_cast<TBasePage*>(&page))
+            selector = inOut->PnlPage()->findChild<QComboBox*>(QString("CmBAIOInputType%1").arg(FEmulator));
+    });
+    if (selector.isNull()) return;
+    // The in/out page may go before this one: a selector gone is left alone.
+    FController->SetInOutInputSelector(FEmulator, [selector] {
+        if (selector) selector->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TPageInOutEmulation::CleanDependencies() {
+    if (FController != nullptr) FController->SetInOutInputSelector(FEmulator, {});
+}
 
 void TPageInOutEmulation::SetIsActive(bool value) {
     TBasePage::SetIsActive(value);

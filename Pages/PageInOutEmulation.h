@@ -19,8 +19,9 @@ public:
 
     // ---- IBasePage / IBaseView: the editor's
     void SetIsActive(bool value) override;
-    void InitDependencies() override {}
-    void CleanDependencies() override {}
+    // Hand the in/out page's selector of this emulator's input to the controller (and take it back).
+    void InitDependencies() override;
+    void CleanDependencies() override;
     void PrepareControls(TResizeHelper* helper) override;
     void UpdateControlColors() override;
     using TBasePage::UpdateControlSize;
@@ -32,6 +33,9 @@ public:
     void UpdateUI(bool pageActive) override;
 
 private:
+    int FEmulator;
+    TLogic* FLogic;
+    TController* FController;
     TCtlInOutEmulation* FEditor;
 };
 

@@ -92,7 +92,10 @@ TPageOBDLiveData::TPageOBDLiveData(TLogic* logic, TController* controller, QWidg
     }
     el->addWidget(FCmBExtra);
     el->addWidget(FExtraBook);
+    // The extra value's row stays under its drop-down; the group's spare height goes below.
+    FExtraBook->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     live->layout()->addWidget(FPnlExtra);
+    static_cast<QVBoxLayout*>(live->layout())->addStretch(1);
     page->addWidget(live, 1);
 
     auto* right = new QVBoxLayout;

@@ -35,6 +35,12 @@ TPageRecorder::TPageRecorder(TDataRecorder& recorder, TLogic* logic, QWidget* pa
     AfterCreation(logic);
 }
 
+void TPageRecorder::SetAllowsBindings(const TRecAllowsBindings* bindings, QObject* owner, TBindingEngine* engine)
+{
+    FView->CtlPanel().SetAllowsBindings(bindings, owner, engine);
+    FView->CtlPanel().RetranslateUI();
+}
+
 void TPageRecorder::FollowLogic(TLogic& logic)
 {
     TCtlRecorderPanel& panel = FView->CtlPanel();

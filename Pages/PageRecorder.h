@@ -26,6 +26,9 @@ public:
 
     // After a recording file was loaded.
     void RefreshValueLabels();
+    // The OBD live data page's "Read from OBD" bindings, handed to the values panel; the rows
+    // are labelled again with them.
+    void SetAllowsBindings(const TRecAllowsBindings* bindings, QObject* owner, TBindingEngine* engine);
     void UpdateViewActions();
     // Each inverts its command's check mark and applies it to the view.
     void RecorderTwinViewExecute();

@@ -38,8 +38,20 @@ void TRoundIndicator::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(FFill.darker(160), 1.5));
     painter.setBrush(FFill);
     painter.drawEllipse(circle);
+    // The caption stays inside the circle: wrapped at its blanks, and smaller when it still
+    // does not fit the square the circle encloses.
+    const double inner = side / std::sqrt(2.0);
+    const QRectF box(circle.center().x() - inner / 2, circle.center().y() - inner / 2, inner, inner);
+    constexpr int kFlags = Qt::AlignCenter | Qt::TextWordWrap;
+    QFont fitted = font();
+    while (fitted.pointSizeF() > 6) {
+        const QRectF need = QFontMetricsF(fitted).boundingRect(box, kFlags, FCaption);
+        if (need.width() <= box.width() && need.height() <= box.height()) break;
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+    }
+    painter.setFont(fitted);
     painter.setPen(FText);
-    painter.drawText(circle, Qt::AlignCenter, FCaption);
+    painter.drawText(box, kFlags, FCaption);
 }
 
 TBusyIndicator::TBusyIndicator(QWidget* parent) : QWidget(parent) {
@@ -84,13 +96,21 @@ TTaskbarProgress::TTaskbarProgress(QObject* parent, const QString& desktopId)
 void TTaskbarProgress::SetProgress(double position, double max) {
     const TLauncherProgress progress = LauncherProgress(true, position, max);
     FRunning = progress.visible;
+    FFraction = progress.fraction;
     Send(progress.visible, progress.fraction);
 }
 
 void TTaskbarProgress::Stop() {
+    FPaused = false;
     if (!FRunning) return;
     FRunning = false;
     Send(false, 0);
+}
+
+void TTaskbarProgress::SetPaused(bool paused) {
+    if (paused == FPaused) return;
+    FPaused = paused;
+    Send(FRunning, FFraction);
 }
 
 void TTaskbarProgress::Send(bool visible, double fraction) {
@@ -101,6 +121,7 @@ void TTaskbarProgress::Send(bool visible, double fraction) {
     QVariantMap properties;
     properties.insert("progress", fraction);
     properties.insert("progress-visible", visible);
+    properties.insert("urgent", FPaused);
     signal << FAppUri << properties;
     bus.send(signal);
 }

@@ -65,11 +65,17 @@ public:
     void SetProgress(double position, double max);
     void Stop();
     bool Running() const { return FRunning; }
+    // Paused while the running work waits for the user (a question); the launcher entry then asks
+    // for attention. Stop ends it too.
+    void SetPaused(bool paused);
+    bool Paused() const { return FPaused; }
 
 private:
     void Send(bool visible, double fraction);
     QString FAppUri;
     bool FRunning = false;
+    bool FPaused = false;
+    double FFraction = 0;
 };
 
 } // namespace tesk

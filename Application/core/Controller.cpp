@@ -460,6 +460,21 @@ void TController::HideActionsStandaloneAtStart() {
         FActions.Show(name, false);
 }
 
+void TController::SetInOutInputSelector(int input, std::function<void()> focus) {
+    if (input < 1 || input > 2) return;
+    FInOutInputSelectors[static_cast<size_t>(input - 1)] = std::move(focus);
+}
+
+bool TController::HasInOutInputSelector(int input) const {
+    return input >= 1 && input <= 2 && static_cast<bool>(FInOutInputSelectors[static_cast<size_t>(input - 1)]);
+}
+
+void TController::SelectInOutInput(int input) {
+    if (!HasInOutInputSelector(input)) return;
+    Form().ChangePage("PageInOut", "ActInOutControl", true);
+    FInOutInputSelectors[static_cast<size_t>(input - 1)]();
+}
+
 void TController::AddCyclicTarget(ICyclicTarget* target) {
     if (std::find(FCyclicTargets.begin(), FCyclicTargets.end(), target) == FCyclicTargets.end())
         FCyclicTargets.push_back(target);

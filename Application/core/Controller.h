@@ -107,6 +107,12 @@ public:
     void UpdateViewMenuActions(TWindowViewType view);
     void AddCyclicTarget(ICyclicTarget* target);
     void RemoveCyclicTarget(ICyclicTarget* target);
+    // The in/out page's selectors of inputs 1 and 2, handed over by the emulation pages as the
+    // way to focus them (an empty one withdraws it). SelectInOutInput shows the in/out page with
+    // that input's selector focused; it does nothing for an input nobody handed over.
+    void SetInOutInputSelector(int input, std::function<void()> focus);
+    bool HasInOutInputSelector(int input) const;
+    void SelectInOutInput(int input);
     void AppMouseWheel(unsigned shift, int wheelDelta, int x, int y, bool& handled);
 
     // ---- connection
@@ -382,6 +388,7 @@ private:
     IBrenmoReadingsPanel* FReadingsPanel = nullptr;
     std::shared_ptr<TPortTable> FPortTable;
     std::vector<ICyclicTarget*> FCyclicTargets;
+    std::array<std::function<void()>, 2> FInOutInputSelectors;
     std::vector<TSerialPortInfo> FCommPorts;
     std::function<TClock::time_point()> FNow;
     std::function<void(std::chrono::milliseconds)> FSleep;

@@ -11,6 +11,8 @@
 #include "Device/Manager.h"
 #include "Link/ComMultiPort.h"
 #include "Link/PortTable.h"
+#include "Binding/BindingEngine.h"
+#include "Pages/PageOBDLiveData.h"
 #include "Pages/PageRecorder.h"
 #include "Tesk/TeskModule.h"
 #include "Services/Common.h"
@@ -198,6 +200,12 @@ void TFormMainTeskKova::FormStart() {
     // No application display name: Qt would append it to every title, the state-bearing one too.
     setWindowTitle(caption);
     if (FAdapterStandalone) ApplyStandalone();
+    // The recorder's OBD rows offer the live data page's "Read from OBD" boxes.
+    auto* recorder = findChild<TPageRecorder*>("PageRecorder");
+    auto* liveData = findChild<TPageOBDLiveData*>("PageOBDLiveData");
+    if (recorder != nullptr && liveData != nullptr && FLogic != nullptr)
+        recorder->SetAllowsBindings(&liveData->GetAllowsBindings(), liveData, &FLogic->Bindings());
+    if (FLogic) FLogic->AllPagesInitDependencies();
     PlaceFromSettings();
     auto check = [this](const char* name, bool on) {
         if (FController && FController->Actions().Exists(name))

@@ -68,6 +68,25 @@ private slots:
         QVERIFY(SaveWidgetShot(*dialog, "DlgDiagnosticSettings"));
     }
 
+    // Shown wider than designed (the window places it over its owner), the groups take the
+    // scroll box's width: no description or choice is cut at the designed width.
+    void groupsFollowTheDialogWidth() {
+        test::LogicRig rig;
+        TDlgDiagnosticSettings dialog(rig.logic, nullptr);
+        // Placed and prepared before it is shown, as the controller does it.
+        dialog.resize(960, 500);
+        dialog.FormShow();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(50);
+        const int room = dialog.ScrollBox()->viewport()->width();
+        QVERIFY(room > 800);
+        for (int code : {1, 17, 36}) {
+            const int right = dialog.Group(code)->geometry().right();
+            QVERIFY2(room - right < 30, qPrintable(QString("E%1 ends at %2 of %3").arg(code).arg(right).arg(room)));
+        }
+    }
+
     void injectorBankChoiceWritesAllEightActions() {
         test::LogicRig rig;
         TDlgDiagnosticSettings dialog(rig.logic, nullptr);

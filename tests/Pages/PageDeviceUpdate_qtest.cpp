@@ -1,6 +1,6 @@
 // The firmware update page on the application logic: the file list from the data folder with an
-// additional file added twice (one entry), a file for another device refused with its warning, and
-// the page's picture while idle.
+// additional file added twice (one entry), a file for another device refused with its warning, the
+// page's picture while idle, and the grids' columns sharing their width inside the window's notebook.
 #include "Application/core/Logic.h"
 #include "BootRig.h"
 #include "LogicRig.h"
@@ -13,6 +13,7 @@
 #include "WidgetShot.h"
 
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -67,6 +68,31 @@ private slots:
         QVERIFY(SaveWidgetShot(page, "PageDeviceUpdate_idle"));
         QVERIFY(page.findChild<QPushButton*>("BtBUpdateOpenFile")->isVisible());
         QVERIFY(!page.findChild<QPushButton*>("BtBUpdateCancel")->isVisible());
+        std::filesystem::remove_all(dir);
+    }
+
+    // The window shows the page's contents in its notebook, where the page widget itself is never
+    // resized: the columns still share the grids' width there (none cut to a few letters).
+    void columnsShareTheGridWidthInsideTheNotebook() {
+        test::LogicRig rig;
+        const auto dir = NewTestFolder("tesk-pageupdate-");
+        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+        TPageDeviceUpdate page(rig.logic, nullptr, dir.string(), dir.string());
+        QWidget notebook;
+        auto* layout = new QVBoxLayout(&notebook);
+        layout->addWidget(page.PnlPage());
+        notebook.resize(1000, 600);
+        notebook.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&notebook));
+        for (const char* name : {"StGDeviceInfo", "StGFileInfo"}) {
+            auto* grid = page.findChild<QTableWidget*>(name);
+            if (grid == nullptr) grid = notebook.findChild<QTableWidget*>(name);
+            QVERIFY(grid != nullptr);
+            const int width = grid->viewport()->width();
+            QVERIFY(width > 500);
+            QVERIFY2(std::abs(grid->columnWidth(0) - width * 25 / 100) <= 1, name);
+            QVERIFY2(std::abs(grid->columnWidth(1) - width * 35 / 100) <= 1, name);
+        }
         std::filesystem::remove_all(dir);
     }
 

@@ -153,9 +153,17 @@ private slots:
         r.page->CheckAll();
         r.page->StartStopTest(true);
         r.PollAndTick();
+        // The launcher entry waits with the question and is running again after a No.
+        auto* taskbar = r.page->findChild<TTaskbarProgress*>("TbLGasInjTest");
+        QVERIFY(taskbar != nullptr);
+        bool pausedWhileAsked = false;
+        r.rig.ui.whileOpen = [&](const auto&) { pausedWhileAsked = taskbar->Paused(); };
         r.rig.ui.answers = {mrNo};
         r.Get<QPushButton>("BtnStartStopTest")->click();
         QCOMPARE(r.rig.ui.boxes.size(), size_t{1});
+        QVERIFY(pausedWhileAsked);
+        QVERIFY(!taskbar->Paused());
+        QVERIFY(taskbar->Running());
         QCOMPARE(ActionsReceived(r.rig, doACT_APP_gasInjectorsTest_STOP), size_t{0});
         r.rig.ui.answers = {mrYes};
         r.Get<QPushButton>("BtnStartStopTest")->click();

@@ -13,6 +13,7 @@
 #include "WidgetShot.h"
 #include "Widgets/XYPlot.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -102,6 +103,52 @@ private slots:
         // Nothing near: no point is held.
         p.editor.ChartMouseDown(simple, {1.0, 4.0});
         QCOMPARE(p.editor.DraggedPoint(), -1);
+    }
+
+    // The mouse itself on the plots: a press on a point holds it, a move shorter than the drag
+    // distance leaves it, a longer one drags it in tenths of a volt, the release lets it go.
+    void realMouseDragsOnThePointCharts() {
+        struct Case {
+            const char* chart;
+            int type;
+            int point;
+            QPointF from, to; // to: on whole tenths, where a pixel either way rounds back
+        };
+        const Case cases[] = {
+            {"ChtLamEmuSimple", kLamEmuLinear, 1, {2.5, 2.5}, {3.1, 3.4}},
+            {"ChtPumpEmuSimple", kLamEmuPump, 0, {0.0, 0.0}, {1.3, 0.7}},
+        };
+        for (const Case& c : cases) {
+            Rig rig;
+            QVERIFY(rig.Connect());
+            Page p(rig);
+            Linear05(rig);
+            UserSetIntValue(rig.UI("Lam1EmulationType"), c.type);
+            Refresh(rig);
+            auto* chart = p.Get<TXYPlot>(c.chart);
+            QVERIFY(chart != nullptr);
+            const std::string x = "Lam1EmuModelPoints_" + std::to_string(c.point) + "_X";
+            const std::string y = "Lam1EmuModelPoints_" + std::to_string(c.point) + "_Y";
+            QCOMPARE(Get(rig, x), c.from.x());
+            QCOMPARE(Get(rig, y), c.from.y());
+            const QPoint start = chart->ValueToPixel(0, c.from).toPoint();
+            QTest::mousePress(chart, Qt::LeftButton, {}, start);
+            QCOMPARE(p.editor.DraggedPoint(), c.point);
+            const QPoint nudge = start + QPoint(QApplication::startDragDistance() / 2, -1);
+            QTest::mouseMove(chart, nudge);
+            QCOMPARE(Get(rig, x), c.from.x());
+            QCOMPARE(Get(rig, y), c.from.y());
+            const QPoint end = chart->ValueToPixel(0, c.to).toPoint();
+            QVERIFY((end - start).manhattanLength() > QApplication::startDragDistance());
+            QTest::mouseMove(chart, end);
+            QCOMPARE(Get(rig, x), c.to.x());
+            QCOMPARE(Get(rig, y), c.to.y());
+            QTest::mouseRelease(chart, Qt::LeftButton, {}, end);
+            QCOMPARE(p.editor.DraggedPoint(), -1);
+            // Released: moving on changes nothing.
+            QTest::mouseMove(chart, start);
+            QCOMPARE(Get(rig, x), c.to.x());
+        }
     }
 
     void rectangularSelectionWritesEveryCellAndOneCellWritesNothing() {

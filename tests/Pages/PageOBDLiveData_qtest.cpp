@@ -1,7 +1,7 @@
 // The OBD live data page against the simulated car: values and boxes by supported PID and the
 // adaptation's lock, the extra value and UEGO choices, a "Read from OBD" click written at once,
 // refused with a beep on a locked controller, and put back (with a warning) when the device
-// does not take it.
+// does not take it; the recorder's OBD rows mirror the boxes once the page hands them over.
 #include "Application/core/AccessoryHosts.h"
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
@@ -10,6 +10,8 @@
 #include "OBD/OBDTypes.h"
 #include "Pages/OBDStatusOverlay.h"
 #include "Pages/PageOBDLiveData.h"
+#include "Pages/PageRecorder.h"
+#include "Recorder/DataRecorder.h"
 #include "Pages/core/OBDLiveDataRules.h"
 #include "WidgetShot.h"
 #include "Widgets/DigitalDisplay.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <chrono>
@@ -103,6 +106,28 @@ private slots:
         QVERIFY(SaveWidgetShot(page, "PageOBDLiveData_ConnectingErrors"));
     }
 
+    // In the window's notebook the page fills a tall area: the extra value's row stays right under
+    // its drop-down rather than halfway down the group.
+    void theExtraValueSitsUnderItsChoice() {
+        test::LogicRig rig(DeviceAccessoryFactories());
+        rig.notebook.placements["PageOBDLiveData"] = INotebook::TPlacement{0, false};
+        TPageOBDLiveData page(&rig.logic);
+        QWidget notebook;
+        auto* layout = new QVBoxLayout(&notebook);
+        layout->addWidget(page.PnlPage());
+        notebook.resize(1050, 690);
+        notebook.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&notebook));
+        auto* extra = notebook.findChild<QComboBox*>("CmBOBDExtraLiveData");
+        auto* book = notebook.findChild<QStackedWidget*>("NtBkOBDExtraLiveData");
+        QVERIFY(extra != nullptr && book != nullptr);
+        const int comboBottom = extra->mapTo(&notebook, QPoint(0, extra->height())).y();
+        const auto* display = book->currentWidget()->findChild<TDigitalDisplay*>();
+        QVERIFY(display != nullptr);
+        const int rowTop = display->mapTo(&notebook, QPoint(0, 0)).y();
+        QVERIFY2(rowTop - comboBottom < 20, qPrintable(QString("%1 below").arg(rowTop - comboBottom)));
+    }
+
     void allowClicks() {
         bool locked = true;
         test::LogicRig rig(DeviceAccessoryFactories(), [&locked](TLogic& logic) { logic.SetDeviceLocked([&locked] { return locked; }); });
@@ -143,6 +168,58 @@ private slots:
         QCOMPARE((obd.DevState().Var("OBDAllows09to10").IntValue() & OBDPidBit(0x0D).mask) != 0, !was);
         QCOMPARE(rig.ui.boxes.size(), size_t{1});
         QCOMPARE(QString::fromStdString(rig.ui.boxes[0].text), QString("Configuration could not be written into device!"));
+    }
+
+    void recorderRowsMirrorTheReadFromOBDBoxes() {
+        test::LogicRig rig(DeviceAccessoryFactories());
+        QVERIFY(rig.Connect());
+        TModuleOBD& obd = *OBDModuleOf(&rig.logic);
+        rig.notebook.placements["PageOBDLiveData"] = INotebook::TPlacement{0, false};
+        rig.notebook.placements["PageRecorder"] = INotebook::TPlacement{3, false};
+        TPageOBDLiveData page(&rig.logic);
+        page.show();
+        ConnectCar(rig, obd);
+        auto* speed = page.findChild<QCheckBox*>("ChBOBDSpeed");
+        if (speed->isChecked()) speed->click();
+        QVERIFY(!SimAllows(rig, 0x0D));
+
+        // An OBD channel and the same kind of value under another category.
+        TDataRecorder recorder(&rig.common);
+        TVariableRecList& channels = recorder.CurrentVariables();
+        channels.SetCategory("OBD ");
+        channels.Add(&obd.DevState().Var("OBDSpeed"), 0, 250, 0xFF, true, true, false);
+        channels.SetCategory("Gas");
+        channels.Add(&obd.DevState().Var("OBDRPM"), 0, 8000, 0xFF00, true, true, false);
+        TPageRecorder recorderPage(recorder, &rig.logic);
+        recorderPage.resize(1000, 480);
+        recorderPage.show();
+        auto* mirror = recorderPage.findChild<QCheckBox*>("ChBValueAllow_Rec0");
+        auto* other = recorderPage.findChild<QCheckBox*>("ChBValueAllow_Rec1");
+        QVERIFY(mirror != nullptr && other != nullptr);
+        QVERIFY(!mirror->isVisibleTo(&recorderPage));
+
+        // Handed over: a recorded value the device does not poll is asked for at once.
+        const size_t writes = rig.Received(cmdOBDWriteConfig);
+        recorderPage.SetAllowsBindings(&page.GetAllowsBindings(), &page, &rig.logic.Bindings());
+        QCOMPARE(rig.Received(cmdOBDWriteConfig), writes + 1);
+        QVERIFY(SimAllows(rig, 0x0D));
+        QVERIFY(speed->isChecked());
+        QVERIFY(mirror->isVisibleTo(&recorderPage));
+        QVERIFY(mirror->isChecked());
+        QCOMPARE(mirror->toolTip(), QString("Read from OBD"));
+        QVERIFY(!other->isVisibleTo(&recorderPage));
+
+        // The recorder's box goes through the page's: device, page box and mirror follow.
+        mirror->click();
+        QCOMPARE(rig.Received(cmdOBDWriteConfig), writes + 2);
+        QVERIFY(!SimAllows(rig, 0x0D));
+        QVERIFY(!speed->isChecked());
+        QVERIFY(!mirror->isChecked());
+        // And the page's box reaches the mirror.
+        speed->click();
+        rig.logic.Bindings().ProcessBindingEvents("");
+        QVERIFY(SimAllows(rig, 0x0D));
+        QVERIFY(mirror->isChecked());
     }
 };
 

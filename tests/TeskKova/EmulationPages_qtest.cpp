@@ -1,6 +1,7 @@
 // The program's lambda emulation pages and In/Out page come from the page registry: with the
 // In/Out tab shown, navigation brings each of them to the front, the emulation pages with their
-// editor's controls.
+// editor's controls; the controller's input selection shows the In/Out page with the
+// emulator's input selector focused.
 #include <QtTest>
 
 #include <QComboBox>
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 
+#include "Application/core/Controller.h"
 #include "Application/core/ProgramLogic.h"
 #include "MainWindow.h"
 #include "Program.h"
@@ -41,6 +43,31 @@ private slots:
         }
         QVERIFY(window.findChild<QComboBox*>("CmBAIOOut12VType") != nullptr);
         QCOMPARE(window.findChildren<QStackedWidget*>("NtBkEmulation").size(), 2);
+    }
+
+    void selectingAnInputShowsTheInOutPageWithItsSelectorFocused() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        window.FormStart();
+        TUIActiveFlags flags{};
+        flags[uiTabInOut] = true;
+        window.UpdateGUIToHardware(flags, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TController& controller = program.Controller();
+        for (int input : {2, 1}) {
+            window.ChangePage("PageInOutEmulation1", static_cast<QAction*>(nullptr), true);
+            QVERIFY(controller.HasInOutInputSelector(input));
+            controller.SelectInOutInput(input);
+            QCOMPARE(program.Logic().ActivePage()->PageName(), std::string("PageInOut"));
+            auto* selector = window.findChild<QComboBox*>(QString("CmBAIOInputType%1").arg(input));
+            QVERIFY(selector != nullptr);
+            QCOMPARE(window.focusWidget(), static_cast<QWidget*>(selector));
+        }
+        // Input 3 has no emulator: nothing happens.
+        window.ChangePage("PageInOutEmulation2", static_cast<QAction*>(nullptr), true);
+        controller.SelectInOutInput(3);
+        QCOMPARE(program.Logic().ActivePage()->PageName(), std::string("PageInOutEmulation2"));
     }
 };
 

@@ -1,5 +1,8 @@
 // The round status indicator, the busy indicator and the taskbar progress stand-in.
 #include <QHBoxLayout>
+#include <QPainter>
+
+#include <cmath>
 #include <QtTest>
 
 #include "WidgetShot.h"
@@ -42,6 +45,35 @@ private slots:
         QVERIFY(lampImage.pixelColor(1, 1) != QColor(0, 160, 0)); // round: the corner is not filled
         busy->SetActive(false);
         QVERIFY(!busy->Active());
+    }
+
+    // A caption wider than the circle ("Valve CLOSE" on a 72-pixel lamp) is fitted into it
+    // whole, rather than cut at the circle's edges.
+    void aLongCaptionIsFittedIntoTheCircleWhole()
+    {
+        TRoundIndicator lamp;
+        lamp.setFixedSize(120, 72);
+        lamp.SetCaption("Valve CLOSE");
+        lamp.SetFillColor(QColor(128, 128, 0));
+        lamp.SetTextColor(QColor(255, 0, 0));
+        QFont font = lamp.font();
+        font.setPixelSize(14);
+        font.setBold(true);
+        lamp.setFont(font);
+        const QImage image = lamp.grab().toImage();
+        const QPointF centre(lamp.width() / 2.0, lamp.height() / 2.0);
+        const double radius = (std::min(lamp.width(), lamp.height()) - 2) / 2.0;
+        int inside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() < 200 || c.green() > 60 || c.blue() > 60) continue; // not the caption's
+                // A cut caption runs into the circle's left and right edges.
+                const bool atEdge = std::abs(x + 0.5 - centre.x()) > 0.8 * radius;
+                QVERIFY2(!atEdge, qPrintable(QString("caption at %1,%2").arg(x).arg(y)));
+                ++inside;
+            }
+        QVERIFY(inside > 20); // and it is drawn
     }
 
     void taskbarProgressWithoutADockIsHarmless()

@@ -1,10 +1,15 @@
 #include "ui/CtlRecorderPanel.h"
 
 #include "Binding/Binding.h"
+#include "Binding/BindingEngine.h"
+#include "Model/UserWrite.h"
+#include "Recorder/RecorderBuffer.h"
+#include "ui/QtBoundControl.h"
 #include "Services/Translation.h"
 #include "Widgets/ResizeHelper.h"
 
 #include <QGridLayout>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -22,6 +27,11 @@ QColor ToQColor(TColor c)
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+bool IsOBDCategory(const std::string& category)
+{
+    return QString::fromStdString(category).trimmed() == "OBD";
 }
 
 // A description that does not fit its narrow column first takes a slightly smaller font and then
@@ -196,7 +206,90 @@ void TCtlRecorderPanel::ShowTwinValuePanels()
     FGrid->setColumnStretch(1, FModel.ExtendedStyle() ? percents[1] : 0);
 }
 
+void TCtlRecorderPanel::SetAllowsBindings(const TRecAllowsBindings* bindings, QObject* owner, TBindingEngine* engine)
+{
+    FAllows = bindings;
+    FAllowsOwner = owner;
+    FEngine = engine;
+}
+
+void TCtlRecorderPanel::ReleaseAllow(TRecRowWidgets& w)
+{
+    if (w.CAllow->property("Tag").toInt() != -1 && FEngine != nullptr) FEngine->Unbind(*TQtBoundControl::For(w.CAllow));
+    w.CAllow->setProperty("Tag", -1);
+    w.OAllow = nullptr;
+}
+
+void TCtlRecorderPanel::PrepareAllow(int row)
+{
+    TRecRowWidgets& w = FWidgets[static_cast<size_t>(row)];
+    ReleaseAllow(w);
+    const TRecRow& r = FModel.Rows()[static_cast<size_t>(row)];
+    if (!r.HasChannel() || !IsOBDCategory(r.ARec->Category) || !HasAllowsBindings() || FEngine == nullptr) {
+        w.CAllow->setToolTip({});
+        w.CAllow->hide();
+        return;
+    }
+    w.CAllow->setToolTip(Q(_("Read from OBD")));
+    const std::string name = r.Name();
+    TBinding* found = nullptr;
+    for (const auto& [variable, binding] : *FAllows)
+        if (variable != nullptr && binding != nullptr && variable->Name() == name) found = binding;
+    if (found == nullptr) return;
+    auto* page = dynamic_cast<TQtBoundControl*>(found->Control());
+    auto* other = page != nullptr ? qobject_cast<QCheckBox*>(page->Object()) : nullptr;
+    if (other == nullptr) return;
+    TVariable& allow = *found->Variable();
+    QCheckBox* box = w.CAllow;
+    FEngine->BindReadWrite(
+        allow, *TQtBoundControl::For(box),
+        [this, row, box, &allow](const TVariableChange&) {
+            const QSignalBlocker block(box);
+            box->setChecked(UserRead([&allow] { return allow.IntValue() != 0; }));
+            const TRecRowWidgets& rw = FWidgets[static_cast<size_t>(row)];
+            box->setEnabled(rw.OAllow && rw.OAllow->isEnabled() && !rw.OAllow->isHidden());
+            UpdateAllowRow(row);
+        },
+        [this, row, box](const TVariableChange&) {
+            // The page's own box writes the bit and the device, with its refusals.
+            QPointer<QCheckBox> mirrored = FWidgets[static_cast<size_t>(row)].OAllow;
+            if (!mirrored) return;
+            if (mirrored->isChecked() != box->isChecked()) mirrored->click();
+            if (mirrored && FEngine != nullptr) FEngine->ForceBindingEvent(*TQtBoundControl::For(mirrored));
+            if (FEngine != nullptr) FEngine->ForceBindingEvent(*TQtBoundControl::For(box));
+        },
+        "OnClick", "CtlRecorderPanel");
+    box->setProperty("Tag", row);
+    w.OAllow = other;
+    // A recorded OBD value the device does not poll yet: ask for it.
+    if (!other->isHidden() && !other->isChecked()) {
+        other->click();
+        if (w.OAllow) FEngine->ForceBindingEvent(*TQtBoundControl::For(other));
+    }
+    UpdateAllowRow(row);
+    FEngine->ForceBindingEvent(*TQtBoundControl::For(box));
+}
+
+void TCtlRecorderPanel::UpdateAllowRow(int row)
+{
+    TRecRowWidgets& w = FWidgets[static_cast<size_t>(row)];
+    const bool shown = w.OAllow && !w.OAllow->isHidden();
+    w.CAllow->setVisible(shown);
+    const bool unavailable = FOfferContext && FOfferContext().OBDUnavailable;
+    if (unavailable)
+        w.BDesc->setToolTip(Q(_("No connection with OBD")));
+    else if (!shown)
+        w.BDesc->setToolTip(Q(_("OBD parameter unavailable")));
+}
+
 void TCtlRecorderPanel::RetranslateUI()
+{
+    RetranslateRows();
+    // Binding runs the handlers, which read the variables under their own lock.
+    for (int i = 0; i < ValuesCount(); ++i) PrepareAllow(i);
+}
+
+void TCtlRecorderPanel::RetranslateRows()
 {
     TVariablesLockGuard lock(VariablesLock());
     for (int i = 0; i < ValuesCount(); ++i) {

@@ -14,12 +14,18 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 
 class QGridLayout;
 
 namespace tesk {
 
+class TBinding;
+class TBindingEngine;
 class TResizeHelper;
+
+// The OBD live data page's "Read from OBD" bindings by the value variable they belong to.
+using TRecAllowsBindings = std::map<const TVariable*, TBinding*>;
 
 struct TRecRowWidgets {
     QFrame* APanel = nullptr;
@@ -28,6 +34,7 @@ struct TRecRowWidgets {
     QToolButton* BDesc = nullptr;
     QPointer<QLabel> LblDesc; // an owner's optional second description label
     QCheckBox* CAllow = nullptr;
+    QPointer<QCheckBox> OAllow; // the live data page's box CAllow mirrors
     QCheckBox* CVisible = nullptr;
     QToolButton* ImgMarker = nullptr;
 };
@@ -79,6 +86,10 @@ public:
         FOnFind = std::move(handler);
     }
     void SetOnResetDefaults(std::function<void()> handler) { FOnReset = std::move(handler); }
+    // The live data page's "Read from OBD" bindings (owned by owner, whose going withdraws them):
+    // rows of OBD channels then offer the same choice through a box of their own. Null: none.
+    void SetAllowsBindings(const TRecAllowsBindings* bindings, QObject* owner, TBindingEngine* engine);
+    bool HasAllowsBindings() const { return FAllows != nullptr && !FAllowsOwner.isNull(); }
 
     // Builds the channel menu for a row (the menu the description button pops up).
     QMenu* PrepareMenu(int row);
@@ -87,8 +98,13 @@ public:
 
 private:
     void BuildRow(int i);
+    void RetranslateRows();
     void PopupMenu(int row);
     void AddMenuItems(QMenu* menu, const std::vector<TRecMenuItem>& items);
+    // Binds a row's allow box to its channel's "Read from OBD" binding, or releases it.
+    void PrepareAllow(int row);
+    void ReleaseAllow(TRecRowWidgets& w);
+    void UpdateAllowRow(int row);
 
     TDataRecorder& FRecorder;
     TRecorderPanelModel FModel;
@@ -104,6 +120,9 @@ private:
     std::function<TRecOfferContext()> FOfferContext;
     std::function<void(int, bool)> FOnFind;
     std::function<void()> FOnReset;
+    const TRecAllowsBindings* FAllows = nullptr;
+    QPointer<QObject> FAllowsOwner;
+    TBindingEngine* FEngine = nullptr;
 };
 
 } // namespace tesk

@@ -1,0 +1,107 @@
+// A 64 KiB controller update driven through the firmware update page, with its timer, labels,
+// progress bar and taskbar entry running in the event loop, against the simulated controller and
+// bootloader on a line paced at 9600 and 38400 baud. The time the page shows the flashing is set
+// against the line bound of the flashing (per record the request frame and the answer, ten bit
+// times a byte). Goal: at most 1.05 x the bound (counter ratio against goal_ratio); total_s is
+// the whole update from the start until the page is idle again (questions answered at once,
+// bootloader entry, erase, restart and reconnection included). Run:
+//   ./build-bench/bench/PageDeviceUpdate_bench
+#include "Application/core/Logic.h"
+#include "Bootloader/ModuleBootloader.h"
+#include "BootRig.h"
+#include "LogicRig.h"
+#include "Pages/PageDeviceUpdate.h"
+#include "TestFolder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+
+using namespace tesk;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "PageDeviceUpdate_bench";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+constexpr size_t kImageSize = 64 * 1024;
+constexpr size_t kRequestBytes = kUpdateRecordSize + 4;
+constexpr size_t kAnswerBytes = 7;
+
+void BM_PageUpdate64KiB(benchmark::State& state) {
+    App();
+    const auto baud = static_cast<unsigned>(state.range(0));
+    const auto dir = NewTestFolder("tesk-bench-update-");
+    WriteBytes(dir / "Data_4.0F.uqa", MakeUpdateFile(kImageSize));
+    test::LogicRig rig;
+    rig.sim.Locked([](sim::Simulator& s) {
+        s.Controller().bootloader->applicationSize = kImageSize;
+        return 0;
+    });
+    if (!rig.Connect()) return state.SkipWithError("no controller");
+    rig.ui.defaultAnswer = mrYes;
+    rig.memory->SetPacing(baud);
+    rig.manager.ComPort().SetBaudRate(BaudRateFromValue(baud));
+    rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+    TPageDeviceUpdate page(rig.logic, nullptr, dir.string(), dir.string());
+    page.resize(TBasePage::kFormWidth, TBasePage::kFormHeight);
+    page.show();
+    page.UpdateUI(true);
+    page.ReloadFileInfo();
+    auto* files = page.findChild<QTableWidget*>("StGFileInfo");
+    if (files->rowCount() < 1) return state.SkipWithError("no update file listed");
+    files->setCurrentCell(0, 0);
+    const size_t records = (kImageSize + kUpdateRecordSize - 1) / kUpdateRecordSize;
+    const double bound = static_cast<double>(records * (kRequestBytes + kAnswerBytes) * 10) / baud;
+
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        page.PerformUpdateFirmware(false);
+        QApplication::processEvents();
+        qint64 flashStart = -1, flashEnd = -1;
+        while (page.Sequence().State() != TUpdatePageState::Idle && clock.elapsed() < static_cast<qint64>(bound * 3000) + 60000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            const bool flashing = page.Sequence().State() == TUpdatePageState::Flashing;
+            if (flashing && flashStart < 0) flashStart = clock.elapsed();
+            if (!flashing && flashStart >= 0 && flashEnd < 0) flashEnd = clock.elapsed();
+        }
+        const double total = clock.elapsed() / 1000.0;
+        const double took = (flashEnd - flashStart) / 1000.0;
+        const size_t flashed = rig.sim.Locked([](sim::Simulator& s) { return s.Controller().bootloader->image.size(); });
+        if (page.Sequence().State() != TUpdatePageState::Idle || flashed != records * kUpdateRecordSize) {
+            state.SkipWithError("update did not finish");
+            break;
+        }
+        state.SetIterationTime(took);
+        state.counters["seconds"] = took;
+        state.counters["total_s"] = total;
+        state.counters["records"] = static_cast<double>(records);
+        state.counters["bound_s"] = bound;
+        state.counters["ratio"] = took / bound;
+        state.counters["goal_ratio"] = 1.05;
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PageUpdate64KiB)->Arg(9600)->Arg(38400)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    App();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
