@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
 #include <limits>
@@ -10,7 +11,6 @@ namespace tesk {
 namespace {
 constexpr int kTickLength = 4;
 constexpr int kMaxTicks = 10;
-constexpr qsizetype kLineRun = 32; // points of a line drawn at once
 
 bool Finite(QPointF point) { return std::isfinite(point.x()) && std::isfinite(point.y()); }
 
@@ -27,14 +27,6 @@ bool Straight(QPointF a, QPointF b, QPointF c) {
     if (a.y() == b.y() && b.y() == c.y()) return (b.x() - a.x()) * (c.x() - b.x()) >= 0;
     if (a.x() == b.x() && b.x() == c.x()) return (b.y() - a.y()) * (c.y() - b.y()) >= 0;
     return false;
-}
-
-// The raster painter hands a fill of many rows to its thread pool, which costs far more than
-// a small bar's pixels when the machine is busy; bands of fewer rows are filled in place.
-void FillInBands(QPainter& painter, const QRect& rect, const QColor& colour) {
-    constexpr int kBand = 64;
-    for (int top = rect.top(); top <= rect.bottom(); top += kBand)
-        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(kBand, rect.bottom() - top + 1)), colour);
 }
 
 void DrawMarker(QPainter& painter, TPlotMarker marker, QPointF at, double size) {
@@ -242,25 +234,56 @@ void TXYPlot::DrawAxes(QPainter& painter, const TFrame& frame) const {
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }
 
+// The painter blends a translucent fill span by span, at a cost far above an opaque one's (and
+// hands long runs of spans to its thread pool); a faded series is drawn opaque into a layer over
+// the area instead, which then goes onto the picture at once at the series' alpha. Overlaps
+// within the series are blended once, as in a single outline.
+template <typename Draw>
+void TXYPlot::DrawFaded(QPainter& painter, const QRect& area, int alpha, Draw draw) {
+    const qreal ratio = painter.paintEngine()->paintDevice()->devicePixelRatioF();
+    const QSize size = (QSizeF(area.size()) * ratio).toSize();
+    if (size.isEmpty()) return;
+    if (FLayer.size() != size || FLayer.devicePixelRatioF() != ratio) {
+        FLayer = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        FLayer.setDevicePixelRatio(ratio);
+    }
+    FLayer.fill(Qt::transparent);
+    {
+        QPainter layer(&FLayer);
+        layer.setRenderHints(painter.renderHints());
+        layer.translate(-area.left(), -area.top());
+        draw(layer);
+    }
+    const qreal opacity = painter.opacity();
+    painter.setOpacity(opacity * alpha / 255.0);
+    painter.drawImage(QRectF(area), FLayer);
+    painter.setOpacity(opacity);
+}
+
 void TXYPlot::DrawSeries(QPainter& painter, const TPlotSeries& series, const TFrame& frame) {
     QColor colour = series.color;
     if (!series.active) colour.setAlpha(90);
     const TScaleMap& xMap = frame.Map(TPlotAxisId::Bottom);
     const TScaleMap& yMap = frame.Map(series.verticalAxis);
+    const QRect area(frame.area.left, frame.area.top, frame.area.width, frame.area.height);
+    QColor opaque = colour;
+    opaque.setAlpha(255);
     if (series.kind == TPlotSeriesKind::Line) {
+        // A pen wider than a pixel goes out as separate segments: the painter strokes a wide
+        // polyline as one outline whose cost grows far faster than its length, while square-capped
+        // segments take its fast line path and their caps fill the joints. A thin pen has a fast
+        // path for whole polylines.
+        const bool wide = series.lineWidth > 1;
         painter.setPen(QPen(colour, series.lineWidth));
         painter.setBrush(Qt::NoBrush);
-        // The painter's cost for one wide, antialiased polyline grows far faster than its length,
-        // so an opaque line goes out in short runs that share their end points (the seams are
-        // covered by the same colour). A translucent one stays whole: its overlaps would show.
-        const qsizetype run = colour.alpha() == 255 ? kLineRun : std::numeric_limits<qsizetype>::max();
-        // A run counts the data points it covers, not the pixels it keeps, so it stays short
-        // on the chart too: a polyline whose stretches reach across the area costs as a long one.
-        qsizetype taken = 0;
+        FSegments.clear();
         const auto flush = [&] {
-            if (FPixels.size() > 1) painter.drawPolyline(FPixels.data(), static_cast<int>(FPixels.size()));
+            if (FPixels.size() > 1) {
+                if (!wide) painter.drawPolyline(FPixels.data(), static_cast<int>(FPixels.size()));
+                else
+                    for (size_t i = 1; i < FPixels.size(); ++i) FSegments.emplace_back(FPixels[i - 1], FPixels[i]);
+            }
             FPixels.clear();
-            taken = 0;
         };
         // A non-finite point breaks the line instead of pulling it off the chart.
         FPixels.clear();
@@ -270,19 +293,20 @@ void TXYPlot::DrawSeries(QPainter& painter, const TPlotSeries& series, const TFr
                 continue;
             }
             const QPointF pixel(xMap.ToPixelClamped(p.x()), yMap.ToPixelClamped(p.y()));
-            ++taken;
             if (FPixels.size() >= 2 && Straight(FPixels[FPixels.size() - 2], FPixels.back(), pixel))
                 FPixels.back() = pixel; // the middle point of a straight stretch adds nothing
             else
                 FPixels.push_back(pixel);
-            if (taken >= run) {
-                const QPointF last = FPixels.back();
-                flush();
-                FPixels.push_back(last);
-                taken = 1;
-            }
         }
         flush();
+        if (!FSegments.empty()) {
+            const auto draw = [&](QPainter& target, const QColor& ink) {
+                target.setPen(QPen(ink, series.lineWidth));
+                target.drawLines(FSegments.data(), static_cast<int>(FSegments.size()));
+            };
+            if (colour.alpha() == 255) draw(painter, colour);
+            else DrawFaded(painter, area, colour.alpha(), [&](QPainter& layer) { draw(layer, opaque); });
+        }
     } else if (series.kind == TPlotSeriesKind::Bar) {
         double spacing = std::numeric_limits<double>::infinity();
         for (int i = 1; i < series.points.size(); ++i)
@@ -292,23 +316,24 @@ void TXYPlot::DrawSeries(QPainter& painter, const TPlotSeries& series, const TFr
         const double half = std::max(1.0, spacing * series.barWidth / 2);
         const TAxisRange range = frame.ranges[static_cast<int>(series.verticalAxis)];
         const double base = yMap.ToPixelClamped(std::clamp(0.0, std::min(range.min, range.max), std::max(range.min, range.max)));
-        const QColor edge = colour.darker(130);
-        for (const QPointF& p : series.points) {
-            if (!Finite(p)) continue;
-            const double x = xMap.ToPixelClamped(p.x()), y = yMap.ToPixelClamped(p.y());
-            // Whole pixels: the painter fills an aligned rectangle straight into the picture,
-            // where a fractional one goes through the antialiasing rasteriser span by span.
-            const int left = static_cast<int>(std::lround(x - half)), right = static_cast<int>(std::lround(x + half));
-            const int top = static_cast<int>(std::lround(std::min(y, base))), bottom = static_cast<int>(std::lround(std::max(y, base)));
-            const QRect bar(left, top, std::max(1, right - left + 1), std::max(1, bottom - top + 1));
-            FillInBands(painter, bar.adjusted(1, 1, -1, -1), colour);
-            painter.fillRect(QRect(bar.left(), bar.top(), bar.width(), 1), edge);
-            if (bar.height() > 1) painter.fillRect(QRect(bar.left(), bar.bottom(), bar.width(), 1), edge);
-            if (bar.height() > 2) {
-                FillInBands(painter, QRect(bar.left(), bar.top() + 1, 1, bar.height() - 2), edge);
-                if (bar.width() > 1) FillInBands(painter, QRect(bar.right(), bar.top() + 1, 1, bar.height() - 2), edge);
+        const auto draw = [&](QPainter& target, const QColor& fill) {
+            const QColor edge = fill.darker(130);
+            for (const QPointF& p : series.points) {
+                if (!Finite(p)) continue;
+                const double x = xMap.ToPixelClamped(p.x()), y = yMap.ToPixelClamped(p.y());
+                // Whole pixels: the painter fills an aligned rectangle straight into the picture,
+                // where a fractional one goes through the antialiasing rasteriser span by span.
+                const int left = static_cast<int>(std::lround(x - half)), right = static_cast<int>(std::lround(x + half));
+                const int top = static_cast<int>(std::lround(std::min(y, base))), bottom = static_cast<int>(std::lround(std::max(y, base)));
+                const QRect bar(left, top, std::max(1, right - left + 1), std::max(1, bottom - top + 1));
+                // The edge colour under the whole bar, then the inside over it: two fills of
+                // full rows cost far less than four narrow ones.
+                target.fillRect(bar, edge);
+                if (bar.width() > 2 && bar.height() > 2) target.fillRect(bar.adjusted(1, 1, -1, -1), fill);
             }
-        }
+        };
+        if (colour.alpha() == 255) draw(painter, colour);
+        else DrawFaded(painter, area, colour.alpha(), [&](QPainter& layer) { draw(layer, opaque); });
     }
     if (series.kind == TPlotSeriesKind::Point || series.pointsOnLine) {
         painter.setPen(QPen(colour.darker(150), 1));

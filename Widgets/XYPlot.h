@@ -4,6 +4,8 @@
 // the plot arrays; they place their own labels and buttons from the axis pixels (afterDraw,
 // resized) and edit points through the mouse and key signals.
 #include <QColor>
+#include <QImage>
+#include <QLineF>
 #include <QPointF>
 #include <QString>
 #include <QVector>
@@ -106,12 +108,16 @@ private:
     TFrame Frame() const;
     void DrawAxes(QPainter& painter, const TFrame& frame) const;
     void DrawSeries(QPainter& painter, const TPlotSeries& series, const TFrame& frame);
+    template <typename Draw>
+    void DrawFaded(QPainter& painter, const QRect& area, int alpha, Draw draw);
 
     TPlotAxis FAxes[3];
     TPlotMargins FMargins{4, 4, 4, 4};
     QColor FBackground = Qt::white;
     QVector<TPlotSeries> FSeries;
-    std::vector<QPointF> FPixels; // a line's pixels, kept between paints
+    std::vector<QPointF> FPixels;  // a line's pixels, kept between paints
+    std::vector<QLineF> FSegments; // a wide line's segments, kept between paints
+    QImage FLayer;                 // where a faded series is drawn, kept between paints
     QPoint FPressPos;
     bool FPressed = false;
     bool FDragging = false;

@@ -98,6 +98,84 @@ private slots:
         QCOMPARE(ink({5, 5.55}, 5.55), middle); // top edge
     }
 
+    void fadedSeriesAreBlendedOnce_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("pixelRatio");
+        // A wide line that runs back over itself, and two bars at one x, the short one inside the tall.
+        for (double ratio : {1.0, 2.0}) {
+            QTest::addRow("wide line at %gx", ratio) << int(TPlotSeriesKind::Line) << ratio;
+            QTest::addRow("bars at %gx", ratio) << int(TPlotSeriesKind::Bar) << ratio;
+        }
+    }
+    void fadedSeriesAreBlendedOnce()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, pixelRatio);
+        TXYPlot plot;
+        plot.resize(300, 200);
+        plot.SetAxisRange(TPlotAxisId::Bottom, 0, 10);
+        plot.SetAxisRange(TPlotAxisId::Left, 0, 10);
+        plot.Axis(TPlotAxisId::Left).grid = plot.Axis(TPlotAxisId::Bottom).grid = false;
+        TPlotSeries series{"Old", static_cast<TPlotSeriesKind>(kind)};
+        series.color = QColor(200, 0, 0);
+        series.active = false;
+        series.lineWidth = 3;
+        // Where the series covers the area once, and where it covers it twice.
+        QPointF once, twice;
+        if (series.kind == TPlotSeriesKind::Line) {
+            series.points = {{1, 5}, {9, 5}, {5, 5}};
+            once = {3, 5};
+            twice = {7, 5};
+        } else {
+            series.points = {{5, 8}, {5, 4}};
+            once = {5, 6.5};
+            twice = {5, 2};
+        }
+        plot.AddSeries(series);
+        QImage image((QSizeF(plot.size()) * pixelRatio).toSize(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(pixelRatio);
+        plot.render(&image);
+        const auto at = [&](QPointF value) { return image.pixel((plot.ValueToPixel(0, value) * pixelRatio).toPoint()); };
+        // Faded: the white area shows through, so neither white nor the series' own colour.
+        const QRgb faded = at(once);
+        QVERIFY2(qGreen(faded) > 100 && qGreen(faded) < 250 && qRed(faded) > qGreen(faded) + 20,
+                 qPrintable(QColor(faded).name()));
+        QCOMPARE(QColor(at(twice)).name(), QColor(faded).name());
+    }
+
+    void lineBreaksAtANonFinitePoint_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("active");
+        for (int width : {1, 3})
+            for (bool active : {true, false}) QTest::addRow("width %d%s", width, active ? "" : " faded") << width << active;
+    }
+    void lineBreaksAtANonFinitePoint()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, active);
+        TXYPlot plot;
+        plot.resize(300, 200);
+        plot.SetAxisRange(TPlotAxisId::Bottom, 0, 10);
+        plot.SetAxisRange(TPlotAxisId::Left, 0, 10);
+        plot.Axis(TPlotAxisId::Left).grid = plot.Axis(TPlotAxisId::Bottom).grid = false;
+        TPlotSeries series{"Line", TPlotSeriesKind::Line};
+        series.lineWidth = width;
+        series.active = active;
+        series.points = {{1, 5}, {3, 5}, {5, std::numeric_limits<double>::quiet_NaN()}, {7, 5}, {9, 5}};
+        plot.AddSeries(series);
+        const QImage image = plot.grab().toImage();
+        // The pixel the value lies in (a thin line at y.5 covers the row above the rounded one).
+        const auto gray = [&](double x) {
+            const QPointF at = plot.ValueToPixel(0, {x, 5});
+            return qGray(image.pixel(int(std::floor(at.x())), int(std::floor(at.y()))));
+        };
+        QVERIFY(gray(2) < 250);
+        QVERIFY(gray(8) < 250);
+        QCOMPARE(gray(5), 255);
+    }
+
     void degenerateAxisStillDraws()
     {
         TXYPlot plot;
