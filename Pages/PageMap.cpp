@@ -745,10 +745,12 @@ void TPageMap::UpdateControlColors() {
 
 void TPageMap::UpdateControlSize(QWidget* control) {
     if (control == nullptr || control == FZeraTable) {
-        const int width = FZeraTable->viewport()->width();
+        // The table's own client area: on its resize event the viewport still has its old size.
+        const QRect client = FZeraTable->contentsRect();
+        const int width = client.width();
         FZeraTable->setColumnWidth(0, static_cast<int>(width * 0.3));
         for (int c = 1; c < 6; ++c) FZeraTable->setColumnWidth(c, static_cast<int>(width * 0.14));
-        const int height = FZeraTable->viewport()->height() / 6;
+        const int height = client.height() / 6;
         for (int r = 0; r < 6; ++r) FZeraTable->setRowHeight(r, std::max(height, 16));
     }
     if ((control == nullptr || control == FZeraPanel) && FZeraPanel->height() != FZeraPanel->minimumHeight()) {

@@ -264,6 +264,11 @@ private slots:
         expand->click();
         QCOMPARE(panel->height(), expanded);
         QVERIFY(page.ZeraTable()->isVisible());
+        QCoreApplication::processEvents();
+        // Expanded again, the six rows fill the table.
+        const int rowsHeight = 6 * page.ZeraTable()->rowHeight(1);
+        QVERIFY2(std::abs(rowsHeight - page.ZeraTable()->viewport()->height()) < 6,
+                 qPrintable(QString("rows %1 of %2").arg(rowsHeight).arg(page.ZeraTable()->viewport()->height())));
         // A height the panel was given while expanded is the one it comes back to.
         panel->resize(panel->width(), 220);
         page.UpdateControlSize(nullptr);
