@@ -334,6 +334,13 @@ private slots:
         QVERIFY(page.CtlMap()->FitRatioLabel()->isVisible());
         QVERIFY(page.CtlMap()->FitRatioLabel()->text().startsWith("Fit ratio = 9"));
         QVERIFY(!page.CtlMap()->Chart()->Series(TCtlMapChart::sDeviation).points.isEmpty());
+        // The bottom axis caption and "TOO RICH" stay inside the plot, clear of the axis values.
+        page.repaint();
+        const QRect area = page.CtlMap()->Chart()->PlotArea();
+        for (const char* name : {"LblBottomAxis", "PnlBottomDescr"}) {
+            const QRect caption = page.CtlMap()->findChild<QLabel*>(name)->geometry();
+            QVERIFY2(caption.bottom() < area.bottom() && caption.top() > area.top(), name);
+        }
         QVERIFY(SaveWidgetShot(page, "PageMap"));
     }
 };
