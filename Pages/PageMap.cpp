@@ -208,9 +208,13 @@ void TPageMap::BuildControls() {
         FZeraPanel->setVisible(on);
         if (on) {
             if (!FZeraPlaced) {
-                // First shown at the chart's lower left, clear of the legend; the user moves it after.
-                const QRect chart = FCtlMap->geometry();
-                FZeraPanel->move(chart.left() + 60, std::max(chart.top(), chart.bottom() - FZeraPanel->height() - 40));
+                // First shown in the plot's lower left corner, clear of the legend and of the axis
+                // values; the user moves it after.
+                TXYPlot* plot = FCtlMap->Chart();
+                const QRect area = plot->PlotArea();
+                const QPoint corner = plot->mapTo(PnlPage(), area.bottomLeft());
+                const int top = plot->mapTo(PnlPage(), area.topLeft()).y();
+                FZeraPanel->move(corner.x() + 4, std::max(top, corner.y() - FZeraPanel->height() - 4));
                 FZeraPlaced = true;
             }
             FZeraPanel->raise();

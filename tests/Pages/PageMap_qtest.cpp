@@ -334,9 +334,13 @@ private slots:
         QVERIFY(page.CtlMap()->FitRatioLabel()->isVisible());
         QVERIFY(page.CtlMap()->FitRatioLabel()->text().startsWith("Fit ratio = 9"));
         QVERIFY(!page.CtlMap()->Chart()->Series(TCtlMapChart::sDeviation).points.isEmpty());
-        // The bottom axis caption and "TOO RICH" stay inside the plot, clear of the axis values.
+        // The bottom axis caption and "TOO RICH" stay inside the plot, clear of the axis values, and
+        // so does the ZERA table where it is first shown.
         page.repaint();
         const QRect area = page.CtlMap()->Chart()->PlotArea();
+        const QRect zera(page.CtlMap()->Chart()->mapFrom(page.ZeraPanel()->parentWidget(), page.ZeraPanel()->pos()),
+                         page.ZeraPanel()->size());
+        QVERIFY2(area.contains(zera), qPrintable(QString("%1,%2 %3x%4").arg(zera.x()).arg(zera.y()).arg(zera.width()).arg(zera.height())));
         for (const char* name : {"LblBottomAxis", "PnlBottomDescr"}) {
             const QRect caption = page.CtlMap()->findChild<QLabel*>(name)->geometry();
             QVERIFY2(caption.bottom() < area.bottom() && caption.top() > area.top(), name);
