@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <cmath>
@@ -213,6 +214,10 @@ private slots:
             QVERIFY(page.ZeraCellHint(4, 2).contains("HIGH Pcol (&gt; 0.6 [bar])"));
         }
         QVERIFY(!TExtraHints::Instance().Initialized());
+        // The pointer over a data cell shows its hint at once.
+        QTest::mouseMove(grid->viewport(), grid->visualRect(grid->model()->index(2, 2)).center());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY(QToolTip::text().contains("Petrol map points:  3 / 4"));
         // The up-down of the largest correction writes its variable.
         page.findChild<QSpinBox*>("UpDMapAdaptMaxCorr")->setValue(15);
         QCOMPARE(UserReadInt(ui, "MapAdaptMaxCorr"), 15);
