@@ -1,7 +1,8 @@
 // The map page on the application logic against the simulated controller: the clouds and the
 // base-map percentage from the UI state, device counts of 255 clamped, the RPM range refused
 // before release "D" and the maximum following the minimum, the ZERA colours, present cell and
-// hint, a refused clear reported by name, and a picture with the cross-hair, ZERA table and trends.
+// hint, a refused clear reported by name, the ZERA panel collapsed and expanded, a petrol map read
+// from a file at the safe line speed, and a picture with the cross-hair, ZERA table and trends.
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
