@@ -489,7 +489,7 @@ void TCtlInOutEmulation::BindPointEdit(TVariable& variable, QDoubleSpinBox* edit
             auto* e = ControlOf<QDoubleSpinBox>(c);
             if (e == nullptr || FLamEmuModelDrawing) return;
             const QSignalBlocker block(e);
-            e->setValue(c.Variable->DoubleValue());
+            e->setValue(UserRead([v = c.Variable] { return v->DoubleValue(); }));
         },
         [this](const TVariableChange& c) {
             auto* e = ControlOf<QDoubleSpinBox>(c);
@@ -516,9 +516,9 @@ void TCtlInOutEmulation::MakeBindings() {
     engine.Bind(emulationType, *TQtBoundControl::For(FCmBEmulationType), "ItemIndex", {boReadWrite, boIntValue}, "OnChange",
                 category);
     engine.BindReadOnly(emulationType, *TQtBoundControl::For(FNtBkEmulation),
-                        [this](const TVariableChange& c) { ShowNotebooks(c.Variable->IntValue()); }, category);
+                        [this](const TVariableChange& c) { ShowNotebooks(UserRead([v = c.Variable] { return v->IntValue(); })); }, category);
     engine.BindReadOnly(emulationType, *TQtBoundControl::For(FNtBkSettings),
-                        [this](const TVariableChange& c) { ShowNotebooks(c.Variable->IntValue()); }, category);
+                        [this](const TVariableChange& c) { ShowNotebooks(UserRead([v = c.Variable] { return v->IntValue(); })); }, category);
     TVariable& in = ui.Var("RealAnalogInput" + n);
     TVariable& out = ui.Var("RealAnalogOutput" + n);
     engine.Bind(in, *TQtBoundControl::For(FLblValueIn), "Caption", {boReadOnly, boVarDesc}, {}, category);
@@ -540,7 +540,7 @@ void TCtlInOutEmulation::MakeBindings() {
             [](const TVariableChange& c) {
                 if (auto* e = ControlOf<QDoubleSpinBox>(c)) {
                     const QSignalBlocker block(e);
-                    e->setValue(c.Variable->DoubleValue());
+                    e->setValue(UserRead([v = c.Variable] { return v->DoubleValue(); }));
                 }
             },
             [](const TVariableChange& c) {
@@ -553,12 +553,12 @@ void TCtlInOutEmulation::MakeBindings() {
     engine.BindReadOnly(ui.Var("LocalLam" + n + "RectangularSelCol"), *TQtBoundControl::For(FStGThresholds),
                         [this](const TVariableChange& c) {
                             const QSignalBlocker block(FStGRpmRanges);
-                            FStGRpmRanges->setCurrentCell(0, ClampGridCell(0, c.Variable->IntValue()).Col);
+                            FStGRpmRanges->setCurrentCell(0, ClampGridCell(0, UserRead([v = c.Variable] { return v->IntValue(); })).Col);
                         }, category);
     engine.BindReadOnly(ui.Var("LocalLam" + n + "RectangularSelRow"), *TQtBoundControl::For(FStGThresholds),
                         [this](const TVariableChange& c) {
                             const QSignalBlocker block(FStGMapRanges);
-                            FStGMapRanges->setCurrentCell(ClampGridCell(c.Variable->IntValue(), 0).Row, 0);
+                            FStGMapRanges->setCurrentCell(ClampGridCell(UserRead([v = c.Variable] { return v->IntValue(); }), 0).Row, 0);
                         }, category);
     for (int k = 0; k < 2; ++k) {
         const TLamEmuModelPoint& p = ui.GetLamEmuModelPoints(FEmulator, k);

@@ -397,7 +397,9 @@ void TCtlMapChart::PlaceAxisControls() {
         FCollectingInfo->move(xmin + 4, FPnlMapLegend->geometry().bottom() + 4);
     }
     if (xmax > 0) {
-        FLblBottomAxis->move(xmax - FLblBottomAxis->width() - 6, FChart->height() - FLblBottomAxis->height() - 35);
+        // Never lower than just above the axis line: the axis values are below it.
+        const int top = std::min(FChart->height() - FLblBottomAxis->height() - 35, area.bottom() - FLblBottomAxis->height() - 4);
+        FLblBottomAxis->move(xmax - FLblBottomAxis->width() - 6, top);
         FPnlBottomDescr->move(xmax - FPnlBottomDescr->width() - 6, FLblBottomAxis->y() - FPnlBottomDescr->height() - 6);
         FAdvPanelAutoverify->adjustSize();
         FAdvPanelAutoverify->move(xmax - FAdvPanelAutoverify->width() - 6, area.top() + 4);

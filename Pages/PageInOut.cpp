@@ -204,11 +204,13 @@ void TPageInOut::MakeBindings() {
                     "Caption", caption, {}, kCategory);
     TVariable& mode = ui.Var("Out12vType");
     engine.BindReadWrite(
-        mode, *TQtBoundControl::For(FCmBOut12VType), [this](const TVariableChange& c) { ShowOut12VMode(c.Variable->IntValue()); },
+        mode, *TQtBoundControl::For(FCmBOut12VType), [this](const TVariableChange& c) { ShowOut12VMode(UserRead([v = c.Variable] { return v->IntValue(); })); },
         [this](const TVariableChange&) { Out12VModeChosen(FCmBOut12VType->currentIndex()); }, "OnChange", kCategory);
     engine.BindReadOnly(
         mode, *TQtBoundControl::For(FPnlOut12VParam1),
-        [this](const TVariableChange& c) { FPnlOut12VParam1->setVisible(AIOOut12VThresholdShown(c.Variable->IntValue())); },
+        [this](const TVariableChange& c) {
+            FPnlOut12VParam1->setVisible(AIOOut12VThresholdShown(UserRead([v = c.Variable] { return v->IntValue(); })));
+        },
         kCategory);
     engine.Bind(ui.Var("Out12vParam1"), *TQtBoundControl::For(FCmBOut12VParam1), "ItemIndex", {boReadWrite, boIntArray},
                 "OnChange", kCategory)

@@ -17,6 +17,7 @@
 #include "Tesk/TeskMaps.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
+#include "Teskapp/ExtraHints.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/CorrectionRow.h"
 #include "Widgets/CtlCorrections.h"
@@ -50,6 +51,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString T(const char* text) { return Q(_(text)); }
 constexpr const char* kCategory = "PageMap";
+constexpr int kZeraCollapsedHeight = 23;
 
 void Fill(QWidget* w, const QColor& colour) {
     w->setAutoFillBackground(true);
@@ -206,9 +208,13 @@ void TPageMap::BuildControls() {
         FZeraPanel->setVisible(on);
         if (on) {
             if (!FZeraPlaced) {
-                // First shown at the chart's lower left, clear of the legend; the user moves it after.
-                const QRect chart = FCtlMap->geometry();
-                FZeraPanel->move(chart.left() + 60, std::max(chart.top(), chart.bottom() - FZeraPanel->height() - 40));
+                // First shown in the plot's lower left corner, clear of the legend and of the axis
+                // values; the user moves it after.
+                TXYPlot* plot = FCtlMap->Chart();
+                const QRect area = plot->PlotArea();
+                const QPoint corner = plot->mapTo(PnlPage(), area.bottomLeft());
+                const int top = plot->mapTo(PnlPage(), area.topLeft()).y();
+                FZeraPanel->move(corner.x() + 4, std::max(top, corner.y() - FZeraPanel->height() - 4));
                 FZeraPlaced = true;
             }
             FZeraPanel->raise();
@@ -248,10 +254,14 @@ void TPageMap::BuildZeraPanel() {
     FZeraPanel = Named(new QFrame(PnlPage()), "APnlZERAAdaptTable");
     FZeraPanel->setFrameShape(QFrame::Box);
     Fill(FZeraPanel, QColor(240, 240, 240));
+    FZeraPanel->setMinimumHeight(kZeraCollapsedHeight);
     auto* l = new QVBoxLayout(FZeraPanel);
-    l->setContentsMargins(2, 2, 2, 2);
+    // The page sizes the panel itself: collapsed it is exactly its title bar high.
+    l->setSizeConstraint(QLayout::SetNoConstraint);
+    l->setContentsMargins(2, 1, 2, 1);
     l->setSpacing(2);
     FZeraTitle = Named(new QToolButton(FZeraPanel), "BtnZERAAdaptTableExpand");
+    FZeraTitle->setFixedHeight(kZeraCollapsedHeight - 2 * FZeraPanel->frameWidth() - 2);
     FZeraTitle->setText(T("ZERA table"));
     FZeraTitle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     FZeraTitle->setArrowType(Qt::DownArrow);
@@ -297,7 +307,7 @@ void TPageMap::BuildZeraPanel() {
 void TPageMap::SetZeraExpanded(bool expanded) {
     FZeraTable->setVisible(expanded);
     FZeraTitle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
-    FZeraPanel->resize(FZeraPanel->width(), expanded ? FZeraExpandedHeight : 23);
+    FZeraPanel->resize(FZeraPanel->width(), expanded ? FZeraExpandedHeight : FZeraPanel->minimumHeight());
 }
 
 bool TPageMap::eventFilter(QObject* watched, QEvent* event) {
@@ -513,6 +523,9 @@ void TPageMap::ReadPetrolMapFromFile() {
     if (FLogic->RealDeviceIsLocked()) return DoBeep();
     TCommon& common = FLogic->CommonServices();
     TManager& manager = FLogic->Manager();
+    // The map may be written to the controller right after reading: that transfer runs at the
+    // safe line speed, as every settings-file transfer does.
+    if (FController != nullptr) FController->DeviceSetSafeBaudRate(andReopenPort);
     TTimersGuard timers(*FLogic, "BtnMapReadFromConfigClick");
     WaitCursorGuard cursor(common.UserInterface());
     std::string path;
@@ -678,7 +691,10 @@ QString TPageMap::ZeraCellHint(int row, int column) const {
         }
     }
     const bool low = ZeraRowIsLow(row);
-    return Q(ZeraHint(low, ZeraCellPoints(map, count, low), false));
+    const bool html = TExtraHints::Instance().Initialized();
+    const QString hint = Q(ZeraHint(low, ZeraCellPoints(map, count, low), html));
+    // As rich text the escaped signs show as signs; "pre" keeps the hint's double blanks.
+    return html ? QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(hint) : hint;
 }
 
 bool TPageMap::SettingsAction(TSettingsButton button, bool perform) {
@@ -735,11 +751,17 @@ void TPageMap::UpdateControlColors() {
 
 void TPageMap::UpdateControlSize(QWidget* control) {
     if (control == nullptr || control == FZeraTable) {
-        const int width = FZeraTable->viewport()->width();
+        // The table's own client area: on its resize event the viewport still has its old size.
+        const QRect client = FZeraTable->contentsRect();
+        const int width = client.width();
         FZeraTable->setColumnWidth(0, static_cast<int>(width * 0.3));
         for (int c = 1; c < 6; ++c) FZeraTable->setColumnWidth(c, static_cast<int>(width * 0.14));
-        const int height = FZeraTable->viewport()->height() / 6;
+        const int height = client.height() / 6;
         for (int r = 0; r < 6; ++r) FZeraTable->setRowHeight(r, std::max(height, 16));
+    }
+    if ((control == nullptr || control == FZeraPanel) && FZeraPanel->height() != FZeraPanel->minimumHeight()) {
+        FZeraExpandedHeight = FZeraPanel->height();
+        if (!FZeraTable->isVisibleTo(FZeraPanel)) SetZeraExpanded(false);
     }
     if (FCorrectionsBinding) FCorrectionsBinding->InternalUpdateControlSize_Pcol_Rpm(control);
 }

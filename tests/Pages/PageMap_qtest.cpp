@@ -1,7 +1,10 @@
 // The map page on the application logic against the simulated controller: the clouds and the
 // base-map percentage from the UI state, device counts of 255 clamped, the RPM range refused
 // before release "D" and the maximum following the minimum, the ZERA colours, present cell and
-// hint, a refused clear reported by name, and a picture with the cross-hair, ZERA table and trends.
+// hint, a refused clear reported by name, the ZERA panel collapsed and expanded, a petrol map read
+// from a file at the safe line speed, and a picture with the cross-hair, ZERA table and trends.
+#include "Application/core/Config.h"
+#include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
@@ -14,6 +17,7 @@
 #include "Tesk/TeskMaps.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
+#include "Teskapp/ExtraHints.h"
 #include "WidgetShot.h"
 #include "Widgets/XYPlot.h"
 
@@ -22,11 +26,33 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <cmath>
 
 using namespace tesk;
+
+// The controller's view of the rig's logic: enough for its line-speed commands.
+class RigControllerLogic : public IControllerLogic {
+public:
+    explicit RigControllerLogic(test::LogicRig& rig) : FRig(rig) {}
+    TBaseLogic& Base() override { return FRig.logic; }
+    TModuleSetup& Modules() override { return FRig.logic.Setup(); }
+    void UpdateActivePage(bool) override {}
+    void ProcessActiveCyclicValues() override {}
+    bool ViewDialogOpen() const override { return false; }
+    bool AutoSetupDialogOpen() const override { return false; }
+    void UpdatePagesToHardware() override {}
+    void ProcessBindingEvents(const std::string& page) override { FRig.logic.Bindings().ProcessBindingEvents(page); }
+    void TranslateUI() override {}
+    void CustomizeParams(TCustomProductVersion) override {}
+
+private:
+    test::LogicRig& FRig;
+};
 
 class PageMapTest : public QObject {
     Q_OBJECT
@@ -178,6 +204,21 @@ private slots:
         QCOMPARE(grid->item(1, 5)->background().color(), QColor(85, 170, 255));
         QCOMPARE(page.ZeraCellHint(2, 2), QString("LOW Pcol (<= 0.6 [bar])  -  Petrol map points:  3 / 4  (75%)"));
         QCOMPARE(page.ZeraCellHint(0, 2), QString());
+        {
+            // Once the HTML hints exist the hint is rich text with its signs escaped.
+            QWidget hintOwner;
+            TExtraHints::Instance().CreateHTMLHint(&hintOwner);
+            const QString html = page.ZeraCellHint(2, 2);
+            QCOMPARE(html, QString("<p style=\"white-space:pre\">LOW Pcol (&lt;= 0.6 [bar])  -  Petrol map points:  3 / 4  "
+                                   "(75%)</p>"));
+            QVERIFY(Qt::mightBeRichText(html));
+            QVERIFY(page.ZeraCellHint(4, 2).contains("HIGH Pcol (&gt; 0.6 [bar])"));
+        }
+        QVERIFY(!TExtraHints::Instance().Initialized());
+        // The pointer over a data cell shows its hint at once.
+        QTest::mouseMove(grid->viewport(), grid->visualRect(grid->model()->index(2, 2)).center());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY(QToolTip::text().contains("Petrol map points:  3 / 4"));
         // The up-down of the largest correction writes its variable.
         page.findChild<QSpinBox*>("UpDMapAdaptMaxCorr")->setValue(15);
         QCOMPARE(UserReadInt(ui, "MapAdaptMaxCorr"), 15);
@@ -211,6 +252,74 @@ private slots:
         QCOMPARE(rig.ui.boxes.size(), size_t{3});
     }
 
+    void zeraPanelCollapsesToItsTitleBar() {
+        test::LogicRig rig;
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        TPageMap page(&rig.logic);
+        Show(rig, page);
+        page.findChild<QCheckBox*>("AChBMEZUAdaptTable")->click();
+        QFrame* panel = page.ZeraPanel();
+        auto* expand = panel->findChild<QToolButton*>("BtnZERAAdaptTableExpand");
+        const int expanded = panel->height();
+        QVERIFY(expanded > 100);
+        expand->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(panel->height(), 23);
+        QVERIFY(!page.ZeraTable()->isVisible());
+        QVERIFY(expand->geometry().bottom() < 23);
+        expand->click();
+        QCOMPARE(panel->height(), expanded);
+        QVERIFY(page.ZeraTable()->isVisible());
+        QCoreApplication::processEvents();
+        // Expanded again, the six rows fill the table.
+        const int rowsHeight = 6 * page.ZeraTable()->rowHeight(1);
+        QVERIFY2(std::abs(rowsHeight - page.ZeraTable()->viewport()->height()) < 6,
+                 qPrintable(QString("rows %1 of %2").arg(rowsHeight).arg(page.ZeraTable()->viewport()->height())));
+        // A height the panel was given while expanded is the one it comes back to.
+        panel->resize(panel->width(), 220);
+        page.UpdateControlSize(nullptr);
+        expand->click();
+        QCOMPARE(panel->height(), 23);
+        page.UpdateControlSize(nullptr);
+        QCOMPARE(panel->height(), 23);
+        expand->click();
+        QCOMPARE(panel->height(), 220);
+    }
+
+    // The petrol map from a file: the line drops to the safe speed before the file is chosen, as
+    // the map may be written to the controller next.
+    void petrolMapFromFileAtTheSafeLineSpeed() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        RigControllerLogic controllerLogic(rig);
+        TConfig config{rig.common};
+        TController controller(controllerLogic, rig.manager, rig.common, config, nullptr);
+        QVERIFY(controller.DeviceSetFastBaudRate(andReopenPort));
+        QCOMPARE(rig.manager.ComPort().BaudRate(), comBR38400);
+        TPageMap page(&rig.logic, &controller);
+        Show(rig, page);
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("petrol.ddf").toStdString();
+        QVERIFY(rig.logic.SaveConfig(path, TSectionNames{snAppMapPetrol}));
+
+        TComBaudRate rateAtChoice = comBR38400;
+        page.ChooseSettingsFile = [&](const std::string&) {
+            rateAtChoice = rig.manager.ComPort().BaudRate();
+            return path;
+        };
+        rig.ui.answers = {mrNo};
+        page.ReadPetrolMapFromFile();
+        QCOMPARE(rateAtChoice, comBR9600);
+        QCOMPARE(rig.manager.ComPort().BaudRate(), comBR9600);
+        QVERIFY(rig.sim.Controller().tesk->acceptedBaudRate != 3);
+        QCOMPARE(rig.ui.boxes.size(), size_t{1});
+        QVERIFY(QString::fromStdString(rig.ui.boxes[0].text).endsWith("Save PETROL map to device?"));
+        QVERIFY(!rig.manager.ReadingSettingsFromFile());
+        // Still talking to the controller at that speed.
+        QVERIFY(rig.logic.Setup().Tesk().ReadAdaptCorrsB1());
+    }
+
     void pictureWhileDriving() {
         test::LogicRig rig;
         QVERIFY(rig.Connect());
@@ -231,6 +340,17 @@ private slots:
         QVERIFY(page.CtlMap()->FitRatioLabel()->isVisible());
         QVERIFY(page.CtlMap()->FitRatioLabel()->text().startsWith("Fit ratio = 9"));
         QVERIFY(!page.CtlMap()->Chart()->Series(TCtlMapChart::sDeviation).points.isEmpty());
+        // The bottom axis caption and "TOO RICH" stay inside the plot, clear of the axis values, and
+        // so does the ZERA table where it is first shown.
+        page.repaint();
+        const QRect area = page.CtlMap()->Chart()->PlotArea();
+        const QRect zera(page.CtlMap()->Chart()->mapFrom(page.ZeraPanel()->parentWidget(), page.ZeraPanel()->pos()),
+                         page.ZeraPanel()->size());
+        QVERIFY2(area.contains(zera), qPrintable(QString("%1,%2 %3x%4").arg(zera.x()).arg(zera.y()).arg(zera.width()).arg(zera.height())));
+        for (const char* name : {"LblBottomAxis", "PnlBottomDescr"}) {
+            const QRect caption = page.CtlMap()->findChild<QLabel*>(name)->geometry();
+            QVERIFY2(caption.bottom() < area.bottom() && caption.top() > area.top(), name);
+        }
         QVERIFY(SaveWidgetShot(page, "PageMap"));
     }
 };
