@@ -214,6 +214,51 @@ TEST(TermiosDevice, answerDeliveredByteByByte_wakesTheReaderAFewTimes) {
     EXPECT_LT(wakeups, 20);
 }
 
+// The first wait after a request sleeps through the line time of request and answer: an answer
+// that comes sooner, on time, byte by byte or well after that time is read whole all the same.
+TEST(TermiosDevice, answerToARequest_isReadWholeWhenEverItComes) {
+    const struct {
+        const char* what;
+        int delayMs;
+        bool byteByByte;
+    } cases[] = {
+        {"at once", 0, false},
+        {"byte by byte at line speed", 0, true},
+        {"late", 80, false},
+        {"late, byte by byte", 80, true},
+    };
+    for (const auto& c : cases) {
+        PtyPair pty;
+        auto device = CreateSystemComPortDevice();
+        ASSERT_EQ(device->Open(pty.SlavePath()), 0);
+        ASSERT_EQ(device->Configure(TComLineSettings{9600, 8, comNoParity, comOneStopBit}), 0);
+        const std::vector<uint8_t> request{0xC3, 0x04, 0x01, 0xC8};
+        constexpr size_t kAnswer = 12;
+        std::thread line([&] {
+            if (pty.Read(request.size()) != request) return;
+            std::this_thread::sleep_for(milliseconds(c.delayMs));
+            std::vector<uint8_t> answer;
+            for (size_t i = 0; i < kAnswer; ++i) answer.push_back(static_cast<uint8_t>(0x40 + i));
+            if (!c.byteByByte) {
+                pty.Write(answer);
+                return;
+            }
+            for (uint8_t b : answer) {
+                pty.Write({b});
+                std::this_thread::sleep_for(std::chrono::microseconds(1042));
+            }
+        });
+        const TComIoResult written = device->Write(request, 1000);
+        std::vector<uint8_t> buffer(kAnswer);
+        const TComIoResult result = device->Read(buffer, 0, 5000, kAnswer);
+        line.join();
+        EXPECT_TRUE(written.Ok) << c.what;
+        ASSERT_TRUE(result.Ok) << c.what;
+        ASSERT_EQ(result.Count, kAnswer) << c.what;
+        for (size_t i = 0; i < kAnswer; ++i) EXPECT_EQ(buffer[i], 0x40 + i) << c.what;
+    }
+}
+
 TEST_F(PtyFixture, clearBuffer_dropsWaitingInput) {
     port.Open();
     pty.Write({9, 8, 7});
