@@ -132,6 +132,9 @@ TVariableSnapshot TBinding::Snapshot() const {
 
 void TBinding::ApplyUpdate(const TVariableSnapshot& s) {
     if (FUpdate == TUpdate::Custom) {
+        // A custom handler reads its variable and often its neighbours: under the variables' lock
+        // what it reads stands between two of the worker's copies.
+        TVariablesLockGuard lock(VariablesLock());
         FOnVariableChange(TVariableChange{FControl, FVariable, crInternal});
         return;
     }

@@ -3,6 +3,8 @@
 #include "Model/UserWrite.h"
 #include "Model/Variables.h"
 #include "Services/History.h"
+#include "Services/LockOrder.h"
+#include "RunningWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,27 @@ TEST_F(EngineFixture, CustomHandlersGetTheirReasons) {
     engine.ForceBindingEvent(combo);
     combo.User("ItemIndex", 1);
     EXPECT_EQ(seen, (std::vector<TChangeReason>{crInternal, crUserChange}));
+}
+
+// A custom handler reads the variable it is bound to, and often its neighbours, while the polling
+// thread may be copying them: the engine runs it under the variables' lock.
+TEST_F(EngineFixture, CustomHandlersReadWhatTheRunningWorkerWroteWithoutBreakingTheLockRules) {
+    if (!kLockChecks) GTEST_SKIP() << "built without lock checks";
+    TByteVariable neighbour{"AppBasic:Pressure", "bar"};
+    std::vector<int32_t> seen;
+    engine.BindReadOnly(var, combo, [&](const TVariableChange& c) { seen.push_back(c.Variable->IntValue() + neighbour.IntValue()); });
+    std::vector<std::string> broken;
+    SetLockRuleFailureHandler([&](const std::string& message) { broken.push_back(message); });
+    {
+        TRunningWorker worker({&var, &neighbour}, [&] {
+            var.SetIntValue(6);
+            neighbour.SetIntValue(1);
+        });
+        engine.ForceBindingEvent(combo);
+    }
+    SetLockRuleFailureHandler(nullptr);
+    EXPECT_EQ(broken, std::vector<std::string>{});
+    EXPECT_EQ(seen, std::vector<int32_t>{7});
 }
 
 TEST_F(EngineFixture, CategoriesChooseWhatAPageUpdates) {
