@@ -15,7 +15,6 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
-#include <utility>
 
 namespace tesk {
 
@@ -87,7 +86,6 @@ public:
 
     void Close() override {
         DropAhead();
-        FAnswerNotBefore = {};
         FNsPerByte = 0;
         if (FFd < 0) return;
         ::ioctl(FFd, TIOCNXCL);
@@ -213,7 +211,7 @@ public:
                 // interval time-out looks again every interval.
                 std::optional<Clock::time_point> wake = until;
                 if (useInterval && (!wake || now + interval < *wake)) wake = now + interval;
-                const int ready = WaitForBytes(want, have, wake, std::exchange(FAnswerNotBefore, {}));
+                const int ready = WaitForBytes(want, have, wake);
                 if (ready < 0) return {false, got, errno};
                 if (ready > 0 && (FRevents & (POLLHUP | POLLERR | POLLNVAL))) {
                     hungUp = true;
@@ -242,8 +240,6 @@ public:
 
     TComIoResult Write(std::span<const uint8_t> data, uint32_t totalMs) override {
         if (FFd < 0) return {false, 0, EBADF};
-        // The bytes cannot leave before this call: the earliest an answer to them can be in.
-        const auto started = Clock::now();
         std::optional<Clock::time_point> deadline;
         if (totalMs != 0) deadline = Clock::now() + std::chrono::milliseconds(totalMs);
         size_t done = 0;
@@ -251,7 +247,6 @@ public:
             ssize_t n = ::write(FFd, data.data() + done, data.size() - done);
             if (n > 0) {
                 done += static_cast<size_t>(n);
-                FAnswerNotBefore = started + std::chrono::nanoseconds(FNsPerByte * done);
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -311,19 +306,9 @@ private:
     // missing. A poll() for a count (the terminal's minimum count) is woken for every byte that a
     // pseudo-terminal or a byte-wise driver delivers, only to sleep again, and each change of the
     // count is a further call into the terminal. Answers poll()'s result (-1 with errno).
-    // The first wait after a request, before any byte is in, sleeps until the line could have
-    // carried the request and all the bytes wanted, so an answer on time costs one wake-up.
-    int WaitForBytes(size_t want, int queued, std::optional<Clock::time_point> wake,
-                     Clock::time_point answerNotBefore) {
-        if (queued == 0 && FNsPerByte != 0 && answerNotBefore != Clock::time_point{}) {
-            auto until = answerNotBefore + std::chrono::nanoseconds(FNsPerByte * want);
-            if (wake && *wake < until) until = *wake;
-            if (until > Clock::now()) {
-                std::this_thread::sleep_until(until);
-                FRevents = 0;
-                return 0;
-            }
-        }
+    // The first byte is waited for, never slept for: a line may deliver faster than its speed
+    // (a pseudo-terminal, a converter that ignores it), and a sleep would hold back every answer.
+    int WaitForBytes(size_t want, int queued, std::optional<Clock::time_point> wake) {
         if (queued > 0) {
             auto until = Clock::now() + std::chrono::nanoseconds(FNsPerByte * (want - static_cast<size_t>(queued)));
             if (FNsPerByte == 0) until = Clock::now() + std::chrono::milliseconds(1);
@@ -342,8 +327,6 @@ private:
 
     int FFd = -1;
     short FRevents = 0;
-    // When the last request will have left the line; cleared by the first wait for its answer.
-    Clock::time_point FAnswerNotBefore{};
     // Time one byte takes on the line (start, data, parity and stop bits); 0 = not configured.
     uint64_t FNsPerByte = 0;
     std::array<uint8_t, kAheadCapacity> FAhead{};

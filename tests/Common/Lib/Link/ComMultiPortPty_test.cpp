@@ -259,6 +259,39 @@ TEST(TermiosDevice, answerToARequest_isReadWholeWhenEverItComes) {
     }
 }
 
+// A line that delivers faster than its configured speed (a pseudo-terminal, a converter that
+// ignores the speed) answers long before the line time of request and answer: the answer is taken
+// once it is in, whether the read asks for all of it or for its first byte with the rest expected.
+// At 50 baud the answer's line time is some 40 s, far beyond the bound here.
+TEST(TermiosDevice, answerInBeforeItsLineTime_isReadOnceItIsIn) {
+    constexpr size_t kAnswer = 200;
+    for (const size_t asked : {kAnswer, size_t{1}}) {
+        PtyPair pty;
+        auto device = CreateSystemComPortDevice();
+        ASSERT_EQ(device->Open(pty.SlavePath()), 0);
+        ASSERT_EQ(device->Configure(TComLineSettings{50, 8, comNoParity, comOneStopBit}), 0);
+        const std::vector<uint8_t> request{0xC3, 0x04, 0x06, 0xCD};
+        std::thread line([&] {
+            if (pty.Read(request.size()) != request) return;
+            // After the reader has begun to wait.
+            std::this_thread::sleep_for(milliseconds(200));
+            std::vector<uint8_t> answer;
+            for (size_t i = 0; i < kAnswer; ++i) answer.push_back(static_cast<uint8_t>(i));
+            pty.Write(answer);
+        });
+        ASSERT_TRUE(device->Write(request, 10000).Ok);
+        std::vector<uint8_t> buffer(asked);
+        const auto start = Clock::now();
+        const TComIoResult result = device->Read(buffer, 0, 15000, kAnswer);
+        const auto elapsed = MsSince(start);
+        line.join();
+        ASSERT_TRUE(result.Ok) << asked;
+        ASSERT_EQ(result.Count, asked);
+        EXPECT_EQ(buffer[0], 0);
+        EXPECT_LT(elapsed, 10000) << asked;
+    }
+}
+
 TEST_F(PtyFixture, clearBuffer_dropsWaitingInput) {
     port.Open();
     pty.Write({9, 8, 7});
