@@ -214,8 +214,8 @@ TEST(TermiosDevice, answerDeliveredByteByByte_wakesTheReaderAFewTimes) {
     EXPECT_LT(wakeups, 20);
 }
 
-// The first wait after a request sleeps through the line time of request and answer: an answer
-// that comes sooner, on time, byte by byte or well after that time is read whole all the same.
+// An answer to a request that comes at once, byte by byte at line speed or well after its line
+// time is read whole all the same.
 TEST(TermiosDevice, answerToARequest_isReadWholeWhenEverItComes) {
     const struct {
         const char* what;
