@@ -1,6 +1,5 @@
 #include "Pages/DlgBanksConfig.h"
 
-#include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
@@ -11,7 +10,6 @@
 #include "ui/QtBoundControl.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,7 +32,7 @@ constexpr const char* kCategory = "DlgBanksConfig";
 } // namespace
 
 TDlgBanksConfig::TDlgBanksConfig(TLogic& logic, std::function<QAction*(const std::string&)> actions, QWidget* owner)
-    : QDialog(owner), FLogic(logic), FActions(std::move(actions)) {
+    : TSettingsDialog(logic, snAppBank, std::move(actions), owner) {
     setObjectName("DlgBanksConfig");
     setWindowTitle(Tr("Banks Configuration"));
     QFont f = font();
@@ -135,6 +133,7 @@ TDlgBanksConfig::TDlgBanksConfig(TLogic& logic, std::function<QAction*(const std
     addAction(close);
 
     MakeBindings();
+    SetColouredPanels({FPnlDialog, FPnlButtons});
     UpdateControlColors();
 }
 
@@ -205,19 +204,9 @@ void TDlgBanksConfig::ShowLines() {
     for (int k = 1; k <= 8; ++k) FPnlBanksInj[static_cast<size_t>(k - 1)]->setVisible(tesk.IsActiveCylinder(k));
 }
 
-int TDlgBanksConfig::ShowModal() {
-    FormShow();
-    return exec();
-}
-
 void TDlgBanksConfig::FormShow() {
     FLogic.UpdateActiveView(*this, true);
     FLogic.Bindings().ForceBindingEvents(kCategory);
-}
-
-void TDlgBanksConfig::done(int result) {
-    if (FCloseQuery && !FCloseQuery()) return;
-    QDialog::done(result);
 }
 
 bool TDlgBanksConfig::SettingsAction(TSettingsButton button, bool perform) {
@@ -230,45 +219,6 @@ bool TDlgBanksConfig::SettingsAction(TSettingsButton button, bool perform) {
     case sbStandard: FLogic.SetStandardSettings(TSectionNames{snAppBank}); return true;
     }
     return false;
-}
-
-void TDlgBanksConfig::UpdateUI(bool pageActive) {
-    if (pageActive)
-        FLogic.CopySectionsFromDevState(TSectionNames{snAppBank}, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
-}
-
-void TDlgBanksConfig::UpdateControlColors() {
-    const TCustom* custom = FLogic.Custom();
-    if (custom == nullptr) return;
-    const uint32_t bgr = custom->CustomDialogColor();
-    for (QWidget* w : {FPnlDialog, FPnlButtons}) {
-        w->setAutoFillBackground(true);
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
-        w->setPalette(pal);
-    }
-}
-
-void TDlgBanksConfig::AttachSettingsButtons(bool readWriteShown) {
-    const std::pair<QPushButton*, const char*> buttons[] = {
-        {FBtnRead, "ActViewSettingsRead"}, {FBtnStandard, "ActViewSettingsStandard"}, {FBtnWrite, "ActViewSettingsWrite"}};
-    for (const auto& [b, name] : buttons) {
-        const bool attached = readWriteShown || b == FBtnStandard;
-        b->setVisible(attached);
-        QAction* action = FActions ? FActions(name) : nullptr;
-        if (!attached || action == nullptr) continue;
-        b->setText(action->text());
-        b->setToolTip(action->toolTip());
-        b->setEnabled(action->isEnabled());
-        connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
-        connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    }
-}
-
-void TDlgBanksConfig::PlaceOverOwner(bool maximisedLikeActiveWindow) {
-    if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-    const QWidget* active = QApplication::activeWindow();
-    if (maximisedLikeActiveWindow && active && active->isMaximized()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 } // namespace tesk

@@ -3,11 +3,7 @@
 // and the correction of bank 2 as a percentage plus an offset, over the controller's bank
 // section. Opened by the controller's ShowBanksConfigDialog; the offset field's rules are in
 // Pages/core/BanksConfigRules.h.
-#include "Application/core/BaseView.h"
-#include "Application/core/ControllerNavigation.h"
-#include "Application/core/FormFactory.h"
-
-#include <QDialog>
+#include "Pages/SettingsDialog.h"
 
 #include <array>
 #include <functional>
@@ -22,54 +18,25 @@ class QSpinBox;
 
 namespace tesk {
 
-class TLogic;
-
-class TDlgBanksConfig : public QDialog, public IForm, public IBaseView, public IControllerDialogForm {
+class TDlgBanksConfig : public TSettingsDialog {
     Q_OBJECT
 public:
     // actions: the controller's commands by name (the settings buttons' view twins).
     TDlgBanksConfig(TLogic& logic, std::function<QAction*(const std::string&)> actions, QWidget* owner = nullptr);
     ~TDlgBanksConfig() override;
 
-    // ---- IForm
-    int ShowModal() override;
-    void SetModalResult(int result) override { done(result); }
-    // ---- IControllerDialogForm
-    void AttachSettingsButtons(bool readWriteShown) override;
-    void PlaceOverOwner(bool maximisedLikeActiveWindow) override;
-    void SetOnCloseQuery(std::function<bool()> query) override { FCloseQuery = std::move(query); }
-
     // ---- IBaseView
-    void InitDependencies() override {}
-    void CleanDependencies() override {}
-    void UpdateControlColors() override;
-    void UpdateControlSize() override {}
-    void RetranslateUI() override {}
-    void SetThreadOptions(bool) override {}
-    void UpdateCyclicValues() override {}
     bool SettingsAction(TSettingsButton button, bool perform) override;
-    void UpdateGUIToHardware() override {}
-    void UpdateUI(bool pageActive) override;
     TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
 
-    // The showing steps without the modal loop (tests show the dialog themselves).
-    void FormShow();
-
-public slots:
-    void done(int result) override;
+    void FormShow() override;
 
 private:
     void MakeBindings();
     void ShowLines();
 
-    TLogic& FLogic;
-    std::function<QAction*(const std::string&)> FActions;
-    std::function<bool()> FCloseQuery;
     QWidget* FPnlDialog = nullptr;
     QWidget* FPnlButtons = nullptr;
-    QPushButton* FBtnRead = nullptr;
-    QPushButton* FBtnWrite = nullptr;
-    QPushButton* FBtnStandard = nullptr;
     QPushButton* FBtnClose = nullptr;
     QGroupBox* FGrBBanksInjectorsValue = nullptr;
     std::array<QWidget*, 8> FPnlBanksInj{};

@@ -1,6 +1,5 @@
 #include "Pages/DlgDiagnosticSettings.h"
 
-#include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
@@ -13,7 +12,6 @@
 #include "ui/QtBoundControl.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -45,7 +43,7 @@ constexpr int kComboWidth = 190;
 
 TDlgDiagnosticSettings::TDlgDiagnosticSettings(TLogic& logic, std::function<QAction*(const std::string&)> actions,
                                                QWidget* owner)
-    : QDialog(owner), FLogic(logic), FActions(std::move(actions))
+    : TSettingsDialog(logic, snAppErrors, std::move(actions), owner)
 {
     setObjectName("DlgDiagnosticSettings");
     setWindowTitle(Q(_("Diagnostic codes - action settings")));
@@ -95,6 +93,7 @@ TDlgDiagnosticSettings::TDlgDiagnosticSettings(TLogic& logic, std::function<QAct
     // The panel fills the scroll box's client width: the box is not laid out yet to measure.
     FPnlActionsDistance = 0;
     MakeBindings();
+    SetColouredPanels({this, FPnlButtons}, {FScrActions->viewport(), FPnlActions});
     UpdateControlColors();
 }
 
@@ -216,11 +215,6 @@ void TDlgDiagnosticSettings::WriteActions(int code, int itemIndex) {
         if (TVariable* v = ui.FindVariable(Format("EepromError_%d_Action", {c - 1}))) UserSetIntValue(*v, action);
 }
 
-int TDlgDiagnosticSettings::ShowModal() {
-    FormShow();
-    return exec();
-}
-
 void TDlgDiagnosticSettings::FormShow() {
     FLogic.UpdateActiveView(*this, true);
     FLogic.Bindings().ForceBindingEvents(kCategory);
@@ -244,11 +238,6 @@ void TDlgDiagnosticSettings::ScrollToErrorAction(int code) {
         ProgramWrite(*v, [](TVariable& var) { var.SetIntValue(0); });
 }
 
-void TDlgDiagnosticSettings::done(int result) {
-    if (FCloseQuery && !FCloseQuery()) return;
-    QDialog::done(result);
-}
-
 bool TDlgDiagnosticSettings::SettingsAction(TSettingsButton button, bool perform) {
     if (!perform) return true;
     TModuleTesk& tesk = FLogic.Setup().Tesk();
@@ -258,26 +247,6 @@ bool TDlgDiagnosticSettings::SettingsAction(TSettingsButton button, bool perform
     case sbStandard: FLogic.SetStandardSettings(TSectionNames{snAppErrors}); return true;
     }
     return false;
-}
-
-void TDlgDiagnosticSettings::UpdateUI(bool pageActive) {
-    if (pageActive)
-        FLogic.CopySectionsFromDevState(TSectionNames{snAppErrors}, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
-}
-
-void TDlgDiagnosticSettings::UpdateControlColors() {
-    auto paint = [](QWidget* w, uint32_t bgr) {
-        w->setAutoFillBackground(true);
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
-        w->setPalette(pal);
-    };
-    const TCustom* custom = FLogic.Custom();
-    if (custom == nullptr) return;
-    paint(this, custom->CustomDialogColor());
-    paint(FPnlButtons, custom->CustomDialogColor());
-    paint(FScrActions->viewport(), custom->CustomWindowColor());
-    paint(FPnlActions, custom->CustomWindowColor());
 }
 
 void TDlgDiagnosticSettings::UpdateControlSize(QWidget* control) {
@@ -291,32 +260,6 @@ void TDlgDiagnosticSettings::UpdateControlSize(QWidget* control) {
 void TDlgDiagnosticSettings::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     UpdateControlSize(FScrActions);
-}
-
-void TDlgDiagnosticSettings::AttachSettingsButtons(bool readWriteShown) {
-    const std::pair<QPushButton*, const char*> buttons[] = {
-        {FBtnRead, "ActViewSettingsRead"}, {FBtnStandard, "ActViewSettingsStandard"}, {FBtnWrite, "ActViewSettingsWrite"}};
-    for (const auto& [b, name] : buttons) {
-        const bool attached = readWriteShown || b == FBtnStandard;
-        b->setVisible(attached);
-        QAction* action = FActions ? FActions(name) : nullptr;
-        if (!attached || action == nullptr) continue;
-        b->setText(action->text());
-        b->setToolTip(action->toolTip());
-        b->setEnabled(action->isEnabled());
-        b->setIcon(action->icon());
-        connect(action, &QAction::changed, b, [b, action] {
-            b->setEnabled(action->isEnabled());
-            b->setIcon(action->icon());
-        });
-        connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    }
-}
-
-void TDlgDiagnosticSettings::PlaceOverOwner(bool maximisedLikeActiveWindow) {
-    if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-    const QWidget* active = QApplication::activeWindow();
-    if (maximisedLikeActiveWindow && active && active->isMaximized()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 } // namespace tesk

@@ -1,6 +1,5 @@
 #include "Pages/DlgMapCorrConfig.h"
 
-#include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
@@ -35,7 +34,7 @@ constexpr const char* kCategory = "DlgMapCorrConfig";
 } // namespace
 
 TDlgMapCorrConfig::TDlgMapCorrConfig(TLogic& logic, std::function<QAction*(const std::string&)> actions, QWidget* owner)
-    : QDialog(owner), FLogic(logic), FActions(std::move(actions)) {
+    : TSettingsDialog(logic, snAppMapCorrsRanges, std::move(actions), owner) {
     setObjectName("DlgMapCorrConfig");
     setWindowTitle(Q(_("Corrections map configuration")));
     QFont f = font();
@@ -90,6 +89,7 @@ TDlgMapCorrConfig::TDlgMapCorrConfig(TLogic& logic, std::function<QAction*(const
     addAction(close);
 
     MakeBindings();
+    SetColouredPanels({FPnlDialog, FPnlButtons});
     UpdateControlColors();
 }
 
@@ -231,20 +231,10 @@ void TDlgMapCorrConfig::DoBeep() {
         QApplication::beep();
 }
 
-int TDlgMapCorrConfig::ShowModal() {
-    FormShow();
-    return exec();
-}
-
 void TDlgMapCorrConfig::FormShow() {
     FLogic.UpdateActiveView(*this, true);
     UpdateGUIToHardware();
     FLogic.Bindings().ForceBindingEvents(kCategory);
-}
-
-void TDlgMapCorrConfig::done(int result) {
-    if (FCloseQuery && !FCloseQuery()) return;
-    QDialog::done(result);
 }
 
 bool TDlgMapCorrConfig::SettingsAction(TSettingsButton button, bool perform) {
@@ -259,52 +249,13 @@ bool TDlgMapCorrConfig::SettingsAction(TSettingsButton button, bool perform) {
     return true;
 }
 
-void TDlgMapCorrConfig::UpdateUI(bool pageActive) {
-    if (pageActive)
-        FLogic.CopySectionsFromDevState(TSectionNames{snAppMapCorrsRanges}, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
-}
-
-void TDlgMapCorrConfig::UpdateControlColors() {
-    const TCustom* custom = FLogic.Custom();
-    if (custom == nullptr) return;
-    const uint32_t bgr = custom->CustomDialogColor();
-    for (QWidget* w : {FPnlDialog, FPnlButtons}) {
-        w->setAutoFillBackground(true);
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
-        w->setPalette(pal);
-    }
-}
-
 void TDlgMapCorrConfig::AttachSettingsButtons(bool readWriteShown) {
-    const std::pair<QPushButton*, const char*> buttons[] = {
-        {FBtnRead, "ActViewSettingsRead"}, {FBtnStandard, "ActViewSettingsStandard"}, {FBtnWrite, "ActViewSettingsWrite"}};
-    for (const auto& [b, name] : buttons) {
-        const bool attached = readWriteShown || b == FBtnStandard;
-        b->setVisible(attached);
-        QAction* action = FActions ? FActions(name) : nullptr;
-        if (!attached || action == nullptr) continue;
-        b->setText(action->text());
-        b->setToolTip(action->toolTip());
-        b->setEnabled(action->isEnabled());
-        b->setIcon(action->icon());
-        connect(action, &QAction::changed, b, [b, action] {
-            b->setEnabled(action->isEnabled());
-            b->setIcon(action->icon());
-        });
-        connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    }
+    TSettingsDialog::AttachSettingsButtons(readWriteShown);
     // With automatic writing only "Standard" and "Close" remain, centred together.
     auto* row = static_cast<QHBoxLayout*>(FPnlButtons->layout());
     row->setStretch(0, readWriteShown ? 0 : 1);
     row->setStretch(4, readWriteShown ? 1 : 0);
     row->setStretch(6, readWriteShown ? 0 : 1);
-}
-
-void TDlgMapCorrConfig::PlaceOverOwner(bool maximisedLikeActiveWindow) {
-    if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-    const QWidget* active = QApplication::activeWindow();
-    if (maximisedLikeActiveWindow && active && active->isMaximized()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 } // namespace tesk

@@ -106,7 +106,7 @@ std::vector<uint16_t>& TDlgOBDAutoClear::SelectedCodes() {
 
 TDlgOBDAutoClear::TDlgOBDAutoClear(TLogic& logic, TController* controller,
                                    std::function<QAction*(const std::string&)> actions, QWidget* owner)
-    : QDialog(owner), FLogic(logic), FController(controller), FOBD(OBDModuleOf(&logic)), FActions(std::move(actions)) {
+    : TSettingsDialog(logic, snOBDSettings, std::move(actions), owner), FController(controller), FOBD(OBDModuleOf(&logic)) {
     setObjectName("DlgOBDAutoClear");
     setWindowTitle(Q(_("Automatically clear OBD errors")));
     QFont f = font();
@@ -503,20 +503,10 @@ void TDlgOBDAutoClear::RemoveCodes(bool all) {
     }
 }
 
-int TDlgOBDAutoClear::ShowModal() {
-    FormShow();
-    return exec();
-}
-
 void TDlgOBDAutoClear::FormShow() {
     FLogic.UpdateActiveView(*this, true);
     UpdateGUIToHardware();
     FLogic.Bindings().ForceBindingEvents(kCategory);
-}
-
-void TDlgOBDAutoClear::done(int result) {
-    if (FCloseQuery && !FCloseQuery()) return;
-    QDialog::done(result);
 }
 
 bool TDlgOBDAutoClear::SettingsAction(TSettingsButton button, bool perform) {
@@ -530,10 +520,6 @@ bool TDlgOBDAutoClear::SettingsAction(TSettingsButton button, bool perform) {
     else
         FLogic.SetStandardSettings(sections);
     return true;
-}
-
-void TDlgOBDAutoClear::UpdateUI(bool pageActive) {
-    if (pageActive) FLogic.CopySectionsFromDevState(TSectionNames{snOBDSettings}, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
 }
 
 void TDlgOBDAutoClear::UpdateGUIToHardware() {
@@ -569,27 +555,6 @@ void TDlgOBDAutoClear::UpdateControlSize(QWidget* control) {
             LogHistoryFrom("DOBDAutoClear", "UpdateControlSize: " + handle + " -- AfterItemHeight");
         }
     }
-}
-
-void TDlgOBDAutoClear::AttachSettingsButtons(bool readWriteShown) {
-    const std::pair<QPushButton*, const char*> buttons[] = {
-        {FBtnRead, "ActViewSettingsRead"}, {FBtnStandard, "ActViewSettingsStandard"}, {FBtnWrite, "ActViewSettingsWrite"}};
-    for (const auto& [b, name] : buttons) {
-        const bool attached = readWriteShown || b == FBtnStandard;
-        b->setVisible(attached);
-        QAction* action = FActions ? FActions(name) : nullptr;
-        if (!attached || action == nullptr) continue;
-        b->setText(action->text());
-        b->setEnabled(action->isEnabled());
-        connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
-        connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    }
-}
-
-void TDlgOBDAutoClear::PlaceOverOwner(bool maximisedLikeActiveWindow) {
-    if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-    const QWidget* active = QApplication::activeWindow();
-    if (maximisedLikeActiveWindow && active && active->isMaximized()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 } // namespace tesk

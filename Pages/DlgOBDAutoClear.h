@@ -3,14 +3,9 @@
 // trouble codes it may clear from the allowed list into the ten slots of the OBD configuration,
 // and shows its state, counters, notices and warnings. Rules come from
 // Pages/core/OBDAutoClearRules.h.
-#include "Application/core/BaseView.h"
-#include "Application/core/ControllerNavigation.h"
-#include "Application/core/FormFactory.h"
-#include "Application/ui/BasePage.h"
+#include "Pages/SettingsDialog.h"
 #include "Pages/core/OBDAutoClearRules.h"
 #include "Pages/core/OBDBuiltinCodes.h"
-
-#include <QDialog>
 
 #include <functional>
 #include <string>
@@ -25,16 +20,11 @@ class QPushButton;
 namespace tesk {
 
 class TController;
-class TLogic;
 class TModuleOBD;
 class TOBDStatusOverlay;
 class TRoundIndicator;
 
-class TDlgOBDAutoClear : public QDialog,
-                         public IForm,
-                         public IBaseView,
-                         public IBaseViewWidgets,
-                         public IControllerDialogForm {
+class TDlgOBDAutoClear : public TSettingsDialog {
     Q_OBJECT
 public:
     // actions: the controller's commands by name; controller: "Clear error counters" (may be null).
@@ -42,32 +32,16 @@ public:
                      QWidget* owner = nullptr);
     ~TDlgOBDAutoClear() override;
 
-    // ---- IForm
-    int ShowModal() override;
-    void SetModalResult(int result) override { done(result); }
-    // ---- IControllerDialogForm
-    void AttachSettingsButtons(bool readWriteShown) override;
-    void PlaceOverOwner(bool maximisedLikeActiveWindow) override;
-    void SetOnCloseQuery(std::function<bool()> query) override { FCloseQuery = std::move(query); }
-
     // ---- IBaseView
-    void InitDependencies() override {}
-    void CleanDependencies() override {}
-    void UpdateControlColors() override {}
-    void UpdateControlSize() override { UpdateControlSize(nullptr); }
     void RetranslateUI() override;
-    void SetThreadOptions(bool) override {}
-    void UpdateCyclicValues() override {}
     bool SettingsAction(TSettingsButton button, bool perform) override;
     void UpdateGUIToHardware() override;
-    void UpdateUI(bool pageActive) override;
     TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
     // ---- IBaseViewWidgets
-    void PrepareControls(TResizeHelper*) override {}
+    using TSettingsDialog::UpdateControlSize;
     void UpdateControlSize(QWidget* control) override;
 
-    // The showing steps without the modal loop (tests show the dialog themselves).
-    void FormShow();
+    void FormShow() override;
     // "-> Select ->", "Remove selected" and "Remove all".
     void SelectCodes();
     void RemoveCodes(bool all);
@@ -78,9 +52,6 @@ public:
     // The codes as they stay between openings.
     static std::vector<uint16_t>& AllowedCodes();
     static std::vector<uint16_t>& SelectedCodes();
-
-public slots:
-    void done(int result) override;
 
 private:
     void MakeBindings();
@@ -94,17 +65,11 @@ private:
     void SlotChanged(int slot);
     void UpdatePetrolNotice();
 
-    TLogic& FLogic;
     TController* FController;
     TModuleOBD* FOBD;
-    std::function<QAction*(const std::string&)> FActions;
-    std::function<bool()> FCloseQuery;
     QWidget* FBody = nullptr;
     QListWidget* FAllowed = nullptr;
     QListWidget* FSelected = nullptr;
-    QPushButton* FBtnRead = nullptr;
-    QPushButton* FBtnStandard = nullptr;
-    QPushButton* FBtnWrite = nullptr;
     QPushButton* FBtnSelect = nullptr;
     QLabel* FLblSupportedCount = nullptr;
     QWidget* FPnlSupportedCountMax = nullptr;

@@ -98,7 +98,8 @@ TCorrectionRow::TCorrectionRow(TCorrectionCurve curve, QWidget* parent) : QWidge
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     FGrid->setItemDelegate(new TCorrectionDelegate(this));
-    FGrid->viewport()->installEventFilter(this);
+    FGridViewport = FGrid->viewport();
+    FGridViewport->installEventFilter(this);
     gridLayout->addWidget(FGrid);
     connect(FGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
         if (row == 1) SelectColumn(column);
@@ -223,7 +224,7 @@ void TCorrectionRow::LeaveGrid() {
 }
 
 bool TCorrectionRow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FGrid->viewport() && event->type() == QEvent::Resize) ResizeGrid();
+    if (event->type() == QEvent::Resize && watched == FGridViewport) ResizeGrid();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -60,6 +60,9 @@ private:
     QWidget* FGridPanel;
     QWidget* FButtons;
     QTableWidget* FGrid;
+    // Watched for resizes; compared by address only, so the filter never calls into a grid that is
+    // being destroyed.
+    QObject* FGridViewport = nullptr;
     QCheckBox* FCheck;
     std::array<double, kCorrectionPoints> FValues{};
     int FEditColumn = -1;

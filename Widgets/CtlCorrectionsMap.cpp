@@ -212,7 +212,8 @@ void TCtlCorrectionsMap::BuildBank(int bank) {
     b.grid->setItemDelegate(new TMapCellDelegate(this, bank, TGridRole::Values));
     b.rowAxis->setItemDelegate(new TMapCellDelegate(this, bank, TGridRole::RowAxis));
     b.columnAxis->setItemDelegate(new TMapCellDelegate(this, bank, TGridRole::ColumnAxis));
-    for (QTableWidget* grid : {b.grid, b.rowAxis, b.columnAxis}) grid->viewport()->installEventFilter(this);
+    b.viewports = {b.grid->viewport(), b.rowAxis->viewport(), b.columnAxis->viewport()};
+    for (QObject* viewport : b.viewports) viewport->installEventFilter(this);
     b.grid->installEventFilter(this);
     grids->addWidget(b.rowType, 0, 0);
     grids->addWidget(b.columnType, 0, 1);
@@ -422,8 +423,9 @@ bool TCtlCorrectionsMap::eventFilter(QObject* watched, QEvent* event) {
         TBankControls& b = Bank(bank);
         if (watched == b.grid && event->type() == QEvent::KeyPress) return KeyPressed(bank, static_cast<QKeyEvent*>(event));
         if (event->type() != QEvent::Resize) continue;
-        for (QTableWidget* grid : {b.grid, b.rowAxis, b.columnAxis})
-            if (watched == grid->viewport()) UpdateControlSize(grid);
+        QTableWidget* const grids[] = {b.grid, b.rowAxis, b.columnAxis};
+        for (size_t i = 0; i < b.viewports.size(); ++i)
+            if (watched == b.viewports[i]) UpdateControlSize(grids[i]);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -84,6 +84,9 @@ private:
         QTableWidget* grid = nullptr;
         QTableWidget* rowAxis = nullptr;
         QTableWidget* columnAxis = nullptr;
+        // The three grids' viewports, watched for resizes; compared by address only, so the filter
+        // never calls into a grid that is being destroyed.
+        std::array<QObject*, 3> viewports{};
         QLabel* rowType = nullptr;
         QLabel* columnType = nullptr;
         QLabel* current = nullptr;

@@ -1,5 +1,6 @@
 #include "Application/ui/QtViewDialog.h"
 
+#include "Application/ui/SettingsButtons.h"
 #include "Services/Translation.h"
 
 #include <QAction>
@@ -66,21 +67,8 @@ void TQtViewDialog::SetModalResult(int result) {
 }
 
 void TQtViewDialog::AttachSettingsButtons(bool readWriteShown) {
-    if (!FDialog) return;
-    const std::pair<QPushButton*, const char*> buttons[] = {{FDialog->BtnRead(), "ActViewSettingsRead"},
-                                                            {FDialog->BtnStandard(), "ActViewSettingsStandard"},
-                                                            {FDialog->BtnWrite(), "ActViewSettingsWrite"}};
-    for (const auto& [button, name] : buttons) {
-        const bool attached = readWriteShown || button == FDialog->BtnStandard();
-        button->setVisible(attached);
-        QAction* action = FActions ? FActions(name) : nullptr;
-        if (!attached || !action) continue;
-        button->setText(action->text());
-        button->setToolTip(action->toolTip());
-        button->setEnabled(action->isEnabled());
-        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    }
+    if (FDialog)
+        tesk::AttachSettingsButtons(FDialog->BtnRead(), FDialog->BtnStandard(), FDialog->BtnWrite(), readWriteShown, FActions);
 }
 
 void TQtViewDialog::PlaceOverOwner(bool maximisedLikeActiveWindow) {

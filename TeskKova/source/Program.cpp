@@ -20,6 +20,7 @@
 #include "Application/ui/QtController.h"
 #include "Application/ui/QtFormFactory.h"
 #include "Device/Manager.h"
+#include "Model/UserWrite.h"
 #include "Pages/DlgDiagnosticSettings.h"
 #include "Pages/DlgOBDAutoClear.h"
 #include "Pages/DlgMapCorrConfig.h"
@@ -69,10 +70,10 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     FLogic->SetConfig(FConfig.get());
     FLogic->SetCommandLine(args);
     FLogic->SetDeviceLocked([logic = FLogic.get()] {
-        return logic->Setup().Tesk().UIState().IntValueOf("RealDeviceIsLocked") != 0;
+        return UserReadInt(logic->Setup().Tesk().UIState(), "RealDeviceIsLocked") != 0;
     });
     FLogic->SetInjectorTestRunning(
-        [logic = FLogic.get()] { return logic->Setup().Tesk().WorkTypeGasInjsEfficiencyTestActive(); });
+        [logic = FLogic.get()] { return UserRead([logic] { return logic->Setup().Tesk().WorkTypeGasInjsEfficiencyTestActive(); }); });
     FLogic->Create();
     FLogic->SetAutoSaveChanges(FConfig->AutoSave);
     FRecorder = std::make_unique<TRecorderHookup>(DataRecorder(), *FManager, *FLogic);

@@ -2,6 +2,7 @@
 // enable option, and pictures of all five rows at releases "J" and "K".
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -109,6 +110,37 @@ private slots:
         QCOMPARE(clicks.count(), 1);
         row.SetCurveEnabled(true);
         QVERIFY(row.Grid()->isVisible());
+    }
+
+    // The row fits its columns to the grid's viewport whenever that resizes; the viewport's last
+    // events, sent while the grid is half destroyed, must not make the row call into the grid
+    // (a sanitizer build reports such a call).
+    void gridColumnsFollowTheViewportUntilTheGridGoes()
+    {
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* row = new TCorrectionRow(TCorrectionCurve::Tgas);
+        layout->addWidget(row);
+        row->SetHeader(TgasTredHeader(TCorrectionCurve::Tgas, true, Ranges(-30, 5)));
+        host.resize(1400, 120);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTableWidget* grid = row->Grid();
+        const auto fitted = [grid] {
+            int width = 0;
+            for (int c = 0; c < grid->columnCount(); ++c) width += grid->columnWidth(c);
+            return width == grid->viewport()->width();
+        };
+        QTRY_VERIFY(fitted());
+        const int narrow = grid->viewport()->width();
+        host.resize(2000, 120);
+        QTRY_VERIFY(grid->viewport()->width() > narrow);
+        QVERIFY(fitted());
+
+        QPointer<QWidget> viewport = grid->viewport();
+        delete grid;
+        QVERIFY(viewport.isNull());
+        QVERIFY(row->isVisible());
     }
 
     void picturesAtReleasesJAndK()
