@@ -168,11 +168,11 @@ bool SimPty::SleepUnlessStopped(std::chrono::milliseconds duration)
     return false;
 }
 
-void SimPty::Send(const Bytes& bytes)
+std::chrono::steady_clock::time_point SimPty::Send(const Bytes& bytes, std::chrono::steady_clock::time_point lineFree)
 {
     const int master = master_.load();
     if (master < 0 || bytes.empty())
-        return;
+        return std::chrono::steady_clock::now();
     if (!pacing_) {
         size_t done = 0;
         while (done < bytes.size()) {
@@ -180,22 +180,25 @@ void SimPty::Send(const Bytes& bytes)
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                return;
+                break;
             }
             done += static_cast<size_t>(n);
         }
-        return;
+        return std::chrono::steady_clock::now();
     }
-    // One start, eight data and one stop bit per byte; sleep to absolute deadlines so that the
-    // overall rate stays right even when single sleeps overshoot.
+    // One start, eight data and one stop bit per byte; sleep to absolute deadlines counted from
+    // when the line was free, so that neither a single overshooting sleep nor the one that ended
+    // the request's reception delays the answer beyond what the line itself takes. No byte
+    // leaves before the line could have carried it.
     const auto byteTime = ByteTime();
-    auto next = std::chrono::steady_clock::now();
+    auto next = lineFree;
     for (uint8_t b : bytes) {
         next += byteTime;
         std::this_thread::sleep_until(next);
         if (stop_ || ::write(master, &b, 1) != 1)
-            return;
+            break;
     }
+    return next;
 }
 
 void SimPty::Run()
@@ -226,19 +229,25 @@ void SimPty::Run()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        // A paced line delivers the program's bytes no faster than it sends answers.
+        // A paced line delivers the program's bytes no faster than it sends answers. The bytes
+        // were read at once, so their time on the line is counted from now: never less than it was.
         if (pacing_) {
             inputFree = std::max(inputFree, std::chrono::steady_clock::now()) + n * ByteTime();
             std::this_thread::sleep_until(inputFree);
         }
+        // An answer starts when the request's last byte is in.
+        auto lineFree = pacing_ ? inputFree : std::chrono::steady_clock::now();
         for (const Transmission& t : sim_.Receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)))) {
-            if (t.delayMs > 0 && !SleepUnlessStopped(std::chrono::milliseconds(t.delayMs)))
-                return;
+            if (t.delayMs > 0) {
+                if (!SleepUnlessStopped(std::chrono::milliseconds(t.delayMs)))
+                    return;
+                lineFree = std::chrono::steady_clock::now();
+            }
             if (t.closeLine) {
                 ClosePty();
                 break;
             }
-            Send(t.bytes);
+            lineFree = Send(t.bytes, lineFree);
         }
     }
 }

@@ -44,7 +44,9 @@ private:
     void OpenPty();
     void ClosePty();
     void Run();
-    void Send(const Bytes& bytes);
+    // Paced, the first byte is due one byte time after lineFree; answers when the last one was
+    // due (now, unpaced).
+    std::chrono::steady_clock::time_point Send(const Bytes& bytes, std::chrono::steady_clock::time_point lineFree);
     bool SleepUnlessStopped(std::chrono::milliseconds duration);
 
     Simulator& sim_;

@@ -184,8 +184,12 @@ bool TTeskProtocol::ReadDataWithControl(TAnswerArray& answer, bool& isErrorFrame
     size_t expected = 5;
     uint32_t readNum = 0;
 
-    // Start and length byte come in one wait, the rest in another.
-    if (FindStartByte(answer, 1) && PortRead(answer, 1, 1, readNum)) {
+    // Start and length byte come in one wait, the rest in another; an answer as long as the
+    // command's last one comes in a single wait. A shorter one (an error frame) costs no more
+    // than the line time of the bytes that were hoped for.
+    const int code = FExchangeCode;
+    const uint8_t hinted = code >= 0 ? FAnswerLengths[static_cast<size_t>(code)] : 0;
+    if (FindStartByte(answer, hinted > 2 ? hinted - 1u : 1u) && PortRead(answer, 1, 1, readNum)) {
         if (answer[1] != expected) {
             expected = std::max<size_t>(answer[1], 5);
             answer.resize(expected, 0);
@@ -198,6 +202,8 @@ bool TTeskProtocol::ReadDataWithControl(TAnswerArray& answer, bool& isErrorFrame
                                      {answer[0], answer[1], answer[2], answer[3], answer[4]}));
             }
             result = CheckChecksum(answer, expected);
+            if (result && !isErrorFrame && code >= 0 && answer[2] == code)
+                FAnswerLengths[static_cast<size_t>(code)] = static_cast<uint8_t>(expected);
         }
     }
 
@@ -218,6 +224,11 @@ bool TTeskProtocol::SendAndReceive(TCommandArray& command, uint32_t dataLength, 
                                    TAnswerArray& answer, bool& isErrorFrame)
 {
     FCommandRepeated = false;
+    struct CodeScope {
+        int& code;
+        ~CodeScope() { code = -1; }
+    } codeScope{FExchangeCode};
+    FExchangeCode = command.size() > 2 ? command[2] : -1;
     // The repeat sends the request exactly as the module built it, whatever a framing did to
     // the array in place during the first attempt.
     const TCommandArray request = command;

@@ -8,6 +8,7 @@
 // Tesk framing: [start][total length][command][payload][8-bit sum], answers of any length.
 // Kesta framing: [start][payload][8-bit sum], answers of a length fixed by the command.
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <span>
 #include <string>
@@ -171,6 +172,11 @@ protected:
 
 private:
     bool FCommandRepeated = false;
+    // The length of the last good answer to each command, 0 = none yet: an answer as long as the
+    // last one is then waited for in one go rather than start, length byte and rest one by one.
+    std::array<uint8_t, 256> FAnswerLengths{};
+    // The command of the exchange under way, -1 outside SendAndReceive.
+    int FExchangeCode = -1;
 };
 
 class TKestaProtocol : public TDataProtocol {

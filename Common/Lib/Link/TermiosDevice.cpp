@@ -306,6 +306,8 @@ private:
     // missing. A poll() for a count (the terminal's minimum count) is woken for every byte that a
     // pseudo-terminal or a byte-wise driver delivers, only to sleep again, and each change of the
     // count is a further call into the terminal. Answers poll()'s result (-1 with errno).
+    // The first byte is waited for, never slept for: a line may deliver faster than its speed
+    // (a pseudo-terminal, a converter that ignores it), and a sleep would hold back every answer.
     int WaitForBytes(size_t want, int queued, std::optional<Clock::time_point> wake) {
         if (queued > 0) {
             auto until = Clock::now() + std::chrono::nanoseconds(FNsPerByte * (want - static_cast<size_t>(queued)));

@@ -160,7 +160,7 @@ void TVariable::SetRawData(std::span<const uint8_t> value, bool notify, TVariabl
     if (!changed && reason != vcCopyRefresh) return;
     if (changed) std::memcpy(FRawData.data(), value.data(), value.size());
     DecodeRawData();
-    UpdateFormatted();
+    TextOutdated();
     if (notify) NotifyChange(reason == vcCopyRefresh ? vcCopyData : reason);
 }
 
@@ -366,12 +366,30 @@ std::string TVariable::FormatValue(int64_t value) const { return Format(FDisplay
 std::string TVariable::FormatValue(double value) const { return Format(FDisplayFormat, {value}); }
 std::string TVariable::FormatValue(const std::string& value) const { return Format(FDisplayFormat, {value}); }
 
-template <class Fallback>
-void TVariable::BuildFormatted(Fallback fallback) {
-    if (FOnValueToString)
+void TVariable::UpdateFormatted() {
+    if (FOnValueToString) {
+        // The handler gets the text it would have got had it been built at each change.
+        if (FFormattedStale.load(std::memory_order_relaxed)) FFormatted = FallbackText();
+        FFormattedStale.store(false, std::memory_order_relaxed);
         FOnValueToString(*this, FFormatted);
+    } else {
+        FFormatted = FallbackText();
+        FFormattedStale.store(false, std::memory_order_release);
+    }
+}
+
+void TVariable::TextOutdated() {
+    if (FOnValueToString)
+        UpdateFormatted();
     else
-        FFormatted = fallback();
+        FFormattedStale.store(true, std::memory_order_release);
+}
+
+void TVariable::RebuildStaleText() const {
+    std::lock_guard guard(FFormatLock);
+    if (!FFormattedStale.load(std::memory_order_relaxed)) return;
+    FFormatted = FallbackText();
+    FFormattedStale.store(false, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------- integer types
@@ -414,9 +432,7 @@ int32_t TIntegerVariableBase::FromRaw() const {
     return static_cast<int32_t>(u);
 }
 
-void TIntegerVariableBase::UpdateFormatted() {
-    BuildFormatted([this] { return FormatValue(static_cast<int64_t>(FValue)); });
-}
+std::string TIntegerVariableBase::FallbackText() const { return FormatValue(static_cast<int64_t>(FValue)); }
 
 void TIntegerVariableBase::DecodeRawData() {
     if (OnRawToValue())
@@ -438,7 +454,7 @@ void TIntegerVariableBase::SetIntValue(int32_t value) {
         for (size_t i = 0; i < n; ++i) bytes[n - 1 - i] = static_cast<uint8_t>(u >> (8 * i));
         SetRawData(std::span<const uint8_t>(bytes, n), false);
     }
-    UpdateFormatted();
+    TextOutdated();
     NotifyChange(vcValue);
 }
 
@@ -471,9 +487,7 @@ TDoubleVariable::TDoubleVariable(TParamTag, std::string_view name, double defaul
     WriteDefault(false, [&] { SetDoubleValue(defaultValue); });
 }
 
-void TDoubleVariable::UpdateFormatted() {
-    BuildFormatted([this] { return FormatValue(FDoubleValue); });
-}
+std::string TDoubleVariable::FallbackText() const { return FormatValue(FDoubleValue); }
 
 void TDoubleVariable::DecodeRawData() {
     if (OnRawToValue())
@@ -502,7 +516,7 @@ void TDoubleVariable::SetDoubleValue(double value) {
             "Uncertain how to convert Double to array of bytes, please set OnValueToRaw event handler for variable: " +
             Name());
     }
-    UpdateFormatted();
+    TextOutdated();
     NotifyChange(vcValue);
 }
 
@@ -640,7 +654,7 @@ void TBoolVariable::DecodeRawData() {
     const auto views = FMaskedVars;
     for (TBoolVariable* view : views) {
         if (view->FValue & changed) {
-            view->UpdateFormatted();
+            view->TextOutdated();
             view->NotifyChange(vcRawData);
         }
     }
@@ -667,7 +681,7 @@ void TBoolVariable::SetIntValue(int32_t value) {
             const uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
             SetRawData(std::span<const uint8_t>(bytes, FRawData.size()), false);
         }
-        UpdateFormatted();
+        TextOutdated();
         NotifyChange(vcValue);
     } catch (...) {
         FOldValueValid = false;
@@ -692,12 +706,10 @@ void TBoolVariable::SetEnabled(bool value) {
     FSource->SetIntValue(value ? (source | FValue) : (source & ~static_cast<int32_t>(FValue)));
 }
 
-void TBoolVariable::UpdateFormatted() {
-    BuildFormatted([this] {
-        if (!FMaskedVars.empty()) return FormatValue(static_cast<int64_t>(FValue));
-        // A view shows its own bit, a plain flag whether it is set.
-        return FormatValue(static_cast<int64_t>(GetEnabled() ? 1 : 0));
-    });
+std::string TBoolVariable::FallbackText() const {
+    if (!FMaskedVars.empty()) return FormatValue(static_cast<int64_t>(FValue));
+    // A view shows its own bit, a plain flag whether it is set.
+    return FormatValue(static_cast<int64_t>(GetEnabled() ? 1 : 0));
 }
 
 size_t GetMaskedVariablesCount(const TBoolVariable& variable) { return variable.MaskedVariables().size(); }
@@ -758,12 +770,10 @@ void TStringVariable::DecodeRawData() {
     if (OnRawToValue())
         DecodeThroughHandler();
     else
-        UpdateFormatted();
+        TextOutdated();
 }
 
-void TStringVariable::UpdateFormatted() {
-    BuildFormatted([this] { return FormatValue(GetStringValue()); });
-}
+std::string TStringVariable::FallbackText() const { return FormatValue(GetStringValue()); }
 
 int32_t TStringVariable::GetIntValue() const { return static_cast<int32_t>(Formatted().size()); }
 

@@ -106,8 +106,11 @@ public:
     void SetDblHint(const std::string& value);
     void SetDblExtra(const std::string& value);
 
+    // The text is built when it is read after a change, not on every change: most changes of a
+    // polled reading are never shown.
     const std::string& Formatted() const {
         CheckRead();
+        if (FFormattedStale.load(std::memory_order_acquire)) RebuildStaleText();
         return FFormatted;
     }
     const std::string& DisplayFormat() const { return FDisplayFormat; }
@@ -128,7 +131,8 @@ public:
     virtual void RawDataFillWith(uint8_t pattern);
 
     // ---- typed value
-    virtual void UpdateFormatted() = 0;
+    // Rebuilds the text now, through the text handler when one is set.
+    void UpdateFormatted();
     virtual void DecodeRawData() = 0;
     virtual int32_t GetIntValue() const = 0;
     virtual void SetIntValue(int32_t value) = 0;
@@ -243,16 +247,24 @@ protected:
     std::string FormatValue(int64_t value) const;
     std::string FormatValue(double value) const;
     std::string FormatValue(const std::string& value) const;
-    // Built by the text handler when set, else by the fallback.
-    template <class Fallback>
-    void BuildFormatted(Fallback fallback);
+    // The text without a text handler: the value in the display format.
+    virtual std::string FallbackText() const = 0;
+    // After a change of the value: a text handler builds the text at once, on the writer's side
+    // of the locks, since it may read other variables; the plain text waits for its next read.
+    void TextOutdated();
 
     TBytes FRawData;
-    std::string FFormatted;
 
 private:
     void SetText(std::string& field, const std::string& value, TVariableStringChange change);
     void ReadBesideWriter(std::thread::id writer) const;
+    // Builds an outdated plain text. Readers that may build it at once on different threads
+    // (the worker and the UI thread under the variables' lock) build it one at a time.
+    void RebuildStaleText() const;
+
+    mutable std::string FFormatted;
+    mutable std::atomic<bool> FFormattedStale{false};
+    mutable std::mutex FFormatLock;
 
     std::string FSection;
     std::string FName;
@@ -302,7 +314,7 @@ inline constexpr TIntegerTraits kIntTraits{4, INT32_MIN, INT32_MAX, "Value (%d) 
 // Shared by the four integer types: raw image big-endian, value range checked on writing.
 class TIntegerVariableBase : public TVariable {
 public:
-    void UpdateFormatted() override;
+    std::string FallbackText() const override;
     void DecodeRawData() override;
     int32_t GetIntValue() const override { return FValue; }
     void SetIntValue(int32_t value) override;
@@ -383,7 +395,7 @@ public:
     TDoubleVariable(TParamTag, std::string_view name, int32_t defaultValue, std::string_view varUnit, uint16_t dataLength);
     TDoubleVariable(TParamTag, std::string_view name, double defaultValue, std::string_view varUnit, uint16_t dataLength);
 
-    void UpdateFormatted() override;
+    std::string FallbackText() const override;
     void DecodeRawData() override;
     int32_t GetIntValue() const override;
     void SetIntValue(int32_t value) override { SetDoubleValue(value); }
@@ -425,7 +437,7 @@ public:
     TBoolVariable(TMaskedTag, std::string_view name, std::string_view varUnit, TBoolVariable& source, uint32_t mask);
     ~TBoolVariable() override;
 
-    void UpdateFormatted() override;
+    std::string FallbackText() const override;
     void DecodeRawData() override;
     int32_t GetIntValue() const override;
     void SetIntValue(int32_t value) override;
@@ -477,7 +489,7 @@ public:
     TStringVariable(TParamTag, std::string_view name, const std::string& defaultValue, std::string_view varUnit,
                     uint16_t dataLength);
 
-    void UpdateFormatted() override;
+    std::string FallbackText() const override;
     void DecodeRawData() override;
     // The length of the formatted text; writing does nothing.
     int32_t GetIntValue() const override;

@@ -214,6 +214,84 @@ TEST(TermiosDevice, answerDeliveredByteByByte_wakesTheReaderAFewTimes) {
     EXPECT_LT(wakeups, 20);
 }
 
+// An answer to a request that comes at once, byte by byte at line speed or well after its line
+// time is read whole all the same.
+TEST(TermiosDevice, answerToARequest_isReadWholeWhenEverItComes) {
+    const struct {
+        const char* what;
+        int delayMs;
+        bool byteByByte;
+    } cases[] = {
+        {"at once", 0, false},
+        {"byte by byte at line speed", 0, true},
+        {"late", 80, false},
+        {"late, byte by byte", 80, true},
+    };
+    for (const auto& c : cases) {
+        PtyPair pty;
+        auto device = CreateSystemComPortDevice();
+        ASSERT_EQ(device->Open(pty.SlavePath()), 0);
+        ASSERT_EQ(device->Configure(TComLineSettings{9600, 8, comNoParity, comOneStopBit}), 0);
+        const std::vector<uint8_t> request{0xC3, 0x04, 0x01, 0xC8};
+        constexpr size_t kAnswer = 12;
+        std::thread line([&] {
+            if (pty.Read(request.size()) != request) return;
+            std::this_thread::sleep_for(milliseconds(c.delayMs));
+            std::vector<uint8_t> answer;
+            for (size_t i = 0; i < kAnswer; ++i) answer.push_back(static_cast<uint8_t>(0x40 + i));
+            if (!c.byteByByte) {
+                pty.Write(answer);
+                return;
+            }
+            for (uint8_t b : answer) {
+                pty.Write({b});
+                std::this_thread::sleep_for(std::chrono::microseconds(1042));
+            }
+        });
+        const TComIoResult written = device->Write(request, 1000);
+        std::vector<uint8_t> buffer(kAnswer);
+        const TComIoResult result = device->Read(buffer, 0, 5000, kAnswer);
+        line.join();
+        EXPECT_TRUE(written.Ok) << c.what;
+        ASSERT_TRUE(result.Ok) << c.what;
+        ASSERT_EQ(result.Count, kAnswer) << c.what;
+        for (size_t i = 0; i < kAnswer; ++i) EXPECT_EQ(buffer[i], 0x40 + i) << c.what;
+    }
+}
+
+// A line that delivers faster than its configured speed (a pseudo-terminal, a converter that
+// ignores the speed) answers long before the line time of request and answer: the answer is taken
+// once it is in, whether the read asks for all of it or for its first byte with the rest expected.
+// At 50 baud the answer's line time is some 40 s, far beyond the bound here.
+TEST(TermiosDevice, answerInBeforeItsLineTime_isReadOnceItIsIn) {
+    constexpr size_t kAnswer = 200;
+    for (const size_t asked : {kAnswer, size_t{1}}) {
+        PtyPair pty;
+        auto device = CreateSystemComPortDevice();
+        ASSERT_EQ(device->Open(pty.SlavePath()), 0);
+        ASSERT_EQ(device->Configure(TComLineSettings{50, 8, comNoParity, comOneStopBit}), 0);
+        const std::vector<uint8_t> request{0xC3, 0x04, 0x06, 0xCD};
+        std::thread line([&] {
+            if (pty.Read(request.size()) != request) return;
+            // After the reader has begun to wait.
+            std::this_thread::sleep_for(milliseconds(200));
+            std::vector<uint8_t> answer;
+            for (size_t i = 0; i < kAnswer; ++i) answer.push_back(static_cast<uint8_t>(i));
+            pty.Write(answer);
+        });
+        ASSERT_TRUE(device->Write(request, 10000).Ok);
+        std::vector<uint8_t> buffer(asked);
+        const auto start = Clock::now();
+        const TComIoResult result = device->Read(buffer, 0, 15000, kAnswer);
+        const auto elapsed = MsSince(start);
+        line.join();
+        ASSERT_TRUE(result.Ok) << asked;
+        ASSERT_EQ(result.Count, asked);
+        EXPECT_EQ(buffer[0], 0);
+        EXPECT_LT(elapsed, 10000) << asked;
+    }
+}
+
 TEST_F(PtyFixture, clearBuffer_dropsWaitingInput) {
     port.Open();
     pty.Write({9, 8, 7});

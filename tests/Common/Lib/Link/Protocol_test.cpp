@@ -105,7 +105,8 @@ TEST_F(ProtocolTest, ReadsTellThePortTheBytesTheAnswerStillNeeds)
     memory->ClearWritten();
     answers = {Bytes{0x55, 0xD3, 0x07, 0x01, 0x40, 'K', 0x07, kControllerTest.back()}};
     ASSERT_TRUE(Exchange(*tesk));
-    EXPECT_EQ(memory->ReadsExpected(), (std::vector<size_t>{2, 2, 1, 5, 4, 3, 2, 1}));
+    // The command's answer is known to be seven bytes long now: each start byte read asks for it.
+    EXPECT_EQ(memory->ReadsExpected(), (std::vector<size_t>{7, 7, 1, 5, 4, 3, 2, 1}));
 
     auto kesta = Make<TKestaProtocol>(0xC3, 0xD3);
     memory->ClearWritten();
@@ -117,6 +118,40 @@ TEST_F(ProtocolTest, ReadsTellThePortTheBytesTheAnswerStillNeeds)
     bool errorFrame = false;
     ASSERT_TRUE(kesta->ReadDataWithControl(buffer, 4, errorFrame));
     EXPECT_EQ(memory->ReadsExpected(), (std::vector<size_t>{4, 3, 2, 1}));
+}
+
+// A command's answer as long as its last good one is asked for whole in the start byte's read;
+// answers of another length, error frames and other commands still read right.
+TEST_F(ProtocolTest, StartByteReadAsksForTheLengthOfTheCommandsLastAnswer)
+{
+    auto p = Make<TTeskProtocol>(0xC3, 0xD3, 5);
+    const Bytes longer = WithSum({0xD3, 0x09, 0x01, 0x40, 'K', 0x07, 0x11, 0x22});
+    const Bytes errorFrame = WithSum({0xD3, 0x05, 0xEE, 0x01});
+    const Bytes other = WithSum({0xD3, 0x06, 0x02, 0x01, 0x02});
+    const struct {
+        const char* what;
+        Bytes request;
+        Bytes reply;
+        size_t firstReadExpects;
+        bool errorFrame;
+    } steps[] = {
+        {"first of its command", {0xC3, 0x04, 0x01, 0x00}, kControllerTest, 2, false},
+        {"same length again", {0xC3, 0x04, 0x01, 0x00}, kControllerTest, 7, false},
+        {"another command", {0xC3, 0x04, 0x02, 0x00}, other, 2, false},
+        {"longer answer", {0xC3, 0x04, 0x01, 0x00}, longer, 7, false},
+        {"error frame", {0xC3, 0x04, 0x01, 0x00}, errorFrame, 9, true},
+        {"error frame taught nothing", {0xC3, 0x04, 0x01, 0x00}, longer, 9, false},
+        {"other command kept its own", {0xC3, 0x04, 0x02, 0x00}, other, 6, false},
+    };
+    for (const auto& s : steps) {
+        memory->ClearWritten();
+        answers = {s.reply};
+        EXPECT_TRUE(Exchange(*p, s.request)) << s.what;
+        EXPECT_EQ(answer, s.reply) << s.what;
+        EXPECT_EQ(isErrorFrame, s.errorFrame) << s.what;
+        ASSERT_FALSE(memory->ReadsExpected().empty()) << s.what;
+        EXPECT_EQ(memory->ReadsExpected().front(), s.firstReadExpects) << s.what;
+    }
 }
 
 TEST_F(ProtocolTest, LengthByteBelowFiveReadsFiveBytes)

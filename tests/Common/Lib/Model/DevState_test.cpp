@@ -368,3 +368,50 @@ TEST(DevState, UnlockedReadOfAVariableTheRunningWorkerWroteFailsTheLockChecks) {
     EXPECT_EQ(w.uiA.Reading->IntValue(), 1500);
     worker.join();
 }
+
+// The texts of copied variables are built when read: by the UI under the variables' lock while
+// the polling thread, which wrote them, reads them too; each reader sees the copied value.
+TEST(DevState, CopiedTextsAreRightForTheUIAndThePollingThreadAlike) {
+    World w;
+    constexpr int kRounds = 300;
+    std::mutex m;
+    std::condition_variable cv;
+    int copied = 0, seen = 0;
+    std::vector<std::string> workerTexts;
+    std::thread worker([&] {
+        lockorder::WorkerBusy();
+        for (int i = 1; i <= kRounds; ++i) {
+            w.devA.Reading->SetIntValue(i);
+            w.devA.Option->SetIntValue(i % 2 ? 0x02 : 0x00);
+            w.globalUI.CopyFromDevState({vcopyReadOnly, vcopyWriteOnly});
+            {
+                std::lock_guard<std::mutex> lock(m);
+                copied = i;
+            }
+            cv.notify_all();
+            // The polling thread reads what it copied, without the lock, as the UI reads it.
+            workerTexts.push_back(w.uiA.Reading->Formatted() + "/" + w.uiA.Bit->Formatted());
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return seen >= i; });
+        }
+        lockorder::WorkerIdle();
+    });
+    std::vector<std::string> uiTexts;
+    for (int i = 1; i <= kRounds; ++i) {
+        {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return copied >= i; });
+        }
+        uiTexts.push_back(UserRead([&] { return w.uiA.Reading->Formatted() + "/" + w.uiA.Bit->Formatted(); }));
+        {
+            std::lock_guard<std::mutex> lock(m);
+            seen = i;
+        }
+        cv.notify_all();
+    }
+    worker.join();
+    std::vector<std::string> expected;
+    for (int i = 1; i <= kRounds; ++i) expected.push_back(std::to_string(i) + "/" + (i % 2 ? "1" : "0"));
+    EXPECT_EQ(uiTexts, expected);
+    EXPECT_EQ(workerTexts, expected);
+}

@@ -542,3 +542,85 @@ TEST(Variable, TextsColourAndTranslation) {
     w.SetOnValueToString([](TVariable& v, std::string& text) { text = "<" + std::to_string(v.IntValue()) + ">"; });
     EXPECT_EQ(w.Formatted(), "<11>");
 }
+
+namespace {
+// A word variable that counts how often its plain text is built.
+class CountingWord : public TWordVariable {
+public:
+    using TWordVariable::TWordVariable;
+    std::string FallbackText() const override {
+        ++builds;
+        return TWordVariable::FallbackText();
+    }
+    mutable int builds = 0;
+};
+} // namespace
+
+TEST(Variable, PlainTextIsBuiltOnTheReadAfterAChange) {
+    CountingWord w("Rpm");
+    for (int i = 1; i <= 50; ++i) w.SetIntValue(i * 10);
+    EXPECT_EQ(w.builds, 0);
+    EXPECT_EQ(w.Formatted(), "500");
+    EXPECT_EQ(w.Formatted(), "500");
+    EXPECT_EQ(w.builds, 1);
+    const uint8_t raw[2] = {0x01, 0x2C};
+    w.SetRawData(raw, true);
+    EXPECT_EQ(w.Formatted(), "300");
+    EXPECT_EQ(w.builds, 2);
+}
+
+// Every way a value changes shows in the text read next.
+TEST(Variable, TextFollowsEveryKindOfChange) {
+    TWordVariable w("W");
+    TDoubleVariable d(kParam, "D", 1.0, "", 8);
+    d.SetOnRawToValue(MakeHandler<&TDoubleVariable::DoubleRawToValue>());
+    d.SetOnValueToRaw(MakeHandler<&TDoubleVariable::DoubleValueToRaw>());
+    d.SetDisplayFormat("%.2f");
+    TBoolByteVariable flags("Flags");
+    TBoolByteVariable bit(kMasked, "Bit", "", flags, 0x04);
+    TStringVariable s("S", "", 8);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const TVariable& v;
+        const char* text;
+    } cases[] = {
+        {"int value", [&] { w.SetIntValue(1200); }, w, "1200"},
+        {"double value", [&] { w.SetDoubleValue(7.5); }, w, "8"},
+        {"raw image", [&] { w.SetRawData(Raw({0x00, 0x09}), false); }, w, "9"},
+        {"fill", [&] { w.RawDataFillWith(0x01); }, w, "257"},
+        {"clear", [&] { w.Clear(false); }, w, "0"},
+        {"double through handler", [&] { d.SetDoubleValue(2.3456); }, d, "2.35"},
+        {"source's bits show in the view", [&] { flags.SetRawData(Raw({0x04}), true); }, bit, "1"},
+        {"source shows its word", [&] {}, flags, "4"},
+        {"view cleared through the source", [&] { flags.SetIntValue(0x01); }, bit, "0"},
+        {"view written", [&] { bit.SetEnabled(true); }, flags, "5"},
+        {"text", [&] { s.SetStringValue("abc"); }, s, "abc"},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_EQ(c.v.Formatted(), c.text) << c.what;
+    }
+    EXPECT_EQ(s.IntValue(), 3);
+}
+
+// A text handler may read other variables: it runs when the value changes, so the text keeps
+// what they held then, and no reader on another thread runs it.
+TEST(Variable, TextHandlerRunsAtTheChange) {
+    TByteVariable unit("Unit");
+    TWordVariable w("W");
+    int calls = 0;
+    w.SetOnValueToString([&](TVariable& v, std::string& text) {
+        ++calls;
+        text = std::to_string(v.IntValue()) + (unit.IntValue() ? " kPa" : " bar");
+    });
+    calls = 0;
+    w.SetIntValue(3);
+    const int atChange = calls;
+    EXPECT_GT(atChange, 0);
+    unit.SetIntValue(1);
+    EXPECT_EQ(w.Formatted(), "3 bar");
+    EXPECT_EQ(calls, atChange);
+    w.Refresh(false);
+    EXPECT_EQ(w.Formatted(), "3 kPa");
+}
