@@ -294,8 +294,7 @@ TPageModel::~TPageModel() {
     if (FLogic != nullptr) FLogic->Bindings().UnbindControls(*TQtBoundControl::For(this));
     // The chart calls back into this page and edits its working copy: it goes while both are
     // whole, not with the children after them (its keyboard's focus-out still asks the page).
-    delete FCtlModel;
-    FCtlModel = nullptr;
+    delete FCtlModel.data();
 }
 
 TUIStateTesk* TPageModel::UI() const { return FLogic ? &FLogic->Setup().Tesk().UIState() : nullptr; }

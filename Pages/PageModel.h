@@ -4,7 +4,10 @@
 // edits follow Pages/core/ModelCalculation.h and ModelChartRules.h; the page's write (which the
 // polling thread runs for automatic saving) reads only the working copy and the variables.
 #include "Application/ui/BasePage.h"
+#include "Pages/CtlModelChart.h"
 #include "Pages/core/ModelChartRules.h"
+
+#include <QPointer>
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +27,7 @@ class QTimer;
 namespace tesk {
 
 class TController;
-class TCtlModelChart;
+
 class TQtController;
 class TUIStateTesk;
 
@@ -104,7 +107,7 @@ private:
     TModelWorkingCopy FWork;
     TModelWriteState FWriteState;
     std::function<void()> FOnClearGasMap;
-    TCtlModelChart* FCtlModel = nullptr;
+    QPointer<TCtlModelChart> FCtlModel; // may move into the main window, which can delete it first
     // The chart's scroll viewport, watched for resizes; compared by address only, so the filter never
     // calls into a chart that is being destroyed.
     QObject* FChartViewport = nullptr;
