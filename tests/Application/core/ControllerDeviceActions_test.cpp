@@ -88,6 +88,9 @@ TEST_F(ConnectedRig, SetModelAsksOnlyWhenTheUserRunsIt) {
 TEST_F(ConnectedRig, SetModelRewritesTheModelFromTheLearnedMapsAndEmptiesTheGasMap) {
     TModuleTesk& tesk = rig.Tesk();
     TUIStateTesk& ui = tesk.UIState();
+    // The test talks to the controller itself, as a page does: between two of the polling
+    // thread's steps, which also keeps the worker from writing what the test reads.
+    std::unique_lock step(rig.manager.AtomicSection());
     // A model of a point a millisecond at Tg = Tb in the controller, read back so the snapshot
     // holds it. The simulated car needs more gas than that.
     {
@@ -123,7 +126,9 @@ TEST_F(ConnectedRig, SetModelRewritesTheModelFromTheLearnedMapsAndEmptiesTheGasM
     // "Set model" as the model page hooks it: the calculation, the model to the controller, the
     // gas map cleared.
     rig.controller->OnPageModelDoSetModel = [&] { CalculateModelOnState(ui, true); };
+    step.unlock(); // the command holds the polling thread itself
     rig.controller->ActCalibrationSetModelExecute(false);
+    step.lock();
     EXPECT_EQ(NewActions(), std::vector<int>{doACT_APP_clearMapGas});
     EXPECT_EQ(rig.sim.Locked([](sim::Simulator& s) { return s.Controller().tesk->mapPoints[1]; }), 0);
     EXPECT_EQ(Local("LocalLastGasMapPointIdx"), 0);
