@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -71,8 +72,12 @@ void BM_PageUpdate64KiB(benchmark::State& state) {
         page.PerformUpdateFirmware(false);
         QApplication::processEvents();
         qint64 flashStart = -1, flashEnd = -1;
+        // The loop sleeps between events like the program's own: a spinning loop would take a core
+        // from the update it measures. The heartbeat wakes it to look at the state.
+        QTimer heartbeat;
+        heartbeat.start(5);
         while (page.Sequence().State() != TUpdatePageState::Idle && clock.elapsed() < static_cast<qint64>(bound * 3000) + 60000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             const bool flashing = page.Sequence().State() == TUpdatePageState::Flashing;
             if (flashing && flashStart < 0) flashStart = clock.elapsed();
             if (!flashing && flashStart >= 0 && flashEnd < 0) flashEnd = clock.elapsed();
