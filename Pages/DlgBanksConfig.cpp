@@ -109,30 +109,7 @@ TDlgBanksConfig::TDlgBanksConfig(TLogic& logic, std::function<QAction*(const std
     bank2Row->addStretch(1);
     body->addWidget(bank2);
 
-    FPnlButtons = new QWidget(this);
-    FPnlButtons->setObjectName("PnlButtons");
-    auto* buttons = new QHBoxLayout(FPnlButtons);
-    buttons->setContentsMargins(8, 6, 8, 6);
-    auto button = [this, buttons](const char* name, const char* text) {
-        auto* b = new QPushButton(Tr(text), FPnlButtons);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
-    FBtnRead = button("BtnRead", "Read");
-    FBtnWrite = button("BtnWrite", "Write");
-    FBtnStandard = button("BtnStandard", "Standard");
-    buttons->addStretch(1);
-    FBtnClose = button("BtnClose", "Close");
-    column->addWidget(FPnlButtons);
-    for (QPushButton* b : {FBtnRead, FBtnWrite, FBtnStandard}) b->hide();
-    connect(FBtnClose, &QPushButton::clicked, this, &QDialog::reject);
-    auto* close = new QAction(this);
-    close->setObjectName("MnIClose");
-    close->setShortcut(Qt::Key_Escape);
-    connect(close, &QAction::triggered, this, &QDialog::reject);
-    addAction(close);
+    column->addWidget(MakeButtonPanel());
 
     MakeBindings();
     SetColouredPanels({FPnlDialog, FPnlButtons});

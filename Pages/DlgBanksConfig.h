@@ -39,8 +39,6 @@ private:
     void ShowLines();
 
     QWidget* FPnlDialog = nullptr;
-    QWidget* FPnlButtons = nullptr;
-    QPushButton* FBtnClose = nullptr;
     QGroupBox* FGrBBanksInjectorsValue = nullptr;
     std::array<QWidget*, 8> FPnlBanksInj{};
     std::array<QRadioButton*, 8> FBank1{};

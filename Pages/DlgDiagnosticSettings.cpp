@@ -65,31 +65,7 @@ TDlgDiagnosticSettings::TDlgDiagnosticSettings(TLogic& logic, std::function<QAct
     // The viewport gets its final width after the dialog's own resize: follow the viewport.
     FScrActions->viewport()->installEventFilter(this);
 
-    FPnlButtons = new QWidget(this);
-    FPnlButtons->setObjectName("PnlButtons");
-    auto* row = new QHBoxLayout(FPnlButtons);
-    row->setContentsMargins(8, 6, 8, 6);
-    auto button = [this, row](const char* name, const char* text) {
-        auto* b = new QPushButton(Q(_(text)), FPnlButtons);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        row->addWidget(b);
-        return b;
-    };
-    FBtnRead = button("BtnRead", "Read");
-    FBtnWrite = button("BtnWrite", "Write");
-    FBtnStandard = button("BtnStandard", "Standard");
-    row->addStretch(1);
-    FBtnClose = button("BtnClose", "Close");
-    column->addWidget(FPnlButtons);
-    // The settings buttons show once they carry their commands.
-    for (QPushButton* b : {FBtnRead, FBtnWrite, FBtnStandard}) b->hide();
-    connect(FBtnClose, &QPushButton::clicked, this, &QDialog::reject);
-    auto* close = new QAction(this);
-    close->setObjectName("MnIClose");
-    close->setShortcut(Qt::Key_Escape);
-    connect(close, &QAction::triggered, this, &QDialog::reject);
-    addAction(close);
+    column->addWidget(MakeButtonPanel());
 
     resize(640, 520);
     CreateGroups();

@@ -50,8 +50,6 @@ private:
     void WriteActions(int code, int itemIndex);
     void ShowHemi(bool hemi);
 
-    QWidget* FPnlButtons = nullptr;
-    QPushButton* FBtnClose = nullptr;
     QScrollArea* FScrActions = nullptr;
     QWidget* FPnlActions = nullptr;
     QLabel* FPnlHemiActivated = nullptr;

@@ -60,33 +60,7 @@ TDlgMapCorrConfig::TDlgMapCorrConfig(TLogic& logic, std::function<QAction*(const
     dialog->addWidget(FGrBRows, 1, 0);
     dialog->addWidget(FGrBColumns, 1, 1);
 
-    FPnlButtons = new QWidget(this);
-    FPnlButtons->setObjectName("PnlButtons");
-    auto* row = new QHBoxLayout(FPnlButtons);
-    row->setContentsMargins(8, 6, 8, 6);
-    auto button = [this, row](const char* name, const char* text) {
-        auto* b = new QPushButton(Q(_(text)), FPnlButtons);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        row->addWidget(b);
-        return b;
-    };
-    row->addStretch(0);
-    FBtnRead = button("BtnRead", "Read");
-    FBtnWrite = button("BtnWrite", "Write");
-    FBtnStandard = button("BtnStandard", "Standard");
-    row->addStretch(1);
-    FBtnClose = button("BtnClose", "Close");
-    row->addStretch(0);
-    column->addWidget(FPnlButtons);
-    // The settings buttons show once they carry their commands.
-    for (QPushButton* b : {FBtnRead, FBtnWrite, FBtnStandard}) b->hide();
-    connect(FBtnClose, &QPushButton::clicked, this, &QDialog::reject);
-    auto* close = new QAction(Q(_("Close")), this);
-    close->setObjectName("MnIClose");
-    close->setShortcut(Qt::Key_Escape);
-    connect(close, &QAction::triggered, this, &QDialog::close);
-    addAction(close);
+    column->addWidget(MakeButtonPanel(true));
 
     MakeBindings();
     SetColouredPanels({FPnlDialog, FPnlButtons});

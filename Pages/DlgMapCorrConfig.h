@@ -54,8 +54,6 @@ private:
     void DoBeep();
 
     QWidget* FPnlDialog = nullptr;
-    QWidget* FPnlButtons = nullptr;
-    QPushButton* FBtnClose = nullptr;
     QGroupBox* FGrBType = nullptr;
     QComboBox* FCmBType = nullptr;
     QGroupBox* FGrBRows = nullptr;

@@ -3,9 +3,12 @@
 #include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
 #include "Application/ui/SettingsButtons.h"
+#include "Services/Translation.h"
 #include "Widgets/ControlUtils.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 
 namespace tesk {
@@ -32,6 +35,36 @@ void TSettingsDialog::PlaceOverOwner(bool maximisedLikeActiveWindow) {
     if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
     const QWidget* active = QApplication::activeWindow();
     if (maximisedLikeActiveWindow && active && active->isMaximized()) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+QWidget* TSettingsDialog::MakeButtonPanel(bool centred) {
+    FPnlButtons = new QWidget(this);
+    FPnlButtons->setObjectName("PnlButtons");
+    auto* row = new QHBoxLayout(FPnlButtons);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto button = [this, row](const char* name, const char* text) {
+        auto* b = new QPushButton(QString::fromStdString(_(text)), FPnlButtons);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        row->addWidget(b);
+        return b;
+    };
+    if (centred) row->addStretch(0);
+    FBtnRead = button("BtnRead", "Read");
+    FBtnWrite = button("BtnWrite", "Write");
+    FBtnStandard = button("BtnStandard", "Standard");
+    row->addStretch(1);
+    QPushButton* close = button("BtnClose", "Close");
+    if (centred) row->addStretch(0);
+    // The settings buttons show once they carry their commands.
+    for (QPushButton* b : {FBtnRead, FBtnWrite, FBtnStandard}) b->hide();
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* escape = new QAction(this);
+    escape->setObjectName("MnIClose");
+    escape->setShortcut(Qt::Key_Escape);
+    connect(escape, &QAction::triggered, this, &QDialog::reject);
+    addAction(escape);
+    return FPnlButtons;
 }
 
 void TSettingsDialog::UpdateUI(bool pageActive) {

@@ -65,12 +65,16 @@ protected:
                     QWidget* owner);
     // The panels painted in the customisation's dialog colour and in its window colour.
     void SetColouredPanels(std::initializer_list<QWidget*> dialogColour, std::initializer_list<QWidget*> windowColour = {});
+    // The button row: Read, Write, Standard (hidden until they carry their commands), Close, and Esc
+    // closing the dialog. centred: a stretch on either side, for dialogs that centre the row.
+    QWidget* MakeButtonPanel(bool centred = false);
 
     TLogic& FLogic;
     // Made by the dialog; attached to the commands when it opens.
     QPushButton* FBtnRead = nullptr;
     QPushButton* FBtnStandard = nullptr;
     QPushButton* FBtnWrite = nullptr;
+    QWidget* FPnlButtons = nullptr;
 
 private:
     TSectionName FSection;
