@@ -205,8 +205,12 @@ TEST_F(SearchFixture, CancelGoesOffLineAndStopsTheThread) {
         // The cancel arrives while this step is still changing the port.
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
+    // The step is let go once the cancel has been taken (the search thread is disabled and waits
+    // for it), however slow the machine.
     std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((logic.SearchPortStep() < 1 || logic.SearchPortThread().Enabled()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         release = true;
     });
     logic.SearchPortStart(1, "Searching");
