@@ -1,6 +1,7 @@
 // A 64 KiB controller update driven through the firmware update page, with its timer, labels,
 // progress bar and taskbar entry running in the event loop, against the simulated controller and
-// bootloader on a line paced at 9600 and 38400 baud. The time the page shows the flashing is set
+// bootloader behind a pseudo-terminal that carries every byte both ways at 9600 and 38400 baud, as
+// a real line does. The time the page shows the flashing is set
 // against the line bound of the flashing (per record the request frame and the answer, ten bit
 // times a byte). Goal: at most 1.05 x the bound (counter ratio against goal_ratio); total_s is
 // the whole update from the start until the page is idle again (questions answered at once,
@@ -45,14 +46,14 @@ void BM_PageUpdate64KiB(benchmark::State& state) {
     const auto baud = static_cast<unsigned>(state.range(0));
     const auto dir = NewTestFolder("tesk-bench-update-");
     WriteBytes(dir / "Data_4.0F.uqa", MakeUpdateFile(kImageSize));
-    test::LogicRig rig;
+    test::LogicRig rig{test::LogicRig::OnPseudoTerminal{}};
     rig.sim.Locked([](sim::Simulator& s) {
         s.Controller().bootloader->applicationSize = kImageSize;
         return 0;
     });
     if (!rig.Connect()) return state.SkipWithError("no controller");
     rig.ui.defaultAnswer = mrYes;
-    rig.memory->SetPacing(baud);
+    rig.pty->SetPacing(true);
     rig.manager.ComPort().SetBaudRate(BaudRateFromValue(baud));
     rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
     TPageDeviceUpdate page(rig.logic, nullptr, dir.string(), dir.string());

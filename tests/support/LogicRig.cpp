@@ -1,6 +1,7 @@
 #include "LogicRig.h"
 
 #include "Model/UserWrite.h"
+#include "SimLine.h"
 #include "TeskMemoryRig.h"
 
 #include <stdexcept>
@@ -22,12 +23,23 @@ int FakeNotebook::AddNotebookPage(IBasePage& page) {
 
 LogicRig::LogicRig(TModuleSetup::TFactories factories, const std::function<void(TLogic&)>& beforeCreate)
     : logic(manager, std::move(factories)) {
+    AnswerFromSimulator(*memory, sim, sent, scripted);
+    Wire(beforeCreate);
+}
+
+LogicRig::LogicRig(OnPseudoTerminal, TModuleSetup::TFactories factories)
+    : pty(std::make_unique<sim::SimPty>(sim)), memory(nullptr), manager(nullptr), logic(manager, std::move(factories)) {
+    pty->Start();
+    UseOnlyDevice(manager.ComPort(), pty->DevicePath());
+    Wire({});
+}
+
+void LogicRig::Wire(const std::function<void(TLogic&)>& beforeCreate) {
     common.SetUserInterface(&ui);
     manager.SetCommon(&common);
     manager.SetClock([this] { return TManager::TClock::time_point(TManager::TClock::duration(nowTicks.load())); },
                      [this](std::chrono::milliseconds d) { Advance(d); });
     manager.SetClearFastBaudRateBlockers([] {});
-    AnswerFromSimulator(*memory, sim, sent, scripted);
     manager.ComPort().SetBaudRate(comBR9600);
     manager.ComPort().Open();
     sim.Locked([](sim::Simulator& s) {

@@ -1,6 +1,7 @@
 #pragma once
 // The application logic as the program builds it, on a device manager whose port the simulator
-// answers in memory, with a notebook and pages that record what the logic asks of them.
+// answers in memory (or, for timings of the real line, behind a pseudo-terminal), with a notebook
+// and pages that record what the logic asks of them.
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -16,6 +17,7 @@
 #include "FakeUserInterface.h"
 #include "MemoryPort.h"
 #include "Services/Common.h"
+#include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
 
 namespace tesk::test {
@@ -92,6 +94,12 @@ public:
     // factories: the accessory modules (none by default: the controller is enough here);
     // beforeCreate: sets the logic's neighbours and command line before it is created.
     explicit LogicRig(TModuleSetup::TFactories factories = {}, const std::function<void(TLogic&)>& beforeCreate = {});
+    // The port is the system's serial device on the simulator's pseudo-terminal (pty); memory,
+    // sent and scripted stay unused. Pacing is the pty's to switch on.
+    struct OnPseudoTerminal {
+        explicit OnPseudoTerminal() = default;
+    };
+    explicit LogicRig(OnPseudoTerminal, TModuleSetup::TFactories factories = {});
     ~LogicRig();
     LogicRig(const LogicRig&) = delete;
     LogicRig& operator=(const LogicRig&) = delete;
@@ -108,6 +116,8 @@ public:
     size_t Received(uint8_t code);
 
     sim::Simulator sim;
+    // Only on the pseudo-terminal.
+    std::unique_ptr<sim::SimPty> pty;
     std::shared_ptr<MemoryPort> memory = std::make_shared<MemoryPort>();
     std::vector<Bytes> sent;
     std::map<uint8_t, std::deque<Bytes>> scripted;
@@ -119,6 +129,9 @@ public:
     // The manager's clock (the polling thread reads it too).
     std::atomic<TManager::TClock::duration::rep> nowTicks{0};
     TLogic logic;
+
+private:
+    void Wire(const std::function<void(TLogic&)>& beforeCreate);
 };
 
 } // namespace tesk::test
