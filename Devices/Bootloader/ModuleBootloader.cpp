@@ -613,6 +613,7 @@ void TModuleBootloader::StartUpdate(const TUpdateFile& file)
         // Refused before the first record, never taken for a finished update.
         FUpdateInProgress = false;
         FUpdateFinished = true;
+        NotifyUpdateFinished();
         return;
     }
     FUpdateFinished = false;
@@ -685,6 +686,7 @@ void TModuleBootloader::TimerThreadUpdateWorkStep()
 {
     if (!FUpdateInProgress) {
         FUpdateFinished = true;
+        NotifyUpdateFinished();
         return;
     }
     ++FUpdateStep;
@@ -707,6 +709,21 @@ void TModuleBootloader::StopUpdate()
     FUpdateInProgress = false;
     FUpdateFinished = true;
     FTimerThreadUpdate->SetEnabled(false);
+    NotifyUpdateFinished();
+}
+
+void TModuleBootloader::SetOnUpdateFinished(std::function<void()> handler)
+{
+    std::lock_guard lock(FOnUpdateFinishedLock);
+    FOnUpdateFinished = std::move(handler);
+}
+
+void TModuleBootloader::NotifyUpdateFinished()
+{
+    // Called under the lock, so that whoever replaces the handler (a page going away) knows
+    // afterwards that the old one is not running.
+    std::lock_guard lock(FOnUpdateFinishedLock);
+    if (FOnUpdateFinished) FOnUpdateFinished();
 }
 
 void TModuleBootloader::CancelUpdate()

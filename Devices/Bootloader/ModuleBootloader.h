@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -147,6 +148,10 @@ public:
     void SetUpdateInProgress(bool value) { FUpdateInProgress = value; }
     bool UpdateFinished() const { return FUpdateFinished.load(); }
     void SetUpdateFinished(bool value) { FUpdateFinished = value; }
+    // Called each time the update finishes (on the update thread, or on the caller's for a cancel),
+    // after its error text is set: a page can take the end at once instead of at its next look.
+    // Once a new handler (or none) is set, the old one is no longer running.
+    void SetOnUpdateFinished(std::function<void()> handler);
     TTimerThread& TimerThreadUpdate() { return *FTimerThreadUpdate; }
 
 private:
@@ -170,6 +175,7 @@ private:
     void WaitHandlingEvents(uint32_t milliseconds);
     bool SendUpdateRecord();
     void SetUpdateError(const std::string& text);
+    void NotifyUpdateFinished();
 
     TDevStateBootloader FDevState;
     TUIStateBootloader FUIState;
@@ -193,6 +199,9 @@ private:
     std::atomic<int> FUpdateActErrRepeatCnt{0};
     std::atomic<int> FUpdatePrevErrRepeatCnt{0};
     std::atomic<int> FUpdateSumErrRepeatCnt{0};
+
+    std::mutex FOnUpdateFinishedLock;
+    std::function<void()> FOnUpdateFinished; // guarded by FOnUpdateFinishedLock
 
     std::string FMinVerGasEcu = "4.0a r1";
     std::string FMinVerAdapter = "2.0a r1";

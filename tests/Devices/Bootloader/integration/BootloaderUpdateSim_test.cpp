@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "BootRig.h"
@@ -260,4 +261,54 @@ TEST(BootloaderUpdateSim, UncheckedFileCutShortIsRefusedBeforeTheFirstRecord)
     EXPECT_EQ(RecordsReceived(rig), 0);
     EXPECT_TRUE(rig.boot.UpdateFinished());
     EXPECT_FALSE(rig.boot.UpdateInProgress());
+}
+
+// Whoever waits for the end of an update (the page) is told of every end, with its error text
+// already there when told: a finished update, a cancelled one, and a file refused before the
+// first record. A handler replaced by none is not called again.
+TEST(BootloaderUpdateSim, EveryEndIsToldWithItsErrorTextAlreadySet)
+{
+    BootRig rig;
+    ASSERT_TRUE(rig.ConnectInBootloader());
+    std::mutex lock;
+    std::vector<std::string> told;
+    rig.boot.SetOnUpdateFinished([&] {
+        const std::string error = rig.boot.UpdateFinished() ? rig.boot.UpdateError() : "not finished";
+        std::lock_guard guard(lock);
+        told.push_back(error);
+    });
+    auto firstTold = [&]() -> std::string {
+        if (!WaitFor([&] {
+                std::lock_guard guard(lock);
+                return !told.empty();
+            }))
+            return "never told";
+        std::lock_guard guard(lock);
+        const std::string first = told.front();
+        told.clear();
+        return first;
+    };
+
+    const auto whole = MakeUpdateFile(3 * kUpdateRecordSize);
+    TUpdateFile file(rig.WriteUpdateFile("fw.uqa", whole));
+    EXPECT_EQ(rig.Program(file, {.erase = false}), "");
+    EXPECT_EQ(firstTold(), "");
+
+    TUpdateFile cut(rig.WriteUpdateFile(
+        "cut.uqa", std::vector<uint8_t>(whole.begin(), whole.begin() + kUpdateRecordSize + kUpdateTrailerSize)));
+    rig.boot.StartUpdate(cut);
+    EXPECT_EQ(firstTold(), "Update file error: wrong file format or file corrupted");
+
+    rig.line.pty.SetPacing(true);
+    TUpdateFile longer(rig.WriteUpdateFile("long.uqa", MakeUpdateFile(200 * kUpdateRecordSize)));
+    rig.boot.StartUpdate(longer);
+    ASSERT_TRUE(WaitFor([&] { return rig.boot.UpdateStep() >= 2; }, 10s));
+    rig.boot.CancelUpdate();
+    EXPECT_EQ(firstTold(), "Update cancelled");
+
+    rig.boot.SetOnUpdateFinished(nullptr);
+    rig.line.pty.SetPacing(false);
+    EXPECT_EQ(rig.Program(file, {.erase = false}), "");
+    std::lock_guard guard(lock);
+    EXPECT_TRUE(told.empty());
 }
