@@ -35,9 +35,17 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <tuple>
 
 namespace tesk {
+
+// Where the bootloader's update thread finds the page to wake. Shared with the module's handler:
+// the page may go first, or the module (the logic destroys its modules before the window).
+struct TUpdateFinishedWake {
+    std::mutex lock;
+    TPageDeviceUpdate* page = nullptr; // guarded by lock; null once the page has gone
+};
 
 namespace {
 
@@ -93,9 +101,21 @@ TPageDeviceUpdate::TPageDeviceUpdate(TLogic& logic, TController* controller, std
     BuildControls();
     FillHeaders();
     AfterCreation(&logic);
+    // The end of the flashing is taken at once, not at the timer's next look: the restart follows
+    // without a pause, and the flashing's time ends where the flashing did.
+    FFinishedWake = std::make_shared<TUpdateFinishedWake>();
+    FFinishedWake->page = this;
+    Boot().SetOnUpdateFinished([wake = FFinishedWake] {
+        std::lock_guard guard(wake->lock);
+        if (TPageDeviceUpdate* page = wake->page)
+            QMetaObject::invokeMethod(page, [page] { page->FSequence.Tick(); }, Qt::QueuedConnection);
+    });
 }
 
-TPageDeviceUpdate::~TPageDeviceUpdate() = default;
+TPageDeviceUpdate::~TPageDeviceUpdate() {
+    std::lock_guard guard(FFinishedWake->lock);
+    FFinishedWake->page = nullptr;
+}
 
 void TPageDeviceUpdate::BuildControls() {
     auto* page = new QVBoxLayout(PnlPage());

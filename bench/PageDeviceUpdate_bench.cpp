@@ -1,7 +1,7 @@
 // A 64 KiB controller update driven through the firmware update page, with its timer, labels,
 // progress bar and taskbar entry running in the event loop, against the simulated controller and
 // bootloader behind a pseudo-terminal that carries every byte both ways at 9600 and 38400 baud, as
-// a real line does. The time the page shows the flashing is set
+// a real line does. The flashing's time as the page measured it (first record to the end) is set
 // against the line bound of the flashing (per record the request frame and the answer, ten bit
 // times a byte). Goal: at most 1.05 x the bound (counter ratio against goal_ratio); total_s is
 // the whole update from the start until the page is idle again (questions answered at once,
@@ -72,19 +72,14 @@ void BM_PageUpdate64KiB(benchmark::State& state) {
         clock.start();
         page.PerformUpdateFirmware(false);
         QApplication::processEvents();
-        qint64 flashStart = -1, flashEnd = -1;
         // The loop sleeps between events like the program's own: a spinning loop would take a core
         // from the update it measures. The heartbeat wakes it to look at the state.
         QTimer heartbeat;
         heartbeat.start(5);
-        while (page.Sequence().State() != TUpdatePageState::Idle && clock.elapsed() < static_cast<qint64>(bound * 3000) + 60000) {
+        while (page.Sequence().State() != TUpdatePageState::Idle && clock.elapsed() < static_cast<qint64>(bound * 3000) + 60000)
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-            const bool flashing = page.Sequence().State() == TUpdatePageState::Flashing;
-            if (flashing && flashStart < 0) flashStart = clock.elapsed();
-            if (!flashing && flashStart >= 0 && flashEnd < 0) flashEnd = clock.elapsed();
-        }
         const double total = clock.elapsed() / 1000.0;
-        const double took = (flashEnd - flashStart) / 1000.0;
+        const double took = static_cast<double>(page.Sequence().FlashingMs()) / 1000.0;
         const size_t flashed = rig.sim.Locked([](sim::Simulator& s) { return s.Controller().bootloader->image.size(); });
         if (page.Sequence().State() != TUpdatePageState::Idle || flashed != records * kUpdateRecordSize) {
             state.SkipWithError("update did not finish");

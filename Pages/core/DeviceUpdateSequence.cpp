@@ -116,6 +116,7 @@ bool TDeviceUpdateSequence::Prepare(const TUpdateFile& file, bool fast)
         }
         FState = TUpdatePageState::Flashing;
         FHost.SetTimer(true);
+        FFlashStartMs = FFlashEndMs = FHost.NowMs();
         FBoot.StartUpdate(file);
         return true;
     } catch (const std::exception& e) {
@@ -153,6 +154,7 @@ void TDeviceUpdateSequence::Tick()
         FHost.SetTaskbar(FTaskbar, position, maximum);
         return;
     }
+    FFlashEndMs = FHost.NowMs();
     FHost.SetTimer(false);
     Finish();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The firmware update as the page runs it against the bootloader module: the questions before,
-// bootloader entry, erase, flashing on the module's worker polled by the page's timer, cancel,
-// the restart of the application and reconnection, and the settings offered back after. What
-// the page, the logic and the controller do for it comes through IDeviceUpdateHost, so the
-// sequence runs headless against the simulator's bootloader.
+// bootloader entry, erase, flashing on the module's worker (watched by the page's timer, its end
+// taken at once), cancel, the restart of the application and reconnection, and the settings
+// offered back after. What the page, the logic and the controller do for it comes through
+// IDeviceUpdateHost, so the sequence runs headless against the simulator's bootloader.
 #include <cstdint>
 #include <string>
 
@@ -85,13 +85,16 @@ public:
     TDeviceUpdateSequence(TModuleBootloader& boot, IDeviceUpdateHost& host) : FBoot(boot), FHost(host) {}
 
     TUpdatePageState State() const { return FState; }
+    // How long the last flashing took: from its first record until its end was seen, without the
+    // erase before or the restart and reconnection after. 0 while flashing and before the first.
+    uint64_t FlashingMs() const { return FFlashEndMs - FFlashStartMs; }
 
     // True when the file is for the device the bootloader addresses; else the warning.
     bool CheckFileDevice(const TUpdateFile& file);
     // The update of file (null: none selected) for the controller (gasEcu) or the adapter.
     // True when flashing has started.
     bool Start(const TUpdateFile* file, bool fast, bool gasEcu);
-    // The page timer's step while flashing.
+    // The page's look at the flashing: its timer's step, and at once when the update has finished.
     void Tick();
     // The user's cancel button: asks, then lets Tick end the update with its message.
     void Cancel();
@@ -108,6 +111,8 @@ private:
     bool FGasEcu = true;
     bool FCancelAsked = false;
     uint64_t FStartMs = 0;
+    uint64_t FFlashStartMs = 0;
+    uint64_t FFlashEndMs = 0;
 };
 
 } // namespace tesk

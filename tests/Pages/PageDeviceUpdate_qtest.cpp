@@ -13,6 +13,7 @@
 #include "WidgetShot.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QTableWidget>
 #include <QtTest>
@@ -136,6 +137,37 @@ private slots:
                  std::string());
         QCOMPARE(BrokenLockRule([&] { QCOMPARE(corrections.Release(), std::string("K")); }), std::string());
         QCOMPARE(BrokenLockRule([&] { QVERIFY(corrections.HasIdentity()); }), std::string());
+        std::filesystem::remove_all(dir);
+    }
+
+    // The end of the flashing wakes the page: the restart and reconnection follow at once, without
+    // waiting for the timer's next look (here one that never comes), and the flashing's time
+    // ends there.
+    void theEndOfTheFlashingWakesThePageWithoutItsTimer() {
+        test::LogicRig rig;
+        const auto dir = NewTestFolder("tesk-pageupdate-");
+        const size_t imageSize = 20 * kUpdateRecordSize;
+        WriteBytes(dir / "Data_4.0F.uqa", MakeUpdateFile(imageSize));
+        rig.sim.Locked([&](sim::Simulator& s) {
+            s.Controller().bootloader->applicationSize = imageSize;
+            return 0;
+        });
+        QVERIFY(rig.Connect());
+        rig.ui.defaultAnswer = mrYes;
+        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+        TPageDeviceUpdate page(rig.logic, nullptr, dir.string(), dir.string());
+        page.findChild<QTimer*>("TimerUpdate")->setInterval(24 * 3600 * 1000);
+        page.UpdateUI(true);
+        auto* files = page.findChild<QTableWidget*>("StGFileInfo");
+        QVERIFY(files->rowCount() >= 1);
+        files->setCurrentCell(0, 0);
+
+        page.PerformUpdateFirmware(false);
+        QVERIFY(page.Sequence().State() == TUpdatePageState::Flashing);
+        QTRY_VERIFY_WITH_TIMEOUT(page.Sequence().State() == TUpdatePageState::Idle, 30000);
+        QCOMPARE(rig.sim.Locked([](sim::Simulator& s) { return s.Controller().bootloader->image.size(); }), imageSize);
+        QVERIFY(rig.manager.DeviceCompatible());
+        QCOMPARE(rig.ui.boxes.back().text, std::string("Update finished successfully."));
         std::filesystem::remove_all(dir);
     }
 };

@@ -96,7 +96,8 @@ public:
     }
     void SetNeutralDeviceState() override {}
     void InitCommunication() override { rig.Connect(); }
-    void SettleAfterRestart() override {}
+    // The settling wait takes its time on the host's clock.
+    void SettleAfterRestart() override { now += 1000; }
     void SetDefaultModule(bool) override {}
     void ShowStatusLabels() override {}
 
@@ -112,9 +113,10 @@ public:
     {
         if (position >= 0) lastPercent = percent;
     }
-    uint64_t NowMs() override { return 0; }
+    uint64_t NowMs() override { return now; }
 
     std::string lastPercent;
+    uint64_t now = 0;
 };
 
 struct Fixture {
@@ -186,6 +188,23 @@ TEST(DeviceUpdateSim, WithoutSettingsLoadedTheSuccessIsToldAndTheAdapterKindReac
     EXPECT_EQ(f.host.beforeCalls, std::vector<bool>{false});
     EXPECT_EQ(f.host.afterCalls, std::vector<bool>{false});
     EXPECT_EQ(f.host.messages.back(), "I:Update finished successfully.");
+}
+
+// The flashing's time runs from its first record to the look that saw its end: the restart's
+// settling wait and the reconnection after it are not flashing.
+TEST(DeviceUpdateSim, FlashingTimeEndsWhereTheFlashingEnded)
+{
+    Fixture f;
+    ASSERT_TRUE(f.rig.Connect());
+    f.host.now = 1000;
+    ASSERT_TRUE(f.update.Start(&f.file, false, true));
+    EXPECT_EQ(f.update.FlashingMs(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return f.rig.boot.UpdateFinished(); }, 20s));
+    f.host.now = 3500;
+    f.update.Tick();
+    f.ExpectIdle();
+    EXPECT_EQ(f.host.now, 4500u);
+    EXPECT_EQ(f.update.FlashingMs(), 2500u);
 }
 
 TEST(DeviceUpdateSim, CancelWhileFlashingEndsWithTheWarningAndThePausedTaskbar)
