@@ -326,7 +326,8 @@ void TPageDeviceUpdate::UpdateFastUpdateStatus() {
         FController == nullptr || FController->CanPerformFastUpdate(GasEcuChecked() ? upDevice : upAdapter);
     const TFastUpdateButton b =
         FastUpdateButton(AdapterOnly(), possible, FController ? FController->PrepareWarningHintForFastUpdate() : "");
-    FBtBUpdateFirmwareFast->setVisible(b.Visible && !Boot().UpdateInProgress());
+    // Not hidden while an update runs (busy controls disable it): nothing would show it again after.
+    FBtBUpdateFirmwareFast->setVisible(b.Visible);
     FBtBUpdateFirmwareFast->setIcon(b.Warning ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
     FBtBUpdateFirmwareFast->setToolTip(Q(b.Hint));
 }

@@ -141,9 +141,9 @@ private slots:
     }
 
     // The end of the flashing wakes the page: the restart and reconnection follow at once, without
-    // waiting for the timer's next look (here one that never comes), and the flashing's time
-    // ends there.
-    void theEndOfTheFlashingWakesThePageWithoutItsTimer() {
+    // waiting for the timer's next look (here one that never comes). The buttons come back as
+    // they were before the update.
+    void theEndOfTheFlashingWakesThePageAndTheButtonsComeBack() {
         test::LogicRig rig;
         const auto dir = NewTestFolder("tesk-pageupdate-");
         const size_t imageSize = 20 * kUpdateRecordSize;
@@ -164,10 +164,20 @@ private slots:
 
         page.PerformUpdateFirmware(false);
         QVERIFY(page.Sequence().State() == TUpdatePageState::Flashing);
+        // The program's reconnection looks at the fast update's status while the update still
+        // runs: the button stays there, disabled.
+        auto* fast = page.findChild<QPushButton*>("BtBUpdateFirmwareFast");
+        page.SetThreadOptions(true);
+        QVERIFY(!fast->isHidden());
+        QVERIFY(!fast->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(page.Sequence().State() == TUpdatePageState::Idle, 30000);
         QCOMPARE(rig.sim.Locked([](sim::Simulator& s) { return s.Controller().bootloader->image.size(); }), imageSize);
         QVERIFY(rig.manager.DeviceCompatible());
         QCOMPARE(rig.ui.boxes.back().text, std::string("Update finished successfully."));
+        // The buttons are back as before the update, the fast one included.
+        QVERIFY(!fast->isHidden());
+        QVERIFY(fast->isEnabled());
+        QVERIFY(page.findChild<QPushButton*>("BtBUpdateCancel")->isHidden());
         std::filesystem::remove_all(dir);
     }
 };
