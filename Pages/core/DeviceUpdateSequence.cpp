@@ -146,15 +146,16 @@ void TDeviceUpdateSequence::Tick()
 {
     if (FState != TUpdatePageState::Flashing || FCancelAsked || FBoot.ExternalBlocked()) return;
     FHost.ShowStatusLabels();
-    if (!FBoot.UpdateFinished()) {
-        const int position = FBoot.UpdateStep();
-        const int maximum = FBoot.UpdateMax();
-        FHost.ShowProgress(position, maximum, UpdatePercentText(position, maximum),
-                           UpdateElapsedText(FHost.NowMs() - FStartMs));
-        FHost.SetTaskbar(FTaskbar, position, maximum);
-        return;
-    }
-    FFlashEndMs = FHost.NowMs();
+    const bool finished = FBoot.UpdateFinished();
+    const uint64_t now = FHost.NowMs();
+    // The look that sees the end shows it too (all of the image after a success) before the
+    // restart and its messages: the end is taken at once, often before the timer has looked.
+    const int position = FBoot.UpdateStep();
+    const int maximum = FBoot.UpdateMax();
+    FHost.ShowProgress(position, maximum, UpdatePercentText(position, maximum), UpdateElapsedText(now - FStartMs));
+    FHost.SetTaskbar(FTaskbar, position, maximum);
+    if (!finished) return;
+    FFlashEndMs = now;
     FHost.SetTimer(false);
     Finish();
 }

@@ -190,9 +190,10 @@ TEST(DeviceUpdateSim, WithoutSettingsLoadedTheSuccessIsToldAndTheAdapterKindReac
     EXPECT_EQ(f.host.messages.back(), "I:Update finished successfully.");
 }
 
-// The flashing's time runs from its first record to the look that saw its end: the restart's
-// settling wait and the reconnection after it are not flashing.
-TEST(DeviceUpdateSim, FlashingTimeEndsWhereTheFlashingEnded)
+// The one look that sees the end (the page is woken for it) shows the whole image flashed before
+// the restart's messages, and the flashing's time runs from the first record to that look: the
+// restart's settling wait and the reconnection after it are not flashing.
+TEST(DeviceUpdateSim, TheLookThatSeesTheEndShowsItAndEndsTheFlashingTime)
 {
     Fixture f;
     ASSERT_TRUE(f.rig.Connect());
@@ -203,6 +204,7 @@ TEST(DeviceUpdateSim, FlashingTimeEndsWhereTheFlashingEnded)
     f.host.now = 3500;
     f.update.Tick();
     f.ExpectIdle();
+    EXPECT_EQ(f.host.lastPercent, "(100%)");
     EXPECT_EQ(f.host.now, 4500u);
     EXPECT_EQ(f.update.FlashingMs(), 2500u);
 }
