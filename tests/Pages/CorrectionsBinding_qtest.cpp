@@ -13,6 +13,9 @@
 #include "WidgetShot.h"
 #include "Widgets/CorrectionRow.h"
 #include "Widgets/CtlCorrections.h"
+#include "QTestMain.h"
+
+namespace CorrectionsBinding_qtest {
 
 using namespace tesk;
 
@@ -163,5 +166,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(CorrectionsBindingTest)
+TESK_QTEST_MAIN(CorrectionsBindingTest)
+} // namespace CorrectionsBinding_qtest
 #include "CorrectionsBinding_qtest.moc"

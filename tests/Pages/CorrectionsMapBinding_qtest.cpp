@@ -13,6 +13,9 @@
 #include "Tesk/TeskCorrections.h"
 #include "Tesk/TeskUIState.h"
 #include "Widgets/CtlCorrectionsMap.h"
+#include "QTestMain.h"
+
+namespace CorrectionsMapBinding_qtest {
 
 using namespace tesk;
 
@@ -131,5 +134,6 @@ private:
     }
 };
 
-QTEST_MAIN(CorrectionsMapBindingTest)
+TESK_QTEST_MAIN(CorrectionsMapBindingTest)
+} // namespace CorrectionsMapBinding_qtest
 #include "CorrectionsMapBinding_qtest.moc"

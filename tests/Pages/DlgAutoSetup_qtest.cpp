@@ -30,6 +30,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace DlgAutoSetup_qtest {
 
 using namespace tesk;
 
@@ -266,5 +269,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgAutoSetupTest)
+TESK_QTEST_MAIN(DlgAutoSetupTest)
+} // namespace DlgAutoSetup_qtest
 #include "DlgAutoSetup_qtest.moc"

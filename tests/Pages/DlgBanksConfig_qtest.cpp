@@ -17,6 +17,9 @@
 #include <QtTest>
 
 #include <thread>
+#include "QTestMain.h"
+
+namespace DlgBanksConfig_qtest {
 
 using namespace tesk;
 
@@ -103,5 +106,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgBanksConfigTest)
+TESK_QTEST_MAIN(DlgBanksConfigTest)
+} // namespace DlgBanksConfig_qtest
 #include "DlgBanksConfig_qtest.moc"

@@ -18,6 +18,9 @@
 #include <QtTest>
 
 #include <memory>
+#include "QTestMain.h"
+
+namespace DlgDiagnosticSettings_qtest {
 
 using namespace tesk;
 
@@ -167,5 +170,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgDiagnosticSettingsTest)
+TESK_QTEST_MAIN(DlgDiagnosticSettingsTest)
+} // namespace DlgDiagnosticSettings_qtest
 #include "DlgDiagnosticSettings_qtest.moc"

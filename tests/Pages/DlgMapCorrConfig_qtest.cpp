@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace DlgMapCorrConfig_qtest {
 
 using namespace tesk;
 
@@ -139,5 +142,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgMapCorrConfigTest)
+TESK_QTEST_MAIN(DlgMapCorrConfigTest)
+} // namespace DlgMapCorrConfig_qtest
 #include "DlgMapCorrConfig_qtest.moc"

@@ -16,6 +16,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace DlgOBDAutoClear_qtest {
 
 using namespace tesk;
 
@@ -105,5 +108,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgOBDAutoClearTest)
+TESK_QTEST_MAIN(DlgOBDAutoClearTest)
+} // namespace DlgOBDAutoClear_qtest
 #include "DlgOBDAutoClear_qtest.moc"

@@ -5,6 +5,9 @@
 
 #include "Pages/LambdaChartTarget.h"
 #include "Widgets/CtlLambdaChart.h"
+#include "QTestMain.h"
+
+namespace LambdaChartTarget_qtest {
 
 using namespace tesk;
 
@@ -52,5 +55,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(LambdaChartTargetTest)
+TESK_QTEST_MAIN(LambdaChartTargetTest)
+} // namespace LambdaChartTarget_qtest
 #include "LambdaChartTarget_qtest.moc"

@@ -23,6 +23,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace PageConfig_qtest {
 
 using namespace tesk;
 
@@ -324,5 +327,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageConfigTest)
+TESK_QTEST_MAIN(PageConfigTest)
+} // namespace PageConfig_qtest
 #include "PageConfig_qtest.moc"

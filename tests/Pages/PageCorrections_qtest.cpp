@@ -17,6 +17,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace PageCorrections_qtest {
 
 using namespace tesk;
 
@@ -134,5 +137,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageCorrectionsTest)
+TESK_QTEST_MAIN(PageCorrectionsTest)
+} // namespace PageCorrections_qtest
 #include "PageCorrections_qtest.moc"

@@ -16,6 +16,9 @@
 #include <QVBoxLayout>
 #include <QTableWidget>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace PageDeviceUpdate_qtest {
 
 using namespace tesk;
 
@@ -140,5 +143,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageDeviceUpdateTest)
+TESK_QTEST_MAIN(PageDeviceUpdateTest)
+} // namespace PageDeviceUpdate_qtest
 #include "PageDeviceUpdate_qtest.moc"

@@ -14,6 +14,9 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace PageDiagnosticCodes_qtest {
 
 using namespace tesk;
 
@@ -127,5 +130,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageDiagnosticCodesTest)
+TESK_QTEST_MAIN(PageDiagnosticCodesTest)
+} // namespace PageDiagnosticCodes_qtest
 #include "PageDiagnosticCodes_qtest.moc"

@@ -22,6 +22,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include "QTestMain.h"
+
+namespace PageDiagnosticInjsTest_qtest {
 
 using namespace tesk;
 
@@ -204,5 +207,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageDiagnosticInjsTestTest)
+TESK_QTEST_MAIN(PageDiagnosticInjsTestTest)
+} // namespace PageDiagnosticInjsTest_qtest
 #include "PageDiagnosticInjsTest_qtest.moc"

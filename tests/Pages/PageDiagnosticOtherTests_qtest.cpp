@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace PageDiagnosticOtherTests_qtest {
 
 using namespace tesk;
 
@@ -213,5 +216,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageDiagnosticOtherTestsTest)
+TESK_QTEST_MAIN(PageDiagnosticOtherTestsTest)
+} // namespace PageDiagnosticOtherTests_qtest
 #include "PageDiagnosticOtherTests_qtest.moc"

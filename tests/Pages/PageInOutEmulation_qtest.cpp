@@ -21,6 +21,9 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace PageInOutEmulation_qtest {
 
 using namespace tesk;
 
@@ -259,5 +262,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageInOutEmulationTest)
+TESK_QTEST_MAIN(PageInOutEmulationTest)
+} // namespace PageInOutEmulation_qtest
 #include "PageInOutEmulation_qtest.moc"

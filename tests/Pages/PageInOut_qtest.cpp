@@ -16,6 +16,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace PageInOut_qtest {
 
 using namespace tesk;
 
@@ -156,5 +159,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageInOutTest)
+TESK_QTEST_MAIN(PageInOutTest)
+} // namespace PageInOut_qtest
 #include "PageInOut_qtest.moc"

@@ -32,6 +32,9 @@
 #include <QtTest>
 
 #include <cmath>
+#include "QTestMain.h"
+
+namespace PageMap_qtest {
 
 using namespace tesk;
 
@@ -355,5 +358,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageMapTest)
+TESK_QTEST_MAIN(PageMapTest)
+} // namespace PageMap_qtest
 #include "PageMap_qtest.moc"

@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace PageModel_qtest {
 
 using namespace tesk;
 
@@ -340,5 +343,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageModelTest)
+TESK_QTEST_MAIN(PageModelTest)
+} // namespace PageModel_qtest
 #include "PageModel_qtest.moc"

@@ -22,6 +22,9 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace PageOBDAdaptation_qtest {
 
 using namespace tesk;
 
@@ -123,5 +126,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageOBDAdaptationTest)
+TESK_QTEST_MAIN(PageOBDAdaptationTest)
+} // namespace PageOBDAdaptation_qtest
 #include "PageOBDAdaptation_qtest.moc"

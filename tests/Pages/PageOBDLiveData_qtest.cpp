@@ -25,6 +25,9 @@
 
 #include <chrono>
 #include <thread>
+#include "QTestMain.h"
+
+namespace PageOBDLiveData_qtest {
 
 using namespace tesk;
 
@@ -223,5 +226,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageOBDLiveDataTest)
+TESK_QTEST_MAIN(PageOBDLiveDataTest)
+} // namespace PageOBDLiveData_qtest
 #include "PageOBDLiveData_qtest.moc"

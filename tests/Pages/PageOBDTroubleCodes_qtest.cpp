@@ -19,6 +19,9 @@
 
 #include <chrono>
 #include <thread>
+#include "QTestMain.h"
+
+namespace PageOBDTroubleCodes_qtest {
 
 using namespace tesk;
 
@@ -134,5 +137,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageOBDTroubleCodesTest)
+TESK_QTEST_MAIN(PageOBDTroubleCodesTest)
+} // namespace PageOBDTroubleCodes_qtest
 #include "PageOBDTroubleCodes_qtest.moc"

@@ -18,6 +18,9 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include "QTestMain.h"
+
+namespace PageRecorder_qtest {
 
 using namespace tesk;
 using namespace std::chrono_literals;
@@ -348,5 +351,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageRecorder)
+TESK_QTEST_MAIN(PageRecorder)
+} // namespace PageRecorder_qtest
 #include "PageRecorder_qtest.moc"

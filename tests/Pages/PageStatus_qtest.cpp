@@ -14,6 +14,9 @@
 
 #include <memory>
 #include <vector>
+#include "QTestMain.h"
+
+namespace PageStatus_qtest {
 
 using namespace tesk;
 
@@ -103,5 +106,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageStatusTest)
+TESK_QTEST_MAIN(PageStatusTest)
+} // namespace PageStatus_qtest
 #include "PageStatus_qtest.moc"

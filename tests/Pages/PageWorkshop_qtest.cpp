@@ -22,6 +22,9 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include "QTestMain.h"
+
+namespace PageWorkshop_qtest {
 
 using namespace tesk;
 
@@ -167,5 +170,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageWorkshopTest)
+TESK_QTEST_MAIN(PageWorkshopTest)
+} // namespace PageWorkshop_qtest
 #include "PageWorkshop_qtest.moc"

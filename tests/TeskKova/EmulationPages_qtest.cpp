@@ -15,6 +15,9 @@
 #include "Program.h"
 #include "TestFolder.h"
 #include "Widgets/Ribbon.h"
+#include "QTestMain.h"
+
+namespace EmulationPages_qtest {
 
 using namespace tesk;
 
@@ -71,5 +74,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(EmulationPagesTest)
+TESK_QTEST_MAIN(EmulationPagesTest)
+} // namespace EmulationPages_qtest
 #include "EmulationPages_qtest.moc"

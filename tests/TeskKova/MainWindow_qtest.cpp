@@ -15,6 +15,9 @@
 #include "WaitStatusPanel.h"
 #include "Widgets/RWNotebook.h"
 #include "Widgets/ActionSet.h"
+#include "QTestMain.h"
+
+namespace MainWindow_qtest {
 
 using namespace tesk;
 
@@ -249,5 +252,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+TESK_QTEST_MAIN(MainWindowTest)
+} // namespace MainWindow_qtest
 #include "MainWindow_qtest.moc"

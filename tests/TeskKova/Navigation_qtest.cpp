@@ -27,6 +27,9 @@
 #include "TestFolder.h"
 #include "WidgetShot.h"
 #include "Widgets/Ribbon.h"
+#include "QTestMain.h"
+
+namespace Navigation_qtest {
 
 using namespace tesk;
 
@@ -221,5 +224,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(NavigationTest)
+TESK_QTEST_MAIN(NavigationTest)
+} // namespace Navigation_qtest
 #include "Navigation_qtest.moc"

@@ -15,6 +15,9 @@
 #include "Model/BaseSettings.h"
 #include "Program.h"
 #include "TestFolder.h"
+#include "QTestMain.h"
+
+namespace ProgramClose_qtest {
 
 using namespace tesk;
 
@@ -65,5 +68,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProgramCloseTest)
+TESK_QTEST_MAIN(ProgramCloseTest)
+} // namespace ProgramClose_qtest
 #include "ProgramClose_qtest.moc"

@@ -33,6 +33,9 @@
 #include "Widgets/ActionSet.h"
 #include "Widgets/RWNotebook.h"
 #include "Widgets/Ribbon.h"
+#include "QTestMain.h"
+
+namespace ProgramWiring_qtest {
 
 using namespace tesk;
 
@@ -360,5 +363,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProgramWiringTest)
+TESK_QTEST_MAIN(ProgramWiringTest)
+} // namespace ProgramWiring_qtest
 #include "ProgramWiring_qtest.moc"

@@ -14,6 +14,9 @@
 #include "Widgets/ResizeHelper.h"
 #include "Widgets/WaitForm.h"
 #include "Widgets/YEdit.h"
+#include "QTestMain.h"
+
+namespace ContainerWidgets_qtest {
 
 using namespace tesk;
 
@@ -267,5 +270,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ContainerWidgets)
+TESK_QTEST_MAIN(ContainerWidgets)
+} // namespace ContainerWidgets_qtest
 #include "ContainerWidgets_qtest.moc"

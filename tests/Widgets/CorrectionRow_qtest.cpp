@@ -9,6 +9,9 @@
 
 #include "WidgetShot.h"
 #include "Widgets/CorrectionRow.h"
+#include "QTestMain.h"
+
+namespace CorrectionRow_qtest {
 
 using namespace tesk;
 
@@ -174,5 +177,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(CorrectionRowTest)
+TESK_QTEST_MAIN(CorrectionRowTest)
+} // namespace CorrectionRow_qtest
 #include "CorrectionRow_qtest.moc"

@@ -8,6 +8,9 @@
 #include "WidgetShot.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/Indicators.h"
+#include "QTestMain.h"
+
+namespace Indicators_qtest {
 
 using namespace tesk;
 
@@ -89,5 +92,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(IndicatorsTest)
+TESK_QTEST_MAIN(IndicatorsTest)
+} // namespace Indicators_qtest
 #include "Indicators_qtest.moc"

@@ -11,6 +11,9 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace DeviceCommandWait_qtest {
 
 using namespace tesk;
 
@@ -64,5 +67,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DeviceCommandWaitTest)
+TESK_QTEST_MAIN(DeviceCommandWaitTest)
+} // namespace DeviceCommandWait_qtest
 #include "DeviceCommandWait_qtest.moc"

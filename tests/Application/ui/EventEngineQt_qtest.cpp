@@ -10,6 +10,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace EventEngineQt_qtest {
 
 using namespace tesk;
 
@@ -90,5 +93,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(EventEngineQtTest)
+TESK_QTEST_MAIN(EventEngineQtTest)
+} // namespace EventEngineQt_qtest
 #include "EventEngineQt_qtest.moc"

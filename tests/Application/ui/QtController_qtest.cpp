@@ -9,6 +9,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace QtController_qtest {
 
 using namespace tesk;
 
@@ -104,5 +107,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(QtControllerTest)
+TESK_QTEST_MAIN(QtControllerTest)
+} // namespace QtController_qtest
 #include "QtController_qtest.moc"

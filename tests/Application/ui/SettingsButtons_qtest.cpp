@@ -9,6 +9,9 @@
 #include <QtTest>
 
 #include <map>
+#include "QTestMain.h"
+
+namespace SettingsButtons_qtest {
 
 using namespace tesk;
 
@@ -78,5 +81,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(SettingsButtonsTest)
+TESK_QTEST_MAIN(SettingsButtonsTest)
+} // namespace SettingsButtons_qtest
 #include "SettingsButtons_qtest.moc"

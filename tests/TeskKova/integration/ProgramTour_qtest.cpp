@@ -28,6 +28,9 @@
 #include "TestFolder.h"
 #include "WidgetShot.h"
 #include "Widgets/Ribbon.h"
+#include "QTestMain.h"
+
+namespace ProgramTour_qtest {
 
 using namespace tesk;
 
@@ -184,5 +187,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProgramTourTest)
+TESK_QTEST_MAIN(ProgramTourTest)
+} // namespace ProgramTour_qtest
 #include "ProgramTour_qtest.moc"

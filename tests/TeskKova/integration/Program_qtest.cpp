@@ -26,6 +26,9 @@
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
+#include "QTestMain.h"
+
+namespace Program_qtest {
 
 using namespace tesk;
 
@@ -126,5 +129,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProgramTest)
+TESK_QTEST_MAIN(ProgramTest)
+} // namespace Program_qtest
 #include "Program_qtest.moc"

@@ -22,6 +22,9 @@
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
+#include "QTestMain.h"
+
+namespace ReadingsDialog_qtest {
 
 using namespace tesk;
 
@@ -92,5 +95,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ReadingsDialogTest)
+TESK_QTEST_MAIN(ReadingsDialogTest)
+} // namespace ReadingsDialog_qtest
 #include "ReadingsDialog_qtest.moc"

@@ -26,6 +26,9 @@
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
+#include "QTestMain.h"
+
+namespace RecorderProgram_qtest {
 
 using namespace tesk;
 
@@ -111,5 +114,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(RecorderProgramTest)
+TESK_QTEST_MAIN(RecorderProgramTest)
+} // namespace RecorderProgram_qtest
 #include "RecorderProgram_qtest.moc"

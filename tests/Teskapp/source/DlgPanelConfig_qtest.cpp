@@ -24,6 +24,9 @@
 
 #include <functional>
 #include <thread>
+#include "QTestMain.h"
+
+namespace DlgPanelConfig_qtest {
 
 using namespace tesk;
 
@@ -294,5 +297,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgPanelConfigTest)
+TESK_QTEST_MAIN(DlgPanelConfigTest)
+} // namespace DlgPanelConfig_qtest
 #include "DlgPanelConfig_qtest.moc"

@@ -26,6 +26,9 @@
 #include <QtTest>
 
 #include <functional>
+#include "QTestMain.h"
+
+namespace DlgReadings_qtest {
 
 using namespace tesk;
 
@@ -256,5 +259,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgReadingsTest)
+TESK_QTEST_MAIN(DlgReadingsTest)
+} // namespace DlgReadings_qtest
 #include "DlgReadings_qtest.moc"

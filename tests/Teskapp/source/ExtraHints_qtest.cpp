@@ -9,6 +9,9 @@
 #include <QMainWindow>
 #include <QToolTip>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace ExtraHints_qtest {
 
 using namespace tesk;
 
@@ -66,5 +69,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ExtraHintsTest)
+TESK_QTEST_MAIN(ExtraHintsTest)
+} // namespace ExtraHints_qtest
 #include "ExtraHints_qtest.moc"

@@ -24,6 +24,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace ReadingsPanel_qtest {
 
 using namespace tesk;
 
@@ -566,5 +569,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ReadingsPanelTest)
+TESK_QTEST_MAIN(ReadingsPanelTest)
+} // namespace ReadingsPanel_qtest
 #include "ReadingsPanel_qtest.moc"

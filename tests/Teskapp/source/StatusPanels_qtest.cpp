@@ -16,6 +16,9 @@
 #include <QtTest>
 
 #include <map>
+#include "QTestMain.h"
+
+namespace StatusPanels_qtest {
 
 using namespace tesk;
 
@@ -377,5 +380,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(StatusPanelsTest)
+TESK_QTEST_MAIN(StatusPanelsTest)
+} // namespace StatusPanels_qtest
 #include "StatusPanels_qtest.moc"

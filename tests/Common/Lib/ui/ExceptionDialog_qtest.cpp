@@ -13,6 +13,9 @@
 
 #include <functional>
 #include <stdexcept>
+#include "QTestMain.h"
+
+namespace ExceptionDialog_qtest {
 
 using namespace tesk;
 
@@ -126,9 +129,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    TTeskApplication app(argc, argv);
-    ExceptionDialogTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TESK_QTEST_MAIN_APP(ExceptionDialogTest, TTeskApplication)
+} // namespace ExceptionDialog_qtest
 #include "ExceptionDialog_qtest.moc"

@@ -11,6 +11,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace FormTranslator_qtest {
 
 using namespace tesk;
 
@@ -76,5 +79,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(FormTranslatorTest)
+TESK_QTEST_MAIN(FormTranslatorTest)
+} // namespace FormTranslator_qtest
 #include "FormTranslator_qtest.moc"

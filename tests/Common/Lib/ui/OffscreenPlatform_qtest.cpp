@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace OffscreenPlatform_qtest {
 
 class OffscreenPlatform : public QObject {
     Q_OBJECT
@@ -29,5 +32,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(OffscreenPlatform)
+TESK_QTEST_MAIN(OffscreenPlatform)
+} // namespace OffscreenPlatform_qtest
 #include "OffscreenPlatform_qtest.moc"

@@ -15,6 +15,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "QTestMain.h"
+
+namespace QtBoundControl_qtest {
 
 using namespace tesk;
 
@@ -157,5 +160,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(QtBoundControlTest)
+TESK_QTEST_MAIN(QtBoundControlTest)
+} // namespace QtBoundControl_qtest
 #include "QtBoundControl_qtest.moc"

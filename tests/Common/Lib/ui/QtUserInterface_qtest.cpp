@@ -15,6 +15,9 @@
 #include <QtTest>
 
 #include <thread>
+#include "QTestMain.h"
+
+namespace QtUserInterface_qtest {
 
 using namespace tesk;
 
@@ -195,5 +198,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(QtUserInterfaceTest)
+TESK_QTEST_MAIN(QtUserInterfaceTest)
+} // namespace QtUserInterface_qtest
 #include "QtUserInterface_qtest.moc"
