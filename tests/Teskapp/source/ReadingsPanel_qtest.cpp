@@ -1,6 +1,7 @@
 // The readings side panel on real widgets: the standard build bound to a UI state of its own
 // variables, a recorder catalogue for the custom slots and a fake controller behind the cylinder
 // switch bar.
+#include "TestPaths.h"
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Model/VariableList.h"

@@ -1,5 +1,6 @@
 // The status panel, the driver switch panel and the feature buttons column on real widgets, bound
 // to a small UI state, against a fake controller's actions.
+#include "TestPaths.h"
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Model/VariableList.h"

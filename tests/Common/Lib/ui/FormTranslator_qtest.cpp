@@ -1,5 +1,6 @@
 // A registered form follows the language both ways from its English texts; a text the program
 // set at run time stays as set.
+#include "TestPaths.h"
 #include "Services/Translation.h"
 #include "ui/FormTranslator.h"
 
