@@ -9,11 +9,11 @@
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Pages/CorrectionsBinding.h"
+#include "QTestMain.h"
 #include "Tesk/TeskUIState.h"
 #include "WidgetShot.h"
 #include "Widgets/CorrectionRow.h"
 #include "Widgets/CtlCorrections.h"
-#include "QTestMain.h"
 
 namespace CorrectionsBinding_qtest {
 

@@ -10,10 +10,10 @@
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Pages/CorrectionsMapBinding.h"
+#include "QTestMain.h"
 #include "Tesk/TeskCorrections.h"
 #include "Tesk/TeskUIState.h"
 #include "Widgets/CtlCorrectionsMap.h"
-#include "QTestMain.h"
 
 namespace CorrectionsMapBinding_qtest {
 

@@ -11,6 +11,7 @@
 #include "Pages/DlgAutoSetup.h"
 #include "Pages/EngineConfiguration.h"
 #include "Pages/PageAutoSetup.h"
+#include "QTestMain.h"
 #include "Simulator/SimDevices.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCatalogues.h"
@@ -30,7 +31,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace DlgAutoSetup_qtest {
 

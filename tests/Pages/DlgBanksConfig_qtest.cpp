@@ -6,6 +6,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/DlgBanksConfig.h"
+#include "QTestMain.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
 #include "WidgetShot.h"
@@ -17,7 +18,6 @@
 #include <QtTest>
 
 #include <thread>
-#include "QTestMain.h"
 
 namespace DlgBanksConfig_qtest {
 

@@ -7,6 +7,7 @@
 #include "Model/UserWrite.h"
 #include "Pages/DlgDiagnosticSettings.h"
 #include "Pages/PageDiagnosticCodes.h"
+#include "QTestMain.h"
 #include "WidgetShot.h"
 
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QtTest>
 
 #include <memory>
-#include "QTestMain.h"
 
 namespace DlgDiagnosticSettings_qtest {
 

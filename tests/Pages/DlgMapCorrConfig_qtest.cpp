@@ -6,6 +6,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/DlgMapCorrConfig.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Tesk/TeskCorrections.h"
 #include "Tesk/TeskModule.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace DlgMapCorrConfig_qtest {
 

@@ -9,6 +9,7 @@
 #include "OBD/ModuleOBD.h"
 #include "Pages/DlgOBDAutoClear.h"
 #include "Pages/OBDStatusOverlay.h"
+#include "QTestMain.h"
 #include "Services/Format.h"
 #include "WidgetShot.h"
 
@@ -16,7 +17,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace DlgOBDAutoClear_qtest {
 

@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "Pages/LambdaChartTarget.h"
-#include "Widgets/CtlLambdaChart.h"
 #include "QTestMain.h"
+#include "Widgets/CtlLambdaChart.h"
 
 namespace LambdaChartTarget_qtest {
 

@@ -7,6 +7,7 @@
 #include "Model/UserWrite.h"
 #include "Pages/EngineConfiguration.h"
 #include "Pages/PageConfig.h"
+#include "QTestMain.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
 #include "WidgetShot.h"
@@ -23,7 +24,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace PageConfig_qtest {
 

@@ -5,6 +5,7 @@
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
 #include "Pages/PageCorrections.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Tesk/TeskCommands.h"
 #include "WidgetShot.h"
@@ -17,7 +18,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace PageCorrections_qtest {
 

@@ -7,6 +7,7 @@
 #include "Model/UserWrite.h"
 #include "Pages/CorrectionsServices.h"
 #include "Pages/PageDeviceUpdate.h"
+#include "QTestMain.h"
 #include "RunningWorker.h"
 #include "Tesk/TeskModule.h"
 #include "TestFolder.h"
@@ -16,7 +17,6 @@
 #include <QVBoxLayout>
 #include <QTableWidget>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace PageDeviceUpdate_qtest {
 

@@ -6,6 +6,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/PageDiagnosticCodes.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "WidgetShot.h"
 #include "Widgets/ControlUtils.h"
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace PageDiagnosticCodes_qtest {
 

@@ -6,6 +6,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/PageDiagnosticInjsTest.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
@@ -22,7 +23,6 @@
 #include <QtTest>
 
 #include <algorithm>
-#include "QTestMain.h"
 
 namespace PageDiagnosticInjsTest_qtest {
 

@@ -6,6 +6,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/PageDiagnosticOtherTests.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace PageDiagnosticOtherTests_qtest {
 

@@ -10,6 +10,7 @@
 #include "Model/UserWrite.h"
 #include "Pages/CtlInOutEmulation.h"
 #include "Pages/PageInOutEmulation.h"
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/XYPlot.h"
 
@@ -21,7 +22,6 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace PageInOutEmulation_qtest {
 

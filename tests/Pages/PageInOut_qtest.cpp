@@ -8,6 +8,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/PageInOut.h"
+#include "QTestMain.h"
 #include "Teskapp/core/ReadingsDialogRules.h"
 #include "WidgetShot.h"
 #include "Widgets/DigitalDisplay.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace PageInOut_qtest {
 

@@ -10,6 +10,7 @@
 #include "Model/UserWrite.h"
 #include "Pages/CtlMapChart.h"
 #include "Pages/PageMap.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
@@ -32,7 +33,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include "QTestMain.h"
 
 namespace PageMap_qtest {
 

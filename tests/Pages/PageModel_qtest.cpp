@@ -10,6 +10,7 @@
 #include "Pages/CtlModelChart.h"
 #include "Pages/PageMap.h"
 #include "Pages/PageModel.h"
+#include "QTestMain.h"
 #include "Services/Format.h"
 #include "Simulator/SimControl.h"
 #include "Tesk/TeskCommands.h"
@@ -27,7 +28,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace PageModel_qtest {
 

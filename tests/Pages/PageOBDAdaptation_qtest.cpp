@@ -9,6 +9,7 @@
 #include "OBD/ModuleOBD.h"
 #include "Pages/OBDStatusOverlay.h"
 #include "Pages/PageOBDAdaptation.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
@@ -22,7 +23,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace PageOBDAdaptation_qtest {
 

@@ -11,6 +11,7 @@
 #include "Pages/OBDStatusOverlay.h"
 #include "Pages/PageOBDLiveData.h"
 #include "Pages/PageRecorder.h"
+#include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
 #include "Pages/core/OBDLiveDataRules.h"
 #include "WidgetShot.h"
@@ -25,7 +26,6 @@
 
 #include <chrono>
 #include <thread>
-#include "QTestMain.h"
 
 namespace PageOBDLiveData_qtest {
 

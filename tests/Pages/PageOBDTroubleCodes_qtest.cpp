@@ -9,6 +9,7 @@
 #include "OBD/ModuleOBD.h"
 #include "Pages/OBDStatusOverlay.h"
 #include "Pages/PageOBDTroubleCodes.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "WidgetShot.h"
 #include "Widgets/Indicators.h"
@@ -19,7 +20,6 @@
 
 #include <chrono>
 #include <thread>
-#include "QTestMain.h"
 
 namespace PageOBDTroubleCodes_qtest {
 

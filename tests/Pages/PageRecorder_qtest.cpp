@@ -2,6 +2,7 @@
 // buttons, find, the twin view, the channel menu, a load whose warning box lets the view paint,
 // incremental painting while recording, and a worker appending while the page repaints.
 #include "Pages/PageRecorder.h"
+#include "QTestMain.h"
 
 #include "Application/core/ControllerActions.h"
 
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
-#include "QTestMain.h"
 
 namespace PageRecorder_qtest {
 

@@ -1,6 +1,7 @@
 // The status page on the application logic: quick-start buttons carry exactly six actions, the
 // version panel shows the product information (off-line: not connected), and the adapter-alone
 // program shows the adapter in the controller's row with the adapter row cut off.
+#include "QTestMain.h"
 #include "TestPaths.h"
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
@@ -15,7 +16,6 @@
 
 #include <memory>
 #include <vector>
-#include "QTestMain.h"
 
 namespace PageStatus_qtest {
 

@@ -4,6 +4,7 @@
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
+#include "QTestMain.h"
 #include "Services/LockOrder.h"
 #include "Pages/PageWorkshop.h"
 #include "Simulator/SimControl.h"
@@ -22,7 +23,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-#include "QTestMain.h"
 
 namespace PageWorkshop_qtest {
 

@@ -13,9 +13,9 @@
 #include "Application/core/ProgramLogic.h"
 #include "MainWindow.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "TestFolder.h"
 #include "Widgets/Ribbon.h"
-#include "QTestMain.h"
 
 namespace EmulationPages_qtest {
 

@@ -10,12 +10,12 @@
 #include "Application/core/Config.h"
 #include "FakeUserInterface.h"
 #include "MainWindow.h"
+#include "QTestMain.h"
 #include "Services/Common.h"
 #include "TestFolder.h"
 #include "WaitStatusPanel.h"
 #include "Widgets/RWNotebook.h"
 #include "Widgets/ActionSet.h"
-#include "QTestMain.h"
 
 namespace MainWindow_qtest {
 

@@ -23,11 +23,11 @@
 #include "FakeUserInterface.h"
 #include "MainWindow.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "Services/Common.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
 #include "Widgets/Ribbon.h"
-#include "QTestMain.h"
 
 namespace Navigation_qtest {
 

@@ -14,8 +14,8 @@
 #include "MainWindow.h"
 #include "Model/BaseSettings.h"
 #include "Program.h"
-#include "TestFolder.h"
 #include "QTestMain.h"
+#include "TestFolder.h"
 
 namespace ProgramClose_qtest {
 

@@ -26,6 +26,7 @@
 #include "OBD/ModuleOBD.h"
 #include "Pages/PageRecorder.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
 #include "Services/Translation.h"
 #include "TestFolder.h"
@@ -33,7 +34,6 @@
 #include "Widgets/ActionSet.h"
 #include "Widgets/RWNotebook.h"
 #include "Widgets/Ribbon.h"
-#include "QTestMain.h"
 
 namespace ProgramWiring_qtest {
 

@@ -9,12 +9,12 @@
 #include <QtTest>
 #include <stdexcept>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/RWNotebook.h"
 #include "Widgets/ResizeHelper.h"
 #include "Widgets/WaitForm.h"
 #include "Widgets/YEdit.h"
-#include "QTestMain.h"
 
 namespace ContainerWidgets_qtest {
 

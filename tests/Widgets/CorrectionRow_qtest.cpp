@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/CorrectionRow.h"
-#include "QTestMain.h"
 
 namespace CorrectionRow_qtest {
 

@@ -7,10 +7,10 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/CtlCorrectionsMap.h"
-#include "QTestMain.h"
 
 namespace CtlCorrectionsMap_qtest {
 

@@ -2,10 +2,10 @@
 #include <QtTest>
 #include <cmath>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/CtlLambdaChart.h"
 #include "Widgets/XYPlot.h"
-#include "QTestMain.h"
 
 namespace CtlLambdaChart_qtest {
 

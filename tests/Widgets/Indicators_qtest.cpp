@@ -5,10 +5,10 @@
 #include <cmath>
 #include <QtTest>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/Indicators.h"
-#include "QTestMain.h"
 
 namespace Indicators_qtest {
 

@@ -8,12 +8,12 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/DigitalDisplay.h"
 #include "Widgets/SelectedImage.h"
 #include "Widgets/core/CorrectionColors.h"
-#include "QTestMain.h"
 
 namespace PaintedWidgets_qtest {
 

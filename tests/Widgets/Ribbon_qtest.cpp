@@ -14,10 +14,10 @@
 #include <QWidgetAction>
 
 #include "Application/core/MainWindowLayout.h"
+#include "QTestMain.h"
 #include "Widgets/ActionSet.h"
 #include "Widgets/ActionShortcuts.h"
 #include "Widgets/Ribbon.h"
-#include "QTestMain.h"
 
 namespace Ribbon_qtest {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/XYPlot.h"
-#include "QTestMain.h"
 
 namespace XYPlot_qtest {
 

@@ -2,6 +2,7 @@
 // on a command's button that reaches the program while the gas map is being cleared is refused
 // with a beep instead of running inside the first command.
 #include "../core/ControllerRig.h"
+#include "QTestMain.h"
 
 #include "Application/ui/QtController.h"
 #include "Simulator/SimTesk.h"
@@ -11,7 +12,6 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace DeviceCommandWait_qtest {
 

@@ -5,12 +5,12 @@
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Model/Variables.h"
+#include "QTestMain.h"
 
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace EventEngineQt_qtest {
 

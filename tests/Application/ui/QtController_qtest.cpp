@@ -1,6 +1,7 @@
 // The controller's Qt face: one action per command mirroring the core, the user's triggers
 // reaching the commands, and the timer following the core's schedule.
 #include "../core/ControllerRig.h"
+#include "QTestMain.h"
 
 #include "Application/ui/QtController.h"
 
@@ -9,7 +10,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace QtController_qtest {
 

@@ -2,6 +2,7 @@
 // commands: what an attached button takes from its command and follows, and what automatic
 // writing leaves hidden and unattached.
 #include "Application/ui/SettingsButtons.h"
+#include "QTestMain.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -9,7 +10,6 @@
 #include <QtTest>
 
 #include <map>
-#include "QTestMain.h"
 
 namespace SettingsButtons_qtest {
 

@@ -20,6 +20,7 @@
 #include "Device/Manager.h"
 #include "MainWindow.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
@@ -28,7 +29,6 @@
 #include "TestFolder.h"
 #include "WidgetShot.h"
 #include "Widgets/Ribbon.h"
-#include "QTestMain.h"
 
 namespace ProgramTour_qtest {
 

@@ -18,6 +18,7 @@
 #include "MainWindow.h"
 #include "Model/UserWrite.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/SimTesk.h"
 #include "Simulator/Simulator.h"
@@ -26,7 +27,6 @@
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
-#include "QTestMain.h"
 
 namespace Program_qtest {
 

@@ -15,6 +15,7 @@
 #include "MainWindow.h"
 #include "Pages/PageStatus.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
 #include "Teskapp/DlgReadings.h"
@@ -22,7 +23,6 @@
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
-#include "QTestMain.h"
 
 namespace ReadingsDialog_qtest {
 

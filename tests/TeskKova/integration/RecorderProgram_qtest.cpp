@@ -20,13 +20,13 @@
 #include "MainWindow.h"
 #include "Pages/PageRecorder.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
-#include "QTestMain.h"
 
 namespace RecorderProgram_qtest {
 

@@ -3,6 +3,7 @@
 // colour picker editing a colour in place, the buttons under automatic writing, the release
 // gates, and the saved link of the level colours applied to the device's colours.
 #include "LogicRig.h"
+#include "QTestMain.h"
 #include "WidgetShot.h"
 
 #include "Application/core/Config.h"
@@ -24,7 +25,6 @@
 
 #include <functional>
 #include <thread>
-#include "QTestMain.h"
 
 namespace DlgPanelConfig_qtest {
 

@@ -9,6 +9,7 @@
 #include "Device/Manager.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
+#include "QTestMain.h"
 #include "Tesk/TeskModule.h"
 #include "Teskapp/DlgReadings.h"
 #include "Teskapp/DriverPanel.h"
@@ -26,7 +27,6 @@
 #include <QtTest>
 
 #include <functional>
-#include "QTestMain.h"
 
 namespace DlgReadings_qtest {
 

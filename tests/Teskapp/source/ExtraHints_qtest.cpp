@@ -1,5 +1,6 @@
 // The hint window of the long descriptions: made once per owner with its settings, a window that
 // already has one keeps it as it is, and a long description shows as a rich, wrapped tool tip.
+#include "QTestMain.h"
 #include "Teskapp/ExtraHints.h"
 
 #include "Binding/Binding.h"
@@ -9,7 +10,6 @@
 #include <QMainWindow>
 #include <QToolTip>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace ExtraHints_qtest {
 

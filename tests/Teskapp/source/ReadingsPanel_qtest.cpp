@@ -1,6 +1,7 @@
 // The readings side panel on real widgets: the standard build bound to a UI state of its own
 // variables, a recorder catalogue for the custom slots and a fake controller behind the cylinder
 // switch bar.
+#include "QTestMain.h"
 #include "TestPaths.h"
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
@@ -25,7 +26,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace ReadingsPanel_qtest {
 

@@ -1,5 +1,6 @@
 // The status panel, the driver switch panel and the feature buttons column on real widgets, bound
 // to a small UI state, against a fake controller's actions.
+#include "QTestMain.h"
 #include "TestPaths.h"
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
@@ -17,7 +18,6 @@
 #include <QtTest>
 
 #include <map>
-#include "QTestMain.h"
 
 namespace StatusPanels_qtest {
 

@@ -7,11 +7,11 @@
 #include <QtTest>
 #include <stdexcept>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "ui/DlgConfigSelect.h"
 #include "ui/DlgConnection.h"
 #include "ui/FormPicture.h"
-#include "QTestMain.h"
 
 namespace ConnectionDialogs_qtest {
 

@@ -1,6 +1,7 @@
 // The crash report on screen: an exception thrown in a click handler and one thrown in a worker
 // step each reach the dialog on the UI thread, with the throwing function in the report.
 #include "Link/TimerThread.h"
+#include "QTestMain.h"
 #include "ui/ExceptionDialog.h"
 
 #include <QClipboard>
@@ -13,7 +14,6 @@
 
 #include <functional>
 #include <stdexcept>
-#include "QTestMain.h"
 
 namespace ExceptionDialog_qtest {
 

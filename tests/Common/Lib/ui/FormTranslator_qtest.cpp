@@ -1,5 +1,6 @@
 // A registered form follows the language both ways from its English texts; a text the program
 // set at run time stays as set.
+#include "QTestMain.h"
 #include "TestPaths.h"
 #include "Services/Translation.h"
 #include "ui/FormTranslator.h"
@@ -12,7 +13,6 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace FormTranslator_qtest {
 

@@ -1,11 +1,12 @@
 // The widget tests run on Qt's offscreen platform: it must render text (fonts installed), and a
 // grab must be savable for looking at what was built.
+#include "QTestMain.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace OffscreenPlatform_qtest {
 

@@ -3,6 +3,7 @@
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Model/Variables.h"
+#include "QTestMain.h"
 #include "ui/QtBoundControl.h"
 #include "ui/RadioGroup.h"
 
@@ -15,7 +16,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtTest>
-#include "QTestMain.h"
 
 namespace QtBoundControl_qtest {
 

@@ -1,5 +1,6 @@
 // Message boxes with their buttons in order, default and texts (English and Italian), the input
 // boxes' validation, and deferred actions from another thread.
+#include "QTestMain.h"
 #include "TestPaths.h"
 #include "Services/Common.h"
 #include "Services/Translation.h"
@@ -16,7 +17,6 @@
 #include <QtTest>
 
 #include <thread>
-#include "QTestMain.h"
 
 namespace QtUserInterface_qtest {
 
