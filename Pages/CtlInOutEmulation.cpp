@@ -1,4 +1,5 @@
 #include "Pages/CtlInOutEmulation.h"
+#include "Widgets/QtText.h"
 
 #include "AIO/ModuleAIO.h"
 #include "Application/core/Logic.h"
@@ -36,7 +37,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kSeriesIn = 0, kSeriesOut = 1, kSeriesPoints = 2; // waveform chart
 constexpr int kSeriesSimplePoints = 0, kSeriesSimpleBase = 1;   // characteristic chart

@@ -1,4 +1,5 @@
 #include "Pages/CtlMapChart.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -31,7 +32,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString T(const char* text) { return Q(_(text)); }
 
 const QColor kPetrolColour(255, 96, 96);

@@ -1,4 +1,5 @@
 #include "Pages/CtlModelChart.h"
+#include "Widgets/QtText.h"
 
 #include "Services/Translation.h"
 #include "Widgets/XYPlot.h"
@@ -21,7 +22,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QVector<QPointF> ToPlot(const std::vector<TModelXY>& points) {
     QVector<QPointF> v;

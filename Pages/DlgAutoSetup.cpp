@@ -1,4 +1,5 @@
 #include "Pages/DlgAutoSetup.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -26,8 +27,6 @@ namespace tesk {
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr const char* kCategory = "DlgAutoSetup";
 constexpr uint32_t kTickerStepMs = 300;

@@ -1,4 +1,5 @@
 #include "Pages/DlgBanksConfig.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -28,7 +29,6 @@ namespace tesk {
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 constexpr const char* kCategory = "DlgBanksConfig";
 
 } // namespace

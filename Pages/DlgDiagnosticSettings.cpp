@@ -1,4 +1,5 @@
 #include "Pages/DlgDiagnosticSettings.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -28,7 +29,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr const char* kCategory = "DlgDiagnosticSettings";
 // The designed groups and the template below them (pixels at 96 per inch).

@@ -1,4 +1,5 @@
 #include "Pages/DlgMapCorrConfig.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -28,7 +29,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kCategory = "DlgMapCorrConfig";
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Pages/DlgOBDAutoClear.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Controller.h"
 #include "Application/core/Custom.h"
@@ -36,7 +37,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kCategory = "DlgOBDAutoClear";
 constexpr int kTakenRole = Qt::UserRole + 1;
 

@@ -1,4 +1,5 @@
 #include "Pages/PageAutoSetup.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
@@ -35,7 +36,6 @@ namespace tesk {
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 constexpr const char* kCategory = "PageAutoSetup";
 
 template <class T>

@@ -1,4 +1,5 @@
 #include "Pages/PageConfig.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
@@ -30,7 +31,6 @@ namespace tesk {
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdString(Translate(text)); }
 
 const QColor kAmber(240, 192, 15);
 const QColor kSilver(192, 192, 192);

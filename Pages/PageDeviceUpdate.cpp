@@ -1,4 +1,5 @@
 #include "Pages/PageDeviceUpdate.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
@@ -49,7 +50,6 @@ struct TUpdateFinishedWake {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Columns share the width 25 %, 35 %, 20 %, 20 %.
 void FitColumns(QTableWidget* grid) {

@@ -1,4 +1,5 @@
 #include "Pages/PageDiagnosticCodes.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/ControllerActions.h"
 #include "Application/core/Logic.h"
@@ -32,7 +33,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 enum TColumn { colError, colFlash, colDescription, colCount, colLastTime, colPresent, colFreeze, colAction };
 // What each row keeps beside its texts: the code (column 0), the check picture (5), the freeze

@@ -1,4 +1,5 @@
 #include "Pages/PageDiagnosticInjsTest.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -37,7 +38,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kCategory = "PageDiagnosticInjsTest";
 const QColor kYellow(255, 255, 0);
 const QColor kInfoColour(255, 255, 192);

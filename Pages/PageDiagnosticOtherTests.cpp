@@ -1,4 +1,5 @@
 #include "Pages/PageDiagnosticOtherTests.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -32,7 +33,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kCategory = "PageDiagnosticOtherTests";
 constexpr int kSystemStateOnGas = 5;
 

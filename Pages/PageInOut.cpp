@@ -1,4 +1,5 @@
 #include "Pages/PageInOut.h"
+#include "Widgets/QtText.h"
 
 #include "AIO/ModuleAIO.h"
 #include "Application/core/Logic.h"
@@ -30,7 +31,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kCategory = "PageInOut";
 
 QColor Colour(uint32_t rrggbb) { return QColor((rrggbb >> 16) & 0xFF, (rrggbb >> 8) & 0xFF, rrggbb & 0xFF); }

@@ -1,4 +1,5 @@
 #include "Pages/PageMap.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
@@ -48,7 +49,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString T(const char* text) { return Q(_(text)); }
 constexpr const char* kCategory = "PageMap";
 constexpr int kZeraCollapsedHeight = 23;

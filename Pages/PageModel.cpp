@@ -1,4 +1,5 @@
 #include "Pages/PageModel.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
@@ -47,7 +48,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kCategory = "PageModel";
 constexpr auto kMarkerBlink = std::chrono::milliseconds(400);
 constexpr auto kWarningBlink = std::chrono::milliseconds(500);

@@ -1,4 +1,5 @@
 #include "Pages/PageOBDAdaptation.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
@@ -35,7 +36,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kCategory = "PageOBDAdaptation";
 
 QLabel* Label(const char* name, const std::string& text, QWidget* parent) {

@@ -1,4 +1,5 @@
 #include "Pages/PageOBDLiveData.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
@@ -28,7 +29,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kCategory = "PageOBDLiveData";
 
 TDigitalDisplay* Display(const QString& name, QWidget* parent) {

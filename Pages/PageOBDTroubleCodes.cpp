@@ -1,4 +1,5 @@
 #include "Pages/PageOBDTroubleCodes.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
@@ -22,7 +23,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kCategory = "PageOBDTroubleCodes";
 
 QLabel* Label(const char* name, const std::string& text, QWidget* parent, bool bold = false) {

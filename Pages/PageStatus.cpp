@@ -1,4 +1,5 @@
 #include "Pages/PageStatus.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Services/Resources.h"
@@ -17,7 +18,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The edition's picture, stretched to its area.
 class TCompanyLogo : public QWidget {

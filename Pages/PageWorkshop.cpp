@@ -1,4 +1,5 @@
 #include "Pages/PageWorkshop.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Device/Manager.h"
@@ -34,7 +35,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kCategory = "PageWorkshop";
 
 void Fill(QWidget* w, const QColor& color) {

@@ -1,4 +1,5 @@
 #include "Widgets/Ribbon.h"
+#include "Widgets/QtText.h"
 
 #include "Widgets/ActionSet.h"
 
@@ -30,7 +31,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A check box that mirrors a checkable action both ways: a click triggers the action (which
 // flips its check mark), and the action's changes show on the box.

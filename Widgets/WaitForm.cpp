@@ -1,4 +1,5 @@
 #include "Widgets/WaitForm.h"
+#include "Widgets/QtText.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -21,7 +22,6 @@ constexpr int kClientPanelHeight = 32;
 constexpr int kProgressPanelHeight = 28;
 constexpr int kCancelPanelHeight = 36;
 
-QString Tr(const char* text) { return QString::fromStdString(_(text)); }
 } // namespace
 
 TDisableGuard::TDisableGuard(QWidget* widget) : FWidget(widget), FWasEnabled(widget && widget->isEnabled()) {

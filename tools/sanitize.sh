@@ -33,7 +33,7 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}"
 # test program made one sanitizer build take 25 GB. -O1 is the sanitizers' usual level, and the
 # tests' own sources build at -O0 (still instrumented), which compiles them in under half the time.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_BUILD_BENCH=OFF "${switches[@]}" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTESK_TEST_OPTIMIZE=-O0
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTESK_TEST_OPTIMIZE=-O0 -DCMAKE_UNITY_BUILD=ON
 cmake --build "$build" -j"$(nproc)"
 if [ $# -gt 0 ]; then
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

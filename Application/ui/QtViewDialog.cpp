@@ -1,4 +1,5 @@
 #include "Application/ui/QtViewDialog.h"
+#include "Widgets/QtText.h"
 
 #include "Application/ui/SettingsButtons.h"
 #include "Services/Translation.h"
@@ -11,10 +12,6 @@
 #include <QVBoxLayout>
 
 namespace tesk {
-
-namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-} // namespace
 
 TDlgView::TDlgView(const QString& caption, QWidget* parent) : QDialog(parent) {
     setWindowTitle(caption);

@@ -19,7 +19,7 @@ namespace tesk {
 namespace {
 
 template <class T>
-T* Find(const TVariableList& list, const std::string& name) {
+T* FindCorrection(const TVariableList& list, const std::string& name) {
     auto* v = list.FindTyped<T>(name);
     if (!v) throw std::logic_error("Corrections variable \"" + name + "\" does not exist");
     return v;
@@ -156,7 +156,7 @@ uint8_t SignedByteCellOnWire(const TVariable& cell) {
 // ---- correction points
 
 TCorrectionPoint::TCorrectionPoint(const TVariableList& list, const std::string& varName)
-    : FRange(Find<TDoubleVariable>(list, varName + "Range")), FValue(Find<TDoubleVariable>(list, varName + "Value")) {}
+    : FRange(FindCorrection<TDoubleVariable>(list, varName + "Range")), FValue(FindCorrection<TDoubleVariable>(list, varName + "Value")) {}
 
 TCorrectionPoint GetCorrectionPoint(const TVariableList& list, TCorrectionBlockTesk curve, int point) {
     if (curve >= kCorrectionBlockCount || point < 0 || point >= kTeskCorrectionPoints)
@@ -207,23 +207,23 @@ TMapCorrsRange MapCorrsAxisRange(TMapCorrsAxis axis, int variant) {
 // ---- TMapCorrs
 
 TMapCorrs::TMapCorrs(const TVariableList& list, const std::string& varName, const std::string& rangeSection)
-    : FCorrsType(Find<TByteVariable>(list, Bare(rangeSection) + "MapCorrsType")),
-      FCorrsVariant(Find<TByteVariable>(list, Bare(rangeSection) + "MapCorrsVariant")),
-      FRangeXStep(Find<TDoubleVariable>(list, Bare(rangeSection) + "MapRangeXStep")),
-      FRangeYStep(Find<TDoubleVariable>(list, Bare(rangeSection) + "MapRangeYStep")) {
+    : FCorrsType(FindCorrection<TByteVariable>(list, Bare(rangeSection) + "MapCorrsType")),
+      FCorrsVariant(FindCorrection<TByteVariable>(list, Bare(rangeSection) + "MapCorrsVariant")),
+      FRangeXStep(FindCorrection<TDoubleVariable>(list, Bare(rangeSection) + "MapRangeXStep")),
+      FRangeYStep(FindCorrection<TDoubleVariable>(list, Bare(rangeSection) + "MapRangeYStep")) {
     const std::string r = Bare(rangeSection);
     for (int i = 0; i < kTeskMapCorrsSize; ++i) {
         const auto k = static_cast<size_t>(i);
-        FRangeX[k] = Find<TByteVariable>(list, r + "RangeX_" + std::to_string(i));
-        FRangeY[k] = Find<TByteVariable>(list, r + "RangeY_" + std::to_string(i));
-        FLocalRangeX[k] = Find<TDoubleVariable>(list, r + "LocalRangeX_" + std::to_string(i));
-        FLocalRangeY[k] = Find<TDoubleVariable>(list, r + "LocalRangeY_" + std::to_string(i));
+        FRangeX[k] = FindCorrection<TByteVariable>(list, r + "RangeX_" + std::to_string(i));
+        FRangeY[k] = FindCorrection<TByteVariable>(list, r + "RangeY_" + std::to_string(i));
+        FLocalRangeX[k] = FindCorrection<TDoubleVariable>(list, r + "LocalRangeX_" + std::to_string(i));
+        FLocalRangeY[k] = FindCorrection<TDoubleVariable>(list, r + "LocalRangeY_" + std::to_string(i));
     }
     FCorrValue.reserve(kTeskMapCorrsSize * kTeskMapCorrsSize);
     for (int row = 0; row < kTeskMapCorrsSize; ++row)
         for (int col = 0; col < kTeskMapCorrsSize; ++col)
             FCorrValue.push_back(
-                Find<TSmallIntVariable>(list, Format("%sMapCorrValue_%d_%d", {Bare(varName), row, col})));
+                FindCorrection<TSmallIntVariable>(list, Format("%sMapCorrValue_%d_%d", {Bare(varName), row, col})));
 }
 
 void TMapCorrs::Create(TVariableList& list, const std::string& varName, const std::string& rangeSection,
@@ -403,7 +403,7 @@ TMapCorrs ConfigMapCorrsBank2(const TVariableList& list) {
 TSmallIntVariable& GetAdaptCorrsB1(const TVariableList& list, int row, int column) {
     if (row < 0 || row >= kTeskAdaptSize || column < 0 || column >= kTeskAdaptSize)
         throw std::out_of_range("Adaptation correction " + std::to_string(row) + "," + std::to_string(column));
-    return *Find<TSmallIntVariable>(list, Format("AdaptCorrsB1_%d%d", {row, column}));
+    return *FindCorrection<TSmallIntVariable>(list, Format("AdaptCorrsB1_%d%d", {row, column}));
 }
 
 // ---- block creator and codecs

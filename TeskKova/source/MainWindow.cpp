@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "Widgets/QtText.h"
 
 #include "WaitStatusPanel.h"
 
@@ -43,7 +44,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kNotebookMinWidth = 796;
 constexpr int kNotebookMinHeight = 407;

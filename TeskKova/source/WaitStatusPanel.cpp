@@ -1,14 +1,9 @@
 #include "WaitStatusPanel.h"
+#include "Widgets/ControlUtils.h"
 
 #include <QFontMetrics>
 
 namespace tesk {
-
-namespace {
-
-QColor ToQColor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-} // namespace
 
 TWaitStatusPanel::TWaitStatusPanel(QWidget* window) : QLabel(window) {
     setObjectName("WaitStatusPanel");

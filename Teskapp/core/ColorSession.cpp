@@ -1,5 +1,6 @@
 #include "Teskapp/core/ColorSession.h"
 
+#include "Widgets/core/Colors.h"
 #include "Model/UserWrite.h"
 #include "Services/Format.h"
 
@@ -8,17 +9,16 @@
 namespace tesk {
 
 namespace {
-constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16; }
 } // namespace
 
 const std::array<TPresetColor, 12>& PresetColors() {
     static const std::array<TPresetColor, 12> kColors = {{
-        {"Color: RED", Rgb(255, 0, 0)},       {"Color: PINK", Rgb(255, 0, 128)},
-        {"Color: ORANGE", Rgb(255, 128, 0)},  {"Color: YELLOW", Rgb(255, 255, 0)},
-        {"Color: LIME", Rgb(0, 255, 0)},      {"Color: GREEN", Rgb(0, 128, 64)},
-        {"Color: TEAL", Rgb(0, 128, 128)},    {"Color: AQUA", Rgb(128, 255, 255)},
-        {"Color: BLUE", Rgb(0, 0, 255)},      {"Color: VIOLET", Rgb(128, 0, 255)},
-        {"Color: GRAY", Rgb(128, 128, 128)},  {"Color: WHITE", Rgb(255, 255, 255)},
+        {"Color: RED", RgbColor(255, 0, 0)},       {"Color: PINK", RgbColor(255, 0, 128)},
+        {"Color: ORANGE", RgbColor(255, 128, 0)},  {"Color: YELLOW", RgbColor(255, 255, 0)},
+        {"Color: LIME", RgbColor(0, 255, 0)},      {"Color: GREEN", RgbColor(0, 128, 64)},
+        {"Color: TEAL", RgbColor(0, 128, 128)},    {"Color: AQUA", RgbColor(128, 255, 255)},
+        {"Color: BLUE", RgbColor(0, 0, 255)},      {"Color: VIOLET", RgbColor(128, 0, 255)},
+        {"Color: GRAY", RgbColor(128, 128, 128)},  {"Color: WHITE", RgbColor(255, 255, 255)},
     }};
     return kColors;
 }

@@ -1,4 +1,5 @@
 #include "Teskapp/DlgColorSelect.h"
+#include "Widgets/QtText.h"
 
 #include "Services/Translation.h"
 #include "Widgets/ControlUtils.h"
@@ -24,7 +25,6 @@ QPointer<TDlgColorSelect>& Picker() {
     return picker;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 

@@ -1,4 +1,6 @@
 #include "Teskapp/DlgPanelConfig.h"
+#include "Widgets/core/Colors.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Application/core/Custom.h"
@@ -38,8 +40,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16; }
 
 // The edition's colours may name the style's or the system's colour instead of a colour.
 QColor EditionColor(uint32_t color) {
@@ -330,9 +330,9 @@ QWidget* TDlgPanelConfig::BuildQvxPage() {
     FTexts.emplace_back(box, "Thresholds for gas level LEDs");
     auto* boxLayout = new QHBoxLayout(box);
     auto* leds = new QVBoxLayout;
-    constexpr uint32_t kUnlit = Rgb(232, 232, 232);
+    constexpr uint32_t kUnlit = RgbColor(232, 232, 232);
     auto* state = new QHBoxLayout;
-    for (const auto& [name, c] : {std::pair{"QvxShpLedStateRed", Rgb(255, 0, 0)}, std::pair{"QvxShpLedStateBlue", Rgb(0, 0, 255)}}) {
+    for (const auto& [name, c] : {std::pair{"QvxShpLedStateRed", RgbColor(255, 0, 0)}, std::pair{"QvxShpLedStateBlue", RgbColor(0, 0, 255)}}) {
         TLedShape* shape = AddLed(box, name, c, kUnlit, 16);
         state->addWidget(shape->parentWidget());
         const bool red = std::string_view(name) == "QvxShpLedStateRed";
@@ -341,7 +341,7 @@ QWidget* TDlgPanelConfig::BuildQvxPage() {
     }
     leds->addLayout(state);
     for (int i = 3; i >= 0; --i) {
-        TLedShape* shape = AddLed(box, QString("QvxShpLedStateThreshold%1").arg(i), i == 0 ? Rgb(255, 0, 0) : Rgb(0, 255, 0),
+        TLedShape* shape = AddLed(box, QString("QvxShpLedStateThreshold%1").arg(i), i == 0 ? RgbColor(255, 0, 0) : RgbColor(0, 255, 0),
                                   kUnlit, 16);
         leds->addWidget(shape->parentWidget());
     }
@@ -373,10 +373,10 @@ QWidget* TDlgPanelConfig::BuildQvyPage() {
     FTexts.emplace_back(box, "Thresholds for gas level LEDs");
     auto* boxLayout = new QHBoxLayout(box);
     auto* leds = new QVBoxLayout;
-    constexpr uint32_t kUnlit = Rgb(204, 204, 204);
+    constexpr uint32_t kUnlit = RgbColor(204, 204, 204);
     auto* state = new QHBoxLayout;
     for (const auto& [name, c] :
-         {std::pair{"QvyShpLedStateOrange", Rgb(255, 140, 0)}, std::pair{"QvyShpLedStateWhite", Rgb(255, 255, 255)}}) {
+         {std::pair{"QvyShpLedStateOrange", RgbColor(255, 140, 0)}, std::pair{"QvyShpLedStateWhite", RgbColor(255, 255, 255)}}) {
         TLedShape* shape = AddLed(box, name, c, kUnlit, 16);
         state->addWidget(shape->parentWidget());
         const bool orange = std::string_view(name) == "QvyShpLedStateOrange";
@@ -386,7 +386,7 @@ QWidget* TDlgPanelConfig::BuildQvyPage() {
     leds->addLayout(state);
     for (int i = 4; i >= 0; --i) {
         TLedShape* shape = AddLed(box, QString("QvyShpLedStateThreshold%1").arg(i),
-                                  i == 0 ? Rgb(255, 140, 0) : Rgb(255, 255, 255), kUnlit, 16);
+                                  i == 0 ? RgbColor(255, 140, 0) : RgbColor(255, 255, 255), kUnlit, 16);
         leds->addWidget(shape->parentWidget());
     }
     boxLayout->addLayout(leds);
@@ -418,7 +418,7 @@ QWidget* TDlgPanelConfig::BuildRgbPage() {
         l->installEventFilter(this);
         return l;
     };
-    TLedShape* stateShape = AddLed(box, "QvwRgbShpLedStateColor", Rgb(255, 0, 0), kRgbLedUnlit, 16);
+    TLedShape* stateShape = AddLed(box, "QvwRgbShpLedStateColor", RgbColor(255, 0, 0), kRgbLedUnlit, 16);
     stateShape->setToolTip("State LED");
     leds->addWidget(stateShape->parentWidget(), 0, 0);
     leds->addWidget(dots("QvwRgbLblLedStateColor"), 0, 1);
@@ -429,7 +429,7 @@ QWidget* TDlgPanelConfig::BuildRgbPage() {
     auto* linkedGrid = new QGridLayout(linked);
     linkedGrid->setContentsMargins(2, 2, 2, 2);
     for (int i = 4; i >= 1; --i) {
-        TLedShape* shape = AddLed(linked, QString("QvwRgbShpLedStateThreshold%1").arg(i), Rgb(0, 255, 0), kRgbLedUnlit, 16);
+        TLedShape* shape = AddLed(linked, QString("QvwRgbShpLedStateThreshold%1").arg(i), RgbColor(0, 255, 0), kRgbLedUnlit, 16);
         linkedGrid->addWidget(shape->parentWidget(), 4 - i, 0);
         auto* l = Named(new QLabel("...", linked), "");
         l->setObjectName(QString("QvwRgbLblLedStateThreshold%1").arg(i));
@@ -449,7 +449,7 @@ QWidget* TDlgPanelConfig::BuildRgbPage() {
     }
     linkedGrid->addWidget(link, 1, 3, 2, 1);
     leds->addWidget(linked, 1, 0, 1, 2);
-    TLedShape* reserve = AddLed(box, "QvwRgbShpLedStateThreshold0", Rgb(255, 0, 0), kRgbLedUnlit, 16);
+    TLedShape* reserve = AddLed(box, "QvwRgbShpLedStateThreshold0", RgbColor(255, 0, 0), kRgbLedUnlit, 16);
     leds->addWidget(reserve->parentWidget(), 2, 0);
     leds->addWidget(dots("QvwRgbLblLedStateThreshold0"), 2, 1);
     boxLayout->addLayout(leds);
@@ -475,7 +475,7 @@ QWidget* TDlgPanelConfig::BuildRgbPage() {
         FTexts.emplace_back(c, t);
         bl->addWidget(c);
     }
-    TLedShape* sw = AddLed(backlight, "QvwRgbShpLedSwitchColor", Rgb(255, 255, 255), kRgbLedUnlit, 16);
+    TLedShape* sw = AddLed(backlight, "QvwRgbShpLedSwitchColor", RgbColor(255, 255, 255), kRgbLedUnlit, 16);
     bl->addWidget(sw->parentWidget());
     auto* swDots = Named(new QLabel("...", backlight), "QvwRgbLblLedSwitchColor");
     swDots->setCursor(Qt::PointingHandCursor);

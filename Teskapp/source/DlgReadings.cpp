@@ -1,4 +1,5 @@
 #include "Teskapp/DlgReadings.h"
+#include "Widgets/QtText.h"
 
 #include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
@@ -39,7 +40,6 @@ constexpr std::array<int, 4> kDesignFonts{16, 13, 17, 12};
 constexpr uint32_t kDefaultDialogColor = Rgb(0xE9F1FA);
 
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void Fill(QWidget* w, uint32_t color) {
     w->setAutoFillBackground(true);

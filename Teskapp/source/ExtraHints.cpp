@@ -13,7 +13,7 @@ namespace tesk {
 
 namespace {
 
-QString Rgb(uint32_t bgr) {
+QString CssColor(uint32_t bgr) {
     return QStringLiteral("#%1%2%3")
         .arg(bgr & 0xFF, 2, 16, QLatin1Char('0'))
         .arg((bgr >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
@@ -39,7 +39,7 @@ void THTMLHint::SetSettings(const THTMLHintSettings& settings) {
     const QString style = QStringLiteral(
                               "QToolTip { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);"
                               " border: 1px solid %3; padding: %4px %5px; color: black; }")
-                              .arg(Rgb(settings.ColorTop), Rgb(settings.ColorBottom), Rgb(settings.ShadowColor))
+                              .arg(CssColor(settings.ColorTop), CssColor(settings.ColorBottom), CssColor(settings.ShadowColor))
                               .arg(settings.MarginY)
                               .arg(settings.MarginX);
     QString sheet = qApp->styleSheet();

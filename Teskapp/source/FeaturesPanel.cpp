@@ -1,4 +1,5 @@
 #include "Teskapp/FeaturesPanel.h"
+#include "Widgets/QtText.h"
 
 #include "Binding/BindingEngine.h"
 #include "Model/VariableList.h"
@@ -18,12 +19,6 @@
 #include <QVBoxLayout>
 
 namespace tesk {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-} // namespace
 
 TFeatureButton::TFeatureButton(QWidget* parent) : QFrame(parent) { setCursor(Qt::PointingHandCursor); }
 

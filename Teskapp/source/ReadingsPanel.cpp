@@ -1,4 +1,5 @@
 #include "Teskapp/ReadingsPanel.h"
+#include "Widgets/QtText.h"
 
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
@@ -34,7 +35,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr TReadingsColor kYellow = Rgb(0xFFFF00);
 constexpr TReadingsColor kPetrolCaption = Rgb(0xFF0000);

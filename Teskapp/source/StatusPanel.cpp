@@ -1,4 +1,5 @@
 #include "Teskapp/StatusPanel.h"
+#include "Widgets/QtText.h"
 
 #include "Binding/BindingEngine.h"
 #include "Model/VariableList.h"
@@ -20,7 +21,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QWidget* Strip(const char* name, uint32_t color, QWidget* parent) {
     auto* w = new QWidget(parent);

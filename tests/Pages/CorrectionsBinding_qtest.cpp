@@ -9,10 +9,13 @@
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Pages/CorrectionsBinding.h"
+#include "QTestMain.h"
 #include "Tesk/TeskUIState.h"
 #include "WidgetShot.h"
 #include "Widgets/CorrectionRow.h"
 #include "Widgets/CtlCorrections.h"
+
+namespace CorrectionsBinding_qtest {
 
 using namespace tesk;
 
@@ -163,5 +166,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(CorrectionsBindingTest)
+TESK_QTEST_MAIN(CorrectionsBindingTest)
+} // namespace CorrectionsBinding_qtest
 #include "CorrectionsBinding_qtest.moc"

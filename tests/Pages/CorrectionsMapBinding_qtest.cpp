@@ -10,9 +10,12 @@
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Pages/CorrectionsMapBinding.h"
+#include "QTestMain.h"
 #include "Tesk/TeskCorrections.h"
 #include "Tesk/TeskUIState.h"
 #include "Widgets/CtlCorrectionsMap.h"
+
+namespace CorrectionsMapBinding_qtest {
 
 using namespace tesk;
 
@@ -131,5 +134,6 @@ private:
     }
 };
 
-QTEST_MAIN(CorrectionsMapBindingTest)
+TESK_QTEST_MAIN(CorrectionsMapBindingTest)
+} // namespace CorrectionsMapBinding_qtest
 #include "CorrectionsMapBinding_qtest.moc"

@@ -11,6 +11,7 @@
 #include "Pages/DlgAutoSetup.h"
 #include "Pages/EngineConfiguration.h"
 #include "Pages/PageAutoSetup.h"
+#include "QTestMain.h"
 #include "Simulator/SimDevices.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCatalogues.h"
@@ -30,6 +31,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+namespace DlgAutoSetup_qtest {
 
 using namespace tesk;
 
@@ -266,5 +269,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgAutoSetupTest)
+TESK_QTEST_MAIN(DlgAutoSetupTest)
+} // namespace DlgAutoSetup_qtest
 #include "DlgAutoSetup_qtest.moc"

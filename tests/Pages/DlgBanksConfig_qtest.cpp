@@ -6,6 +6,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/DlgBanksConfig.h"
+#include "QTestMain.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
 #include "WidgetShot.h"
@@ -17,6 +18,8 @@
 #include <QtTest>
 
 #include <thread>
+
+namespace DlgBanksConfig_qtest {
 
 using namespace tesk;
 
@@ -103,5 +106,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgBanksConfigTest)
+TESK_QTEST_MAIN(DlgBanksConfigTest)
+} // namespace DlgBanksConfig_qtest
 #include "DlgBanksConfig_qtest.moc"

@@ -7,6 +7,7 @@
 #include "Model/UserWrite.h"
 #include "Pages/DlgDiagnosticSettings.h"
 #include "Pages/PageDiagnosticCodes.h"
+#include "QTestMain.h"
 #include "WidgetShot.h"
 
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace DlgDiagnosticSettings_qtest {
 
 using namespace tesk;
 
@@ -167,5 +170,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgDiagnosticSettingsTest)
+TESK_QTEST_MAIN(DlgDiagnosticSettingsTest)
+} // namespace DlgDiagnosticSettings_qtest
 #include "DlgDiagnosticSettings_qtest.moc"

@@ -6,6 +6,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/DlgMapCorrConfig.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Tesk/TeskCorrections.h"
 #include "Tesk/TeskModule.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+
+namespace DlgMapCorrConfig_qtest {
 
 using namespace tesk;
 
@@ -139,5 +142,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgMapCorrConfigTest)
+TESK_QTEST_MAIN(DlgMapCorrConfigTest)
+} // namespace DlgMapCorrConfig_qtest
 #include "DlgMapCorrConfig_qtest.moc"

@@ -9,6 +9,7 @@
 #include "OBD/ModuleOBD.h"
 #include "Pages/DlgOBDAutoClear.h"
 #include "Pages/OBDStatusOverlay.h"
+#include "QTestMain.h"
 #include "Services/Format.h"
 #include "WidgetShot.h"
 
@@ -16,6 +17,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+
+namespace DlgOBDAutoClear_qtest {
 
 using namespace tesk;
 
@@ -105,5 +108,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgOBDAutoClearTest)
+TESK_QTEST_MAIN(DlgOBDAutoClearTest)
+} // namespace DlgOBDAutoClear_qtest
 #include "DlgOBDAutoClear_qtest.moc"

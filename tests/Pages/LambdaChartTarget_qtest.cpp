@@ -4,7 +4,10 @@
 #include <QtTest>
 
 #include "Pages/LambdaChartTarget.h"
+#include "QTestMain.h"
 #include "Widgets/CtlLambdaChart.h"
+
+namespace LambdaChartTarget_qtest {
 
 using namespace tesk;
 
@@ -52,5 +55,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(LambdaChartTargetTest)
+TESK_QTEST_MAIN(LambdaChartTargetTest)
+} // namespace LambdaChartTarget_qtest
 #include "LambdaChartTarget_qtest.moc"

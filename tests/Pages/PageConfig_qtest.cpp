@@ -7,6 +7,7 @@
 #include "Model/UserWrite.h"
 #include "Pages/EngineConfiguration.h"
 #include "Pages/PageConfig.h"
+#include "QTestMain.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
 #include "WidgetShot.h"
@@ -23,6 +24,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
+
+namespace PageConfig_qtest {
 
 using namespace tesk;
 
@@ -324,5 +327,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageConfigTest)
+TESK_QTEST_MAIN(PageConfigTest)
+} // namespace PageConfig_qtest
 #include "PageConfig_qtest.moc"

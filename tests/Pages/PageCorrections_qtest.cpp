@@ -5,6 +5,7 @@
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
 #include "Pages/PageCorrections.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Tesk/TeskCommands.h"
 #include "WidgetShot.h"
@@ -17,6 +18,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
+
+namespace PageCorrections_qtest {
 
 using namespace tesk;
 
@@ -134,5 +137,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageCorrectionsTest)
+TESK_QTEST_MAIN(PageCorrectionsTest)
+} // namespace PageCorrections_qtest
 #include "PageCorrections_qtest.moc"

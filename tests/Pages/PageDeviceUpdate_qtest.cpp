@@ -7,6 +7,7 @@
 #include "Model/UserWrite.h"
 #include "Pages/CorrectionsServices.h"
 #include "Pages/PageDeviceUpdate.h"
+#include "QTestMain.h"
 #include "RunningWorker.h"
 #include "Tesk/TeskModule.h"
 #include "TestFolder.h"
@@ -17,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QTableWidget>
 #include <QtTest>
+
+namespace PageDeviceUpdate_qtest {
 
 using namespace tesk;
 
@@ -182,5 +185,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageDeviceUpdateTest)
+TESK_QTEST_MAIN(PageDeviceUpdateTest)
+} // namespace PageDeviceUpdate_qtest
 #include "PageDeviceUpdate_qtest.moc"

@@ -6,6 +6,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/PageDiagnosticCodes.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "WidgetShot.h"
 #include "Widgets/ControlUtils.h"
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QtTest>
+
+namespace PageDiagnosticCodes_qtest {
 
 using namespace tesk;
 
@@ -127,5 +130,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageDiagnosticCodesTest)
+TESK_QTEST_MAIN(PageDiagnosticCodesTest)
+} // namespace PageDiagnosticCodes_qtest
 #include "PageDiagnosticCodes_qtest.moc"

@@ -6,6 +6,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/PageDiagnosticInjsTest.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
@@ -22,6 +23,8 @@
 #include <QtTest>
 
 #include <algorithm>
+
+namespace PageDiagnosticInjsTest_qtest {
 
 using namespace tesk;
 
@@ -204,5 +207,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageDiagnosticInjsTestTest)
+TESK_QTEST_MAIN(PageDiagnosticInjsTestTest)
+} // namespace PageDiagnosticInjsTest_qtest
 #include "PageDiagnosticInjsTest_qtest.moc"

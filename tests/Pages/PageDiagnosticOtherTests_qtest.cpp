@@ -6,6 +6,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/PageDiagnosticOtherTests.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
+
+namespace PageDiagnosticOtherTests_qtest {
 
 using namespace tesk;
 
@@ -213,5 +216,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageDiagnosticOtherTestsTest)
+TESK_QTEST_MAIN(PageDiagnosticOtherTestsTest)
+} // namespace PageDiagnosticOtherTests_qtest
 #include "PageDiagnosticOtherTests_qtest.moc"

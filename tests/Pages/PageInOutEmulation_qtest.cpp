@@ -10,6 +10,7 @@
 #include "Model/UserWrite.h"
 #include "Pages/CtlInOutEmulation.h"
 #include "Pages/PageInOutEmulation.h"
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/XYPlot.h"
 
@@ -21,6 +22,8 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QtTest>
+
+namespace PageInOutEmulation_qtest {
 
 using namespace tesk;
 
@@ -259,5 +262,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageInOutEmulationTest)
+TESK_QTEST_MAIN(PageInOutEmulationTest)
+} // namespace PageInOutEmulation_qtest
 #include "PageInOutEmulation_qtest.moc"

@@ -8,6 +8,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/PageInOut.h"
+#include "QTestMain.h"
 #include "Teskapp/core/ReadingsDialogRules.h"
 #include "WidgetShot.h"
 #include "Widgets/DigitalDisplay.h"
@@ -16,6 +17,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QtTest>
+
+namespace PageInOut_qtest {
 
 using namespace tesk;
 
@@ -156,5 +159,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageInOutTest)
+TESK_QTEST_MAIN(PageInOutTest)
+} // namespace PageInOut_qtest
 #include "PageInOut_qtest.moc"

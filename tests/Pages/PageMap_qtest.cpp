@@ -10,6 +10,7 @@
 #include "Model/UserWrite.h"
 #include "Pages/CtlMapChart.h"
 #include "Pages/PageMap.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
@@ -32,6 +33,8 @@
 #include <QtTest>
 
 #include <cmath>
+
+namespace PageMap_qtest {
 
 using namespace tesk;
 
@@ -355,5 +358,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageMapTest)
+TESK_QTEST_MAIN(PageMapTest)
+} // namespace PageMap_qtest
 #include "PageMap_qtest.moc"

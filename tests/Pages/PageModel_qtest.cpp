@@ -10,6 +10,7 @@
 #include "Pages/CtlModelChart.h"
 #include "Pages/PageMap.h"
 #include "Pages/PageModel.h"
+#include "QTestMain.h"
 #include "Services/Format.h"
 #include "Simulator/SimControl.h"
 #include "Tesk/TeskCommands.h"
@@ -27,6 +28,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+namespace PageModel_qtest {
 
 using namespace tesk;
 
@@ -340,5 +343,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageModelTest)
+TESK_QTEST_MAIN(PageModelTest)
+} // namespace PageModel_qtest
 #include "PageModel_qtest.moc"

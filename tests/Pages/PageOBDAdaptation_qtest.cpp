@@ -9,6 +9,7 @@
 #include "OBD/ModuleOBD.h"
 #include "Pages/OBDStatusOverlay.h"
 #include "Pages/PageOBDAdaptation.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
@@ -22,6 +23,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
+
+namespace PageOBDAdaptation_qtest {
 
 using namespace tesk;
 
@@ -123,5 +126,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageOBDAdaptationTest)
+TESK_QTEST_MAIN(PageOBDAdaptationTest)
+} // namespace PageOBDAdaptation_qtest
 #include "PageOBDAdaptation_qtest.moc"

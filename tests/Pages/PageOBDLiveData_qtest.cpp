@@ -11,6 +11,7 @@
 #include "Pages/OBDStatusOverlay.h"
 #include "Pages/PageOBDLiveData.h"
 #include "Pages/PageRecorder.h"
+#include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
 #include "Pages/core/OBDLiveDataRules.h"
 #include "WidgetShot.h"
@@ -25,6 +26,8 @@
 
 #include <chrono>
 #include <thread>
+
+namespace PageOBDLiveData_qtest {
 
 using namespace tesk;
 
@@ -223,5 +226,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageOBDLiveDataTest)
+TESK_QTEST_MAIN(PageOBDLiveDataTest)
+} // namespace PageOBDLiveData_qtest
 #include "PageOBDLiveData_qtest.moc"

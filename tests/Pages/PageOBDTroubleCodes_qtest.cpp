@@ -9,6 +9,7 @@
 #include "OBD/ModuleOBD.h"
 #include "Pages/OBDStatusOverlay.h"
 #include "Pages/PageOBDTroubleCodes.h"
+#include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "WidgetShot.h"
 #include "Widgets/Indicators.h"
@@ -19,6 +20,8 @@
 
 #include <chrono>
 #include <thread>
+
+namespace PageOBDTroubleCodes_qtest {
 
 using namespace tesk;
 
@@ -134,5 +137,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageOBDTroubleCodesTest)
+TESK_QTEST_MAIN(PageOBDTroubleCodesTest)
+} // namespace PageOBDTroubleCodes_qtest
 #include "PageOBDTroubleCodes_qtest.moc"

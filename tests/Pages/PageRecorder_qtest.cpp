@@ -2,6 +2,7 @@
 // buttons, find, the twin view, the channel menu, a load whose warning box lets the view paint,
 // incremental painting while recording, and a worker appending while the page repaints.
 #include "Pages/PageRecorder.h"
+#include "QTestMain.h"
 
 #include "Application/core/ControllerActions.h"
 
@@ -18,6 +19,8 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+
+namespace PageRecorder_qtest {
 
 using namespace tesk;
 using namespace std::chrono_literals;
@@ -348,5 +351,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageRecorder)
+TESK_QTEST_MAIN(PageRecorder)
+} // namespace PageRecorder_qtest
 #include "PageRecorder_qtest.moc"

@@ -1,6 +1,8 @@
 // The status page on the application logic: quick-start buttons carry exactly six actions, the
 // version panel shows the product information (off-line: not connected), and the adapter-alone
 // program shows the adapter in the controller's row with the adapter row cut off.
+#include "QTestMain.h"
+#include "TestPaths.h"
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
 #include "Pages/PageStatus.h"
@@ -14,6 +16,8 @@
 
 #include <memory>
 #include <vector>
+
+namespace PageStatus_qtest {
 
 using namespace tesk;
 
@@ -103,5 +107,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageStatusTest)
+TESK_QTEST_MAIN(PageStatusTest)
+} // namespace PageStatus_qtest
 #include "PageStatus_qtest.moc"

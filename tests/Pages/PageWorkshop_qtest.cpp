@@ -4,6 +4,7 @@
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
+#include "QTestMain.h"
 #include "Services/LockOrder.h"
 #include "Pages/PageWorkshop.h"
 #include "Simulator/SimControl.h"
@@ -22,6 +23,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+namespace PageWorkshop_qtest {
 
 using namespace tesk;
 
@@ -167,5 +170,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PageWorkshopTest)
+TESK_QTEST_MAIN(PageWorkshopTest)
+} // namespace PageWorkshop_qtest
 #include "PageWorkshop_qtest.moc"

@@ -13,8 +13,11 @@
 #include "Application/core/ProgramLogic.h"
 #include "MainWindow.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "TestFolder.h"
 #include "Widgets/Ribbon.h"
+
+namespace EmulationPages_qtest {
 
 using namespace tesk;
 
@@ -71,5 +74,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(EmulationPagesTest)
+TESK_QTEST_MAIN(EmulationPagesTest)
+} // namespace EmulationPages_qtest
 #include "EmulationPages_qtest.moc"

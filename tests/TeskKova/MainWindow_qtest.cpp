@@ -10,11 +10,14 @@
 #include "Application/core/Config.h"
 #include "FakeUserInterface.h"
 #include "MainWindow.h"
+#include "QTestMain.h"
 #include "Services/Common.h"
 #include "TestFolder.h"
 #include "WaitStatusPanel.h"
 #include "Widgets/RWNotebook.h"
 #include "Widgets/ActionSet.h"
+
+namespace MainWindow_qtest {
 
 using namespace tesk;
 
@@ -249,5 +252,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+TESK_QTEST_MAIN(MainWindowTest)
+} // namespace MainWindow_qtest
 #include "MainWindow_qtest.moc"

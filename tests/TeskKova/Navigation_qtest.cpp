@@ -23,10 +23,13 @@
 #include "FakeUserInterface.h"
 #include "MainWindow.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "Services/Common.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
 #include "Widgets/Ribbon.h"
+
+namespace Navigation_qtest {
 
 using namespace tesk;
 
@@ -221,5 +224,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(NavigationTest)
+TESK_QTEST_MAIN(NavigationTest)
+} // namespace Navigation_qtest
 #include "Navigation_qtest.moc"

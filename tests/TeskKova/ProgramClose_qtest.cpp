@@ -14,7 +14,10 @@
 #include "MainWindow.h"
 #include "Model/BaseSettings.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "TestFolder.h"
+
+namespace ProgramClose_qtest {
 
 using namespace tesk;
 
@@ -65,5 +68,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProgramCloseTest)
+TESK_QTEST_MAIN(ProgramCloseTest)
+} // namespace ProgramClose_qtest
 #include "ProgramClose_qtest.moc"

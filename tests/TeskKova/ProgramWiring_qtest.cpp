@@ -26,6 +26,7 @@
 #include "OBD/ModuleOBD.h"
 #include "Pages/PageRecorder.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
 #include "Services/Translation.h"
 #include "TestFolder.h"
@@ -33,6 +34,8 @@
 #include "Widgets/ActionSet.h"
 #include "Widgets/RWNotebook.h"
 #include "Widgets/Ribbon.h"
+
+namespace ProgramWiring_qtest {
 
 using namespace tesk;
 
@@ -360,5 +363,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProgramWiringTest)
+TESK_QTEST_MAIN(ProgramWiringTest)
+} // namespace ProgramWiring_qtest
 #include "ProgramWiring_qtest.moc"

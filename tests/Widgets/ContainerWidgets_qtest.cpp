@@ -9,11 +9,14 @@
 #include <QtTest>
 #include <stdexcept>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/RWNotebook.h"
 #include "Widgets/ResizeHelper.h"
 #include "Widgets/WaitForm.h"
 #include "Widgets/YEdit.h"
+
+namespace ContainerWidgets_qtest {
 
 using namespace tesk;
 
@@ -267,5 +270,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ContainerWidgets)
+TESK_QTEST_MAIN(ContainerWidgets)
+} // namespace ContainerWidgets_qtest
 #include "ContainerWidgets_qtest.moc"

@@ -7,8 +7,11 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/CorrectionRow.h"
+
+namespace CorrectionRow_qtest {
 
 using namespace tesk;
 
@@ -174,5 +177,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(CorrectionRowTest)
+TESK_QTEST_MAIN(CorrectionRowTest)
+} // namespace CorrectionRow_qtest
 #include "CorrectionRow_qtest.moc"

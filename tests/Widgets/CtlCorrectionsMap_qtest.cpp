@@ -7,9 +7,12 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/CtlCorrectionsMap.h"
+
+namespace CtlCorrectionsMap_qtest {
 
 using namespace tesk;
 
@@ -166,5 +169,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(CtlCorrectionsMapTest)
+TESK_QTEST_MAIN(CtlCorrectionsMapTest)
+} // namespace CtlCorrectionsMap_qtest
 #include "CtlCorrectionsMap_qtest.moc"

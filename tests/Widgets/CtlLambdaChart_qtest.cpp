@@ -2,9 +2,12 @@
 #include <QtTest>
 #include <cmath>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/CtlLambdaChart.h"
 #include "Widgets/XYPlot.h"
+
+namespace CtlLambdaChart_qtest {
 
 using namespace tesk;
 
@@ -45,5 +48,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(CtlLambdaChartTest)
+TESK_QTEST_MAIN(CtlLambdaChartTest)
+} // namespace CtlLambdaChart_qtest
 #include "CtlLambdaChart_qtest.moc"

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <QtTest>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/Indicators.h"
+
+namespace Indicators_qtest {
 
 using namespace tesk;
 
@@ -89,5 +92,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(IndicatorsTest)
+TESK_QTEST_MAIN(IndicatorsTest)
+} // namespace Indicators_qtest
 #include "Indicators_qtest.moc"

@@ -8,11 +8,14 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/DigitalDisplay.h"
 #include "Widgets/SelectedImage.h"
 #include "Widgets/core/CorrectionColors.h"
+
+namespace PaintedWidgets_qtest {
 
 using namespace tesk;
 
@@ -200,5 +203,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PaintedWidgets)
+TESK_QTEST_MAIN(PaintedWidgets)
+} // namespace PaintedWidgets_qtest
 #include "PaintedWidgets_qtest.moc"

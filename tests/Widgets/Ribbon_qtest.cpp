@@ -14,9 +14,12 @@
 #include <QWidgetAction>
 
 #include "Application/core/MainWindowLayout.h"
+#include "QTestMain.h"
 #include "Widgets/ActionSet.h"
 #include "Widgets/ActionShortcuts.h"
 #include "Widgets/Ribbon.h"
+
+namespace Ribbon_qtest {
 
 using namespace tesk;
 
@@ -386,5 +389,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(RibbonTest)
+TESK_QTEST_MAIN(RibbonTest)
+} // namespace Ribbon_qtest
 #include "Ribbon_qtest.moc"

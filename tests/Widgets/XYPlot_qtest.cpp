@@ -5,8 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/XYPlot.h"
+
+namespace XYPlot_qtest {
 
 using namespace tesk;
 
@@ -233,5 +236,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(XYPlotTest)
+TESK_QTEST_MAIN(XYPlotTest)
+} // namespace XYPlot_qtest
 #include "XYPlot_qtest.moc"

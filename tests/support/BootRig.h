@@ -110,6 +110,10 @@ public:
         OnSim([](sim::SimController& c) { c.inBootloader = true; });
         return Connect() && manager.BootloaderMode();
     }
+    bool SimInBootloader()
+    {
+        return OnSim([](sim::SimController& c) { return c.inBootloader; });
+    }
 
     struct ProgramOptions {
         bool erase = true;                 // mass erase and first-time flag before the records

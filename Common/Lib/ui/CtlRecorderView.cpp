@@ -1,4 +1,6 @@
 #include "ui/CtlRecorderView.h"
+#include "Widgets/ControlUtils.h"
+#include "Widgets/QtText.h"
 
 #include "Services/Common.h"
 #include "Services/Translation.h"
@@ -18,16 +20,6 @@
 namespace tesk {
 
 namespace {
-
-QColor ToQColor(TColor c)
-{
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QString ShortDate(TRecTime when)
 {

@@ -1,4 +1,5 @@
 #include "ui/DlgConfigSelect.h"
+#include "Widgets/QtText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,7 +16,6 @@ namespace tesk {
 namespace {
 const char* const kOptionIndex = "optionIndex";
 
-QString Tr(const char* text) { return QString::fromStdString(_(text)); }
 
 QPushButton* MakeOption(const QString& name, const QString& caption, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);

@@ -1,4 +1,5 @@
 #include "ui/DlgConnection.h"
+#include "Widgets/QtText.h"
 
 #include <algorithm>
 
@@ -12,10 +13,6 @@
 #include "Services/Translation.h"
 
 namespace tesk {
-
-namespace {
-QString Tr(const char* text) { return QString::fromStdString(_(text)); }
-} // namespace
 
 TDlgConnection::TDlgConnection(IPortSearchSource& source, QWidget* parent)
     : QDialog(parent), FSource(source), FTimerSearch(new QTimer(this)) {

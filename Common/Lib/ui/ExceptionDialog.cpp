@@ -1,4 +1,5 @@
 #include "ui/ExceptionDialog.h"
+#include "Widgets/QtText.h"
 
 #include "Services/Common.h"
 #include "Services/Format.h"
@@ -29,7 +30,6 @@ namespace tesk {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Sets the "an exception is being shown" flag for a scope.
 class TShowingScope {

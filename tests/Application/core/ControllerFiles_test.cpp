@@ -1,5 +1,6 @@
 // The controller's settings-file, factory-settings, firmware-update plan, recorder and language
 // commands against the in-process simulator.
+#include "TestPaths.h"
 #include "ControllerRig.h"
 #include "TestFolder.h"
 #include "Model/UserWrite.h"

@@ -18,6 +18,9 @@
 #include "Application/ui/BasePage.h"
 #include "LogicRig.h"
 #include "Model/PendingWrites.h"
+#include "QTestMain.h"
+
+namespace BasePage_qtest {
 
 using namespace tesk;
 
@@ -168,5 +171,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(BasePageTest)
+TESK_QTEST_MAIN(BasePageTest)
+} // namespace BasePage_qtest
 #include "BasePage_qtest.moc"

@@ -2,6 +2,7 @@
 // on a command's button that reaches the program while the gas map is being cleared is refused
 // with a beep instead of running inside the first command.
 #include "../core/ControllerRig.h"
+#include "QTestMain.h"
 
 #include "Application/ui/QtController.h"
 #include "Simulator/SimTesk.h"
@@ -11,6 +12,8 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QtTest>
+
+namespace DeviceCommandWait_qtest {
 
 using namespace tesk;
 
@@ -64,5 +67,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DeviceCommandWaitTest)
+TESK_QTEST_MAIN(DeviceCommandWaitTest)
+} // namespace DeviceCommandWait_qtest
 #include "DeviceCommandWait_qtest.moc"

@@ -5,11 +5,14 @@
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Model/Variables.h"
+#include "QTestMain.h"
 
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+
+namespace EventEngineQt_qtest {
 
 using namespace tesk;
 
@@ -90,5 +93,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(EventEngineQtTest)
+TESK_QTEST_MAIN(EventEngineQtTest)
+} // namespace EventEngineQt_qtest
 #include "EventEngineQt_qtest.moc"

@@ -1,6 +1,7 @@
 // The controller's Qt face: one action per command mirroring the core, the user's triggers
 // reaching the commands, and the timer following the core's schedule.
 #include "../core/ControllerRig.h"
+#include "QTestMain.h"
 
 #include "Application/ui/QtController.h"
 
@@ -9,6 +10,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+
+namespace QtController_qtest {
 
 using namespace tesk;
 
@@ -104,5 +107,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(QtControllerTest)
+TESK_QTEST_MAIN(QtControllerTest)
+} // namespace QtController_qtest
 #include "QtController_qtest.moc"

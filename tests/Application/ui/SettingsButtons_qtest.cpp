@@ -2,6 +2,7 @@
 // commands: what an attached button takes from its command and follows, and what automatic
 // writing leaves hidden and unattached.
 #include "Application/ui/SettingsButtons.h"
+#include "QTestMain.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -9,6 +10,8 @@
 #include <QtTest>
 
 #include <map>
+
+namespace SettingsButtons_qtest {
 
 using namespace tesk;
 
@@ -78,5 +81,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(SettingsButtonsTest)
+TESK_QTEST_MAIN(SettingsButtonsTest)
+} // namespace SettingsButtons_qtest
 #include "SettingsButtons_qtest.moc"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
 #include "OBD/OBDUIState.h"
 #include "Services/Translation.h"
 

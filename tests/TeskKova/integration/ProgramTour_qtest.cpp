@@ -20,6 +20,7 @@
 #include "Device/Manager.h"
 #include "MainWindow.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
@@ -28,6 +29,8 @@
 #include "TestFolder.h"
 #include "WidgetShot.h"
 #include "Widgets/Ribbon.h"
+
+namespace ProgramTour_qtest {
 
 using namespace tesk;
 
@@ -184,5 +187,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProgramTourTest)
+TESK_QTEST_MAIN(ProgramTourTest)
+} // namespace ProgramTour_qtest
 #include "ProgramTour_qtest.moc"

@@ -18,6 +18,7 @@
 #include "MainWindow.h"
 #include "Model/UserWrite.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/SimTesk.h"
 #include "Simulator/Simulator.h"
@@ -26,6 +27,8 @@
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
+
+namespace Program_qtest {
 
 using namespace tesk;
 
@@ -126,5 +129,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProgramTest)
+TESK_QTEST_MAIN(ProgramTest)
+} // namespace Program_qtest
 #include "Program_qtest.moc"

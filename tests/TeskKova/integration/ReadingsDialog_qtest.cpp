@@ -15,6 +15,7 @@
 #include "MainWindow.h"
 #include "Pages/PageStatus.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
 #include "Teskapp/DlgReadings.h"
@@ -22,6 +23,8 @@
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
+
+namespace ReadingsDialog_qtest {
 
 using namespace tesk;
 
@@ -92,5 +95,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ReadingsDialogTest)
+TESK_QTEST_MAIN(ReadingsDialogTest)
+} // namespace ReadingsDialog_qtest
 #include "ReadingsDialog_qtest.moc"

@@ -20,12 +20,15 @@
 #include "MainWindow.h"
 #include "Pages/PageRecorder.h"
 #include "Program.h"
+#include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
+
+namespace RecorderProgram_qtest {
 
 using namespace tesk;
 
@@ -111,5 +114,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(RecorderProgramTest)
+TESK_QTEST_MAIN(RecorderProgramTest)
+} // namespace RecorderProgram_qtest
 #include "RecorderProgram_qtest.moc"

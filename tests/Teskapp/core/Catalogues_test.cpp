@@ -3,6 +3,7 @@
 // Texts come from the sources (the translation calls) and from the program's own tables (actions,
 // ribbon, menus, variables, long descriptions). TESK_DUMP_TEXTS=<file> writes the missing ones
 // as a catalogue template.
+#include "TestPaths.h"
 #include "AIO/AIOUIState.h"
 #include "Application/core/ControllerHelpers.h"
 #include "Application/core/MainWindowLayout.h"

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "Teskapp/core/ExtraHints.h"
 
 #include "AIO/AIOUIState.h"

@@ -3,6 +3,7 @@
 // colour picker editing a colour in place, the buttons under automatic writing, the release
 // gates, and the saved link of the level colours applied to the device's colours.
 #include "LogicRig.h"
+#include "QTestMain.h"
 #include "WidgetShot.h"
 
 #include "Application/core/Config.h"
@@ -24,6 +25,8 @@
 
 #include <functional>
 #include <thread>
+
+namespace DlgPanelConfig_qtest {
 
 using namespace tesk;
 
@@ -294,5 +297,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgPanelConfigTest)
+TESK_QTEST_MAIN(DlgPanelConfigTest)
+} // namespace DlgPanelConfig_qtest
 #include "DlgPanelConfig_qtest.moc"

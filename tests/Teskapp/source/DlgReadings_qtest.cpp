@@ -9,6 +9,7 @@
 #include "Device/Manager.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
+#include "QTestMain.h"
 #include "Tesk/TeskModule.h"
 #include "Teskapp/DlgReadings.h"
 #include "Teskapp/DriverPanel.h"
@@ -26,6 +27,8 @@
 #include <QtTest>
 
 #include <functional>
+
+namespace DlgReadings_qtest {
 
 using namespace tesk;
 
@@ -256,5 +259,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(DlgReadingsTest)
+TESK_QTEST_MAIN(DlgReadingsTest)
+} // namespace DlgReadings_qtest
 #include "DlgReadings_qtest.moc"

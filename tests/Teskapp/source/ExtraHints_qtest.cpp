@@ -1,5 +1,6 @@
 // The hint window of the long descriptions: made once per owner with its settings, a window that
 // already has one keeps it as it is, and a long description shows as a rich, wrapped tool tip.
+#include "QTestMain.h"
 #include "Teskapp/ExtraHints.h"
 
 #include "Binding/Binding.h"
@@ -9,6 +10,8 @@
 #include <QMainWindow>
 #include <QToolTip>
 #include <QtTest>
+
+namespace ExtraHints_qtest {
 
 using namespace tesk;
 
@@ -66,5 +69,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ExtraHintsTest)
+TESK_QTEST_MAIN(ExtraHintsTest)
+} // namespace ExtraHints_qtest
 #include "ExtraHints_qtest.moc"

@@ -1,6 +1,8 @@
 // The readings side panel on real widgets: the standard build bound to a UI state of its own
 // variables, a recorder catalogue for the custom slots and a fake controller behind the cylinder
 // switch bar.
+#include "QTestMain.h"
+#include "TestPaths.h"
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Model/VariableList.h"
@@ -24,6 +26,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace ReadingsPanel_qtest {
 
 using namespace tesk;
 
@@ -566,5 +570,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ReadingsPanelTest)
+TESK_QTEST_MAIN(ReadingsPanelTest)
+} // namespace ReadingsPanel_qtest
 #include "ReadingsPanel_qtest.moc"

@@ -1,5 +1,7 @@
 // The status panel, the driver switch panel and the feature buttons column on real widgets, bound
 // to a small UI state, against a fake controller's actions.
+#include "QTestMain.h"
+#include "TestPaths.h"
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Model/VariableList.h"
@@ -16,6 +18,8 @@
 #include <QtTest>
 
 #include <map>
+
+namespace StatusPanels_qtest {
 
 using namespace tesk;
 
@@ -377,5 +381,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(StatusPanelsTest)
+TESK_QTEST_MAIN(StatusPanelsTest)
+} // namespace StatusPanels_qtest
 #include "StatusPanels_qtest.moc"

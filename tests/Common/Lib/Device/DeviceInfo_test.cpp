@@ -7,7 +7,7 @@ using namespace tesk;
 
 namespace {
 
-struct FakeModule : IDeviceMainModule {
+struct FakeMainModule : IDeviceMainModule {
     std::string name = "Tesk";
     int tests = 0;
     std::string GetModuleName() override { return name; }
@@ -30,7 +30,7 @@ sim::Bytes InfoAnswer(const sim::SimIdentity& id)
 
 TEST(DeviceInfo, CreatesTheIdentityVariablesInOrder)
 {
-    FakeModule module;
+    FakeMainModule module;
     TVariableList list;
     TDeviceInfo info(module, list);
     ASSERT_EQ(list.VariableCount(), 30);
@@ -46,7 +46,7 @@ TEST(DeviceInfo, CreatesTheIdentityVariablesInOrder)
     EXPECT_FALSE(info.TesterSerialNumber().Persistable());
     EXPECT_TRUE(info.AppMainVersion().ReadOnly());
 
-    FakeModule adapter;
+    FakeMainModule adapter;
     adapter.name = "Adapter";
     TDeviceInfo adapterInfo(adapter, list);
     EXPECT_EQ(list.GetVariable(30 + 2)->Name(), "AdapterAppMainVersion");
@@ -54,7 +54,7 @@ TEST(DeviceInfo, CreatesTheIdentityVariablesInOrder)
 
 TEST(DeviceInfo, IdentityRecordFillsTheVariablesAndTheirTexts)
 {
-    FakeModule module;
+    FakeMainModule module;
     TVariableList list;
     TDeviceInfo info(module, list);
     info.AppMainVersion().SetOnValueToString(MakeHandler<&TDeviceInfo::FormatMainVersionAsString>());
@@ -85,7 +85,7 @@ TEST(DeviceInfo, IdentityRecordFillsTheVariablesAndTheirTexts)
 // leaves empty or cuts short shows as nothing, not as zero bytes in a date.
 TEST(DeviceInfo, DateOfAnEmptyOrShortTextShowsEmpty)
 {
-    FakeModule module;
+    FakeMainModule module;
     TVariableList list;
     TDeviceInfo info(module, list);
     sim::SimIdentity id = sim::DefaultControllerIdentity();
@@ -102,7 +102,7 @@ TEST(DeviceInfo, DateOfAnEmptyOrShortTextShowsEmpty)
 
 TEST(DeviceInfo, ShortAnswerChangesNothing)
 {
-    FakeModule module;
+    FakeMainModule module;
     TVariableList list;
     TDeviceInfo info(module, list);
     sim::Bytes answer = InfoAnswer(sim::DefaultControllerIdentity());
@@ -114,7 +114,7 @@ TEST(DeviceInfo, ShortAnswerChangesNothing)
 
 TEST(DeviceInfo, HasInfoDataNeedsVersionAndRelease)
 {
-    FakeModule module;
+    FakeMainModule module;
     TVariableList list;
     TDeviceInfo info(module, list);
     struct Case {
@@ -131,7 +131,7 @@ TEST(DeviceInfo, HasInfoDataNeedsVersionAndRelease)
 
 TEST(DeviceInfo, RegistersWhileItLivesAndForwardsToItsModule)
 {
-    FakeModule module;
+    FakeMainModule module;
     TVariableList list;
     const size_t before = SupportedDevices().DevicesList().size();
     {

@@ -1,5 +1,6 @@
 // Malformed recording files (fixtures/) load nothing: the buffer, the selection and the chart
 // order stay as they were, and one warning says what is wrong at which line.
+#include "TestPaths.h"
 #include "Recorder/RecordingFile.h"
 
 #include "RecorderRig.h"

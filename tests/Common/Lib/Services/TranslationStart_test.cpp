@@ -1,5 +1,6 @@
 // Runs in a process of its own: the language layer must be untouched when the test starts, as
 // at program start.
+#include "TestPaths.h"
 #include "Services/Common.h"
 #include "Services/Translation.h"
 

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "Services/Common.h"
 #include "Services/Translation.h"
 #include "Services/UserInterface.h"

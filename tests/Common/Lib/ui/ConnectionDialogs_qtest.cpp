@@ -7,10 +7,13 @@
 #include <QtTest>
 #include <stdexcept>
 
+#include "QTestMain.h"
 #include "WidgetShot.h"
 #include "ui/DlgConfigSelect.h"
 #include "ui/DlgConnection.h"
 #include "ui/FormPicture.h"
+
+namespace ConnectionDialogs_qtest {
 
 using namespace tesk;
 
@@ -207,5 +210,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ConnectionDialogs)
+TESK_QTEST_MAIN(ConnectionDialogs)
+} // namespace ConnectionDialogs_qtest
 #include "ConnectionDialogs_qtest.moc"

@@ -1,6 +1,7 @@
 // The crash report on screen: an exception thrown in a click handler and one thrown in a worker
 // step each reach the dialog on the UI thread, with the throwing function in the report.
 #include "Link/TimerThread.h"
+#include "QTestMain.h"
 #include "ui/ExceptionDialog.h"
 
 #include <QClipboard>
@@ -13,6 +14,8 @@
 
 #include <functional>
 #include <stdexcept>
+
+namespace ExceptionDialog_qtest {
 
 using namespace tesk;
 
@@ -126,9 +129,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    TTeskApplication app(argc, argv);
-    ExceptionDialogTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TESK_QTEST_MAIN_APP(ExceptionDialogTest, TTeskApplication)
+} // namespace ExceptionDialog_qtest
 #include "ExceptionDialog_qtest.moc"

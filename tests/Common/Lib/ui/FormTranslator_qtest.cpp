@@ -1,5 +1,7 @@
 // A registered form follows the language both ways from its English texts; a text the program
 // set at run time stays as set.
+#include "QTestMain.h"
+#include "TestPaths.h"
 #include "Services/Translation.h"
 #include "ui/FormTranslator.h"
 
@@ -11,6 +13,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace FormTranslator_qtest {
 
 using namespace tesk;
 
@@ -76,5 +80,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(FormTranslatorTest)
+TESK_QTEST_MAIN(FormTranslatorTest)
+} // namespace FormTranslator_qtest
 #include "FormTranslator_qtest.moc"

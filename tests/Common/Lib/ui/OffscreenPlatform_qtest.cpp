@@ -1,10 +1,14 @@
 // The widget tests run on Qt's offscreen platform: it must render text (fonts installed), and a
 // grab must be savable for looking at what was built.
+#include "QTestMain.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QtTest>
+
+namespace OffscreenPlatform_qtest {
 
 class OffscreenPlatform : public QObject {
     Q_OBJECT
@@ -29,5 +33,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(OffscreenPlatform)
+TESK_QTEST_MAIN(OffscreenPlatform)
+} // namespace OffscreenPlatform_qtest
 #include "OffscreenPlatform_qtest.moc"

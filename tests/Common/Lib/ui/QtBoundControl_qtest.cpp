@@ -3,6 +3,7 @@
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Model/Variables.h"
+#include "QTestMain.h"
 #include "ui/QtBoundControl.h"
 #include "ui/RadioGroup.h"
 
@@ -15,6 +16,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace QtBoundControl_qtest {
 
 using namespace tesk;
 
@@ -157,5 +160,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(QtBoundControlTest)
+TESK_QTEST_MAIN(QtBoundControlTest)
+} // namespace QtBoundControl_qtest
 #include "QtBoundControl_qtest.moc"

@@ -1,5 +1,7 @@
 // Message boxes with their buttons in order, default and texts (English and Italian), the input
 // boxes' validation, and deferred actions from another thread.
+#include "QTestMain.h"
+#include "TestPaths.h"
 #include "Services/Common.h"
 #include "Services/Translation.h"
 #include "ui/QtUserInterface.h"
@@ -15,6 +17,8 @@
 #include <QtTest>
 
 #include <thread>
+
+namespace QtUserInterface_qtest {
 
 using namespace tesk;
 
@@ -195,5 +199,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(QtUserInterfaceTest)
+TESK_QTEST_MAIN(QtUserInterfaceTest)
+} // namespace QtUserInterface_qtest
 #include "QtUserInterface_qtest.moc"

@@ -22,11 +22,6 @@ bool Received(BootRig& rig, uint8_t command)
 
 void EnterBootloader(BootRig& rig) { ASSERT_TRUE(rig.ConnectInBootloader()); }
 
-bool InBootloader(BootRig& rig)
-{
-    return rig.OnSim([](SimController& c) { return c.inBootloader; });
-}
-
 // Changes the simulated identity under the simulator's lock.
 template <class F>
 void EditIdentity(BootRig& rig, F&& edit)
@@ -46,7 +41,7 @@ TEST(BootloaderSim, EntersTheBootloaderFromTheApplicationAndLeavesIt)
     std::string error = "old";
     ASSERT_TRUE(rig.boot.PrepareBootloader(error));
     EXPECT_EQ(error, "");
-    EXPECT_TRUE(InBootloader(rig));
+    EXPECT_TRUE(rig.SimInBootloader());
     EXPECT_TRUE(rig.manager.BootloaderMode());
     EXPECT_FALSE(rig.manager.DeviceCompatible());
     EXPECT_TRUE(rig.boot.ModuleCompatible());
@@ -59,7 +54,7 @@ TEST(BootloaderSim, EntersTheBootloaderFromTheApplicationAndLeavesIt)
 
     ASSERT_TRUE(rig.boot.PrepareApplication(error));
     EXPECT_EQ(error, "");
-    EXPECT_FALSE(InBootloader(rig));
+    EXPECT_FALSE(rig.SimInBootloader());
     EXPECT_FALSE(rig.manager.BootloaderMode());
     EXPECT_TRUE(rig.manager.DeviceCompatible());
     EXPECT_FALSE(rig.boot.PrepareApplicationInProgress());
@@ -179,7 +174,7 @@ TEST(BootloaderSim, EmergencyActions)
     EXPECT_FALSE(rig.boot.PrepareApplication(error));
     EXPECT_EQ(error, "Problem with restarting ECU.");
     EXPECT_FALSE(Received(rig, kCmdGoToBootloader));
-    EXPECT_TRUE(InBootloader(rig));
+    EXPECT_TRUE(rig.SimInBootloader());
 
     // The answer is decoded by the action it echoes: an unknown echo is named in the error.
     rig.OnSim([](SimController& c) {
@@ -273,6 +268,6 @@ TEST(BootloaderSim, FastUpdateCommandsByBootloaderVersion)
         EXPECT_EQ(rig.OnSimBoot([](SimBootloader& b) { return b.acceptedBaudRate; }), accepted ? BR_38400 : 0);
         EXPECT_EQ(rig.boot.GoToAppService(), c.goToApp);
         EXPECT_EQ(Received(rig, kBootGoToAppService), c.goToApp);
-        EXPECT_EQ(InBootloader(rig), !c.goToApp);
+        EXPECT_EQ(rig.SimInBootloader(), !c.goToApp);
     }
 }

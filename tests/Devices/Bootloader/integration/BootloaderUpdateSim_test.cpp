@@ -34,11 +34,6 @@ int RecordsReceived(BootRig& rig)
     return rig.OnSimBoot([](SimBootloader& b) { return b.recordsReceived; });
 }
 
-bool InBootloader(BootRig& rig)
-{
-    return rig.OnSim([](SimController& c) { return c.inBootloader; });
-}
-
 } // namespace
 
 TEST(BootloaderUpdateSim, WholeUpdateWithProgressThenTheApplicationStarts)
@@ -67,7 +62,7 @@ TEST(BootloaderUpdateSim, WholeUpdateWithProgressThenTheApplicationStarts)
     EXPECT_EQ(rig.boot.UpdateSumErrRepeatCnt(), 0);
 
     ASSERT_TRUE(rig.boot.PrepareApplication(error)) << error;
-    EXPECT_FALSE(InBootloader(rig));
+    EXPECT_FALSE(rig.SimInBootloader());
     EXPECT_TRUE(rig.manager.DeviceCompatible());
 }
 
@@ -152,7 +147,7 @@ TEST(BootloaderUpdateSim, LineLostMidUpdateThenASecondUpdateCompletesFromTheBoot
     EXPECT_EQ(rig.Program(file), "");
     EXPECT_EQ(SimImage(rig), ProgrammedImage(bytes, imageSize));
     ASSERT_TRUE(rig.boot.PrepareApplication(error)) << error;
-    EXPECT_FALSE(InBootloader(rig));
+    EXPECT_FALSE(rig.SimInBootloader());
 }
 
 TEST(BootloaderUpdateSim, FastBaudRateForTheRecordsWhenTheBootloaderAllowsIt)
