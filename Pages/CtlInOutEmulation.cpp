@@ -1,5 +1,4 @@
 #include "Pages/CtlInOutEmulation.h"
-#include "Widgets/QtText.h"
 
 #include "AIO/ModuleAIO.h"
 #include "Application/core/Logic.h"
@@ -13,6 +12,7 @@
 #include "Teskapp/core/ReadingsDialogRules.h"
 #include "Widgets/CtlLambdaChart.h"
 #include "Widgets/DigitalDisplay.h"
+#include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
 #include "Widgets/XYPlot.h"
 #include "ui/QtBoundControl.h"

@@ -1,5 +1,4 @@
 #include "Pages/CtlMapChart.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -11,6 +10,7 @@
 #include "Tesk/TeskMaps.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
+#include "Widgets/QtText.h"
 #include "Widgets/XYPlot.h"
 #include "ui/QtBoundControl.h"
 

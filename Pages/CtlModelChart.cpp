@@ -1,7 +1,7 @@
 #include "Pages/CtlModelChart.h"
-#include "Widgets/QtText.h"
 
 #include "Services/Translation.h"
+#include "Widgets/QtText.h"
 #include "Widgets/XYPlot.h"
 
 #include <QApplication>

@@ -1,5 +1,4 @@
 #include "Pages/DlgAutoSetup.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -10,6 +9,7 @@
 #include "Tesk/TeskModule.h"
 #include "Widgets/Indicators.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/QtText.h"
 
 #include <QApplication>
 #include <QCloseEvent>

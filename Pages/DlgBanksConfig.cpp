@@ -1,5 +1,4 @@
 #include "Pages/DlgBanksConfig.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -10,6 +9,7 @@
 #include "Tesk/TeskUIState.h"
 #include "Widgets/ControlUtils.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/QtText.h"
 
 #include <QAction>
 #include <QButtonGroup>

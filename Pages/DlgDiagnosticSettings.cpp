@@ -1,5 +1,4 @@
 #include "Pages/DlgDiagnosticSettings.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -11,6 +10,7 @@
 #include "Tesk/TeskDiagnosticsBlock.h"
 #include "Tesk/TeskModule.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/QtText.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,5 +1,4 @@
 #include "Pages/DlgMapCorrConfig.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -12,6 +11,7 @@
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/QtText.h"
 
 #include <QAction>
 #include <QApplication>

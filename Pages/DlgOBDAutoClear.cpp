@@ -1,5 +1,4 @@
 #include "Pages/DlgOBDAutoClear.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Controller.h"
 #include "Application/core/Custom.h"
@@ -16,6 +15,7 @@
 #include "Widgets/ControlUtils.h"
 #include "Widgets/Indicators.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/QtText.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,4 @@
 #include "Pages/PageAutoSetup.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
@@ -13,6 +12,7 @@
 #include "Services/Translation.h"
 #include "Tesk/TeskCatalogues.h"
 #include "Tesk/TeskModule.h"
+#include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
 #include "Widgets/core/ReleaseGate.h"
 #include "ui/FormPicture.h"

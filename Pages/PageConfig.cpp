@@ -1,5 +1,4 @@
 #include "Pages/PageConfig.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
@@ -11,6 +10,7 @@
 #include "Tesk/TeskUIState.h"
 #include "Widgets/Indicators.h"
 #include "ui/FormPicture.h"
+#include "Widgets/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,4 @@
 #include "Pages/PageDeviceUpdate.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
@@ -15,6 +14,7 @@
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskStandardValues.h"
 #include "Widgets/Indicators.h"
+#include "Widgets/QtText.h"
 
 #include <QApplication>
 #include <QCollator>

@@ -1,5 +1,4 @@
 #include "Pages/PageDiagnosticCodes.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/ControllerActions.h"
 #include "Application/core/Logic.h"
@@ -12,6 +11,7 @@
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
 
 #include <cmath>

@@ -1,5 +1,4 @@
 #include "Pages/PageDiagnosticInjsTest.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -13,6 +12,7 @@
 #include "Tesk/TeskModule.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/Indicators.h"
+#include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
 #include "Widgets/ResizeHelper.h"
 #include "Widgets/XYPlot.h"

@@ -1,5 +1,4 @@
 #include "Pages/PageDiagnosticOtherTests.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
@@ -12,6 +11,7 @@
 #include "Tesk/TeskModule.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/Indicators.h"
+#include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
 #include "Widgets/ResizeHelper.h"
 #include "ui/QtBoundControl.h"

@@ -1,5 +1,4 @@
 #include "Pages/PageInOut.h"
-#include "Widgets/QtText.h"
 
 #include "AIO/ModuleAIO.h"
 #include "Application/core/Logic.h"
@@ -15,6 +14,7 @@
 #include "Widgets/ControlUtils.h"
 #include "Widgets/DigitalDisplay.h"
 #include "Widgets/Indicators.h"
+#include "Widgets/QtText.h"
 #include "Widgets/ResizeHelper.h"
 #include "ui/QtBoundControl.h"
 

@@ -1,5 +1,4 @@
 #include "Pages/PageMap.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
@@ -22,6 +21,7 @@
 #include "Widgets/ControlUtils.h"
 #include "Widgets/CorrectionRow.h"
 #include "Widgets/CtlCorrections.h"
+#include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
 #include "Widgets/XYPlot.h"
 #include "ui/QtBoundControl.h"

@@ -1,5 +1,4 @@
 #include "Pages/PageModel.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
@@ -18,6 +17,7 @@
 #include "Services/Translation.h"
 #include "Tesk/TeskModule.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
 #include "Widgets/XYPlot.h"
 #include "ui/QtBoundControl.h"

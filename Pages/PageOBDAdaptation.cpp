@@ -1,5 +1,4 @@
 #include "Pages/PageOBDAdaptation.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
@@ -14,6 +13,7 @@
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskOBDAdaptBlock.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
 #include "ui/QtBoundControl.h"
 

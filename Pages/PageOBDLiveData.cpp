@@ -1,5 +1,4 @@
 #include "Pages/PageOBDLiveData.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
@@ -13,6 +12,7 @@
 #include "Widgets/ControlUtils.h"
 #include "Widgets/DigitalDisplay.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>

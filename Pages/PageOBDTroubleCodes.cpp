@@ -1,5 +1,4 @@
 #include "Pages/PageOBDTroubleCodes.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
@@ -11,6 +10,7 @@
 #include "Services/Translation.h"
 #include "Widgets/Indicators.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/QtText.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

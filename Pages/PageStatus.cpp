@@ -1,10 +1,10 @@
 #include "Pages/PageStatus.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Services/Resources.h"
 #include "Services/Translation.h"
 #include "Teskapp/core/StatusPageRules.h"
+#include "Widgets/QtText.h"
 
 #include <QAction>
 #include <QGridLayout>

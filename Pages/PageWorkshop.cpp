@@ -1,5 +1,4 @@
 #include "Pages/PageWorkshop.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Device/Manager.h"
@@ -14,6 +13,7 @@
 #include "Tesk/TeskDiagnosticsBlock.h"
 #include "Tesk/TeskModule.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
 #include "ui/QtBoundControl.h"
 

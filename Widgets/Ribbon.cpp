@@ -1,7 +1,7 @@
 #include "Widgets/Ribbon.h"
-#include "Widgets/QtText.h"
 
 #include "Widgets/ActionSet.h"
+#include "Widgets/QtText.h"
 
 #include <QAction>
 #include <QActionEvent>

@@ -1,4 +1,5 @@
 #include "Widgets/WaitForm.h"
+
 #include "Widgets/QtText.h"
 
 #include <QApplication>

@@ -9,6 +9,7 @@
 #include "LogicRig.h"
 #include "Pages/EngineConfiguration.h"
 #include "Pages/PageConfig.h"
+#include "QtBenchMain.h"
 #include "Tesk/TeskModule.h"
 
 #include <QApplication>
@@ -93,14 +94,6 @@ BENCHMARK(BM_BasicPageActivation)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The application object belongs to main: it must outlive every widget and go before Qt's own
-// globals, which a function-static one does not.
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

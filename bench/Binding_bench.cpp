@@ -3,6 +3,7 @@
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
 #include "Model/Variables.h"
+#include "QtBenchMain.h"
 #include "ui/QtBoundControl.h"
 
 #include <QApplication>
@@ -18,15 +19,6 @@
 using namespace tesk;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "Binding_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 struct Bound {
     static constexpr int kCount = 1000;
@@ -51,7 +43,6 @@ struct Bound {
 };
 
 void BM_UpdatePass1000Bound50Changed(benchmark::State& state) {
-    App();
     Bound bound;
     int value = 0;
     for (auto _ : state) {
@@ -68,7 +59,6 @@ BENCHMARK(BM_UpdatePass1000Bound50Changed)->Unit(benchmark::kMicrosecond);
 // What the worker pays per changed variable once the value is written: the hash lookup and the
 // flags, under the variables' lock.
 void BM_MarkOneVariableFromWorker(benchmark::State& state) {
-    App();
     Bound bound;
     TVariable& v = *bound.vars[Bound::kCount / 2];
     for (auto _ : state) bound.engine.MarkBindingsForUpdate(v);
@@ -77,7 +67,6 @@ BENCHMARK(BM_MarkOneVariableFromWorker);
 
 // The worker's whole write of one variable: the value, its change notification and the mark.
 void BM_WorkerWriteAndMark(benchmark::State& state) {
-    App();
     Bound bound;
     TVariable& v = *bound.vars[Bound::kCount / 2];
     int value = 0;
@@ -86,3 +75,7 @@ void BM_WorkerWriteAndMark(benchmark::State& state) {
 BENCHMARK(BM_WorkerWriteAndMark);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunQtBenchmarks(argc, argv);
+}

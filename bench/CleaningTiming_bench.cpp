@@ -9,6 +9,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/PageDiagnosticOtherTests.h"
+#include "QtBenchMain.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
 
@@ -27,22 +28,12 @@ using namespace tesk;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "CleaningTiming_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 struct TMaskReceipt {
     std::chrono::steady_clock::time_point at;
     int mask;
 };
 
 void BM_CleaningHolds(benchmark::State& state) {
-    App();
     const int cylinderMs = static_cast<int>(state.range(0));
     constexpr int kCylinders = 4;
     constexpr int kRounds = 2;
@@ -122,9 +113,5 @@ BENCHMARK(BM_CleaningHolds)->Arg(300)->Arg(1000)->Iterations(1)->Unit(benchmark:
 } // namespace
 
 int main(int argc, char** argv) {
-    App();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

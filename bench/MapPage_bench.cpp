@@ -9,6 +9,7 @@
 #include "Pages/CtlMapChart.h"
 #include "Pages/PageMap.h"
 #include "Pages/core/MapRules.h"
+#include "QtBenchMain.h"
 #include "Tesk/TeskMaps.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
@@ -102,14 +103,6 @@ BENCHMARK(BM_MapPageTick)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The application object belongs to main: it must outlive every widget and go before Qt's own
-// globals, which a function-static one does not.
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "Pages/CtlModelChart.h"
 #include "Pages/PageModel.h"
 #include "Pages/core/ModelCalculation.h"
+#include "QtBenchMain.h"
 #include "Services/Format.h"
 #include "Tesk/TeskModule.h"
 
@@ -105,14 +106,6 @@ BENCHMARK(BM_ModelPageTick)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The application object belongs to main: it must outlive every widget and go before Qt's own
-// globals, which a function-static one does not.
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "Pages/OBDStatusOverlay.h"
 #include "Pages/PageOBDLiveData.h"
 #include "Pages/core/OBDLiveDataRules.h"
+#include "QtBenchMain.h"
 #include "Widgets/DigitalDisplay.h"
 
 #include <QApplication>
@@ -24,15 +25,6 @@
 using namespace tesk;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "OBDLiveDataTick_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 bool ConnectCar(test::LogicRig& rig, TModuleOBD& obd) {
     if (!obd.DoAction(doACT_OBD_CONNECT)) return false;
@@ -48,7 +40,6 @@ bool ConnectCar(test::LogicRig& rig, TModuleOBD& obd) {
 }
 
 void BM_LiveDataTick(benchmark::State& state) {
-    App();
     test::LogicRig rig(DeviceAccessoryFactories());
     if (!rig.Connect()) return state.SkipWithError("no controller");
     TModuleOBD* obd = OBDModuleOf(&rig.logic);
@@ -100,9 +91,5 @@ BENCHMARK(BM_LiveDataTick)->UseManualTime()->Unit(benchmark::kMillisecond)->MinT
 } // namespace
 
 int main(int argc, char** argv) {
-    App();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "BootRig.h"
 #include "LogicRig.h"
 #include "Pages/PageDeviceUpdate.h"
+#include "QtBenchMain.h"
 #include "TestFolder.h"
 
 #include <QApplication>
@@ -28,21 +29,11 @@ using namespace tesk;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "PageDeviceUpdate_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 constexpr size_t kImageSize = 64 * 1024;
 constexpr size_t kRequestBytes = kUpdateRecordSize + 4;
 constexpr size_t kAnswerBytes = 7;
 
 void BM_PageUpdate64KiB(benchmark::State& state) {
-    App();
     const auto baud = static_cast<unsigned>(state.range(0));
     const auto dir = NewTestFolder("tesk-bench-update-");
     WriteBytes(dir / "Data_4.0F.uqa", MakeUpdateFile(kImageSize));
@@ -100,9 +91,5 @@ BENCHMARK(BM_PageUpdate64KiB)->Arg(9600)->Arg(38400)->Iterations(1)->UseManualTi
 } // namespace
 
 int main(int argc, char** argv) {
-    App();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // chart (buffered sample, live sample, trim and repaint of its panel; goal 1 ms) with the heap
 // allocations a buffered sample makes (goal 0). Each figure is reported as the minimum and the
 // median of its repetitions.
+#include "QtBenchMain.h"
 #include "Widgets/CtlLambdaChart.h"
 #include "Widgets/XYPlot.h"
 
@@ -251,18 +252,10 @@ BENCHMARK(BM_LambdaChartTick)->Unit(benchmark::kMicrosecond)->Apply(Repeated);
 
 } // namespace
 
-// The application object belongs to main: it must outlive every widget and go before Qt's own
-// globals, which a function-static one does not.
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    full.reset();
-    map.reset();
-    lambda.reset();
-    return 0;
+int main(int argc, char** argv) {
+    return RunQtBenchmarks(argc, argv, [] {
+        full.reset();
+        map.reset();
+        lambda.reset();
+    });
 }

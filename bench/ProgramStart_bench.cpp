@@ -15,6 +15,7 @@
 
 #include "MainWindow.h"
 #include "Program.h"
+#include "QtBenchMain.h"
 #include "Services/Resources.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/Simulator.h"
@@ -24,22 +25,13 @@ using namespace tesk;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "ProgramStart_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    // As the program's main sets it.
-    QApplication::setWindowIcon(QIcon(QString::fromStdString(AppRelativeResourcesDir() + "teskkova.svg")));
-    return app;
-}
-
 void ProgramStart(benchmark::State& state) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         state.SkipWithError("needs an X server: run it under xvfb-run -a");
         return;
     }
-    App();
+    // As the program's main sets it.
+    QApplication::setWindowIcon(QIcon(QString::fromStdString(AppRelativeResourcesDir() + "teskkova.svg")));
     const std::filesystem::path root = NewTestFolder("tesk-start-bench-");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
@@ -69,3 +61,7 @@ void ProgramStart(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(ProgramStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    return RunQtBenchmarks(argc, argv, {}, TQtPlatform::AsSet);
+}

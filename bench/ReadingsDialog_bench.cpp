@@ -6,6 +6,7 @@
 #include "Binding/BindingEngine.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
+#include "QtBenchMain.h"
 #include "Teskapp/DlgReadings.h"
 #include "Teskapp/core/ReadingsDialogRules.h"
 
@@ -53,14 +54,6 @@ BENCHMARK(BM_ReadingsDialogTick)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The application object belongs to main: it must outlive every widget and go before Qt's own
-// globals, which a function-static one does not.
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // changed (every binding of the panel marked, the custom slots' values rewritten), once with
 // nothing changed.
 #include "Model/UserWrite.h"
+#include "QtBenchMain.h"
 #include "Teskapp/ReadingsPanel.h"
 #include "ui/CtlRecorderPanel.h"
 
@@ -14,15 +15,6 @@
 using namespace tesk;
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "ReadingsPanel_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 struct Panel {
     test::ReadingsRig rig;
@@ -46,7 +38,6 @@ struct Panel {
 };
 
 void BM_ReadingsTickAllChanged(benchmark::State& state) {
-    App();
     Panel p;
     double value = 1;
     for (auto _ : state) {
@@ -63,7 +54,6 @@ void BM_ReadingsTickAllChanged(benchmark::State& state) {
 BENCHMARK(BM_ReadingsTickAllChanged)->Unit(benchmark::kMillisecond);
 
 void BM_ReadingsTickNothingChanged(benchmark::State& state) {
-    App();
     Panel p;
     p.Tick();
     for (auto _ : state) p.Tick();
@@ -71,3 +61,7 @@ void BM_ReadingsTickNothingChanged(benchmark::State& state) {
 BENCHMARK(BM_ReadingsTickNothingChanged)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunQtBenchmarks(argc, argv);
+}

@@ -1,6 +1,7 @@
 // The recorder view's painting: a full repaint of a 1600-pixel-wide window with 16 graphs, at the
 // end of recordings of 10 000 and 1 000 000 samples (the cost must not grow with the recording),
 // and the incremental repaint of one tick while recording (three columns).
+#include "QtBenchMain.h"
 #include "Recorder/RecorderViewModel.h"
 #include "Model/VariableList.h"
 #include "ui/CtlRecorderView.h"
@@ -92,16 +93,8 @@ BENCHMARK(BM_IncrementalTick)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-// The application object belongs to main: it must outlive every widget and go before Qt's own
-// globals, which a function-static one does not.
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    recordings.clear();
-    return 0;
+int main(int argc, char** argv) {
+    return RunQtBenchmarks(argc, argv, [] {
+        recordings.clear();
+    });
 }

@@ -4,6 +4,7 @@
 #include "Binding/BindingEngine.h"
 #include "Model/VariableList.h"
 #include "Model/Variables.h"
+#include "QtBenchMain.h"
 #include "Teskapp/StatusPanel.h"
 
 #include <QApplication>
@@ -14,17 +15,7 @@ using namespace tesk;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "StatusPanel_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 void BM_StatusTickNothingChanged(benchmark::State& state) {
-    App();
     TBindingEngine engine;
     TVariableList ui;
     for (const char* n : {"RealSystemState", "OptionAutoVerifyEnabled", "IdlePointIsReady", "RealPanelOutputs",
@@ -58,3 +49,7 @@ void BM_StatusTickNothingChanged(benchmark::State& state) {
 BENCHMARK(BM_StatusTickNothingChanged)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunQtBenchmarks(argc, argv);
+}

@@ -1,8 +1,8 @@
 #include "Application/ui/QtViewDialog.h"
-#include "Widgets/QtText.h"
 
 #include "Application/ui/SettingsButtons.h"
 #include "Services/Translation.h"
+#include "Widgets/QtText.h"
 
 #include <QAction>
 #include <QApplication>

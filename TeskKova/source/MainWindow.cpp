@@ -1,7 +1,7 @@
 #include "MainWindow.h"
-#include "Widgets/QtText.h"
 
 #include "WaitStatusPanel.h"
+#include "Widgets/QtText.h"
 
 #include "Adapter/ModuleAdapter.h"
 #include "Application/core/Config.h"

@@ -1,4 +1,5 @@
 #include "WaitStatusPanel.h"
+
 #include "Widgets/ControlUtils.h"
 
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 #include "Teskapp/DlgColorSelect.h"
-#include "Widgets/QtText.h"
 
 #include "Services/Translation.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/QtText.h"
 
 #include <QApplication>
 #include <QColorDialog>

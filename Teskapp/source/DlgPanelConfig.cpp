@@ -1,6 +1,4 @@
 #include "Teskapp/DlgPanelConfig.h"
-#include "Widgets/core/Colors.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Logic.h"
 #include "Application/core/Custom.h"
@@ -13,6 +11,8 @@
 #include "Widgets/ControlUtils.h"
 #include "ui/FormPicture.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/core/Colors.h"
+#include "Widgets/QtText.h"
 
 #include <QAction>
 #include <QApplication>

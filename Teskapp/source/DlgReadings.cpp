@@ -1,5 +1,4 @@
 #include "Teskapp/DlgReadings.h"
-#include "Widgets/QtText.h"
 
 #include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
@@ -15,6 +14,7 @@
 #include "Widgets/DigitalDisplay.h"
 #include "Widgets/core/ResizeScaling.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/QtText.h"
 
 #include <QAction>
 #include <QApplication>

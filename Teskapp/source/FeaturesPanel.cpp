@@ -1,5 +1,4 @@
 #include "Teskapp/FeaturesPanel.h"
-#include "Widgets/QtText.h"
 
 #include "Binding/BindingEngine.h"
 #include "Model/VariableList.h"
@@ -8,6 +7,7 @@
 #include "Widgets/ControlUtils.h"
 #include "Widgets/core/ControlLayout.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/QtText.h"
 
 #include <QAction>
 #include <QApplication>

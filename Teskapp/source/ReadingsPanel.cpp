@@ -1,5 +1,4 @@
 #include "Teskapp/ReadingsPanel.h"
-#include "Widgets/QtText.h"
 
 #include "Binding/BindingEngine.h"
 #include "Model/UserWrite.h"
@@ -16,6 +15,7 @@
 #include "Widgets/core/ControlLayout.h"
 #include "ui/CtlRecorderPanel.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/QtText.h"
 
 #include <QAction>
 #include <QEvent>

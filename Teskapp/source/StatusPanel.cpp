@@ -1,5 +1,4 @@
 #include "Teskapp/StatusPanel.h"
-#include "Widgets/QtText.h"
 
 #include "Binding/BindingEngine.h"
 #include "Model/VariableList.h"
@@ -8,6 +7,7 @@
 #include "Teskapp/core/LockedReader.h"
 #include "Widgets/ControlUtils.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/QtText.h"
 
 #include <QAction>
 #include <QHBoxLayout>

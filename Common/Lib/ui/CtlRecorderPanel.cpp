@@ -1,6 +1,4 @@
 #include "ui/CtlRecorderPanel.h"
-#include "Widgets/ControlUtils.h"
-#include "Widgets/QtText.h"
 
 #include "Binding/Binding.h"
 #include "Binding/BindingEngine.h"
@@ -8,6 +6,8 @@
 #include "Recorder/RecorderBuffer.h"
 #include "ui/QtBoundControl.h"
 #include "Services/Translation.h"
+#include "Widgets/ControlUtils.h"
+#include "Widgets/QtText.h"
 #include "Widgets/ResizeHelper.h"
 
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "ui/CtlRecorderView.h"
-#include "Widgets/ControlUtils.h"
-#include "Widgets/QtText.h"
 
 #include "Services/Common.h"
 #include "Services/Translation.h"
+#include "Widgets/ControlUtils.h"
+#include "Widgets/QtText.h"
 #include "Widgets/ResizeHelper.h"
 
 #include <QDate>

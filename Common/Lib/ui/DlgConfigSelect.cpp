@@ -1,4 +1,5 @@
 #include "ui/DlgConfigSelect.h"
+
 #include "Widgets/QtText.h"
 
 #include <QApplication>

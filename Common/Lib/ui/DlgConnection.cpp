@@ -1,4 +1,5 @@
 #include "ui/DlgConnection.h"
+
 #include "Widgets/QtText.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "ui/ExceptionDialog.h"
-#include "Widgets/QtText.h"
 
 #include "Services/Common.h"
 #include "Services/Format.h"
 #include "Services/History.h"
 #include "Services/Translation.h"
+#include "Widgets/QtText.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
