@@ -37,7 +37,6 @@ namespace tesk {
 
 namespace {
 
-
 constexpr int kSeriesIn = 0, kSeriesOut = 1, kSeriesPoints = 2; // waveform chart
 constexpr int kSeriesSimplePoints = 0, kSeriesSimpleBase = 1;   // characteristic chart
 constexpr int kSeriesPump = 0;

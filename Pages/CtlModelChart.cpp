@@ -22,7 +22,6 @@ namespace tesk {
 
 namespace {
 
-
 QVector<QPointF> ToPlot(const std::vector<TModelXY>& points) {
     QVector<QPointF> v;
     v.reserve(static_cast<int>(points.size()));

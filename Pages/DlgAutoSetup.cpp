@@ -27,7 +27,6 @@ namespace tesk {
 
 namespace {
 
-
 constexpr const char* kCategory = "DlgAutoSetup";
 constexpr uint32_t kTickerStepMs = 300;
 

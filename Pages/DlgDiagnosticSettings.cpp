@@ -29,7 +29,6 @@ namespace tesk {
 
 namespace {
 
-
 constexpr const char* kCategory = "DlgDiagnosticSettings";
 // The designed groups and the template below them (pixels at 96 per inch).
 constexpr int kMargin = 8;

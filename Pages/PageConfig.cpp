@@ -31,7 +31,6 @@ namespace tesk {
 
 namespace {
 
-
 const QColor kAmber(240, 192, 15);
 const QColor kSilver(192, 192, 192);
 

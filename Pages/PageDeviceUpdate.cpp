@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,20 +37,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <tuple>
 
 namespace tesk {
 
-// Where the bootloader's update thread finds the page to wake. Shared with the module's handler:
-// the page may go first, or the module (the logic destroys its modules before the window).
-struct TUpdateFinishedWake {
-    std::mutex lock;
-    TPageDeviceUpdate* page = nullptr; // guarded by lock; null once the page has gone
-};
-
 namespace {
-
 
 // Columns share the width 25 %, 35 %, 20 %, 20 %.
 void FitColumns(QTableWidget* grid) {
@@ -102,20 +94,15 @@ TPageDeviceUpdate::TPageDeviceUpdate(TLogic& logic, TController* controller, std
     FillHeaders();
     AfterCreation(&logic);
     // The end of the flashing is taken at once, not at the timer's next look: the restart follows
-    // without a pause, and the flashing's time ends where the flashing did.
-    FFinishedWake = std::make_shared<TUpdateFinishedWake>();
-    FFinishedWake->page = this;
-    Boot().SetOnUpdateFinished([wake = FFinishedWake] {
-        std::lock_guard guard(wake->lock);
-        if (TPageDeviceUpdate* page = wake->page)
-            QMetaObject::invokeMethod(page, [page] { page->FSequence.Tick(); }, Qt::QueuedConnection);
+    // without a pause, and the flashing's time ends where the flashing did. The guarded pointer is
+    // looked at on the UI thread only, so the page may go before the module or after it.
+    Boot().SetOnUpdateFinished([page = QPointer<TPageDeviceUpdate>(this)] {
+        QMetaObject::invokeMethod(
+            qApp, [page] { if (page) page->FSequence.Tick(); }, Qt::QueuedConnection);
     });
 }
 
-TPageDeviceUpdate::~TPageDeviceUpdate() {
-    std::lock_guard guard(FFinishedWake->lock);
-    FFinishedWake->page = nullptr;
-}
+TPageDeviceUpdate::~TPageDeviceUpdate() = default;
 
 void TPageDeviceUpdate::BuildControls() {
     auto* page = new QVBoxLayout(PnlPage());

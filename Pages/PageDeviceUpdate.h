@@ -22,7 +22,6 @@ class TController;
 class TLogic;
 class TModuleBootloader;
 class TTaskbarProgress;
-struct TUpdateFinishedWake;
 
 class TPageDeviceUpdate : public TBasePage, private IDeviceUpdateHost {
     Q_OBJECT
@@ -132,7 +131,6 @@ private:
     QPushButton* FBtBUpdateOpenFile = nullptr;
     QTimer* FTimerUpdate = nullptr;
     TTaskbarProgress* FTaskbar = nullptr;
-    std::shared_ptr<TUpdateFinishedWake> FFinishedWake;
 };
 
 } // namespace tesk

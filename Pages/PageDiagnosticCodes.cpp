@@ -33,7 +33,6 @@ namespace tesk {
 
 namespace {
 
-
 enum TColumn { colError, colFlash, colDescription, colCount, colLastTime, colPresent, colFreeze, colAction };
 // What each row keeps beside its texts: the code (column 0), the check picture (5), the freeze
 // frame number (6), and the flash pattern for drawing (1).

@@ -18,7 +18,6 @@ namespace tesk {
 
 namespace {
 
-
 // The edition's picture, stretched to its area.
 class TCompanyLogo : public QWidget {
 public:

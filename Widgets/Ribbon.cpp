@@ -31,7 +31,6 @@ namespace tesk {
 
 namespace {
 
-
 // A check box that mirrors a checkable action both ways: a click triggers the action (which
 // flips its check mark), and the action's changes show on the box.
 void TieCheckBox(QCheckBox* box, QAction* action) {

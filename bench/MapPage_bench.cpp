@@ -33,19 +33,8 @@ void Set(test::LogicRig& rig, const std::string& name, double value) {
 
 // Both base maps full along a curve, and every RPM map full across both pressure bands.
 void FillMaps(test::LogicRig& rig) {
+    test::FillBaseMaps(rig, kBaseMapSize, kBaseMapSize);
     const TUIStateTesk& ui = rig.logic.Setup().Tesk().UIState();
-    for (int i = 0; i < kBaseMapSize; ++i) {
-        const double x = 0.25 + 0.012 * i;
-        const double tb = 2.0 + 4.0 * x + 2.0 * x * x;
-        for (bool isGas : {false, true}) {
-            const TMapPoint p = isGas ? GetMapGas(ui, i) : GetMapPetrol(ui, i);
-            ProgramWrite(p.Tb(), [&](TVariable& v) { v.SetDoubleValue(tb + (isGas ? 0.1 : 0) + 0.05 * std::sin(i)); });
-            ProgramWrite(p.LocalPcol(), [&](TVariable& v) { v.SetDoubleValue(x); });
-        }
-    }
-    for (const char* name : {"LocalLastPetrolMapPointIdx", "LocalLastGasMapPointIdx", "RealLastPetrolMapPointIdx",
-                             "RealLastGasMapPointIdx"})
-        Set(rig, name, kBaseMapSize);
     for (int block = 0; block < 5; ++block) {
         for (int n = 0; n < kRpmMapSize; ++n) {
             const TMapPoint p = GetRpmMapPoint(ui, false, static_cast<TRpmMapBlockTesk>(block), n);

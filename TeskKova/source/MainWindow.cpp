@@ -44,7 +44,6 @@ namespace tesk {
 
 namespace {
 
-
 constexpr int kNotebookMinWidth = 796;
 constexpr int kNotebookMinHeight = 407;
 constexpr int kReadingsWidth = 220;

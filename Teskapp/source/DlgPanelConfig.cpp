@@ -40,7 +40,6 @@ namespace tesk {
 
 namespace {
 
-
 // The edition's colours may name the style's or the system's colour instead of a colour.
 QColor EditionColor(uint32_t color) {
     return color & 0xFF000000u ? QApplication::palette().color(QPalette::Window) : ToQColor(color);

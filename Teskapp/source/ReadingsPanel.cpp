@@ -35,7 +35,6 @@ namespace tesk {
 
 namespace {
 
-
 constexpr TReadingsColor kYellow = Rgb(0xFFFF00);
 constexpr TReadingsColor kPetrolCaption = Rgb(0xFF0000);
 constexpr TReadingsColor kGasCaption = Rgb(0x008000);

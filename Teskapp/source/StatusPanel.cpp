@@ -21,7 +21,6 @@ namespace tesk {
 
 namespace {
 
-
 QWidget* Strip(const char* name, uint32_t color, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(name);

@@ -67,24 +67,6 @@ class PageMapTest : public QObject {
         std::string reply;
         QVERIFY(sim::ApplyControlLine(rig.sim, nullptr, std::string("release controller ") + letter, reply));
     }
-    // n petrol points along a curve, and gas points 0.1 ms above them.
-    static void FillMaps(test::LogicRig& rig, int petrol, int gas) {
-        const TUIStateTesk& ui = rig.logic.Setup().Tesk().UIState();
-        for (int i = 0; i < kBaseMapSize; ++i) {
-            const double x = 0.25 + 0.012 * i;
-            const double tb = 2.0 + 4.0 * x + 2.0 * x * x;
-            for (bool isGas : {false, true}) {
-                const TMapPoint p = isGas ? GetMapGas(ui, i) : GetMapPetrol(ui, i);
-                const bool used = i < (isGas ? gas : petrol);
-                ProgramWrite(p.Tb(), [&](TVariable& v) { v.SetDoubleValue(used ? tb + (isGas ? 0.1 : 0) + 0.05 * std::sin(i) : 0); });
-                ProgramWrite(p.LocalPcol(), [&](TVariable& v) { v.SetDoubleValue(used ? x : 0); });
-            }
-        }
-        Set(rig, "LocalLastPetrolMapPointIdx", petrol);
-        Set(rig, "LocalLastGasMapPointIdx", gas);
-        Set(rig, "RealLastPetrolMapPointIdx", petrol);
-        Set(rig, "RealLastGasMapPointIdx", gas);
-    }
     // The user's choice: the combo's user-only signal.
     static void Choose(QComboBox* combo, const QString& text) {
         combo->setCurrentIndex(combo->findText(text));
@@ -106,7 +88,7 @@ private slots:
         rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
         TPageMap page(&rig.logic);
         Show(rig, page);
-        FillMaps(rig, 40, 30);
+        test::FillBaseMaps(rig, 40, 30);
         rig.logic.Bindings().ForceBindingEvents("PageMap");
         page.UpdateCyclicValues();
         TXYPlot* chart = page.CtlMap()->Chart();
@@ -329,7 +311,7 @@ private slots:
         rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
         TPageMap page(&rig.logic);
         Show(rig, page);
-        FillMaps(rig, 60, 50);
+        test::FillBaseMaps(rig, 60, 50);
         Set(rig, "RealPcol", 0.7);
         Set(rig, "RealAvgTb", 5.6);
         Set(rig, "RealRPM", 2600);

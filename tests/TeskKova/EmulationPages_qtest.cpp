@@ -21,6 +21,17 @@ namespace EmulationPages_qtest {
 
 using namespace tesk;
 
+// The program started with the In/Out tab offered, as a controller with the extension has it.
+TFormMainTeskKova& StartWithInOut(TProgram& program)
+{
+    TFormMainTeskKova& window = program.Window();
+    window.FormStart();
+    TUIActiveFlags flags{};
+    flags[uiTabInOut] = true;
+    window.UpdateGUIToHardware(flags, true);
+    return window;
+}
+
 class EmulationPagesTest : public QObject {
     Q_OBJECT
     std::filesystem::path root;
@@ -35,11 +46,7 @@ private slots:
 
     void navigationShowsTheInOutAndBothEmulationPages() {
         TProgram program({});
-        TFormMainTeskKova& window = program.Window();
-        window.FormStart();
-        TUIActiveFlags flags{};
-        flags[uiTabInOut] = true;
-        window.UpdateGUIToHardware(flags, true);
+        TFormMainTeskKova& window = StartWithInOut(program);
         for (const char* page : {"PageInOut", "PageInOutEmulation1", "PageInOutEmulation2"}) {
             window.ChangePage(page, static_cast<QAction*>(nullptr), true);
             QCOMPARE(program.Logic().ActivePage()->PageName(), std::string(page));
@@ -50,11 +57,7 @@ private slots:
 
     void selectingAnInputShowsTheInOutPageWithItsSelectorFocused() {
         TProgram program({});
-        TFormMainTeskKova& window = program.Window();
-        window.FormStart();
-        TUIActiveFlags flags{};
-        flags[uiTabInOut] = true;
-        window.UpdateGUIToHardware(flags, true);
+        TFormMainTeskKova& window = StartWithInOut(program);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         TController& controller = program.Controller();

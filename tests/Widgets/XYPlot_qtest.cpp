@@ -13,6 +13,15 @@ namespace XYPlot_qtest {
 
 using namespace tesk;
 
+// A small plot over 0..10 by 0..top without grid lines: only the series leave ink.
+void BareArea(TXYPlot& plot, double top = 10)
+{
+    plot.resize(300, 200);
+    plot.SetAxisRange(TPlotAxisId::Bottom, 0, 10);
+    plot.SetAxisRange(TPlotAxisId::Left, 0, top);
+    plot.Axis(TPlotAxisId::Left).grid = plot.Axis(TPlotAxisId::Bottom).grid = false;
+}
+
 class XYPlotTest : public QObject {
     Q_OBJECT
 private slots:
@@ -77,10 +86,7 @@ private slots:
         // The same mark in a corner of the area and in its middle leaves the same ink.
         const auto ink = [](QPointF point, double top) {
             TXYPlot plot;
-            plot.resize(300, 200);
-            plot.SetAxisRange(TPlotAxisId::Bottom, 0, 10);
-            plot.SetAxisRange(TPlotAxisId::Left, 0, top);
-            plot.Axis(TPlotAxisId::Left).grid = plot.Axis(TPlotAxisId::Bottom).grid = false;
+            BareArea(plot, top);
             TPlotSeries marks{"Marks", TPlotSeriesKind::Point};
             marks.color = Qt::white; // light markers: only the text is dark
             marks.valueMarks = true;
@@ -116,10 +122,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(double, pixelRatio);
         TXYPlot plot;
-        plot.resize(300, 200);
-        plot.SetAxisRange(TPlotAxisId::Bottom, 0, 10);
-        plot.SetAxisRange(TPlotAxisId::Left, 0, 10);
-        plot.Axis(TPlotAxisId::Left).grid = plot.Axis(TPlotAxisId::Bottom).grid = false;
+        BareArea(plot);
         TPlotSeries series{"Old", static_cast<TPlotSeriesKind>(kind)};
         series.color = QColor(200, 0, 0);
         series.active = false;
@@ -159,10 +162,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(bool, active);
         TXYPlot plot;
-        plot.resize(300, 200);
-        plot.SetAxisRange(TPlotAxisId::Bottom, 0, 10);
-        plot.SetAxisRange(TPlotAxisId::Left, 0, 10);
-        plot.Axis(TPlotAxisId::Left).grid = plot.Axis(TPlotAxisId::Bottom).grid = false;
+        BareArea(plot);
         TPlotSeries series{"Line", TPlotSeriesKind::Line};
         series.lineWidth = width;
         series.active = active;

@@ -1,9 +1,13 @@
 #include "LogicRig.h"
 
 #include "Model/UserWrite.h"
+#include "Pages/core/MapRules.h"
 #include "SimLine.h"
 #include "TeskMemoryRig.h"
+#include "Tesk/TeskMaps.h"
+#include "Tesk/TeskUIState.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace tesk::test {
@@ -82,6 +86,23 @@ size_t LogicRig::Received(uint8_t code) {
     for (const auto& r : sim.Requests())
         if (r.size() > 2 && r[0] == 0xC3 && r[2] == code) ++n;
     return n;
+}
+
+void FillBaseMaps(LogicRig& rig, int petrol, int gas) {
+    const TUIStateTesk& ui = rig.logic.Setup().Tesk().UIState();
+    for (int i = 0; i < kBaseMapSize; ++i) {
+        const double x = 0.25 + 0.012 * i;
+        const double tb = 2.0 + 4.0 * x + 2.0 * x * x;
+        for (bool isGas : {false, true}) {
+            const TMapPoint p = isGas ? GetMapGas(ui, i) : GetMapPetrol(ui, i);
+            const bool used = i < (isGas ? gas : petrol);
+            ProgramWrite(p.Tb(), [&](TVariable& v) { v.SetDoubleValue(used ? tb + (isGas ? 0.1 : 0) + 0.05 * std::sin(i) : 0); });
+            ProgramWrite(p.LocalPcol(), [&](TVariable& v) { v.SetDoubleValue(used ? x : 0); });
+        }
+    }
+    for (const auto& [name, count] : {std::pair{"LocalLastPetrolMapPointIdx", petrol}, std::pair{"LocalLastGasMapPointIdx", gas},
+                                      std::pair{"RealLastPetrolMapPointIdx", petrol}, std::pair{"RealLastGasMapPointIdx", gas}})
+        ProgramWrite(rig.UI(name), [count](TVariable& v) { v.SetDoubleValue(count); });
 }
 
 } // namespace tesk::test

@@ -134,4 +134,8 @@ private:
     void Wire(const std::function<void(TLogic&)>& beforeCreate);
 };
 
+// Fills the first petrol and gas points of both base maps along one curve (gas 0.1 ms above
+// petrol), empties the rest and sets the points' counts, as a controller that learned them.
+void FillBaseMaps(LogicRig& rig, int petrol, int gas);
+
 } // namespace tesk::test

@@ -30,7 +30,6 @@ namespace tesk {
 
 namespace {
 
-
 // Sets the "an exception is being shown" flag for a scope.
 class TShowingScope {
 public:
