@@ -22,7 +22,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace tesk {
@@ -186,7 +185,6 @@ void TDlgBanksConfig::ShowLines() {
 void TDlgBanksConfig::FormShow() {
     FLogic.UpdateActiveView(*this, true);
     FLogic.Bindings().ForceBindingEvents(kCategory);
-    UIStateChange({});
 }
 
 bool TDlgBanksConfig::SettingsAction(TSettingsButton button, bool perform) {
@@ -199,17 +197,6 @@ bool TDlgBanksConfig::SettingsAction(TSettingsButton button, bool perform) {
     case sbStandard: FLogic.SetStandardSettings(TSectionNames{snAppBank}); return true;
     }
     return false;
-}
-
-void TDlgBanksConfig::UIStateChange(const TUIStateChange&) {
-    // The worker reports a change on its own thread: the button is marked on the UI thread, and
-    // not after the dialog has gone.
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this] { UIStateChange({}); }, Qt::QueuedConnection);
-        return;
-    }
-    const TGlobalUIState* state = FLogic.UIState();
-    SetModificationStatus(FBtnWrite, state != nullptr && state->Modified(), false);
 }
 
 } // namespace tesk

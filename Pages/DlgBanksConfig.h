@@ -27,9 +27,6 @@ public:
 
     // ---- IBaseView
     bool SettingsAction(TSettingsButton button, bool perform) override;
-    // The "Write" button shows whether the settings differ from the controller's; called from
-    // any thread.
-    void UIStateChange(const TUIStateChange& change) override;
     TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
 
     void FormShow() override;

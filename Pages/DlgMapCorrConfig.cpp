@@ -60,7 +60,7 @@ TDlgMapCorrConfig::TDlgMapCorrConfig(TLogic& logic, std::function<QAction*(const
     dialog->addWidget(FGrBRows, 1, 0);
     dialog->addWidget(FGrBColumns, 1, 1);
 
-    column->addWidget(MakeButtonPanel(true));
+    column->addWidget(MakeButtonPanel());
 
     MakeBindings();
     SetColouredPanels({FPnlDialog, FPnlButtons});
@@ -83,6 +83,9 @@ QGroupBox* TDlgMapCorrConfig::BuildAxis(bool rows) {
         line.upDown->setObjectName(Q(Format("UpDMapCorr%s%d", {kind, k})));
         line.upDown->setRange(0, 50);
         line.upDown->setFixedWidth(64);
+        // The point changes by the arrows only: typed text would pass through values the order
+        // of the points refuses on the way to a valid one.
+        if (auto* text = line.upDown->findChild<QLineEdit*>()) text->setReadOnly(true);
         line.value = new QLineEdit(group);
         line.value->setObjectName(Q(Format("YedMapCorr%s%d", {kind, k})));
         line.value->setReadOnly(true);
@@ -221,15 +224,6 @@ bool TDlgMapCorrConfig::SettingsAction(TSettingsButton button, bool perform) {
     case sbStandard: FLogic.SetStandardSettings(TSectionNames{snAppMapCorrsRanges}); break;
     }
     return true;
-}
-
-void TDlgMapCorrConfig::AttachSettingsButtons(bool readWriteShown) {
-    TSettingsDialog::AttachSettingsButtons(readWriteShown);
-    // With automatic writing only "Standard" and "Close" remain, centred together.
-    auto* row = static_cast<QHBoxLayout*>(FPnlButtons->layout());
-    row->setStretch(0, readWriteShown ? 0 : 1);
-    row->setStretch(4, readWriteShown ? 1 : 0);
-    row->setStretch(6, readWriteShown ? 0 : 1);
 }
 
 } // namespace tesk

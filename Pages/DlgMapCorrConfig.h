@@ -24,8 +24,6 @@ public:
     TDlgMapCorrConfig(TLogic& logic, std::function<QAction*(const std::string&)> actions, QWidget* owner = nullptr);
     ~TDlgMapCorrConfig() override;
 
-    // ---- IControllerDialogForm
-    void AttachSettingsButtons(bool readWriteShown) override;
     // ---- IBaseView
     bool SettingsAction(TSettingsButton button, bool perform) override;
     TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }

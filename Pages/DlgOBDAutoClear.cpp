@@ -255,21 +255,7 @@ TDlgOBDAutoClear::TDlgOBDAutoClear(TLogic& logic, TController* controller,
     body->setColumnStretch(2, 1);
     body->setRowStretch(2, 1);
 
-    auto* buttons = new QWidget(this);
-    buttons->setObjectName("PnlButtons");
-    auto* bl = new QHBoxLayout(buttons);
-    FBtnRead = new QPushButton(Q(_("Read")), buttons);
-    FBtnRead->setObjectName("BtnRead");
-    FBtnStandard = new QPushButton(Q(_("Standard")), buttons);
-    FBtnStandard->setObjectName("BtnStandard");
-    FBtnWrite = new QPushButton(Q(_("Write")), buttons);
-    FBtnWrite->setObjectName("BtnWrite");
-    auto* close = new QPushButton(Q(_("Close")), buttons);
-    close->setObjectName("BtnClose");
-    for (QPushButton* b : {FBtnRead, FBtnStandard, FBtnWrite}) bl->addWidget(b);
-    bl->addStretch(1);
-    bl->addWidget(close);
-    column->addWidget(buttons);
+    column->addWidget(MakeButtonPanel());
 
     FWarningPanel = new QFrame(this);
     FWarningPanel->setObjectName("AdvPanelOBDAutoClearUnavail");
@@ -282,7 +268,6 @@ TDlgOBDAutoClear::TDlgOBDAutoClear(TLogic& logic, TController* controller,
     FWarningPanel->hide();
     FOverlay = new TOBDStatusOverlay(FBody);
 
-    connect(close, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(FBtnSelect, &QPushButton::clicked, this, [this] { SelectCodes(); });
     connect(remove, &QPushButton::clicked, this, [this] { RemoveCodes(false); });
     connect(removeAll, &QPushButton::clicked, this, [this] { RemoveCodes(true); });

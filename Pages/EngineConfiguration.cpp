@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,8 @@
 #include <QSlider>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace tesk {
 
 namespace {
@@ -27,11 +30,14 @@ namespace {
 struct TTrackRange {
     const char* control;
     int min, max, step;
+    const char* stepButtons; // the stem of its "-" and "+" buttons
 };
 constexpr TTrackRange kTrackRanges[] = {
-    {"TrBConfAccelerationCorrect", -20, 20, 1},    {"TrBConfAccelerationAggressiveness", 3, 8, 1},
-    {"TrBConfPetrolAddPetrolTimeDiv", 0, 9, 1},    {"TrBConfInjectionSystemCorr", -50, 50, 5},
-    {"TbSignalFilterVal", 1, 10, 1},
+    {"TrBConfAccelerationCorrect", -20, 20, 1, "BtnConfAccelerationCorrect"},
+    {"TrBConfAccelerationAggressiveness", 3, 8, 1, "BtnConfAccAggressivenes"},
+    {"TrBConfPetrolAddPetrolTimeDiv", 0, 9, 1, "BtnConfAddPetrolEnrich"},
+    {"TrBConfInjectionSystemCorr", -50, 50, 5, "BtnConfInjectionSystemCorr"},
+    {"TbSignalFilterVal", 1, 10, 1, "BtnTbSignalFilterVal"},
 };
 
 QComboBox* Combo(const char* name, const std::vector<std::string>& items, QWidget* parent) {
@@ -108,6 +114,12 @@ QStringList CataloguePictureNames(const QComboBox* combo, TTeskCatalogue catalog
     return names;
 }
 
+const char* TrackBarStepButtons(std::string_view trackBar) {
+    for (const TTrackRange& r : kTrackRanges)
+        if (trackBar == r.control) return r.stepButtons;
+    return nullptr;
+}
+
 QWidget* CreatePlainControl(const TPlainBinding& row, QWidget* parent) {
     const QString name = QString::fromStdString(row.control);
     QWidget* w = nullptr;
@@ -136,6 +148,7 @@ QWidget* CreatePlainControl(const TPlainBinding& row, QWidget* parent) {
         w = new QLabel(parent);
     }
     w->setObjectName(name);
+    if (!row.hint.empty()) w->setToolTip(QString::fromStdString(Translate(row.hint)));
     return w;
 }
 
@@ -162,6 +175,7 @@ TEngineConfiguration::TEngineConfiguration(TEventEngine& events, TUIStateTesk& u
     }
     DeclareCustomBindings(ui);
     DeclareInstallationExtras(ui);
+    DeclareCutOffLabels(ui);
 }
 
 namespace {
@@ -342,6 +356,19 @@ void TEngineConfiguration::DeclareButtons() {
         button->setObjectName(name);
         DeclareEvent(button, "OnClick", [this, command = command](IEventComponent&) { Command(command); });
     }
+    // "-" and "+" move their track bar on the page by its line size, within its range; the track
+    // bar's binding stores the value.
+    for (const TTrackRange& r : kTrackRanges) {
+        auto* bar = findChild<QSlider*>(r.control);
+        for (const auto& [suffix, sign] : {std::pair{"Less", -1}, std::pair{"More", 1}}) {
+            auto* button = new QPushButton(this);
+            button->setObjectName(QString("%1%2").arg(r.stepButtons, suffix));
+            DeclareEvent(button, "OnClick", [this, bar, sign = sign](IEventComponent& sender) {
+                const TEventScope scope(FEvents, *this, &sender);
+                if (auto* page = PageControl<QSlider>(bar)) page->setValue(page->value() + sign * page->singleStep());
+            });
+        }
+    }
 }
 
 void TEngineConfiguration::DeclareInstallationExtras(TUIStateTesk& ui) {
@@ -440,6 +467,74 @@ void TEngineConfiguration::DeclareInstallationExtras(TUIStateTesk& ui) {
         });
     }
 
+}
+
+namespace {
+// The advanced cut-off values, shown only through the two cut-off labels' hints.
+constexpr const char* kCutOffVariables[] = {"ConfigCutOffPressLettingOffTg", "ConfigCutOffPressLettingOffSpace",
+                                            "ConfigCutOffPressEnrichSpace"};
+
+TCutOffValue CutOffValue(const TVariable& variable, const char* label, const std::string& unit) {
+    return UserRead([&] { return TCutOffValue{label, variable.DoubleValue(), unit, variable.IsDefaultValue()}; });
+}
+
+void ShowCutOffHint(QLabel* label, const TCutOffHint& hint) {
+    label->setToolTip(QString::fromStdString(hint.hint).replace(QLatin1String("\r\n"), QLatin1String("<br>")));
+    if (hint.highlighted) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
+        label->setPalette(pal);
+        label->setCursor(Qt::PointingHandCursor);
+    } else {
+        label->setPalette(QPalette());
+        label->unsetCursor();
+    }
+}
+} // namespace
+
+void TEngineConfiguration::DeclareCutOffLabels(TUIStateTesk& ui) {
+    TVariable* tg = ui.FindVariable(kCutOffVariables[0]);
+    TVariable* space = ui.FindVariable(kCutOffVariables[1]);
+    TVariable* enrich = ui.FindVariable(kCutOffVariables[2]);
+    auto* letting = new QLabel(this);
+    letting->setObjectName("LblConfCutOffPressLettingOff");
+    auto* enrichLabel = new QLabel(this);
+    enrichLabel->setObjectName("LblConfCutOffEnrichTb");
+    if (!tg || !space || !enrich) return;
+    // The page's label also takes the double click that offers the defaults back.
+    const auto lettingUpdate = [this, tg, space](const TVariableChange& c) {
+        auto* label = ControlOf<QLabel>(c);
+        if (!label) return;
+        label->installEventFilter(this);
+        ShowCutOffHint(label, CutOffHint({CutOffValue(*tg, "Injection for letting off", "ms"),
+                                          CutOffValue(*space, "Space between injs.", "ms")}));
+    };
+    FEvents.BindReadOnly(*tg, *Own(letting), lettingUpdate);
+    FEvents.BindReadOnly(*space, *Own(letting), lettingUpdate);
+    FEvents.BindReadOnly(*enrich, *Own(enrichLabel), [this, enrich](const TVariableChange& c) {
+        auto* label = ControlOf<QLabel>(c);
+        if (!label) return;
+        label->installEventFilter(this);
+        ShowCutOffHint(label, CutOffEnrichHint(CutOffValue(*enrich, "Space between injs.", enrich->VarUnit())));
+    });
+}
+
+bool TEngineConfiguration::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched->objectName() == "LblConfCutOffPressLettingOff" || watched->objectName() == "LblConfCutOffEnrichTb"))
+        ResetCutOffValues();
+    return TBaseEvents::eventFilter(watched, event);
+}
+
+void TEngineConfiguration::ResetCutOffValues() {
+    std::vector<TVariable*> variables;
+    for (const char* name : kCutOffVariables)
+        if (TVariable* v = FUI.FindVariable(name)) variables.push_back(v);
+    const bool allDefault = UserRead([&variables] {
+        return std::all_of(variables.begin(), variables.end(), [](const TVariable* v) { return v->IsDefaultValue(); });
+    });
+    if (allDefault || !FHost.yesNo || !FHost.yesNo(CutOffResetQuestion())) return;
+    for (TVariable* v : variables) UserWrite(*v, [](TVariable& variable) { variable.ResetDefault(true); });
 }
 
 void TEngineConfiguration::RetranslateUI() {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string_view>
 
 class QComboBox;
 
@@ -38,6 +39,9 @@ QStringList CataloguePictureNames(const QComboBox* combo, TTeskCatalogue catalog
 
 // A control of the kind a plain binding drives, named after it; combo boxes hold its items.
 QWidget* CreatePlainControl(const TPlainBinding& row, QWidget* parent);
+// The stem of the "-" and "+" buttons beside a track bar ("<stem>Less", "<stem>More"); null for
+// a control without them.
+const char* TrackBarStepButtons(std::string_view trackBar);
 
 class TEngineConfiguration : public TBaseEvents {
     Q_OBJECT
@@ -67,6 +71,11 @@ private:
     void DeclareCustomBindings(TUIStateTesk& ui);
     void DeclareButtons();
     void DeclareInstallationExtras(TUIStateTesk& ui);
+    // The two cut-off labels show the advanced cut-off values in their hints; a double click
+    // offers to set them back to their defaults.
+    void DeclareCutOffLabels(TUIStateTesk& ui);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void ResetCutOffValues();
     void Command(const char* name) const {
         if (FHost.command) FHost.command(name);
     }

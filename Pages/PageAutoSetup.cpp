@@ -12,6 +12,7 @@
 #include "Services/Translation.h"
 #include "Tesk/TeskCatalogues.h"
 #include "Tesk/TeskModule.h"
+#include "Widgets/ControlUtils.h"
 #include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
 #include "Widgets/core/ReleaseGate.h"
@@ -20,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -126,17 +128,15 @@ void TPageAutoSetup::BuildControls() {
         ++r;
     }
     FChBConfEngineMazda = engine->findChild<QCheckBox*>("ChBConfEngineMazda");
-    auto* startStop = Named(new QWidget(engine), "PnlStartStopActive");
-    auto* startStopRow = new QHBoxLayout(startStop);
-    startStopRow->setContentsMargins(0, 0, 0, 0);
-    FStIStartStopActive = Named(new QLabel("-", startStop), "StIStartStopActive");
-    FStIStartStopActive->setFixedSize(20, 20);
+    // The indicator is placed by UpdateControlSize: square, in the middle of its panel.
+    FPnlStartStopActive = Named(new QWidget(engine), "PnlStartStopActive");
+    FPnlStartStopActive->setFixedHeight(20);
+    FPnlStartStopActive->setMinimumWidth(20);
+    FStIStartStopActive = Named(new QLabel("-", FPnlStartStopActive), "StIStartStopActive");
     FStIStartStopActive->setAlignment(Qt::AlignCenter);
     FStIStartStopActive->setAutoFillBackground(true);
     FStIStartStopActive->setFrameShape(QFrame::Box);
-    startStopRow->addWidget(FStIStartStopActive);
-    startStopRow->addStretch(1);
-    options->addWidget(startStop, r / 2, r % 2);
+    options->addWidget(FPnlStartStopActive, r / 2, r % 2);
     grid->addWidget(engine, 2, 0, 1, 3);
 
     auto* inspection = Named(new QWidget(settings), "PnlNextInspection");
@@ -257,6 +257,8 @@ void TPageAutoSetup::BuildControls() {
     connect(FSpBAdvancedOptions, &QToolButton::clicked, this, &TPageAutoSetup::OptionsClick);
     connect(FSpBAdvancedInfo, &QToolButton::clicked, this, &TPageAutoSetup::InfoClick);
     connect(FUpDAutoCalOffset, &QSpinBox::valueChanged, this, [this] { ShowOffset(); });
+    for (QWidget* sized : std::initializer_list<QWidget*>{FUpDAutoCalOffset, FSpBConfPhotoInj, FPnlStartStopActive})
+        sized->installEventFilter(this);
     connect(FBtBAutoStart, &QPushButton::clicked, this, &TPageAutoSetup::StartExecute);
     connect(FBtBAutoMap, &QPushButton::clicked, this, [this] {
         if (FHost.execute) FHost.execute("ActCalibrationMap");
@@ -424,6 +426,21 @@ void TPageAutoSetup::UpdateGUIToHardware() {
 }
 
 void TPageAutoSetup::SetThreadOptions(bool pageActive) { TFormPicture::ActivateImages(this, pageActive); }
+
+void TPageAutoSetup::UpdateControlSize(QWidget* control) {
+    if (control == nullptr || control == FUpDAutoCalOffset)
+        FUpDAutoCalOffset->setFixedHeight(FEdtAutoCalOffset->sizeHint().height());
+    if (control == FSpBConfPhotoInj) TFormPicture::ActivateImages(this, true);
+    if (control == nullptr || control == FPnlStartStopActive) CenterControlInParent(FStIStartStopActive, true);
+    if (FWrapper) FWrapper->UpdateControlSize();
+}
+
+bool TPageAutoSetup::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize &&
+        (watched == FUpDAutoCalOffset || watched == FSpBConfPhotoInj || watched == FPnlStartStopActive))
+        UpdateControlSize(static_cast<QWidget*>(watched));
+    return TBasePage::eventFilter(watched, event);
+}
 
 void TPageAutoSetup::UpdateUI(bool pageActive) {
     if (!FLogic) return;

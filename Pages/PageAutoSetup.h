@@ -46,6 +46,10 @@ public:
     void UpdateControlColors() override {}
     void SetThreadOptions(bool pageActive) override;
     void UpdateUI(bool pageActive) override;
+    // After a resize (null: all): the up-down as tall as its edit, the injector picture shown
+    // again, the Start&Stop indicator square in the middle of its panel.
+    using TBasePage::UpdateControlSize;
+    void UpdateControlSize(QWidget* control) override;
 
     // The commands (a beep when refused).
     void StartExecute();
@@ -53,6 +57,9 @@ public:
     // The offset suggestion of the chosen injector and fuel.
     void ChangeOffset();
     void EnableStartButton();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -72,6 +79,7 @@ private:
     QComboBox* FCmBConfGasInjectors = nullptr;
     QToolButton* FSpBConfPhotoInj = nullptr;
     QComboBox* FCmBNextInspection = nullptr;
+    QWidget* FPnlStartStopActive = nullptr;
     QLabel* FStIStartStopActive = nullptr;
     QLabel* FLblIgnitionSequence = nullptr;
     QGroupBox* FGrBAutoSetup = nullptr;

@@ -83,6 +83,35 @@ const char* IndicatorBeside(std::string_view control) {
     return nullptr;
 }
 
+// The label before a control; the cut-off labels carry the engine's names (their hints show the
+// advanced cut-off values).
+QString CaptionLabelName(std::string_view control) {
+    if (control == "CmBConfCutOffPressLettingOff") return "LblConfCutOffPressLettingOff";
+    if (control == "CmBConfCutOffEnrichTb") return "LblConfCutOffEnrichTb";
+    return QString("Lbl_%1").arg(QString::fromUtf8(control.data(), static_cast<qsizetype>(control.size())));
+}
+
+// A track bar between its "-" and "+" buttons, on a panel of its own (the filtration's panel is
+// gated by release as a whole).
+QWidget* StepPanel(QWidget* trackBar, const char* stem, QWidget* parent) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(trackBar->objectName() == "TbSignalFilterVal" ? QString("PnlTbSignalFiltration")
+                                                                       : "Pnl" + trackBar->objectName());
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    for (const auto& [suffix, caption] : {std::pair{"Less", "-"}, std::pair{"More", "+"}}) {
+        auto* button = new QPushButton(panel);
+        button->setObjectName(QString("%1%2").arg(stem, suffix));
+        button->setText(caption);
+        button->setFixedWidth(20);
+        button->setMaximumHeight(20);
+        row->addWidget(button);
+        if (*caption == '-') row->addWidget(trackBar, 1);
+    }
+    return panel;
+}
+
 // A flag of the UI state as the user would set it (a bit view writes its flag word).
 void SetFlag(TUIStateTesk& ui, const char* name, bool value) {
     if (auto* flag = dynamic_cast<TBoolVariable*>(ui.FindVariable(name))) UserSetEnabled(*flag, value);
@@ -99,7 +128,13 @@ TPageConfigBase::TPageConfigBase(const QString& name, TLogic* logic, TEventEngin
 }
 
 QGroupBox* TPageConfigBase::AddGroup(const char* name, const char* caption, const std::vector<TRow>& rows, int column) {
-    auto* group = new QGroupBox(Tr(caption), PnlPage());
+    QGroupBox* group = BuildGroup(name, caption, rows, PnlPage());
+    AddToColumn(group, column);
+    return group;
+}
+
+QGroupBox* TPageConfigBase::BuildGroup(const char* name, const char* caption, const std::vector<TRow>& rows, QWidget* parent) {
+    auto* group = new QGroupBox(Tr(caption), parent);
     group->setObjectName(name);
     auto* grid = new QGridLayout(group);
     grid->setContentsMargins(6, 4, 6, 4);
@@ -121,11 +156,12 @@ QGroupBox* TPageConfigBase::AddGroup(const char* name, const char* caption, cons
             continue;
         }
         QWidget* control = CreateControl(row.control, group);
+        if (const char* stem = TrackBarStepButtons(row.control)) control = StepPanel(control, stem, group);
         if (auto* check = qobject_cast<QCheckBox*>(control)) check->setText(Tr(row.caption));
         else if (auto* button = qobject_cast<QPushButton*>(control)) button->setText(Tr(row.caption));
         if (*row.caption && !qobject_cast<QCheckBox*>(control) && !qobject_cast<QPushButton*>(control)) {
             auto* label = new QLabel(Tr(row.caption), group);
-            label->setObjectName(QString("Lbl_%1").arg(row.control));
+            label->setObjectName(CaptionLabelName(row.control));
             label->setMinimumWidth(label->sizeHint().width());
             grid->addWidget(label, r, 0);
             grid->addWidget(control, r, 1);
@@ -142,7 +178,6 @@ QGroupBox* TPageConfigBase::AddGroup(const char* name, const char* caption, cons
         ++r;
     }
     grid->setRowStretch(r, 1);
-    AddToColumn(group, column);
     return group;
 }
 
@@ -468,14 +503,24 @@ TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events
               {"Injection enrichment", "CmBConfCutOffEnrichTb"},
               {"for RPM <", "CmBConfCutOffEnrichRpm"}},
              1);
-    AddGroup("GrBColdVag", "Gas injection time [ms]",
-             {{"Min", "CmBConfMinInjectionTime"},
-              {"Max", "CmBConfMaxInjectionTime"},
-              {"If Tred [C.deg] <", "CmBConfColdVagTred"},
-              {"and RPM <", "CmBConfColdVagRpm"},
-              {"Max gas time", "CmBConfColdVagMaxGasTime"},
-              {"Auto", "ChBConfColdVagAutoMaxGasTime"}},
-             2);
+    // Min and Max are for every release; the cold-engine limits below them come with "J".
+    QGroupBox* injectionTime =
+        AddGroup("GrBConfInjectionTime", "Gas injection time [ms]",
+                 {{"Min", "CmBConfMinInjectionTime"}, {"Max", "CmBConfMaxInjectionTime"}}, 2);
+    QGroupBox* coldVag = BuildGroup("GrBColdVag", "",
+                                    {{"If Tred [C.deg] <", "CmBConfColdVagTred"},
+                                     {"and RPM <", "CmBConfColdVagRpm"},
+                                     {"Max gas time", "CmBConfColdVagMaxGasTime"},
+                                     {"Auto", "ChBConfColdVagAutoMaxGasTime"}},
+                                    injectionTime);
+    // No frame of its own: its rows continue those of Min and Max.
+    coldVag->setFlat(true);
+    coldVag->setStyleSheet("QGroupBox#GrBColdVag { border: none; margin: 0; padding: 0; }");
+    coldVag->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* timeGrid = static_cast<QGridLayout*>(injectionTime->layout());
+    timeGrid->addWidget(coldVag, 2, 0, 1, timeGrid->columnCount()); // under Min and Max
+    timeGrid->setRowStretch(2, 0);
+    timeGrid->setRowStretch(3, 1);
     FColoured.emplace_back(AddGroup("GrBConfInjectionSystemCorr", "Correction for injection system change",
                                     {{"", "TrBConfInjectionSystemCorr"}, {"", "LblConfInjectionSystemCorrVal"}}, 2),
                            kAmber);

@@ -40,6 +40,8 @@ protected:
     };
     TPageConfigBase(const QString& name, TLogic* logic, TEventEngine& events, QWidget* parent);
     QGroupBox* AddGroup(const char* name, const char* caption, const std::vector<TRow>& rows, int column);
+    // A group of rows inside parent, placed by the caller.
+    QGroupBox* BuildGroup(const char* name, const char* caption, const std::vector<TRow>& rows, QWidget* parent);
     // Places a group built by the page in a column.
     void AddToColumn(QGroupBox* group, int column);
     // How the page's width is shared among its columns.

@@ -208,6 +208,7 @@ void TPageDeviceUpdate::BuildControls() {
     FTimerUpdate->setInterval(50);
     connect(FTimerUpdate, &QTimer::timeout, this, [this] { FSequence.Tick(); });
     FTaskbar = new TTaskbarProgress(this);
+    FTaskbar->setObjectName("TaskbarProgress");
 
     if (AdapterOnly()) FBtBUpdateFirmwareFast->hide();
 }
@@ -537,10 +538,10 @@ void TPageDeviceUpdate::SetTimer(bool running) {
 }
 
 void TPageDeviceUpdate::SetTaskbar(TTaskbarState state, int position, int maximum) {
-    if (state == TTaskbarState::None)
-        FTaskbar->Stop();
-    else
-        FTaskbar->SetProgress(position, std::max(maximum, 1));
+    if (state == TTaskbarState::None) return FTaskbar->Stop();
+    FTaskbar->SetProgress(position, std::max(maximum, 1));
+    FTaskbar->SetPaused(state == TTaskbarState::Paused);
+    FTaskbar->SetError(state == TTaskbarState::Error);
 }
 
 void TPageDeviceUpdate::ShowProgress(int position, int maximum, const std::string& percent, const std::string& elapsed) {

@@ -470,14 +470,23 @@ bool TPageDiagnosticOtherTests::SendCleaningOutput(const TCleaningOutput& out) {
     TUnmonitored unmonitored(*FLogic->UIState());
     bool ok = true;
     std::lock_guard lock(FLogic->Manager().AtomicSection());
-    if (out.SendMask) {
+    const auto sendMask = [&] {
+        if (!out.SendMask) return;
         if (TVariable* v = tesk.UIState().FindVariable("RealEmulatorsOnOffMask")) UserSetIntValue(*v, out.Mask);
-        ok = tesk.DoAction(doACT_APP_setGasEmulatorState);
-    }
-    if (out.Valve != TValveCommand::None) {
+        ok = tesk.DoAction(doACT_APP_setGasEmulatorState) && ok;
+    };
+    const auto setValve = [&] {
+        if (out.Valve == TValveCommand::None) return;
         if (TVariable* v = tesk.UIState().FindVariable("RealValvePin"))
             UserSetIntValue(*v, out.Valve == TValveCommand::Open ? 1 : 0);
         ok = tesk.DoAction(doACT_APP_setGasValveState) && ok;
+    };
+    if (out.ValveFirst) {
+        setValve();
+        sendMask();
+    } else {
+        sendMask();
+        setValve();
     }
     return ok;
 }

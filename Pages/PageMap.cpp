@@ -113,6 +113,9 @@ void TPageMap::BuildControls() {
     FPnlControls->setFixedWidth(230);
     middle->addWidget(FPnlControls);
     FCtlMap->SetMapControlsPanel(FPnlControls);
+    connect(FCtlMap->CancelAutoverifyButton(), &QPushButton::clicked, this, [this] {
+        if (FController) FController->ActCalibrationAbortAutoVerifyExecute();
+    });
     auto* pnlMapControls = Named(new QWidget(FPnlControls), "PnlMapControls");
     auto* outer = new QVBoxLayout(FPnlControls);
     outer->setContentsMargins(4, 4, 4, 4);
@@ -519,39 +522,17 @@ void TPageMap::ClearAdaptMaps() {
 }
 
 void TPageMap::ReadPetrolMapFromFile() {
-    if (FLogic == nullptr) return;
+    if (FLogic == nullptr || FController == nullptr) return;
     if (FLogic->RealDeviceIsLocked()) return DoBeep();
-    TCommon& common = FLogic->CommonServices();
-    TManager& manager = FLogic->Manager();
-    // The map may be written to the controller right after reading: that transfer runs at the
-    // safe line speed, as every settings-file transfer does.
-    if (FController != nullptr) FController->DeviceSetSafeBaudRate(andReopenPort);
-    TTimersGuard timers(*FLogic, "BtnMapReadFromConfigClick");
-    WaitCursorGuard cursor(common.UserInterface());
-    std::string path;
-    if (ChooseSettingsFile) {
-        path = ChooseSettingsFile(FLastFolder);
-    } else {
-        const TFileDialogRequest request{FLastFolder, "", TController::SettingsFileFilters(), 0, "ddf"};
-        if (!common.UserInterface().OpenFileDialog(request, path)) path.clear();
-    }
-    if (path.empty()) return;
-    struct Reading {
-        TManager& m;
-        ~Reading() { m.SetReadingSettingsFromFile(false); }
-    } reading{manager};
-    manager.SetReadingSettingsFromFile(true);
-    FLastFolder = path.substr(0, path.find_last_of('/') + 1);
-    FRefreshPetrolMapPoints = true;
     TLoadConfigRequest load;
     load.Sections = TSectionNames{snAppMapPetrol,     snAppMapPetrol2000, snAppMapPetrol3000,
                                   snAppMapPetrol4000, snAppMapPetrol5000, snAppMapPetrol6000};
     load.Options = {dtoPetrolMaps};
     load.Versions = FLogic->Releases();
     load.Question = _("Save PETROL map to device?");
-    FLogic->LoadConfig(path, load);
     // The points' pressures and the count come from the file's classes; shown at once.
-    UpdateUI(false);
+    if (FController->LoadSectionsFromFile("BtnMapReadFromConfigClick", load, [this] { FRefreshPetrolMapPoints = true; }))
+        UpdateUI(false);
 }
 
 int TPageMap::RecountPetrolMapPoints() {

@@ -57,9 +57,8 @@ public:
     // The ZERA cell under the pointer's hint ("" over a fixed cell).
     QString ZeraCellHint(int row, int column) const;
 
-    // Test seams: the beep (QApplication::beep otherwise) and the file choice (a file dialog).
+    // Test seam: the beep (QApplication::beep otherwise).
     std::function<void()> Beep;
-    std::function<std::string(const std::string& startFolder)> ChooseSettingsFile;
 
     // ---- IBaseView
     void InitDependencies() override;
@@ -98,7 +97,6 @@ private:
 
     TLogic* FLogic;
     TController* FController;
-    std::string FLastFolder;
     TCtlCorrections* FCtlCorrections = nullptr;
     std::unique_ptr<TCorrectionsBinding> FCorrectionsBinding;
     TCtlMapChart* FCtlMap = nullptr;

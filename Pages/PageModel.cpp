@@ -25,8 +25,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -232,6 +230,12 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
     FChBOBDadaptActive->setObjectName("ChBOBDadaptActive");
     ol->addWidget(FChBOBDadaptActive);
     cl->addWidget(FPnlOBDAdaptCorrs, row++, 0, 1, 2);
+    // The two adaptation corrections side by side: the controller's own and the petrol ECU's.
+    const QString adaptation = Q(_("ZERA: map adaptation correction of the gas controller")) + "\n" +
+                               Q(_("EZU B1/B2: OBD adaptation corrections of the petrol ECU (banks 1 and 2)"));
+    for (const char* name : {"LblMapAdaptCorr", "LblOBDAdaptCorrs"})
+        if (auto* label = corr->findChild<QLabel*>(name)) label->setToolTip(adaptation);
+    FChBOBDadaptActive->setToolTip(adaptation);
     side->addWidget(corr);
 
     auto* maxPanel = new QWidget(PnlPage());
@@ -503,27 +507,14 @@ void TPageModel::ModelDefault() {
 }
 
 void TPageModel::ModelFromFile() {
-    if (FLogic == nullptr) return;
+    if (FLogic == nullptr || FController == nullptr) return;
     if (FLogic->RealDeviceIsLocked()) return FLogic->CommonServices().PlayBeep(TMsgDlgType::mtWarning);
-    TTimersGuard timers(*FLogic, "BtnModelFromFileClick");
-    const QString path = QFileDialog::getOpenFileName(this, {}, {}, Q(_("Settings files (*.ddf)")) + ";;" + Q(_("All files (*.*)")));
-    if (path.isEmpty()) return;
-    struct Reading {
-        TManager& manager;
-        explicit Reading(TManager& m) : manager(m) { manager.SetReadingSettingsFromFile(true); }
-        ~Reading() { manager.SetReadingSettingsFromFile(false); }
-    } reading(FLogic->Manager());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
     TLoadConfigRequest request;
     request.Sections = TSectionNames{snAppCalibrModel, snAppModel};
     request.Options = {dtoModel};
     request.Versions = FLogic->Releases();
     request.Question = _("Save model to device?");
-    FLogic->LoadConfig(path.toStdString(), request);
-    UpdateModel(true);
+    if (FController->LoadSectionsFromFile("BtnModelFromFileClick", request)) UpdateModel(true);
 }
 
 void TPageModel::ActSettingsReadExecute() {
@@ -707,7 +698,8 @@ void TPageModel::UpdateGUIToHardware() {
     const bool compatible = !FLogic->OffLineMode() && tesk.ModuleCompatible();
     const std::string release = tesk.DeviceReleaseText();
     ApplyReleaseGates(this, EvaluateReleaseGates(kModelGates, compatible, release));
-    const bool obdCompatible = false;
+    const TBaseModule* obd = FLogic->Setup().OBD();
+    const bool obdCompatible = obd != nullptr && obd->ModuleCompatible();
     FChBOBDadaptActive->setVisible(!compatible || (ReleaseAtLeast(release, "C") && !obdCompatible));
 }
 
@@ -744,7 +736,7 @@ void TPageModel::ModelChartMaxXChange() {
     QScrollArea* box = FCtlModel->ScrollBox();
     const int width = box->viewport()->width();
     const int position = std::max(1, FTrBModelChartMaxX->value());
-    FCtlModel->Chart()->resize(static_cast<int>(std::lround(static_cast<double>(width) * FTrBModelChartMaxX->maximum() / position)),
+    FCtlModel->Chart()->resize(static_cast<int>(RoundHalfEven(static_cast<double>(width) * FTrBModelChartMaxX->maximum() / position)),
                                box->viewport()->height());
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QThread>
 
 namespace tesk {
 
@@ -29,6 +30,12 @@ void TSettingsDialog::done(int result) {
 
 void TSettingsDialog::AttachSettingsButtons(bool readWriteShown) {
     tesk::AttachSettingsButtons(FBtnRead, FBtnStandard, FBtnWrite, readWriteShown, FActions);
+    // The stretches before the row, between "Standard" and "Close", and after the row.
+    if (auto* row = FPnlButtons ? qobject_cast<QHBoxLayout*>(FPnlButtons->layout()) : nullptr) {
+        row->setStretch(0, readWriteShown ? 0 : 1);
+        row->setStretch(4, readWriteShown ? 1 : 0);
+        row->setStretch(6, readWriteShown ? 0 : 1);
+    }
 }
 
 void TSettingsDialog::PlaceOverOwner(bool maximisedLikeActiveWindow) {
@@ -37,7 +44,7 @@ void TSettingsDialog::PlaceOverOwner(bool maximisedLikeActiveWindow) {
     if (maximisedLikeActiveWindow && active && active->isMaximized()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-QWidget* TSettingsDialog::MakeButtonPanel(bool centred) {
+QWidget* TSettingsDialog::MakeButtonPanel() {
     FPnlButtons = new QWidget(this);
     FPnlButtons->setObjectName("PnlButtons");
     auto* row = new QHBoxLayout(FPnlButtons);
@@ -49,13 +56,13 @@ QWidget* TSettingsDialog::MakeButtonPanel(bool centred) {
         row->addWidget(b);
         return b;
     };
-    if (centred) row->addStretch(0);
+    row->addStretch(0);
     FBtnRead = button("BtnRead", "Read");
     FBtnWrite = button("BtnWrite", "Write");
     FBtnStandard = button("BtnStandard", "Standard");
     row->addStretch(1);
     QPushButton* close = button("BtnClose", "Close");
-    if (centred) row->addStretch(0);
+    row->addStretch(0);
     // The settings buttons show once they carry their commands.
     for (QPushButton* b : {FBtnRead, FBtnWrite, FBtnStandard}) b->hide();
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -68,7 +75,20 @@ QWidget* TSettingsDialog::MakeButtonPanel(bool centred) {
 }
 
 void TSettingsDialog::UpdateUI(bool pageActive) {
-    if (pageActive) FLogic.CopySectionsFromDevState(TSectionNames{FSection}, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+    if (!pageActive) return;
+    FLogic.CopySectionsFromDevState(TSectionNames{FSection}, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+    UIStateChange({});
+}
+
+void TSettingsDialog::UIStateChange(const TUIStateChange&) {
+    // The worker reports a change on its own thread: the button is marked on the UI thread, and
+    // not after the dialog has gone.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { UIStateChange({}); }, Qt::QueuedConnection);
+        return;
+    }
+    const TGlobalUIState* state = FLogic.UIState();
+    if (FBtnWrite) SetModificationStatus(FBtnWrite, state != nullptr && state->Modified(), false);
 }
 
 void TSettingsDialog::SetColouredPanels(std::initializer_list<QWidget*> dialogColour,

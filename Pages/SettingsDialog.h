@@ -46,8 +46,12 @@ public:
     void SetThreadOptions(bool) override {}
     void UpdateCyclicValues() override {}
     void UpdateGUIToHardware() override {}
-    // While shown, the dialog's section comes over from the device state.
+    // While shown, the dialog's section comes over from the device state; "Write" shows whether
+    // the settings differ from the controller's.
     void UpdateUI(bool pageActive) override;
+    // "Write" marked while the UI state is modified; a report from the worker's thread is
+    // carried over to the UI thread.
+    void UIStateChange(const TUIStateChange& change) override;
     // ---- IBaseViewWidgets
     void PrepareControls(TResizeHelper*) override {}
     void UpdateControlSize(QWidget*) override {}
@@ -66,8 +70,8 @@ protected:
     // The panels painted in the customisation's dialog colour and in its window colour.
     void SetColouredPanels(std::initializer_list<QWidget*> dialogColour, std::initializer_list<QWidget*> windowColour = {});
     // The button row: Read, Write, Standard (hidden until they carry their commands), Close, and Esc
-    // closing the dialog. centred: a stretch on either side, for dialogs that centre the row.
-    QWidget* MakeButtonPanel(bool centred = false);
+    // closing the dialog. Under automatic writing "Standard" and "Close" stand together, centred.
+    QWidget* MakeButtonPanel();
 
     TLogic& FLogic;
     // Made by the dialog; attached to the commands when it opens.

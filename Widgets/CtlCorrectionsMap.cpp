@@ -396,16 +396,18 @@ void TCtlCorrectionsMap::CopyTo(int target) {
 }
 
 bool TCtlCorrectionsMap::KeyPressed(int bank, QKeyEvent* event) {
+    // A locked controller: every key pressed in the grid beeps, arrows too, and the grid still
+    // handles it as usual.
+    if (!IsAuthorized()) {
+        DoBeep();
+        return false;
+    }
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool editing = mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier);
     // The modifier's own press is not an edit yet.
     const int pressed = event->key();
     const bool modifierOnly = pressed == Qt::Key_Control || pressed == Qt::Key_Shift || pressed == Qt::Key_Alt || pressed == Qt::Key_Meta;
     if (!editing || modifierOnly) return false;
-    if (!IsAuthorized()) {
-        DoBeep();
-        return false;
-    }
     const TMapKey key = event->key() == Qt::Key_Up     ? TMapKey::Up
                         : event->key() == Qt::Key_Down ? TMapKey::Down
                         : event->key() == Qt::Key_0    ? TMapKey::Zero

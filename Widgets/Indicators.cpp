@@ -102,6 +102,7 @@ void TTaskbarProgress::SetProgress(double position, double max) {
 
 void TTaskbarProgress::Stop() {
     FPaused = false;
+    FError = false;
     if (!FRunning) return;
     FRunning = false;
     Send(false, 0);
@@ -113,6 +114,12 @@ void TTaskbarProgress::SetPaused(bool paused) {
     Send(FRunning, FFraction);
 }
 
+void TTaskbarProgress::SetError(bool error) {
+    if (error == FError) return;
+    FError = error;
+    Send(FRunning, FFraction);
+}
+
 void TTaskbarProgress::Send(bool visible, double fraction) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
@@ -121,7 +128,7 @@ void TTaskbarProgress::Send(bool visible, double fraction) {
     QVariantMap properties;
     properties.insert("progress", fraction);
     properties.insert("progress-visible", visible);
-    properties.insert("urgent", FPaused);
+    properties.insert("urgent", FPaused || FError);
     signal << FAppUri << properties;
     bus.send(signal);
 }

@@ -69,12 +69,17 @@ public:
     // for attention. Stop ends it too.
     void SetPaused(bool paused);
     bool Paused() const { return FPaused; }
+    // Failed: the launcher entry asks for attention as well (it has no colour for an error).
+    // Stop ends it too.
+    void SetError(bool error);
+    bool Error() const { return FError; }
 
 private:
     void Send(bool visible, double fraction);
     QString FAppUri;
     bool FRunning = false;
     bool FPaused = false;
+    bool FError = false;
     double FFraction = 0;
 };
 

@@ -186,6 +186,12 @@ public:
     void SetDefaultConfigFileLPG(std::string name) { FDefaultConfigFileLPG = std::move(name); }
     // The folder the file dialogs open in; the program settings' data folder.
     const std::string& DataDir() const;
+    // Reads the request's sections from a settings file the user picks (the map and model pages'
+    // "from file" buttons): at the safe line speed with the port reopened, timers stopped, the
+    // dialog in the data folder, which then becomes the file's folder; onChosen runs once a file
+    // is chosen, before it is read. False when no file was chosen.
+    bool LoadSectionsFromFile(const std::string& sender, const TLoadConfigRequest& load,
+                              const std::function<void()>& onChosen = {});
     void ActFileExitExecute();
 
     // ---- recorder (ControllerFiles.cpp); the program's recorder unless set

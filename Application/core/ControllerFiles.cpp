@@ -286,6 +286,21 @@ bool TController::FileLoadConfig(bool noQuestion) {
     return FLogic.LoadSettingsFile(FCommon, path, load);
 }
 
+bool TController::LoadSectionsFromFile(const std::string& sender, const TLoadConfigRequest& load,
+                                       const std::function<void()>& onChosen) {
+    DeviceSetSafeBaudRate(andReopenPort);
+    TTimersGuard timers(FLogic.Base(), sender);
+    WaitCursorGuard cursor(FCommon.UserInterface());
+    const TFileDialogRequest request{DataDir(), "", SettingsFileFilters(), 0, "ddf"};
+    std::string path;
+    if (!FCommon.UserInterface().OpenFileDialog(request, path) || path.empty()) return false;
+    ManagerFlag reading(FManager, &TManager::SetReadingSettingsFromFile);
+    FConfig.SetProgramDataDir(FolderOf(path));
+    if (onChosen) onChosen();
+    FLogic.LoadSettingsFile(FCommon, path, load);
+    return true;
+}
+
 bool TController::FileLoadConfigResource(const std::string& fileName, bool resetFirmware,
                                          TDataTransferOption loadOption) {
     if (fileName.empty()) {

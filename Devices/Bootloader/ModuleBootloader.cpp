@@ -236,6 +236,9 @@ void TModuleBootloader::DecodeGetInfo(const Exchange& exchange)
     if (device == nullptr) return;
     const auto record = ReadIdentityRecord(std::span<const uint8_t>(exchange.answer.data(), len - 1));
     if (!record) return;
+    // The identity is the program's, read by the UI: written under the variables' lock, also when
+    // the manager's search finds the bootloader.
+    TVariablesLockGuard lock(VariablesLock());
     device->AssignIdentityRecord(*record);
     const int main = record->BootMainVersion;
     const int release = record->BootReleaseVersion;

@@ -47,7 +47,7 @@ const S kDisabled{"Disabled"};
 
 TPlainBinding Combo(std::string control, std::string section, std::string variable, TBindOptions options, S items) {
     return TPlainBinding{std::move(control), std::move(section), std::move(variable), "ItemIndex",
-                         options,            std::move(items),   {},                  {}, 0};
+                         options,            std::move(items),   {},                  {}, 0, {}};
 }
 TPlainBinding IntArray(std::string control, std::string section, std::string variable, TBindOptions options,
                        S items, I table, int32_t def) {
@@ -65,14 +65,14 @@ TPlainBinding DoubleArray(std::string control, std::string section, std::string 
     b.defaultValue = def;
     return b;
 }
-TPlainBinding Check(std::string control, std::string section, std::string variable) {
+TPlainBinding Check(std::string control, std::string section, std::string variable, std::string hint = {}) {
     return TPlainBinding{std::move(control), std::move(section), std::move(variable), "Checked",
-                         {boReadWrite, boBoolValue}, {}, {}, {}, 0};
+                         {boReadWrite, boBoolValue}, {}, {}, {}, 0, std::move(hint)};
 }
 TPlainBinding Show(std::string control, std::string section, std::string variable, std::string property,
                    TBindOptions options) {
     return TPlainBinding{std::move(control), std::move(section), std::move(variable), std::move(property),
-                         options, {}, {}, {}, 0};
+                         options, {}, {}, {}, 0, {}};
 }
 I Scaled(const D& values, double factor) {
     I table;
@@ -97,7 +97,7 @@ std::vector<TPlainBinding> BuildInstallation() {
                             RangeValues(0.7, 2.0, 0.1), 1.0));
     t.push_back(DoubleArray("CmBConfSwitchingTemp", B, "ConfigSwitchingTemp", kRW, RangeTexts(20, 50, 5),
                             RangeValues(20, 50, 5), 35));
-    t.push_back(Check("ChBConfSwitchingTempAuto", B, "OptionSwitchingTempAuto"));
+    t.push_back(Check("ChBConfSwitchingTempAuto", B, "OptionSwitchingTempAuto", "Auto calculating switch-over temperature"));
     t.push_back(Combo("CmBConfSwitchingRpm", B, "ConfigSwitchingRpm", {boReadWrite, boFormatted, boOneBased},
                       RangeTexts(400, 1000, 50) + RangeTexts(1200, 2000, 200)));
     t.push_back(Combo("CmBConfSwitchingDelay", B, "ConfigSwitchingDelay", {boReadWrite, boFormatted},
@@ -219,7 +219,7 @@ std::vector<TPlainBinding> BuildStrategies() {
                          Scaled(RangeValues(1500, 8000, 250), 1), 4000));
     t.push_back(DoubleArray("CmBConfColdVagMaxGasTime", St, "ConfigColdVagMaxGasTime", kRW, RangeTexts(10, 30, 1),
                             RangeValues(10, 30, 1), 20));
-    t.push_back(Check("ChBConfColdVagAutoMaxGasTime", St, "OptionColdVagAutoCalcGasTime"));
+    t.push_back(Check("ChBConfColdVagAutoMaxGasTime", St, "OptionColdVagAutoCalcGasTime", "Auto calculating max gas time"));
     t.push_back(Check("ChBConfSemiSeqGasControl", St, "OptionSemiSeqGasControl"));
     t.push_back(Show("TrBConfInjectionSystemCorr", St, "ConfigInjectionSystemCorr", "Position", position));
     t.push_back(Show("LblConfInjectionSystemCorrVal", St, "ConfigInjectionSystemCorr", "Caption", caption));

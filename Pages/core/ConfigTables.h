@@ -20,6 +20,7 @@ struct TPlainBinding {
     std::vector<int32_t> intTable;    // with boIntArray
     std::vector<double> doubleTable;  // with boDoubleArray
     double defaultValue = 0;          // the table's default entry
+    std::string hint;                 // the control's hint, untranslated; empty: none
     // The hooked event: "OnChange", "OnClick" for check boxes, empty for read-only rows.
     std::string Event() const;
 };

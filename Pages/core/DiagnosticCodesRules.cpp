@@ -132,14 +132,14 @@ std::array<int, kDiagnosticCodeColumns> DiagnosticCodesColumnWidths(double scale
 std::span<const TFreezeFrameBox> DiagnosticFreezeFrameBoxes() {
     using C = TFreezeBoxContent;
     static constexpr TFreezeFrameBox kBoxes[] = {
-        {"PnlFreeze1", "Error number", "Error number", "ErrorCode", C::ErrorCode, 'A'},
-        {"PnlFreeze2", "RPM", "Engine revolutions per minute", "Rpm", C::Value, 'A'},
-        {"PnlFreeze3", "Petrol inj. time", "Petrol injection time", "Tb", C::Value, 'A'},
-        {"PnlFreeze4", "Gas inj. time", "Gas injection time", "Tg", C::Value, 'A'},
-        {"PnlFreeze5", "Pressure", "Pressure", "Psys", C::Value, 'A'},
-        {"PnlFreeze6", "Vacuum", "Vacuum", "Pcol", C::Value, 'A'},
-        {"PnlFreeze7", "Supply voltage", "Supply voltage", "SupplyVolt", C::Value, 'A'},
-        {"PnlFreeze8", "Frame occurrence count", "Frame occurrence count", "OccursCount", C::Plain, 'A'},
+        {"PnlFreeze1", "Error number", "Error number", "ErrorCode", C::ErrorCode, 0},
+        {"PnlFreeze2", "RPM", "Engine revolutions per minute", "Rpm", C::Value, 0},
+        {"PnlFreeze3", "Petrol inj. time", "Petrol injection time", "Tb", C::Value, 0},
+        {"PnlFreeze4", "Gas inj. time", "Gas injection time", "Tg", C::Value, 0},
+        {"PnlFreeze5", "Pressure", "Pressure", "Psys", C::Value, 0},
+        {"PnlFreeze6", "Vacuum", "Vacuum", "Pcol", C::Value, 0},
+        {"PnlFreeze7", "Supply voltage", "Supply voltage", "SupplyVolt", C::Value, 0},
+        {"PnlFreeze8", "Frame occurrence count", "Frame occurrence count", "OccursCount", C::Plain, 0},
         {"PnlFreeze9", " Gas temp.", "Gas temperature", "Tgas", C::Value, 'C'},
         {"PnlFreeze10", " Vaporizer temp.", "Vaporizer temperature", "Tred", C::Value, 'C'},
         {"PnlFreeze11", " Load (P/G)", "Load of petrol injectors / Load of gas injectors", "LoadTb", C::Load, 'C'},
@@ -150,7 +150,7 @@ std::span<const TFreezeFrameBox> DiagnosticFreezeFrameBoxes() {
 
 std::string FreezeFrameBoxText(const TFreezeFrameBox& box, const std::string& release, const TFreezeValue& value,
                                const TFreezeValue& secondLoad) {
-    if (!ReleaseAtLeast(release, std::string(1, box.Release))) return "---";
+    if (box.Release != 0 && !ReleaseAtLeast(release, std::string(1, box.Release))) return "---";
     switch (box.Content) {
     case TFreezeBoxContent::ErrorCode: return DiagnosticCodeText(value.Raw);
     case TFreezeBoxContent::Plain: return value.Formatted;

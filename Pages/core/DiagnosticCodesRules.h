@@ -89,7 +89,7 @@ struct TFreezeFrameBox {
     const char* Hint;     // empty: none
     const char* Variable; // suffix after "FreezeFrame_<k>_"
     TFreezeBoxContent Content;
-    char Release;         // first release that has the value
+    char Release;         // first release that has the value; 0: every release, also none known
 };
 std::span<const TFreezeFrameBox> DiagnosticFreezeFrameBoxes();
 

@@ -153,7 +153,9 @@ int ZeraFullCount(bool low) { return low ? 4 : 6; }
 int ZeraCellPoints(std::span<const TMapXY> rpmMap, int count, bool low) {
     int c = 0;
     for (const TMapXY& p : DrawnMapPoints(rpmMap, ClampMapCount(count, kRpmMapSize))) {
-        const bool inLow = static_cast<float>(p.x) <= 0.6f;
+        // The stored single-precision pressure against the double 0.6: a point stored as 0.6
+        // (0.60000002) lies above the band's edge.
+        const bool inLow = static_cast<double>(static_cast<float>(p.x)) <= 0.6;
         if (inLow == low) ++c;
     }
     return c;

@@ -158,8 +158,8 @@ void ReachRightEnd(const std::vector<TModelXY>& calculated, std::vector<TModelXY
 
 // Fits each model point from index 3 to the calculated points around it, then scales the
 // points above the last fitted one by the same relative change.
-void Refit(const std::vector<TModelXY>& calculated, const TModelXY& point0, std::vector<TModelXY>& vars,
-           std::vector<TModelXY>& work) {
+void Refit(const std::vector<TModelXY>& calculated, const TModelSnapshot& snapshot, const TModelXY& point0,
+           std::vector<TModelXY>& vars, std::vector<TModelXY>& work) {
     const int last = static_cast<int>(vars.size()) - 1;
     int anchor = -1;
     double previousTg = 0;
@@ -186,8 +186,11 @@ void Refit(const std::vector<TModelXY>& calculated, const TModelXY& point0, std:
         }
     }
     if (anchor < 0) return;
-    // The anchor's height above point 0 before its fit; equal heights would divide by zero.
-    const double span = previousTg - point0.Y;
+    // The change is relative to the anchor's height above point 0 in the snapshot, also when the
+    // reach of the right end moved it; a point inserted there counts as the snapshot's last one.
+    // Equal heights would divide by zero.
+    const int snapshotIdx = std::min(anchor, snapshot.lastIdx);
+    const double span = snapshot.points[static_cast<size_t>(snapshotIdx)].Y - point0.Y;
     if (span == 0) return;
     const double factor = 1 + (work[static_cast<size_t>(anchor)].Y - previousTg) / span;
     for (int i = anchor + 1; i <= last; ++i) {
@@ -215,7 +218,7 @@ TModelCalcResult CalculateAndSetModel2(const TModelCalcInput& input, bool doSet)
     r.workingCopy = r.variables;
     if (r.variables.empty()) return r;
     ReachRightEnd(r.calculated, r.variables, r.workingCopy);
-    Refit(r.calculated, r.variables[0], r.variables, r.workingCopy);
+    Refit(r.calculated, snapshot, r.variables[0], r.variables, r.workingCopy);
     return r;
 }
 

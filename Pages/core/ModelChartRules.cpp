@@ -1,5 +1,7 @@
 #include "Pages/core/ModelChartRules.h"
 
+#include "Services/Format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -124,7 +126,7 @@ std::vector<TModelXY> TrendCubic(std::span<const TModelMapPoint> points, int cou
         }
     }
     std::vector<TModelXY> curve;
-    const long steps = std::lround(greatest - least);
+    const long steps = static_cast<long>(RoundHalfEven(greatest - least));
     for (long k = 0; k <= steps; ++k) {
         const double x = least + static_cast<double>(k);
         curve.push_back({x, c[0] + c[1] * x + c[2] * x * x + c[3] * x * x * x});
@@ -139,7 +141,7 @@ std::vector<TModelXY> PetrolClassMarks(std::span<const TModelMapPoint> points, i
 }
 
 double ModelLeftAxisMax(double greatestTg) {
-    return greatestTg > 30 ? std::round(greatestTg + 0.5 + 2) : 30;
+    return greatestTg > 30 ? static_cast<double>(RoundHalfEven(greatestTg + 0.5 + 2)) : 30;
 }
 
 TModelEditResult ApplyModelKey(std::vector<TModelXY>& points, int a, TModelKey key, const TModelKeyState& state,

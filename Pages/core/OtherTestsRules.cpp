@@ -60,7 +60,9 @@ TCleaningOutput TCleaningProcedure::Tick(const TCleaningInputs& in) {
         ++FState;
     } else {
         FIntervalMs = in.DelayMs;
+        // The round's end sets the valve, then puts every cylinder on petrol.
         out.Valve = in.Psys < FStartPsys - 0.4 ? TValveCommand::Open : TValveCommand::Close;
+        out.ValveFirst = true;
         FState = 0;
         out.Mask = 0;
     }
@@ -71,7 +73,7 @@ TCleaningOutput TCleaningProcedure::Finish(bool runningOnGas) {
     if (!FRunning) return {};
     FRunning = false;
     FState = -1;
-    return {true, 0xFF, runningOnGas ? TValveCommand::Open : TValveCommand::Close};
+    return {true, 0xFF, runningOnGas ? TValveCommand::Open : TValveCommand::Close, false};
 }
 
 void TCleaningProcedure::Advance(int ms, const std::function<TCleaningInputs()>& inputs,

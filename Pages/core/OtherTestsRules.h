@@ -39,6 +39,7 @@ struct TCleaningOutput {
     bool SendMask = false;
     uint8_t Mask = 0; // bit n - 1: cylinder n on gas
     TValveCommand Valve = TValveCommand::None;
+    bool ValveFirst = false; // the valve is set before the mask is sent
     bool operator==(const TCleaningOutput&) const = default;
 };
 struct TCleaningInputs {

@@ -128,6 +128,13 @@ private slots:
         QCOMPARE(beeps, 1);
         QCOMPARE(RowPoint(rig, 2), 6);
         QCOMPARE(UserRead([&] { return ConfigMapCorrsBank2(rig.logic.Setup().Tesk().UIState()).GetRangeX(2).IntValue(); }), 6);
+
+        // Typed digits are not taken (no beep half-way through a number); the arrow keys step.
+        QTest::keyClicks(dialog.RowUpDown(3), "1");
+        QCOMPARE(dialog.RowUpDown(3)->value(), 6);
+        QCOMPARE(beeps, 1);
+        QTest::keyClick(dialog.RowUpDown(3), Qt::Key_Down);
+        QCOMPARE(RowPoint(rig, 2), 5);
     }
 
     void automaticWritingLeavesStandardAndClose() {

@@ -1,6 +1,7 @@
 // The basic and strategies pages on the configuration engine: a value reaches the page's control
 // through the engine's binding, "07" in the divider edit leaves "7", two cylinders on an older
-// release warn and store nothing, and both pages are pictured.
+// release warn and store nothing, the track bars' step buttons, the advanced cut-off hints and
+// their reset, the cold-engine limits' release gate, and both pages are pictured.
 #include "Application/core/Logic.h"
 #include "Binding/BindingEngine.h"
 #include "LogicRig.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -39,8 +41,14 @@ class PageConfigTest : public QObject {
         TReleaseContext release{false, ""};
         std::vector<std::string> warnings;
         std::vector<std::string> commands;
+        std::vector<std::string> questions;
+        bool answerYes = false;
         TEngineConfiguration engine{events, ui,
-                                    TEngineConfiguration::THost{[this] { return release; }, [](const std::string&) { return false; },
+                                    TEngineConfiguration::THost{[this] { return release; },
+                                                                [this](const std::string& q) {
+                                                                    questions.push_back(q);
+                                                                    return answerYes;
+                                                                },
                                                                 [this](const std::string& w) { warnings.push_back(w); },
                                                                 {},
                                                                 [this](const std::string& c) { commands.push_back(c); }}};
@@ -277,6 +285,107 @@ private slots:
         QCOMPARE(page.findChild<QSlider*>("TrBConfInjectionSystemCorr")->value(), 15);
         page.show();
         QVERIFY(SaveWidgetShot(page, "PageConfigStrategies"));
+    }
+
+    // "-" and "+" beside each track bar move it by its line size, within its range, and the
+    // value reaches the variable through the track bar's binding.
+    void stepButtonsMoveTheirTrackBarByItsLineSize() {
+        Rig r;
+        TPageConfigStrategies page(nullptr, r.events);
+        const struct {
+            const char* stem;
+            const char* bar;
+            const char* variable;
+            int step;
+        } bars[] = {{"BtnConfAccelerationCorrect", "TrBConfAccelerationCorrect", "ConfigAccelerationCorrect", 1},
+                    {"BtnConfAccAggressivenes", "TrBConfAccelerationAggressiveness", "ConfigAccelerationAggressiveness", 1},
+                    {"BtnConfAddPetrolEnrich", "TrBConfPetrolAddPetrolTimeDiv", "ConfigPetrolAddPetrolTimeDiv", 1},
+                    {"BtnConfInjectionSystemCorr", "TrBConfInjectionSystemCorr", "ConfigInjectionSystemCorr", 5},
+                    {"BtnTbSignalFilterVal", "TbSignalFilterVal", "ConfigPollPetrolReadingsFilter", 1}};
+        for (const auto& b : bars) {
+            auto* bar = page.findChild<QSlider*>(b.bar);
+            auto* less = page.findChild<QPushButton*>(QString(b.stem) + "Less");
+            auto* more = page.findChild<QPushButton*>(QString(b.stem) + "More");
+            QVERIFY2(bar && less && more, b.stem);
+            const int start = bar->value() < bar->maximum() ? bar->value() : bar->value() - b.step;
+            bar->setValue(start);
+            more->click();
+            QCOMPARE(bar->value(), start + b.step);
+            QCOMPARE(UserRead([&] { return r.ui.Var(b.variable).IntValue(); }), start + b.step);
+            less->click();
+            QCOMPARE(bar->value(), start);
+            bar->setValue(bar->maximum());
+            more->click();
+            QCOMPARE(bar->value(), bar->maximum());
+        }
+        // The filtration's panel holds the track bar and its buttons, gated together.
+        auto* filtration = page.findChild<QWidget*>("PnlTbSignalFiltration");
+        QVERIFY(filtration && filtration->findChild<QPushButton*>("BtnTbSignalFilterValMore"));
+    }
+
+    // The advanced cut-off values show in the cut-off labels' hints, maroon with a hand cursor
+    // while any differs from its default; a double click offers the defaults back.
+    void advancedCutOffValuesShowInTheLabelsAndResetOnADoubleClick() {
+        Rig r;
+        TPageConfigStrategies page(nullptr, r.events);
+        page.show();
+        auto* letting = page.findChild<QLabel*>("LblConfCutOffPressLettingOff");
+        auto* enrich = page.findChild<QLabel*>("LblConfCutOffEnrichTb");
+        QVERIFY(letting && enrich);
+        QCOMPARE(letting->text(), QString("Pressure letting off"));
+        r.Force();
+        QVERIFY(letting->toolTip().isEmpty());
+        QCOMPARE(letting->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseDClick(letting, Qt::LeftButton);
+        QVERIFY(r.questions.empty()); // every value at its default: nothing to ask
+
+        UserSetDoubleValue(r.ui.Var("ConfigCutOffPressLettingOffSpace"), 60);
+        UserSetDoubleValue(r.ui.Var("ConfigCutOffPressEnrichSpace"), 100);
+        r.Process();
+        QCOMPARE(letting->toolTip(), QString("<FONT color=\"#800000\">Space between injs. = 60 [ms]</FONT>"));
+        QCOMPARE(letting->palette().color(QPalette::WindowText), QColor(0x80, 0, 0));
+        QCOMPARE(letting->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(enrich->toolTip().contains("Space between injs. = 100 ["));
+        UserSetDoubleValue(r.ui.Var("ConfigCutOffPressLettingOffTg"), 6);
+        r.Process();
+        QVERIFY(letting->toolTip().startsWith("<FONT color=\"#800000\">Injection for letting off = 6 [ms]</FONT><br>"));
+
+        QTest::mouseDClick(enrich, Qt::LeftButton); // answered No
+        QCOMPARE(r.questions.size(), size_t(1));
+        QVERIFY(r.questions[0].find("You do not have permissions to modify these parameters.") != std::string::npos);
+        QCOMPARE(r.ui.Var("ConfigCutOffPressLettingOffTg").DoubleValue(), 6.0);
+        r.answerYes = true;
+        QTest::mouseDClick(letting, Qt::LeftButton);
+        for (const char* name : {"ConfigCutOffPressLettingOffTg", "ConfigCutOffPressLettingOffSpace", "ConfigCutOffPressEnrichSpace"})
+            QVERIFY2(UserRead([&] { return r.ui.Var(name).IsDefaultValue(); }), name);
+        r.Process();
+        QVERIFY(letting->toolTip().isEmpty() && enrich->toolTip().isEmpty());
+        QCOMPARE(letting->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // Before release "J" only the cold-engine limits are gated: Min and Max stay editable. The
+    // automatic options explain themselves.
+    void coldEngineLimitsAloneWaitForReleaseJ() {
+        Rig r;
+        TPageConfigStrategies page(nullptr, r.events);
+        page.show();
+        r.release = {true, "I"};
+        r.events.Wrapper(*TQtEventForm::For(&page)).UpdateGUIToHardware();
+        auto* cold = page.findChild<QGroupBox*>("GrBColdVag");
+        QVERIFY(cold && !cold->isEnabled());
+        QVERIFY(cold->findChild<QComboBox*>("CmBConfColdVagTred"));
+        for (const char* name : {"CmBConfMinInjectionTime", "CmBConfMaxInjectionTime"}) {
+            QVERIFY2(page.findChild<QComboBox*>(name)->isEnabled(), name);
+            QVERIFY2(!cold->isAncestorOf(page.findChild<QComboBox*>(name)), name);
+        }
+        r.release = {true, "J"};
+        r.events.Wrapper(*TQtEventForm::For(&page)).UpdateGUIToHardware();
+        QVERIFY(cold->isEnabled());
+
+        QCOMPARE(page.findChild<QCheckBox*>("ChBConfColdVagAutoMaxGasTime")->toolTip(), QString("Auto calculating max gas time"));
+        TPageConfigBasic basic(nullptr, r.events);
+        QCOMPARE(basic.findChild<QCheckBox*>("ChBConfSwitchingTempAuto")->toolTip(),
+                 QString("Auto calculating switch-over temperature"));
     }
 
     void theHotStartTemperatureFollowsItsOptionAndRelease() {

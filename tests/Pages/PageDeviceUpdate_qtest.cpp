@@ -8,6 +8,7 @@
 #include "Pages/CorrectionsServices.h"
 #include "Pages/PageDeviceUpdate.h"
 #include "QTestMain.h"
+#include "Widgets/Indicators.h"
 #include "RunningWorker.h"
 #include "Tesk/TeskModule.h"
 #include "TestFolder.h"
@@ -19,9 +20,46 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <filesystem>
+#include <memory>
+
 namespace PageDeviceUpdate_qtest {
 
 using namespace tesk;
+
+// A controller whose bootloader takes an image of `records` update records, and the page on
+// the image's file with the flashing started; the page's timer never looks (the end of the
+// flashing wakes the page).
+struct Flashing {
+    explicit Flashing(size_t records) : dir(NewTestFolder("tesk-pageupdate-")), imageSize(records * kUpdateRecordSize) {
+        WriteBytes(dir / "Data_4.0F.uqa", MakeUpdateFile(imageSize));
+        rig.sim.Locked([this](sim::Simulator& s) {
+            s.Controller().bootloader->applicationSize = imageSize;
+            return 0;
+        });
+    }
+    ~Flashing() {
+        page.reset();
+        std::filesystem::remove_all(dir);
+    }
+    bool Start() {
+        if (!rig.Connect()) return false;
+        rig.ui.defaultAnswer = mrYes;
+        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+        page = std::make_unique<TPageDeviceUpdate>(rig.logic, nullptr, dir.string(), dir.string());
+        page->findChild<QTimer*>("TimerUpdate")->setInterval(24 * 3600 * 1000);
+        page->UpdateUI(true);
+        auto* files = page->findChild<QTableWidget*>("StGFileInfo");
+        if (files->rowCount() < 1) return false;
+        files->setCurrentCell(0, 0);
+        page->PerformUpdateFirmware(false);
+        return page->Sequence().State() == TUpdatePageState::Flashing;
+    }
+    test::LogicRig rig;
+    std::filesystem::path dir;
+    size_t imageSize;
+    std::unique_ptr<TPageDeviceUpdate> page;
+};
 
 class PageDeviceUpdateTest : public QObject {
     Q_OBJECT
@@ -143,30 +181,28 @@ private slots:
         std::filesystem::remove_all(dir);
     }
 
+    // A cancel during the flashing pauses the launcher entry's progress until the update ends.
+    void aCancelPausesTheTaskbarProgress() {
+        Flashing f(200);
+        QVERIFY(f.Start());
+        auto* taskbar = f.page->findChild<TTaskbarProgress*>("TaskbarProgress");
+        f.page->findChild<QPushButton*>("BtBUpdateCancel")->click();
+        QVERIFY(taskbar->Running() && taskbar->Paused());
+        QTRY_VERIFY_WITH_TIMEOUT(f.page->Sequence().State() == TUpdatePageState::Idle, 30000);
+        QVERIFY(!taskbar->Running() && !taskbar->Paused());
+    }
+
     // The end of the flashing wakes the page: the restart and reconnection follow at once, without
     // waiting for the timer's next look (here one that never comes). The buttons come back as
     // they were before the update.
     void theEndOfTheFlashingWakesThePageAndTheButtonsComeBack() {
-        test::LogicRig rig;
-        const auto dir = NewTestFolder("tesk-pageupdate-");
-        const size_t imageSize = 20 * kUpdateRecordSize;
-        WriteBytes(dir / "Data_4.0F.uqa", MakeUpdateFile(imageSize));
-        rig.sim.Locked([&](sim::Simulator& s) {
-            s.Controller().bootloader->applicationSize = imageSize;
-            return 0;
-        });
-        QVERIFY(rig.Connect());
-        rig.ui.defaultAnswer = mrYes;
-        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
-        TPageDeviceUpdate page(rig.logic, nullptr, dir.string(), dir.string());
-        page.findChild<QTimer*>("TimerUpdate")->setInterval(24 * 3600 * 1000);
-        page.UpdateUI(true);
-        auto* files = page.findChild<QTableWidget*>("StGFileInfo");
-        QVERIFY(files->rowCount() >= 1);
-        files->setCurrentCell(0, 0);
-
-        page.PerformUpdateFirmware(false);
-        QVERIFY(page.Sequence().State() == TUpdatePageState::Flashing);
+        Flashing f(20);
+        QVERIFY(f.Start());
+        test::LogicRig& rig = f.rig;
+        TPageDeviceUpdate& page = *f.page;
+        const size_t imageSize = f.imageSize;
+        auto* taskbar = page.findChild<TTaskbarProgress*>("TaskbarProgress");
+        QVERIFY(taskbar && taskbar->Running() && !taskbar->Paused() && !taskbar->Error());
         // The program's reconnection looks at the fast update's status while the update still
         // runs: the button stays there, disabled.
         auto* fast = page.findChild<QPushButton*>("BtBUpdateFirmwareFast");
@@ -181,7 +217,6 @@ private slots:
         QVERIFY(!fast->isHidden());
         QVERIFY(fast->isEnabled());
         QVERIFY(page.findChild<QPushButton*>("BtBUpdateCancel")->isHidden());
-        std::filesystem::remove_all(dir);
     }
 };
 

@@ -82,6 +82,20 @@ private slots:
         QVERIFY(!page.findChild<QWidget*>("PnlFreezeFrameInfo")->isVisible());
     }
 
+    // Without a controller's identity the first eight boxes still show the frame; only the
+    // boxes of later releases show dashes.
+    void withoutAReleaseTheFirstEightBoxesShowTheFrame() {
+        test::LogicRig rig;
+        rig.notebook.placements["PageDiagnosticCodes"] = INotebook::TPlacement{0, false};
+        TPageDiagnosticCodes page(&rig.logic);
+        RecordTwoCodes(rig);
+        page.UpdateUI(false);
+        page.Grid()->setCurrentCell(1, 0);
+        QCOMPARE(Text(page, "PnlFreeze1"), QString("E017"));
+        QVERIFY(Text(page, "PnlFreeze2").startsWith("2450"));
+        QCOMPARE(Text(page, "PnlFreeze9"), QString("---"));
+    }
+
     void releaseBGatesTheThirdFreezeFrameColumn() {
         test::LogicRig rig;
         std::string reply;

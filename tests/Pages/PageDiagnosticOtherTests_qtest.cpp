@@ -20,6 +20,8 @@
 #include <QSlider>
 #include <QtTest>
 
+#include <functional>
+
 namespace PageDiagnosticOtherTests_qtest {
 
 using namespace tesk;
@@ -127,14 +129,25 @@ private slots:
         QVERIFY(rig.UI("LocalActiveCleaningGasInjectors").IntValue() != 0);
         QVERIFY(p.page.CleaningTimer().isActive());
         QCOMPARE(p.page.CleaningTimer().interval(), 250);
-        // Begin, all petrol, 1, 2, pause; 1, 2, pause.
-        QCOMPARE(TickAndRecord(rig, p.page, 8), (std::vector<int>{0, 0, 1, 2, 0, 1, 2, 0}));
+        // Begin, all petrol, 1, 2, pause; 1, 2, pause. The pause sets the valve first, then the mask.
+        QCOMPARE(TickAndRecord(rig, p.page, 4), (std::vector<int>{0, 0, 1, 2}));
+        const auto sentBy = [&rig](const std::function<void()>& step) {
+            const size_t before = Outputs(rig).actions.size();
+            step();
+            const std::vector<int> all = Outputs(rig).actions;
+            return std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        };
+        QCOMPARE(sentBy([&] { QCOMPARE(TickAndRecord(rig, p.page, 1), (std::vector<int>{0})); }),
+                 (std::vector<int>{doACT_APP_setGasValveState, doACT_APP_setGasEmulatorState}));
+        QCOMPARE(TickAndRecord(rig, p.page, 3), (std::vector<int>{1, 2, 0}));
         QCOMPARE(p.page.CleaningTimer().interval(), 9000); // holding the pause
         QVERIFY(!rig.logic.UIState()->Modified());
 
         active->click(); // off: the next tick, within 250 ms, ends it
         QCOMPARE(p.page.CleaningTimer().interval(), 250);
-        QCOMPARE(TickAndRecord(rig, p.page, 1), (std::vector<int>{255}));
+        // The end puts every cylinder on gas first, then sets the valve.
+        QCOMPARE(sentBy([&] { QCOMPARE(TickAndRecord(rig, p.page, 1), (std::vector<int>{255})); }),
+                 (std::vector<int>{doACT_APP_setGasEmulatorState, doACT_APP_setGasValveState}));
         QCOMPARE(Outputs(rig).valve, 1); // the controller runs on gas: valve open
         QVERIFY(!p.page.CleaningTimer().isActive());
         QVERIFY(!p.page.Cleaning().Running());

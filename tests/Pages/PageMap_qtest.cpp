@@ -2,7 +2,8 @@
 // base-map percentage from the UI state, device counts of 255 clamped, the RPM range refused
 // before release "D" and the maximum following the minimum, the ZERA colours, present cell and
 // hint, a refused clear reported by name, the ZERA panel collapsed and expanded, a petrol map read
-// from a file at the safe line speed, and a picture with the cross-hair, ZERA table and trends.
+// from a file at the safe line speed, the verification's abort button, and a picture with the
+// cross-hair, ZERA table and trends.
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
@@ -11,6 +12,7 @@
 #include "Pages/CtlMapChart.h"
 #include "Pages/PageMap.h"
 #include "QTestMain.h"
+#include "RigController.h"
 #include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
@@ -25,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -37,25 +40,6 @@
 namespace PageMap_qtest {
 
 using namespace tesk;
-
-// The controller's view of the rig's logic: enough for its line-speed commands.
-class RigControllerLogic : public IControllerLogic {
-public:
-    explicit RigControllerLogic(test::LogicRig& rig) : FRig(rig) {}
-    TBaseLogic& Base() override { return FRig.logic; }
-    TModuleSetup& Modules() override { return FRig.logic.Setup(); }
-    void UpdateActivePage(bool) override {}
-    void ProcessActiveCyclicValues() override {}
-    bool ViewDialogOpen() const override { return false; }
-    bool AutoSetupDialogOpen() const override { return false; }
-    void UpdatePagesToHardware() override {}
-    void ProcessBindingEvents(const std::string& page) override { FRig.logic.Bindings().ProcessBindingEvents(page); }
-    void TranslateUI() override {}
-    void CustomizeParams(TCustomProductVersion) override {}
-
-private:
-    test::LogicRig& FRig;
-};
 
 class PageMapTest : public QObject {
     Q_OBJECT
@@ -271,15 +255,14 @@ private slots:
         QCOMPARE(panel->height(), 220);
     }
 
-    // The petrol map from a file: the line drops to the safe speed before the file is chosen, as
-    // the map may be written to the controller next.
+    // The petrol map from a file: at the safe line speed, as the map may be written to the
+    // controller next; the dialog starts in the data folder.
     void petrolMapFromFileAtTheSafeLineSpeed() {
         test::LogicRig rig;
         QVERIFY(rig.Connect());
         rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
-        RigControllerLogic controllerLogic(rig);
-        TConfig config{rig.common};
-        TController controller(controllerLogic, rig.manager, rig.common, config, nullptr);
+        test::RigController rc(rig);
+        TController& controller = rc.controller;
         QVERIFY(controller.DeviceSetFastBaudRate(andReopenPort));
         QCOMPARE(rig.manager.ComPort().BaudRate(), comBR38400);
         TPageMap page(&rig.logic, &controller);
@@ -288,14 +271,14 @@ private slots:
         const std::string path = dir.filePath("petrol.ddf").toStdString();
         QVERIFY(rig.logic.SaveConfig(path, TSectionNames{snAppMapPetrol}));
 
-        TComBaudRate rateAtChoice = comBR38400;
-        page.ChooseSettingsFile = [&](const std::string&) {
-            rateAtChoice = rig.manager.ComPort().BaudRate();
-            return path;
-        };
+        // The dialog starts in the program's data folder, which then becomes the file's folder.
+        rc.config.SetProgramDataDir("/nowhere/data/");
+        rig.ui.filePaths = {path};
         rig.ui.answers = {mrNo};
-        page.ReadPetrolMapFromFile();
-        QCOMPARE(rateAtChoice, comBR9600);
+        page.findChild<QPushButton*>("BtnMapReadFromConfig")->click();
+        QCOMPARE(rig.ui.fileDialogs.size(), size_t{1});
+        QCOMPARE(rig.ui.fileDialogs[0].request.Folder, std::string("/nowhere/data/"));
+        QCOMPARE(controller.DataDir(), dir.path().toStdString() + "/");
         QCOMPARE(rig.manager.ComPort().BaudRate(), comBR9600);
         QVERIFY(rig.sim.Controller().tesk->acceptedBaudRate != 3);
         QCOMPARE(rig.ui.boxes.size(), size_t{1});
@@ -303,6 +286,12 @@ private slots:
         QVERIFY(!rig.manager.ReadingSettingsFromFile());
         // Still talking to the controller at that speed.
         QVERIFY(rig.logic.Setup().Tesk().ReadAdaptCorrsB1());
+
+        // The chart's abort button of the verification runs the controller's command: its question.
+        rig.ui.answers = {mrNo};
+        page.findChild<QPushButton*>("BtnCancelAutoverify")->click();
+        QCOMPARE(rig.ui.boxes.size(), size_t{2});
+        QVERIFY(QString::fromStdString(rig.ui.boxes[1].text).contains("Abort Auto-Setup verification?"));
     }
 
     void pictureWhileDriving() {

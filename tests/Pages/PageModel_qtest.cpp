@@ -3,6 +3,7 @@
 // Page Up, a point dragged with the mouse and its marker's blink, Enter under automatic saving
 // writing and clearing the gas map, "Default" followed by the automatic write, the idle model gated
 // before release "B", the multiplier kept in the program settings and the RPM beep while shown.
+#include "Application/core/AccessoryHosts.h"
 #include "Application/core/Config.h"
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
@@ -11,6 +12,7 @@
 #include "Pages/PageMap.h"
 #include "Pages/PageModel.h"
 #include "QTestMain.h"
+#include "RigController.h"
 #include "Services/Format.h"
 #include "Simulator/SimControl.h"
 #include "Tesk/TeskCommands.h"
@@ -23,8 +25,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -138,9 +142,18 @@ private slots:
         page.UpdateCyclicValues();
         QVERIFY(SaveWidgetShot(page, "PageModel"));
 
-        // "Max" at 10 makes the chart 2.5 times as wide as the scroll box.
+        // "Max" at 10 makes the chart 2.5 times as wide as the scroll box; a box width of 4k + 1
+        // gives 10k + 2.5, whose half goes down to the even neighbour.
         page.findChild<QSlider*>("TrBModelChartMaxX")->setValue(10);
-        QCOMPARE(chart->Chart()->width(), qRound(chart->ScrollBox()->viewport()->width() * 2.5));
+        bool half = false;
+        for (int k = 0; k < 12 && !half; ++k) {
+            page.PnlPage()->resize(page.PnlPage()->width() + 1, page.PnlPage()->height());
+            QCoreApplication::processEvents();
+            const int box = chart->ScrollBox()->viewport()->width();
+            half = box % 4 == 1;
+            QCOMPARE(chart->Chart()->width(), static_cast<int>(RoundHalfEven(box * 2.5)));
+        }
+        QVERIFY(half);
     }
 
     void aDraggedPointStaysBetweenItsNeighboursAndItsMarkerBlinks() {
@@ -285,6 +298,31 @@ private slots:
         QVERIFY(!page.BeepTimer()->isActive());
     }
 
+    // "From file...": the model is read at the safe line speed (it may be written next) from a
+    // dialog in the data folder, which becomes the file's folder.
+    void modelFromFileAtTheSafeLineSpeedFromTheDataFolder() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        test::RigController rc(rig);
+        QVERIFY(rc.controller.DeviceSetFastBaudRate(andReopenPort));
+        TPageModel page(&rig.logic, &rc.controller);
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("model.ddf").toStdString();
+        QVERIFY(rig.logic.SaveConfig(path, TSectionNames{snAppCalibrModel, snAppModel}));
+        rc.config.SetProgramDataDir("/nowhere/data/");
+        rig.ui.filePaths = {path};
+        rig.ui.answers = {mrNo};
+        page.findChild<QPushButton*>("BtnModelFromFile")->click();
+        QCOMPARE(rig.ui.fileDialogs.size(), size_t{1});
+        QCOMPARE(rig.ui.fileDialogs[0].request.Folder, std::string("/nowhere/data/"));
+        QCOMPARE(rc.controller.DataDir(), dir.path().toStdString() + "/");
+        QCOMPARE(rig.manager.ComPort().BaudRate(), comBR9600);
+        QCOMPARE(rig.ui.boxes.size(), size_t{1});
+        QVERIFY(QString::fromStdString(rig.ui.boxes[0].text).endsWith("Save model to device?"));
+        QVERIFY(!rig.manager.ReadingSettingsFromFile());
+    }
+
     void enterUnderAutoSaveWritesAndClearsTheGasMap() {
         test::LogicRig rig;
         QVERIFY(rig.Connect());
@@ -326,6 +364,26 @@ private slots:
         QVERIFY(Manual(rig));
         page.WriteQueuedModel();
         QCOMPARE(clears, 2);
+    }
+
+    // The OBD adaptation switch shows (from release "C") only while the OBD module is not
+    // compatible; the adaptation labels and the switch name both corrections in their hints.
+    void theObdAdaptationSwitchFollowsTheObdModule() {
+        for (bool withObd : {false, true}) {
+            test::LogicRig rig(withObd ? DeviceAccessoryFactories() : TModuleSetup::TFactories{});
+            QVERIFY(rig.Connect());
+            const TBaseModule* obd = rig.logic.Setup().OBD();
+            QCOMPARE(obd != nullptr && obd->ModuleCompatible(), withObd);
+            rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+            TPageModel page(&rig.logic);
+            page.show();
+            page.UpdateGUIToHardware();
+            auto* adaptive = page.findChild<QCheckBox*>("ChBOBDadaptActive");
+            QCOMPARE(adaptive->isVisibleTo(&page), !withObd);
+            for (QWidget* w : {static_cast<QWidget*>(adaptive), page.findChild<QWidget*>("LblMapAdaptCorr"),
+                               page.findChild<QWidget*>("LblOBDAdaptCorrs")})
+                QVERIFY(w->toolTip().contains("ZERA") && w->toolTip().contains("EZU"));
+        }
     }
 
     void releaseAGatesTheIdleModel() {

@@ -133,6 +133,9 @@ TEST(DiagnosticCodesRules, FreezeFrameBoxesShowTheirValueOrDashesBeforeTheirRele
     EXPECT_EQ(FreezeFrameBoxText(Box("PnlFreeze1"), "B", {"17", "", 17}), "E017");
     EXPECT_EQ(FreezeFrameBoxText(Box("PnlFreeze2"), "B", rpm), "2450 [r/min]");
     EXPECT_EQ(FreezeFrameBoxText(Box("PnlFreeze8"), "B", {"3", "", 3}), "3");
+    // The first eight boxes have no gate: also without a known release.
+    EXPECT_EQ(FreezeFrameBoxText(Box("PnlFreeze2"), "", rpm), "2450 [r/min]");
+    EXPECT_EQ(FreezeFrameBoxText(Box("PnlFreeze9"), "", rpm), "---");
     // Release "B": the third column (9 to 11) and the gas level show dashes.
     for (const char* name : {"PnlFreeze9", "PnlFreeze10", "PnlFreeze11", "PnlFreeze12"})
         EXPECT_EQ(FreezeFrameBoxText(Box(name), "B", rpm), "---") << name;

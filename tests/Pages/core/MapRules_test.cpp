@@ -141,8 +141,10 @@ TEST(MapPageRules, ZeraCellColoursAndHint) {
     // More points than the table holds: full green.
     EXPECT_EQ(ZeraColourIndex(8, false), 6);
     EXPECT_EQ(ZeraColourIndex(10, true), 6);
-    // 0.6 bar itself is low (compared in single precision).
-    EXPECT_EQ(ZeraCellPoints(std::vector<TMapXY>{{0.6, 1}}, 1, true), 1);
+    // A pressure stored as 0.6 bar is a single-precision 0.60000002: above the band's edge, high.
+    EXPECT_EQ(ZeraCellPoints(std::vector<TMapXY>{{0.6, 1}}, 1, true), 0);
+    EXPECT_EQ(ZeraCellPoints(std::vector<TMapXY>{{0.6, 1}}, 1, false), 1);
+    EXPECT_EQ(ZeraCellPoints(std::vector<TMapXY>{{0.5999999, 1}}, 1, true), 1);
     // A device count of 255 reads no further than the ten points of an RPM map.
     const std::vector<TMapXY> full(10, TMapXY{0.3, 2});
     EXPECT_EQ(ZeraCellPoints(full, 255, true), 10);

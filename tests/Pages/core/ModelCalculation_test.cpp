@@ -217,6 +217,20 @@ TEST(ModelCalculation, SetRefitsPointsToTheCalculatedOnesAndScalesThoseAbove) {
     EXPECT_FALSE(Calc(kModel, Petrol(1, 12), Gas({2, 2, 4}, false), true).modelSet);
 }
 
+// Point 5 (19 ms) lies beyond the calculated end (17.5 ms) and moves to 17 ms before it is
+// fitted: the points above it scale by its change relative to its height in the snapshot (22.8),
+// not to its height after the move (20.4).
+TEST(ModelCalculation, TheScaleAboveAMovedAnchorIsRelativeToTheSnapshot) {
+    const TModelSnapshot model = Snapshot({0, 3, 6, 9, 13, 19, 23, 27});
+    const auto r = Calc(model, Petrol(1, 12), Gas({2, 2, 4, 4, 6, 6, 8, 8, 10, 10}), true);
+    ASSERT_EQ(r.variables.size(), 8u);
+    EXPECT_NEAR(r.workingCopy[5].X, 17, 1e-9);
+    EXPECT_NEAR(r.variables[5].Y, 1.32 * 17, 1e-9);
+    const double factor = 1 + (1.32 * 17 - 1.2 * 17) / (1.2 * 19);
+    EXPECT_NEAR(r.variables[6].Y, 1.2 * 23 * factor, 1e-9);
+    EXPECT_NEAR(r.variables[7].Y, 1.2 * 27 * factor, 1e-9);
+}
+
 TEST(ModelCalculation, MalformedSnapshotsGiveNoCrashAndNoNaN) {
     const auto petrol = Petrol(1, 12);
     const auto gas = Gas({2, 2, 4, 4, 6, 6, 8, 8});

@@ -63,6 +63,7 @@ TEST(ModelChartRules, SlopeLineAndMultiplier) {
     EXPECT_DOUBLE_EQ(mult[1].Y, 1.5);
     EXPECT_EQ(ModelLeftAxisMax(12), 30);
     EXPECT_EQ(ModelLeftAxisMax(31.2), 34);
+    EXPECT_EQ(ModelLeftAxisMax(32), 34); // 34.5: halves go to the even neighbour
 }
 
 TEST(ModelChartRules, TrendCubicNeedsFifteenPointsAndASpan) {

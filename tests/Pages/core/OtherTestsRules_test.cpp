@@ -128,13 +128,13 @@ TEST(OtherTestsRules, SwitchingOffEndsOnTheNextTickWithAllOnGas) {
     in.RunningOnGas = true;
     const auto ticks = RunFor(p, in, 250);
     ASSERT_EQ(ticks.size(), 1u);
-    EXPECT_EQ(ticks[0].out, (TCleaningOutput{true, 0xFF, TValveCommand::Open}));
+    EXPECT_EQ(ticks[0].out, (TCleaningOutput{true, 0xFF, TValveCommand::Open, false}));
     EXPECT_FALSE(p.Running());
     EXPECT_TRUE(RunFor(p, in, 5000).empty());
 
     // The end step at once (going off-line): all on gas, the valve closed when not on gas; once.
     p.SwitchOn();
-    EXPECT_EQ(p.Finish(false), (TCleaningOutput{true, 0xFF, TValveCommand::Close}));
+    EXPECT_EQ(p.Finish(false), (TCleaningOutput{true, 0xFF, TValveCommand::Close, false}));
     EXPECT_EQ(p.Finish(false), TCleaningOutput{});
     p.SwitchOff();
     EXPECT_FALSE(p.Running());
