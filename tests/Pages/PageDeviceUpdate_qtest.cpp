@@ -192,6 +192,20 @@ private slots:
         QVERIFY(!taskbar->Running() && !taskbar->Paused());
     }
 
+    // Refused records end the update with its error: the launcher entry shows the error while
+    // the message is open, and stops after it.
+    void aFailedUpdateShowsTheErrorOnTheTaskbar() {
+        Flashing f(20);
+        f.rig.sim.Locked([](sim::Simulator& s) { return s.Controller().bootloader->refuseRecords = 1000; });
+        QVERIFY(f.Start());
+        auto* taskbar = f.page->findChild<TTaskbarProgress*>("TaskbarProgress");
+        bool errorShown = false;
+        f.rig.ui.whileOpen = [&](const auto&) { errorShown = errorShown || (taskbar->Running() && taskbar->Error()); };
+        QTRY_VERIFY_WITH_TIMEOUT(f.page->Sequence().State() == TUpdatePageState::Idle, 30000);
+        QVERIFY(errorShown);
+        QVERIFY(!taskbar->Running() && !taskbar->Error());
+    }
+
     // The end of the flashing wakes the page: the restart and reconnection follow at once, without
     // waiting for the timer's next look (here one that never comes). The buttons come back as
     // they were before the update.
