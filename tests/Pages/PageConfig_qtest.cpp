@@ -318,9 +318,17 @@ private slots:
             more->click();
             QCOMPARE(bar->value(), bar->maximum());
         }
-        // The filtration's panel holds the track bar and its buttons, gated together.
+        // The filtration's panel holds the track bar and its buttons, gated together from "D".
         auto* filtration = page.findChild<QWidget*>("PnlTbSignalFiltration");
-        QVERIFY(filtration && filtration->findChild<QPushButton*>("BtnTbSignalFilterValMore"));
+        QVERIFY(filtration);
+        auto* filterMore = filtration->findChild<QPushButton*>("BtnTbSignalFilterValMore");
+        QVERIFY(filterMore && filtration->findChild<QSlider*>("TbSignalFilterVal"));
+        for (const auto& [release, enabled] : {std::pair{"C", false}, std::pair{"D", true}}) {
+            r.release = {true, release};
+            r.events.Wrapper(*TQtEventForm::For(&page)).UpdateGUIToHardware();
+            QVERIFY2(filterMore->isEnabled() == enabled, release);
+            QVERIFY2(page.findChild<QSlider*>("TbSignalFilterVal")->isEnabled() == enabled, release);
+        }
     }
 
     // The advanced cut-off values show in the cut-off labels' hints, maroon with a hand cursor
