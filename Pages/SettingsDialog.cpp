@@ -30,7 +30,9 @@ void TSettingsDialog::done(int result) {
 
 void TSettingsDialog::AttachSettingsButtons(bool readWriteShown) {
     tesk::AttachSettingsButtons(FBtnRead, FBtnStandard, FBtnWrite, readWriteShown, FActions);
-    // The stretches before the row, between "Standard" and "Close", and after the row.
+    // Under automatic writing only "Standard" and "Close" show: the outer stretches (items 0 and 6)
+    // then share the room and centre the pair; otherwise the one before "Close" (item 4) pushes it
+    // to the right end.
     if (auto* row = FPnlButtons ? qobject_cast<QHBoxLayout*>(FPnlButtons->layout()) : nullptr) {
         row->setStretch(0, readWriteShown ? 0 : 1);
         row->setStretch(4, readWriteShown ? 1 : 0);
