@@ -57,6 +57,8 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         if (FWindow && FLogic) FLogic->Bindings().ForceBindingEvents(FWindow->objectName().toStdString());
     });
 
+    // Forms, pages and rows the program builds later appear in the language in force.
+    TFormTranslator::Instance().TranslateOnShow();
     FSplash = std::make_unique<TSplash>();
     FSplash->show();
     QApplication::processEvents();
@@ -90,8 +92,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         *FConfig, [actions = FActions.get()](const std::string& name) { return actions->Action(name); },
         TMainWindowHooks{}, FLogic->AdapterStandalone());
     FWindow->Attach(*FLogic, *FController);
-    // The window's own texts (ribbon tabs and groups, its own commands) follow the language; the
-    // readings column and the pages, added after, translate themselves.
+    // The window and everything later put in it (the pages, the readings column) follow the language.
     TFormTranslator::Instance().Translate(FWindow.get());
     FUserInterface->SetMainWindow(FWindow.get());
     TQtBoundControl::MarkAsMainForm(FWindow.get());
