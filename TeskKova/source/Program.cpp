@@ -52,9 +52,6 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     common.SetOnLanguageChange([this] {
         TFormTranslator::Instance().Retranslate();
         if (FActions) FActions->Retranslate();
-        if (FWindow && FWindow->ReadingsPanel()) FWindow->ReadingsPanel()->RetranslateUI();
-        // Texts the window's bindings make (the OBD status, hints) are made again in the new language.
-        if (FWindow && FLogic) FLogic->Bindings().ForceBindingEvents(FWindow->objectName().toStdString());
     });
 
     // Forms, pages and rows the program builds later appear in the language in force.
@@ -193,7 +190,13 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         status->PrepareActionButtons(quick);
     };
     prepareQuickStart();
-    FLogic->SetOnTranslateUI(prepareQuickStart);
+    // After the variables' own texts: the readings column shows their descriptions.
+    FLogic->SetOnTranslateUI([this, prepareQuickStart] {
+        prepareQuickStart();
+        if (FWindow->ReadingsPanel()) FWindow->ReadingsPanel()->RetranslateUI();
+        // Texts the window's bindings make (the OBD status, hints) are made again in the new language.
+        FLogic->Bindings().ForceBindingEvents(FWindow->objectName().toStdString());
+    });
     BindRibbonOBDControls(*FWindow, *FLogic, *FController, *FActions);
     CreateReadingsPanel(*FWindow, *FLogic, *FController, *FActions, *FManager, DataRecorder());
     FManager->TimerThread().Start();

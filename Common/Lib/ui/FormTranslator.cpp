@@ -53,7 +53,13 @@ const char* CaptionProperty(const QWidget* w) {
 }
 
 QString Translated(const std::string& source) {
-    return QString::fromStdString(tesk::Translate(source)).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    std::string text = tesk::Translate(source);
+    // A caption with a colon of its own ("Computer code:") takes the catalogue's text without one.
+    if (text == source && source.size() > 1 && source.back() == ':') {
+        const std::string bare = source.substr(0, source.size() - 1);
+        if (const std::string t = tesk::Translate(bare); t != bare) text = t + ":";
+    }
+    return QString::fromStdString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
 } // namespace

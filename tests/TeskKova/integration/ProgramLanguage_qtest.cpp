@@ -118,7 +118,9 @@ public:
         for (QWidget* w : widgets) {
             if (!w->isVisible()) continue;
             for (const QString& text : ShownTexts(w)) {
-                if (FCatalogue.find(text) == FCatalogue.end()) continue;
+                // A caption with a colon of its own counts as the catalogue's text without one.
+                const bool colon = text.size() > 1 && text.endsWith(':') && FCatalogue.count(text.chopped(1));
+                if (FCatalogue.find(text) == FCatalogue.end() && !colon) continue;
                 const QString name = w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName();
                 const QString line = QString("%1: %2 \"%3\"").arg(where, name, QString(text).replace('\n', "\\n"));
                 if (!Found.contains(line)) Found << line;
@@ -262,6 +264,15 @@ private slots:
                 QVERIFY2(looker.Seen.size() > before, qPrintable(looker.Step + " showed nothing"));
             }
             qInfo() << "looked at:" << looker.Seen;
+            // Pictures of the pages in Greek, for a person to look at.
+            program.Controller().Execute("ActLanguageGreek");
+            for (const TPageAction& page : PageActions) {
+                QAction* action = window.Action(page.ActionName);
+                if (PageTabIndex(page.PageName) < 0 || !action || !action->isEnabled() || page.PageName == std::string("PageStatus")) continue;
+                action->trigger();
+                if (QTest::qWaitFor([&] { return window.ActivePage() == page.PageName; }, 3000))
+                    SaveWidgetShot(window, QString("Greek_%1").arg(page.PageName));
+            }
             program.Controller().Execute("ActLanguageEnglish");
             QVERIFY2(finder.Found.isEmpty(), qPrintable("Shown in English:\n" + finder.Found.join("\n")));
         }
