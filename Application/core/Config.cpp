@@ -85,6 +85,8 @@ void TConfig::LoadIniFile() {
     PosTop = ini.ReadInteger(kSection, "PosTop", 0);
     PosLeft = ini.ReadInteger(kSection, "PosLeft", 0);
     Maximized = ini.ReadBool(kSection, "Maximized", false);
+    WindowWidth = ini.ReadInteger(kSection, "Width", 0);
+    WindowHeight = ini.ReadInteger(kSection, "Height", 0);
     ShowExtraHints = ini.ReadBool(kSection, "ShowExtraHints", true);
     SelectAllLevelLeds = ini.ReadBool(kSection, "SelectAllLevelLeds", false);
     SwitchToDiagnosticCodesAfterConnect = ini.ReadBool(kSection, "DCodesAfterConnect", true);
@@ -118,6 +120,8 @@ bool TConfig::SaveIniFile() {
     ini.WriteInteger(kSection, "PosTop", PosTop);
     ini.WriteInteger(kSection, "PosLeft", PosLeft);
     ini.WriteBool(kSection, "Maximized", Maximized);
+    ini.WriteInteger(kSection, "Width", WindowWidth);
+    ini.WriteInteger(kSection, "Height", WindowHeight);
     ini.WriteBool(kSection, "ShowExtraHints", ShowExtraHints);
     ini.WriteBool(kSection, "SelectAllLevelLeds", SelectAllLevelLeds);
     ini.WriteBool(kSection, "DCodesAfterConnect", SwitchToDiagnosticCodesAfterConnect);

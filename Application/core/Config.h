@@ -83,6 +83,9 @@ public:
     int32_t PosTop = 0;
     int32_t PosLeft = 0;
     bool Maximized = false;
+    // The window's size (not maximised) when it was last closed; 0 until it has been.
+    int32_t WindowWidth = 0;
+    int32_t WindowHeight = 0;
     bool ShowExtraHints = true;
     bool SelectAllLevelLeds = false;
     bool SwitchToDiagnosticCodesAfterConnect = true;

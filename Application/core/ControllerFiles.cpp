@@ -547,12 +547,17 @@ void TController::LanguageChange(const std::string& lang, bool updateControls) {
     TranslateUI();
     if (FBrenmoForm) FBrenmoForm->UpdateGUIToHardware();
     FLogic.UpdateActivePage(true);
-    if (updateControls) FLogic.ProcessBindingEvents("");
+    // Every bound control, not only those marked: descriptions, units and hints are new texts.
+    if (updateControls) FLogic.Base().Bindings().ForceBindingEvents("");
 }
 
 void TController::TranslateUI() {
     const std::string code = FCommon.GetLanguageShort();
     for (const auto& [action, c] : kLanguageCodes) FActions.SetChecked(action, code == c);
+    if (TGlobalUIState* state = FLogic.Base().UIState()) {
+        TVariablesLockGuard lock(VariablesLock());
+        state->TranslateVariables();
+    }
     FLogic.TranslateUI();
 }
 

@@ -38,6 +38,15 @@ TWindowPlacement PlaceWindow(const TWindowPlacementSettings& settings, const TRe
     return placement;
 }
 
+TWindowSize WindowSizeAtStart(int storedWidth, int storedHeight, const TRect& area, int designedWidth, int designedHeight) {
+    const bool stored = storedWidth > 0 && storedHeight > 0;
+    TWindowSize size{stored ? storedWidth : std::max(designedWidth, area.Width * 9 / 10),
+                     stored ? storedHeight : std::max(designedHeight, area.Height * 9 / 10)};
+    if (area.Width > 0) size.Width = std::min(size.Width, area.Width);
+    if (area.Height > 0) size.Height = std::min(size.Height, area.Height);
+    return size;
+}
+
 TWindowPlacementSettings StorePlacement(bool maximized, int top, int left) {
     if (maximized) return {true, true, 0, 0};
     return {false, false, top, left};

@@ -37,6 +37,15 @@ struct TWindowPlacement {
 // window's title bar out of reach (an unplugged monitor must not lose the window).
 TWindowPlacement PlaceWindow(const TWindowPlacementSettings& settings, const TRect& screen, int windowWidth,
                              int windowHeight);
+// The window's size at start: the size it had when it was last closed, or on a first start nine
+// tenths of the screen's available area but not below the designed size; never larger than the
+// area (a smaller screen than last time shrinks it).
+struct TWindowSize {
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const TWindowSize&) const = default;
+};
+TWindowSize WindowSizeAtStart(int storedWidth, int storedHeight, const TRect& area, int designedWidth, int designedHeight);
 // What closing stores: a maximised window comes back centred and maximised, a normal one at its
 // corner.
 TWindowPlacementSettings StorePlacement(bool maximized, int top, int left);

@@ -218,6 +218,8 @@ void TFormMainTeskKova::FormStart() {
     check("ActSwitchToDiagnosticCodesAfterConnect", FConfig.SwitchToDiagnosticCodesAfterConnect);
     check("ActDeviceOffLine", FConfig.OfflineMode);
     FRibbon->SetTabCaption(rtOBD, Q(OBDTabCaption(false, true)));
+    // The language the user chose last time.
+    if (FController) FController->LanguageChange(FConfig.Language, false);
     // The stored port is tried first when the program connects.
     if (FLogic) FLogic->Manager().ComPort().SetComDevice(static_cast<uint8_t>(FConfig.ComPortNumber));
     DevicePortUpdatePerform();
@@ -238,11 +240,17 @@ void TFormMainTeskKova::SelectInitialPages() {
 }
 
 void TFormMainTeskKova::PlaceFromSettings() {
-    const QSize size = frameGeometry().size().isValid() ? frameGeometry().size() : sizeHint();
     const QPoint stored(FConfig.PosLeft, FConfig.PosTop);
     QScreen* screen = FConfig.PosCenter ? QGuiApplication::primaryScreen() : QGuiApplication::screenAt(stored);
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The frame (title bar, borders) is known once the window has been shown; till then a guess.
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(8, 32);
+    const TWindowSize fit = WindowSizeAtStart(FConfig.WindowWidth, FConfig.WindowHeight,
+                                              {area.left(), area.top(), area.width() - frame.width(), area.height() - frame.height()},
+                                              kClientWidth, kClientHeight);
+    resize(fit.Width, fit.Height);
+    const QSize size(fit.Width + frame.width(), fit.Height + frame.height());
     const TWindowPlacement p =
         PlaceWindow({FConfig.PosCenter, FConfig.Maximized, FConfig.PosTop, FConfig.PosLeft},
                     {area.left(), area.top(), area.width(), area.height()}, size.width(), size.height());
@@ -254,6 +262,10 @@ void TFormMainTeskKova::StorePlacement() {
     const TWindowPlacementSettings s = tesk::StorePlacement(isMaximized(), frameGeometry().top(), frameGeometry().left());
     FConfig.Maximized = s.Maximized;
     FConfig.PosCenter = s.PosCenter;
+    // A maximised window comes back maximised, and to its normal size when it is restored.
+    const QSize normal = s.Maximized && normalGeometry().isValid() ? normalGeometry().size() : size();
+    FConfig.WindowWidth = normal.width();
+    FConfig.WindowHeight = normal.height();
     if (!s.Maximized) {
         FConfig.PosTop = s.PosTop;
         FConfig.PosLeft = s.PosLeft;

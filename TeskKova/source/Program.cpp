@@ -52,11 +52,10 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     common.SetOnLanguageChange([this] {
         TFormTranslator::Instance().Retranslate();
         if (FActions) FActions->Retranslate();
-        if (FWindow && FWindow->ReadingsPanel()) FWindow->ReadingsPanel()->RetranslateUI();
-        // Texts the window's bindings make (the OBD status, hints) are made again in the new language.
-        if (FWindow && FLogic) FLogic->Bindings().ForceBindingEvents(FWindow->objectName().toStdString());
     });
 
+    // Forms, pages and rows the program builds later appear in the language in force.
+    TFormTranslator::Instance().TranslateOnShow();
     FSplash = std::make_unique<TSplash>();
     FSplash->show();
     QApplication::processEvents();
@@ -90,8 +89,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         *FConfig, [actions = FActions.get()](const std::string& name) { return actions->Action(name); },
         TMainWindowHooks{}, FLogic->AdapterStandalone());
     FWindow->Attach(*FLogic, *FController);
-    // The window's own texts (ribbon tabs and groups, its own commands) follow the language; the
-    // readings column and the pages, added after, translate themselves.
+    // The window and everything later put in it (the pages, the readings column) follow the language.
     TFormTranslator::Instance().Translate(FWindow.get());
     FUserInterface->SetMainWindow(FWindow.get());
     TQtBoundControl::MarkAsMainForm(FWindow.get());
@@ -192,7 +190,13 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         status->PrepareActionButtons(quick);
     };
     prepareQuickStart();
-    FLogic->SetOnTranslateUI(prepareQuickStart);
+    // After the variables' own texts: the readings column shows their descriptions.
+    FLogic->SetOnTranslateUI([this, prepareQuickStart] {
+        prepareQuickStart();
+        if (FWindow->ReadingsPanel()) FWindow->ReadingsPanel()->RetranslateUI();
+        // Texts the window's bindings make (the OBD status, hints) are made again in the new language.
+        FLogic->Bindings().ForceBindingEvents(FWindow->objectName().toStdString());
+    });
     BindRibbonOBDControls(*FWindow, *FLogic, *FController, *FActions);
     CreateReadingsPanel(*FWindow, *FLogic, *FController, *FActions, *FManager, DataRecorder());
     FManager->TimerThread().Start();

@@ -29,6 +29,8 @@ TFormMainTeskKova& StartWithInOut(TProgram& program)
     TUIActiveFlags flags{};
     flags[uiTabInOut] = true;
     window.UpdateGUIToHardware(flags, true);
+    // The start has set the commands for no hardware; these are the extension's.
+    program.Controller().ShowOrHideActionsGUIToHardware(flags);
     return window;
 }
 

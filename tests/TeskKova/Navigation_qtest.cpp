@@ -139,8 +139,9 @@ private slots:
         // The action settings dialog is a real one, named by its form.
         QCOMPARE(seen, QStringList{"DlgDiagnosticSettings: Diagnostic codes - action settings"});
 
-        // Not connected and not off-line: no OBD to clear automatically.
-        program.Actions().Action("ActOBDAutoClear")->trigger();
+        // Not connected and not off-line: no OBD to clear automatically (the command is hidden
+        // from the ribbon; asked for all the same, it only beeps).
+        controller.Execute("ActOBDAutoClear");
         QCOMPARE(ui.beeps.size(), size_t(1));
         QVERIFY(ui.boxes.empty());
 

@@ -79,7 +79,7 @@ TEST_F(ConfigTest, firstStartCreatesTheFoldersAndWritesEveryKeyInOrder) {
     ASSERT_TRUE(config.SaveIniFile());
     EXPECT_EQ(ReadAll(IniFile()), "[Settings]\nComMultiPort=1\nOfflineMode=0\nLanguage=" + common.InitialLanguage() +
                                       "\nAutoSave=1\nAutoSaveOverride=0\nCheckVersionUpdate=1\nMultiplierOnModel=1\n"
-                                      "ModelOnMultMap=0\nPosCenter=1\nPosTop=0\nPosLeft=0\nMaximized=0\n"
+                                      "ModelOnMultMap=0\nPosCenter=1\nPosTop=0\nPosLeft=0\nMaximized=0\nWidth=0\nHeight=0\n"
                                       "ShowExtraHints=1\nSelectAllLevelLeds=0\nDCodesAfterConnect=1\n");
     EXPECT_TRUE(ui.boxes.empty());
 }

@@ -419,8 +419,13 @@ TEST_F(ControllerFiles, ItalianAndBackRetranslatesAndReloadsTheOBDTexts) {
     rig.common.InitGnuGetText("Teskapp", "en");
     auto& actions = rig.controller->Actions();
     const int translations = rig.logic.translations;
+    // A variable's own texts, shown through bindings, follow the language too.
+    const TVariable* tgas = rig.logic.UIState()->FindVariable("RealTgas");
+    ASSERT_NE(tgas, nullptr);
+    ASSERT_EQ(tgas->VarHint(), "Gas temperature");
 
     rig.controller->Execute("ActLanguageItalian");
+    EXPECT_EQ(tgas->VarHint(), "Temperatura gas");
     EXPECT_EQ(rig.config.Language, "it");
     EXPECT_TRUE(actions.Checked("ActLanguageItalian"));
     EXPECT_FALSE(actions.Checked("ActLanguageEnglish"));
@@ -435,6 +440,7 @@ TEST_F(ControllerFiles, ItalianAndBackRetranslatesAndReloadsTheOBDTexts) {
     EXPECT_TRUE(actions.Checked("ActLanguageEnglish"));
     EXPECT_FALSE(actions.Checked("ActLanguageItalian"));
     EXPECT_EQ(_("Clear recorder buffer?"), "Clear recorder buffer?");
+    EXPECT_EQ(tgas->VarHint(), "Gas temperature");
     EXPECT_EQ(custom.ExplainOBDErrorCode("P0133", false), "P0133 O2 Sensor Circuit Slow Response");
 }
 

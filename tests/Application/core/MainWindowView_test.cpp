@@ -42,6 +42,23 @@ TEST(Placement, ClosingStoresWhatTheNextStartRestores) {
     EXPECT_EQ(PlaceWindow(normal, {0, 0, 1920, 1080}, kW, kH), (TWindowPlacement{50, 40, false}));
 }
 
+TEST(Placement, SizeAtStartFitsTheScreen) {
+    struct Case {
+        const char* what;
+        int storedWidth, storedHeight;
+        TRect area;
+        TWindowSize expected;
+    };
+    const Case cases[] = {
+        {"first start: most of a large screen", 0, 0, {0, 0, 1920, 1040}, {1728, 936}},
+        {"first start on a small screen: the designed size", 0, 0, {0, 0, 1100, 600}, {1016, 540}},
+        {"first start on a screen below the designed size: the screen", 0, 0, {0, 0, 800, 480}, {800, 480}},
+        {"the size it was closed at", 1200, 700, {0, 0, 1920, 1040}, {1200, 700}},
+        {"a size from a larger screen shrinks to this one", 1900, 1000, {0, 0, 1280, 760}, {1280, 760}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WindowSizeAtStart(c.storedWidth, c.storedHeight, c.area, 1016, 529), c.expected) << c.what;
+}
+
 TEST(Splash, GeometryAroundTheLogo) {
     EXPECT_EQ(SplashGeometry(220, 128), (TSplashGeometry{310, 238, 45, 80}));
     // Odd sizes truncate both divisions.

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QGroupBox>
+#include <QScreen>
 
 #include <filesystem>
 #include <map>
@@ -27,6 +29,8 @@
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
+#include "Widgets/Ribbon.h"
+#include "Application/core/MainWindowLayout.h"
 
 namespace Program_qtest {
 
@@ -111,19 +115,34 @@ private slots:
 
             QVERIFY(SaveWidgetShot(program.Window(), "ProgramConnected"));
 
+            // The first start fits the screen's available area.
+            const QRect area = program.Window().screen()->availableGeometry();
+            QVERIFY2(area.contains(program.Window().frameGeometry()),
+                     qPrintable(QString("%1,%2 %3x%4").arg(program.Window().frameGeometry().x()).arg(program.Window().frameGeometry().y())
+                                    .arg(program.Window().frameGeometry().width()).arg(program.Window().frameGeometry().height())));
+            program.Controller().Execute("ActLanguageItalian");
+            program.Window().resize(1100, 700);
             program.Window().move(123, 87);
             QTRY_COMPARE(program.Window().frameGeometry().topLeft(), QPoint(123, 87));
+            QTRY_COMPARE(program.Window().size(), QSize(1100, 700));
             closedAt = program.Window().frameGeometry().topLeft();
             QVERIFY(program.Window().close());
             QVERIFY(!program.Config().PosCenter);
         }
         {
+            // The language, the place and the size it was closed with.
             TProgram again(args);
             QCOMPARE(QPoint(again.Config().PosLeft, again.Config().PosTop), closedAt);
             again.Show();
             QVERIFY(QTest::qWaitForWindowExposed(&again.Window()));
             QTRY_COMPARE(again.Window().frameGeometry().topLeft(), closedAt);
+            QCOMPARE(again.Window().size(), QSize(1100, 700));
+            QCOMPARE(again.Window().Ribbon()->TabCaption(rtStart), QString("Avvio"));
+            auto* info = again.Window().findChild<QGroupBox*>("GrBDeviceInfo");
+            QVERIFY(info);
+            QCOMPARE(info->title(), QString("Informazioni sul dispositivo"));
             QTRY_VERIFY_WITH_TIMEOUT(Connected(again), 30000);
+            again.Controller().Execute("ActLanguageEnglish");
         }
         line.pty.Stop();
     }

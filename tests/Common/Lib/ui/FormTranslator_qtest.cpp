@@ -1,5 +1,6 @@
-// A registered form follows the language both ways from its English texts; a text the program
-// set at run time stays as set.
+// A registered form follows the language both ways from its English texts, controls added to it
+// later too; a text the program sets at run time is translated from then on; a window shown while
+// another language is in force appears in it.
 #include "QTestMain.h"
 #include "TestPaths.h"
 #include "Services/Translation.h"
@@ -68,6 +69,43 @@ private slots:
 
         translator.UnTranslate(&form);
         QVERIFY(!translator.IsRegistered(&form));
+    }
+
+    void controlsAddedLaterAndFormsShownLaterFollowTheLanguage() {
+        TFormTranslator& translator = TFormTranslator::Instance();
+        translator.TranslateOnShow();
+        SetTranslationLanguage("en");
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        translator.Translate(&form);
+        // Built after the form was registered, and a text the program puts in later.
+        auto* later = new QPushButton("Cancel");
+        layout->addWidget(later);
+        auto* status = new QLabel("COM3");
+        layout->addWidget(status);
+        SetTranslationLanguage("it");
+        translator.Retranslate();
+        QCOMPARE(later->text(), QString("Annulla"));
+        status->setText("Cancel");
+        SetTranslationLanguage("en");
+        translator.Retranslate();
+        QCOMPARE(later->text(), QString("Cancel"));
+        SetTranslationLanguage("it");
+        translator.Retranslate();
+        QCOMPARE(status->text(), QString("Annulla"));
+
+        // A window built while Italian is in force shows Italian once it is shown, and a caption
+        // with a colon of its own takes the catalogue's text.
+        QWidget dialog;
+        auto* button = new QPushButton("Cancel", &dialog);
+        auto* label = new QLabel("Computer code:", &dialog);
+        dialog.show();
+        QCOMPARE(button->text(), QString("Annulla"));
+        QCOMPARE(label->text(), QString("Codice computer:"));
+        SetTranslationLanguage("en");
+        translator.Retranslate();
+        QCOMPARE(button->text(), QString("Cancel"));
+        QCOMPARE(label->text(), QString("Computer code:"));
     }
 
     void aDestroyedFormLeavesTheRegister() {
