@@ -119,13 +119,11 @@ void TBaseLogic::RefreshVariables(TVariableList& list, bool notify, TSectionName
 void TBaseLogic::ReconfigureModules(const std::string&, bool) {}
 
 void TBaseLogic::SetStandardSettings(const TSectionNames& sections) {
-    {
-        // The reset may run beside the UI thread (a reconnect on the worker).
-        TVariablesLockGuard lock(VariablesLock());
-        for (size_t i = 1; i < kSectionNameCount; ++i) {
-            const auto section = static_cast<TSectionName>(i);
-            if (sections.Empty() || sections.Contains(section)) FUIState.ResetDefaultValues(GetSectionName(section));
-        }
+    // The reset may run beside the UI thread (a reconnect on the worker): each variable's reset
+    // holds the variables' lock, the whole reset does not.
+    for (size_t i = 1; i < kSectionNameCount; ++i) {
+        const auto section = static_cast<TSectionName>(i);
+        if (sections.Empty() || sections.Contains(section)) FUIState.ResetDefaultValues(GetSectionName(section));
     }
     FManager.SetStandardSettings(sections);
 }

@@ -179,6 +179,14 @@ void TController::RefreshCommPorts() {
     FCommPorts = FPortTable ? FPortTable->Refresh() : ListCommPorts();
 }
 
+bool TController::CommPortListed(int number) {
+    if (!FUpdateComPortsAt) {
+        RefreshCommPorts();
+        FUpdateComPortsAt = Now() + kPortListRefresh;
+    }
+    return std::any_of(FCommPorts.begin(), FCommPorts.end(), [number](const TSerialPortInfo& p) { return p.Number == number; });
+}
+
 void TController::TimerMainTimer() {
     if (FFastBaudRateBlockersCleared.exchange(false)) ClearFastBaudRateBlockers();
     const auto now = Now();

@@ -132,6 +132,9 @@ public:
     void ActDeviceStatusExecute();
     void ActDeviceUpdateExecute();
     const std::vector<TSerialPortInfo>& CommPorts() const { return FCommPorts; }
+    // Whether port COM<number> is among the ports of the last listing (refreshed every 2 s by
+    // the tick; listed once here when the tick has not listed them yet).
+    bool CommPortListed(int number);
 
     // ---- line speeds
     bool SetBaudRate(IBaudRateChange& module, TComBaudRate rate, TSetBaudRateAction action);

@@ -178,6 +178,9 @@ public:
     void AllPagesUpdateUI();
     // Every page in registration order (the UI side prepares its controls through it).
     void ForEachPage(const std::function<void(IBasePage&)>& action) const;
+    // The UI tick's binding pass: every marked binding but those of the pages not shown, which
+    // stay marked until their page is shown.
+    void ProcessShownBindingEvents();
 
     IBasePage* ActivePage() const;
     int ActivePageIndex() const { return FActiveIndex; }

@@ -100,6 +100,14 @@ void TLogic::ForEachPage(const std::function<void(IBasePage&)>& action) const {
     for (const TBasePageInfo& info : FBasePages) action(*info.Page);
 }
 
+void TLogic::ProcessShownBindingEvents() {
+    const IBasePage* shown = ActivePage();
+    Bindings().ProcessBindingEvents("", [this, shown](const std::string& category) {
+        const int index = FindPage(category);
+        return index >= 0 && FBasePages[static_cast<size_t>(index)].Page != shown;
+    });
+}
+
 // ---- Navigation
 
 bool TLogic::CanChangePage(bool& allowChange) {

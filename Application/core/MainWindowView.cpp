@@ -166,6 +166,8 @@ std::string PortCaption(bool noComPorts, int portNumber, bool deviceCompatible, 
     return _("Port:") + " " + PortText(noComPorts, portNumber, deviceCompatible, portNameExists);
 }
 
+bool PortExistenceShown(bool noComPorts, bool deviceCompatible) { return !noComPorts && !deviceCompatible; }
+
 std::string DeviceConnectedText(int portNumber) {
     return Format("%s (COM%d)", {_("Device connected"), portNumber});
 }

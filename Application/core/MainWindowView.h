@@ -148,6 +148,9 @@ std::string OBDTabCaption(bool adapterCompatible, bool offLine);
 // connected and no port of that name exists.
 std::string PortText(bool noComPorts, int portNumber, bool deviceCompatible, bool portNameExists);
 std::string PortCaption(bool noComPorts, int portNumber, bool deviceCompatible, bool portNameExists);
+// Whether the caption needs to know that the port exists: only while there are ports and no
+// compatible device answers on it.
+bool PortExistenceShown(bool noComPorts, bool deviceCompatible);
 // "Device connected (COM3)" and "Device locked (COM3) - Double-click to unlock".
 std::string DeviceConnectedText(int portNumber);
 std::string DeviceLockedHint(int portNumber);

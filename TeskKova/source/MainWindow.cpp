@@ -401,7 +401,8 @@ void TFormMainTeskKova::DevicePortUpdatePerform() {
     const bool none = FHooks.NoComPorts && FHooks.NoComPorts();
     const bool compatible = FHooks.DeviceCompatible && FHooks.DeviceCompatible();
     const int port = static_cast<int>(FConfig.ComPortNumber);
-    const bool exists = CommPortNameExists("COM" + std::to_string(port));
+    // Asked only when the caption shows it: the listing is not the tick's to repeat.
+    const bool exists = !PortExistenceShown(none, compatible) || (FHooks.PortListed && FHooks.PortListed(port));
     if (QAction* portAction = Action("ActDevicePort"))
         portAction->setText(Q(PortCaption(none, port, compatible, exists)));
     if (auto* connected = FReadings->findChild<QLabel*>("LblStatusDeviceConnected")) {
@@ -502,6 +503,7 @@ void TFormMainTeskKova::Attach(TLogic& logic, TController& controller) {
             logic.ListAllCommPorts(paths, names);
         };
     if (!FHooks.NoComPorts) FHooks.NoComPorts = [&logic] { return logic.SearchPortNoComPorts(); };
+    if (!FHooks.PortListed) FHooks.PortListed = [&controller](int port) { return controller.CommPortListed(port); };
     if (!FHooks.DeviceCompatible) FHooks.DeviceCompatible = [&manager] { return manager.DeviceCompatible(); };
     if (!FHooks.FirstShow) FHooks.FirstShow = [&controller] { controller.Initialize(); };
 }
@@ -530,7 +532,7 @@ void TFormMainTeskKova::EmbedReadingsPanel(TCtlReadingsPanel2* panel) {
 
 void TFormMainTeskKova::ProcessCyclicValues() {
     if (!FLogic) return;
-    FLogic->Bindings().ProcessBindingEvents("");
+    FLogic->ProcessShownBindingEvents();
     ShowBindingErrors(FLogic->Bindings().BindingErrorsCount(), FLogic->Bindings().BindingExceptionsCount(),
                       FLogic->Bindings().RaiseBindingErrors());
 }

@@ -50,6 +50,8 @@ struct TMainWindowHooks {
     // Ports for the port menu (names "COM<n>" and display texts); by default the port table's.
     std::function<void(std::vector<std::string>& paths, std::vector<std::string>& names)> ListPorts;
     std::function<bool()> NoComPorts;
+    // Whether COM<n> is among the listed ports; by default the controller's 2-s listing.
+    std::function<bool(int portNumber)> PortListed;
     std::function<bool()> DeviceCompatible;
     // The first showing only: the readings panel's features and the controller's start.
     std::function<void()> FirstShow;

@@ -199,6 +199,9 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     });
     BindRibbonOBDControls(*FWindow, *FLogic, *FController, *FActions);
     CreateReadingsPanel(*FWindow, *FLogic, *FController, *FActions, *FManager, DataRecorder());
+    // The stored port before the polling thread starts on it: set later (by the window's start),
+    // it would close the port under an exchange and keep the window waiting for the line.
+    FManager->ComPort().SetComDevice(static_cast<uint8_t>(FConfig->ComPortNumber));
     FManager->TimerThread().Start();
     FTerminateWatch = std::make_unique<TTerminateWatch>([window = FWindow.get()] { window->close(); });
 }

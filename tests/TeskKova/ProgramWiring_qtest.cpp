@@ -16,10 +16,12 @@
 #include <fstream>
 #include <thread>
 
+#include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Application/core/ProgramLogic.h"
 #include "Device/Manager.h"
+#include "Link/PortTable.h"
 #include "Application/ui/QtController.h"
 #include "MainWindow.h"
 #include "Model/UserWrite.h"
@@ -78,6 +80,38 @@ private slots:
         // A name the window has no page for changes nothing.
         window.ChangePage("PageMultMap", "ActCalibrationMap", true);
         QCOMPARE(window.ActivePage(), std::string("PageMap"));
+    }
+
+    // The tick answers the port caption's question from the listing it refreshes every 2 s: a
+    // port that went away shows as missing at the next listing, not by a scan on every tick.
+    void thePortCaptionFollowsTheTwoSecondPortListing() {
+        const std::filesystem::path sys = root / "ports" / "sys";
+        std::filesystem::create_directories(sys / "class" / "tty" / "ttyUSB0");
+        SetDefaultPortTable(std::make_shared<TPortTable>(
+            nullptr, TPortTableOptions{sys.string(), (root / "ports" / "dev").string(), (root / "ports" / "udev").string()}));
+        {
+            TProgram program({});
+            TController& controller = program.Controller();
+            auto now = std::chrono::steady_clock::now();
+            controller.SetClock([&now] { return now; });
+            program.Config().ComPortNumber = 1;
+            program.Config().OfflineMode = true; // no connection, no search dialog
+            program.Window().FormStart();
+            controller.MarkDeviceOffline(true, true);
+            QAction* port = program.Actions().Action("ActDevicePort");
+            controller.TimerMainFire(); // the program's start
+            controller.TimerMainFire();
+            QCOMPARE(port->text(), QString("Port: COM1"));
+
+            std::filesystem::remove_all(sys / "class" / "tty" / "ttyUSB0");
+            now += std::chrono::milliseconds(1900);
+            controller.TimerMainFire();
+            QCOMPARE(port->text(), QString("Port: COM1"));
+            now += std::chrono::milliseconds(200);
+            controller.TimerMainFire();
+            QCOMPARE(port->text(), QString("Port: COM1 (?)"));
+        }
+        SetDefaultPortTable(nullptr);
     }
 
     void aChangeNotifiedFromAWorkerIsHandledOnTheUIThread() {

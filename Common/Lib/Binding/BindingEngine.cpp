@@ -346,7 +346,7 @@ void TBindingEngine::UpdateBoundControl(TBinding& binding) {
     Update(work);
 }
 
-void TBindingEngine::RunPass(const std::string& pass, const Select& select, bool firstOnly) {
+void TBindingEngine::RunPass(const char* pass, const Select& select, bool firstOnly) {
     if (!OnUIThread()) {
         Mark(select);
         return;
@@ -369,7 +369,7 @@ void TBindingEngine::RunPass(const std::string& pass, const Select& select, bool
     for (size_t i = 0; i < work.size(); ++i) {
         TBinding& b = *work[i].binding;
         if (b.Removed()) continue;
-        LogHistoryFrom(kHistoryTag, Format("%s: %s <= %s", {pass, NameOf(*b.Control()), b.Variable()->Name()}));
+        if (pass) LogHistoryFrom(kHistoryTag, Format("%s: %s <= %s", {pass, NameOf(*b.Control()), b.Variable()->Name()}));
         try {
             Update(work[i]);
         } catch (...) {
@@ -387,10 +387,23 @@ void TBindingEngine::Mark(const Select& select) {
             if (TBinding& b = info->Binding(i); select(b)) b.SetRequiresUpdate(true);
 }
 
-void TBindingEngine::ProcessBindingEvents(const std::string& pageName) {
+void TBindingEngine::ProcessBindingEvents(const std::string& pageName,
+                                          const std::function<bool(const std::string& category)>& hidden) {
     if (!OnUIThread()) return;
-    RunPass("ProcessBindingEvents(PageName)",
-            [&pageName](const TBinding& b) { return b.RequiresUpdate() && Matches(b, pageName); });
+    // Bindings come grouped by page: the last category's answer serves the next binding.
+    const std::string* lastCategory = nullptr;
+    bool lastHidden = false;
+    const auto shown = [&](const TBinding& b) {
+        if (!hidden || b.Category().empty()) return true;
+        if (!lastCategory || *lastCategory != b.Category()) {
+            lastCategory = &b.Category();
+            lastHidden = hidden(b.Category());
+        }
+        return !lastHidden;
+    };
+    // The tick's pass leaves no line per binding: they would push out of the history, every 50 ms,
+    // the lines a person reads after a crash.
+    RunPass(nullptr, [&](const TBinding& b) { return b.RequiresUpdate() && Matches(b, pageName) && shown(b); });
 }
 
 void TBindingEngine::ForceBindingEvents(const std::string& pageName) {

@@ -49,8 +49,11 @@ public:
 
     // Updates one binding now (UI thread); elsewhere it stays marked for the next tick.
     void UpdateBoundControl(TBinding& binding);
-    // The marked bindings of the page (all pages for the empty name).
-    void ProcessBindingEvents(const std::string& pageName);
+    // The marked bindings of the page (all pages for the empty name). Bindings whose category
+    // hidden() names stay marked for a later pass (the UI tick leaves hidden pages alone).
+    // Unlike the other passes it writes no history line per binding: it runs on every tick.
+    void ProcessBindingEvents(const std::string& pageName,
+                              const std::function<bool(const std::string& category)>& hidden = {});
     void ForceBindingEvents(const std::string& pageName) override;
     void ForceBindingEvents(TVariable& variable);
     // With exactly one control only its first binding is updated.
@@ -85,8 +88,9 @@ private:
     };
     using Select = std::function<bool(const TBinding&)>;
     // Collects (and unmarks) the selected bindings under the lock, then updates them without it,
-    // logging "<pass>: control <= variable" before each. Off the UI thread it marks them instead.
-    void RunPass(const std::string& pass, const Select& select, bool firstOnly = false);
+    // logging "<pass>: control <= variable" before each (a null pass logs nothing). Off the UI
+    // thread it marks them instead.
+    void RunPass(const char* pass, const Select& select, bool firstOnly = false);
     void Update(Work& work);
     void Mark(const Select& select);
     void Forget(IBoundControl& control);

@@ -51,6 +51,10 @@ TManager::TManager(std::shared_ptr<IComPortDevice> portDevice)
     port.SetLockingStrategy(lsReadDataWithControl);
     port.SetReadOneByte(true);
     port.SetDebug(false);
+    // The polling thread holds the manager's lock over its step but not across the line: the UI
+    // thread takes it between two exchanges. Not while the step holds the variables' lock,
+    // which must not be held when the manager's is taken back.
+    port.SetLetGo(&FAtomicSection, [this] { return FTimerThread->InWorkerThread() && !VariablesLock().HeldByCaller(); });
 
     FTimerThread->SetInterval(10);
     FTimerThread->SetDelayType(dtNormalSleep);
@@ -58,7 +62,8 @@ TManager::TManager(std::shared_ptr<IComPortDevice> portDevice)
     FTimerThread->SetStepLock(&FAtomicSection);
 
     TManager* none = nullptr;
-    gDeviceManager.compare_exchange_strong(none, this);
+    // The first manager's thread is the UI thread: its long waits on the locks are reported.
+    if (gDeviceManager.compare_exchange_strong(none, this)) lockorder::SetUIThread(FMainThreadId);
     std::lock_guard live(gLiveManagersLock);
     gLiveManagers.push_back(this);
 }
@@ -283,14 +288,24 @@ void TManager::ChangePort(uint8_t num, bool autoOpen, bool clearValues)
     }
 }
 
+std::unique_ptr<TRankedUnlock> TManager::LetGoOfManagerLock()
+{
+    // Taking it back while holding the variables' lock would break the order.
+    if (VariablesLock().HeldByCaller()) return nullptr;
+    return std::make_unique<TRankedUnlock>(FAtomicSection);
+}
+
 bool TManager::InitCommunication(bool clearValues)
 {
     std::lock_guard lock(FAtomicSection);
 
     const auto waitStart = Now();
     while ((FInitCommunicationInProgress || FWritingSettingsToDevice) &&
-           Now() - waitStart < std::chrono::milliseconds(1000))
+           Now() - waitStart < std::chrono::milliseconds(1000)) {
+        // The set-up or the writes waited for run on another thread that needs this lock back.
+        const auto wait = LetGoOfManagerLock();
         Sleep(std::chrono::milliseconds(200));
+    }
     if (FInitCommunicationInProgress) return false;
 
     FInitCommunicationInProgress = true;
@@ -416,7 +431,11 @@ bool TManager::PollModules()
     if (!FDeviceCompatible && !FBootloaderMode) {
         Reconnect();
         if (!FDeviceCompatible && !FBootloaderMode) ClosePortQuietly();
-        if (FInitCommunicationErrorCount > 0) Sleep(kReconnectPause);
+        if (FInitCommunicationErrorCount > 0) {
+            // Nothing to keep the UI waiting for during the pause.
+            const auto pause = LetGoOfManagerLock();
+            Sleep(kReconnectPause);
+        }
     }
     if (FBootloaderMode || !FDeviceCompatible) return false;
 

@@ -204,12 +204,19 @@ public:
     // Times the calling thread holds the lock (0 when another thread or nobody holds it).
     int HeldByCaller() const;
     bool Held() const;
+    // An earlier lock that a holder for whom mayLetGo() answers true lets go of while it holds
+    // this one (across the line's time), and takes back after.
+    void SetLetGo(TRankedMutex* outer, std::function<bool()> mayLetGo);
 
 private:
     mutable std::mutex FMutex;
     std::condition_variable FFree;
     std::thread::id FOwner;
+    int FOwnerTid = 0;
     int FDepth = 0;
+    TRankedMutex* FOuter = nullptr;
+    std::function<bool()> FMayLetGo;
+    int FOuterLevels = 0; // the holder's: levels of the outer lock to take back
 };
 
 class TComMultiPort {
@@ -253,6 +260,9 @@ public:
     void SetTimeouts(const TComMultiPortTimeouts& value) { FTimeouts.Assign(value); }
     bool ThreadSafe() const { return FLockSection != nullptr; }
     void SetThreadSafe(bool value);
+    // The manager's lock, let go of by the polling thread while it holds the port's (across a
+    // line exchange), so that the UI thread never waits for it across the line's time.
+    void SetLetGo(TRankedMutex* outer, std::function<bool()> mayLetGo);
     TComMultiPortLockingOptions& LockingOptions() { return FLockingOptions; }
     const TComMultiPortLockingOptions& LockingOptions() const { return FLockingOptions; }
     void SetLockingOptions(const TComMultiPortLockingOptions& value) { FLockingOptions.Assign(value); }
@@ -314,6 +324,8 @@ private:
     TComMultiPortLockingOptions FLockingOptions;
     TComMultiPortLockingStrategy FLockingStrategy = lsAllAutomatic;
     std::unique_ptr<TComPortLock> FLockSection;
+    TRankedMutex* FLetGoOuter = nullptr;
+    std::function<bool()> FMayLetGo;
     // The UI may switch the log while the polling thread reads and writes.
     std::atomic<TComPortDebugLevel> FDebugLevel{DBG_NONE};
     std::atomic<bool> FLoggerInitialized{false};

@@ -3,6 +3,8 @@
 #include "Services/Format.h"
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <stdexcept>
 
 namespace tesk {
@@ -131,9 +133,38 @@ void TVariableList::ClearValues(std::string_view sectionName) {
         if (v->Section() == sectionName) v->Clear(true);
 }
 
+namespace {
+
+// The variables' lock over a pass over the variables (a copy, a reset), let go and taken again
+// once it has been held for kCopyHold (looked at every few variables, so most cost no clock read).
+class TVariableCopyHold {
+public:
+    TVariableCopyHold() : FLock(VariablesLock()), FSince(std::chrono::steady_clock::now()) {}
+    void Pace() {
+        if (++FCount % 8 != 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - FSince < kCopyHold) return;
+        FLock.unlock();
+        FLock.lock();
+        FSince = std::chrono::steady_clock::now();
+    }
+
+private:
+    static constexpr std::chrono::microseconds kCopyHold{200};
+    std::unique_lock<TRankedMutex> FLock;
+    std::chrono::steady_clock::time_point FSince;
+    unsigned FCount = 0;
+};
+
+} // namespace
+
 void TVariableList::ResetDefaultValues(std::string_view category) {
+    // Beside the UI thread (a reconnect's standard settings): each reset under the lock, which is
+    // let go every short while.
+    TVariableCopyHold lock;
     for (TVariable* v : FVariablesList) {
         if (!category.empty() && v->Section() != category) continue;
+        lock.Pace();
         if (v->ReadOnly())
             v->Clear(true);
         else
@@ -145,6 +176,7 @@ void TVariableList::CopyAllValues(TVariableList& other, TVariableCopyOptions cop
     TVariableList::CopyValues(other, "", copyOptions);
 }
 
+
 void TVariableList::CopyValues(TVariableList& other, std::string_view section, TVariableCopyOptions copyOptions) {
     const bool readOnly = copyOptions.Contains(vcopyReadOnly);
     const bool writeOnly = copyOptions.Contains(vcopyWriteOnly);
@@ -152,11 +184,12 @@ void TVariableList::CopyValues(TVariableList& other, std::string_view section, T
     const bool toDev = copyOptions.Contains(vcopyToDevState);
     const bool fromDev = copyOptions.Contains(vcopyFromDevState);
     const size_t n = std::min(FVariablesList.size(), other.FVariablesList.size());
-    // One hold of the lock for the whole pass: the Dirty test and the write of each variable
-    // under it (a user's edit made in between would be overwritten), and no lock traffic per
-    // variable for the many that did not change.
-    TVariablesLockGuard lock(VariablesLock());
+    // The Dirty test and the write of each variable under one hold (a user's edit made in between
+    // would be overwritten), but the lock is let go every short while: a pass over a whole
+    // configuration would keep a user's edit and the UI tick waiting for its full length.
+    TVariableCopyHold lock;
     auto copyAt = [&](size_t i) {
+        lock.Pace();
         TVariable* source = other.FVariablesList[i];
         const bool taken = source->ReadOnly() ? readOnly : writeOnly;
         if (!taken) return;

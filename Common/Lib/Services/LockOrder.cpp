@@ -1,6 +1,10 @@
 #include "Services/LockOrder.h"
 
+#include "Services/History.h"
+#include "Services/StackTrace.h"
+
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +17,24 @@ namespace {
 
 std::mutex gFailureLock;
 TLockRuleFailure gFailure;
+TLongWaitHandler gLongWait;
+std::atomic<std::thread::id> gUIThread{};
+
+int ThisThreadTid() {
+    thread_local const int tid = static_cast<int>(::gettid());
+    return tid;
+}
+
+std::string ThreadNameOf(int tid) {
+    std::string name;
+    if (FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/comm").c_str(), "r")) {
+        char buffer[64] = {};
+        if (std::fgets(buffer, sizeof buffer, f)) name = buffer;
+        std::fclose(f);
+    }
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return name.empty() ? std::string("gone") : name;
+}
 
 struct HeldLock {
     const void* lock;
@@ -57,7 +79,39 @@ void LockRuleBroken(const std::string& message) {
     std::abort();
 }
 
+void SetLongWaitHandler(TLongWaitHandler handler) {
+    std::lock_guard guard(gFailureLock);
+    gLongWait = std::move(handler);
+}
+
 namespace lockorder {
+
+void SetUIThread(std::thread::id thread) { gUIThread.store(thread); }
+
+bool OnUIThread() { return kLockChecks && gUIThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+int CurrentTid() { return ThisThreadTid(); }
+
+void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited) {
+    if (waited <= kLongUIWait) return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
+    std::string message = "UI thread waited " + std::to_string(ms) + " ms for the " + name + " held by thread " +
+                          std::to_string(holder) + " (" + (holder ? ThreadNameOf(holder) : std::string("unknown")) +
+                          ") at:";
+    const std::vector<std::string> stack = DescribeStack(CaptureStack(1));
+    for (size_t i = 0; i < stack.size() && i < 16; ++i) message += "\n  " + stack[i];
+    TLongWaitHandler handler;
+    {
+        std::lock_guard guard(gFailureLock);
+        handler = gLongWait;
+    }
+    if (handler) {
+        handler(message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.c_str());
+    LogHistoryTimedFrom("LockWait", message.substr(0, message.find('\n')));
+}
 
 #ifdef TESK_LOCK_CHECKS
 void Acquiring(const void* lock, TLockRank rank, const char* name) {
@@ -133,8 +187,32 @@ TRankedMutex::~TRankedMutex()
 
 void TRankedMutex::lock() {
     lockorder::Acquiring(this, FRank, FName);
+    if (!lockorder::OnUIThread()) {
+        FMutex.lock();
+        Entered();
+        return;
+    }
+    if (FMutex.try_lock()) {
+        Entered();
+        return;
+    }
+    const int holder = FOwnerTid.load(std::memory_order_relaxed);
+    const auto start = std::chrono::steady_clock::now();
     FMutex.lock();
+    const auto waited = std::chrono::steady_clock::now() - start;
     Entered();
+    lockorder::UIWaited(FName, holder, waited);
+}
+
+int TRankedMutex::UnlockAll() {
+    if (!HeldByCaller()) return 0;
+    const int levels = FDepth;
+    for (int i = 0; i < levels; ++i) unlock();
+    return levels;
+}
+
+void TRankedMutex::Relock(int levels) {
+    for (int i = 0; i < levels; ++i) lock();
 }
 
 bool TRankedMutex::try_lock() {
@@ -147,6 +225,7 @@ bool TRankedMutex::try_lock() {
 void TRankedMutex::Entered() {
     if (FDepth++ == 0) {
         FOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        if constexpr (kLockChecks) FOwnerTid.store(ThisThreadTid(), std::memory_order_relaxed);
         if (FMeasure.load(std::memory_order_relaxed)) FSince = std::chrono::steady_clock::now();
     }
     lockorder::Acquired(this, FRank, FName);
@@ -163,6 +242,7 @@ void TRankedMutex::unlock() {
         }
         FSince = {};
         FOwner.store(std::thread::id{}, std::memory_order_relaxed);
+        if constexpr (kLockChecks) FOwnerTid.store(0, std::memory_order_relaxed);
     }
     FMutex.unlock();
 }

@@ -38,6 +38,14 @@ void SetLockRuleFailureHandler(TLockRuleFailure handler);
 // Reports a broken rule through the handler (all builds).
 void LockRuleBroken(const std::string& message);
 
+// With lock checks, a wait of the UI thread on a ranked lock longer than this is reported with
+// the lock's name, its holder and the UI thread's stack: the UI freezes meanwhile.
+inline constexpr std::chrono::milliseconds kLongUIWait{50};
+// Receives such a report. The default writes it to stderr and the execution history; tests may
+// install one that fails; null restores the default.
+using TLongWaitHandler = std::function<void(const std::string& message)>;
+void SetLongWaitHandler(TLongWaitHandler handler);
+
 namespace lockorder {
 // The calling thread's bookkeeping; every function does nothing without lock checks.
 // Before blocking on a lock: fails when the thread holds a lock later in the order.
@@ -51,6 +59,13 @@ void CheckNotHeldForWait(const void* lock, const char* name, const char* what);
 void WorkerBusy();
 void WorkerIdle();
 bool RunningWorker(std::thread::id thread);
+// The thread whose waits on ranked locks are watched (the program's UI thread).
+void SetUIThread(std::thread::id thread);
+bool OnUIThread();
+// After the UI thread got a lock it had to wait for: reports a wait over kLongUIWait.
+void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited);
+// The calling thread's kernel id (held by the locks for that report).
+int CurrentTid();
 } // namespace lockorder
 
 // A re-entrant lock with a place in the order. It knows its holder in every build.
@@ -66,6 +81,10 @@ public:
     void unlock();
 
     bool HeldByCaller() const { return FOwner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    // Lets go of every level the calling thread holds (0 when it holds none), and takes that
+    // many back: a thread that must not keep others waiting across a blocking wait.
+    int UnlockAll();
+    void Relock(int levels);
     TLockRank Rank() const { return FRank; }
     const char* Name() const { return FName; }
 
@@ -82,10 +101,25 @@ private:
     const TLockRank FRank;
     const char* const FName;
     std::atomic<std::thread::id> FOwner{};
+    std::atomic<int> FOwnerTid{0}; // the holder's kernel thread id, for the long-wait report
     int FDepth = 0; // the holder's alone
     std::atomic<bool> FMeasure{false};
     std::chrono::steady_clock::time_point FSince{};
     std::atomic<int64_t> FLongest{0};
+};
+
+// Lets go of the lock for the scope when the calling thread holds it (every level), and takes it
+// back at the end.
+class TRankedUnlock {
+public:
+    explicit TRankedUnlock(TRankedMutex& lock) : FLock(lock), FLevels(lock.UnlockAll()) {}
+    ~TRankedUnlock() { FLock.Relock(FLevels); }
+    TRankedUnlock(const TRankedUnlock&) = delete;
+    TRankedUnlock& operator=(const TRankedUnlock&) = delete;
+
+private:
+    TRankedMutex& FLock;
+    const int FLevels;
 };
 
 } // namespace tesk

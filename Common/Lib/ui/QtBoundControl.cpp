@@ -139,10 +139,14 @@ int TQtBoundControl::SignalIndex(const QObject& object, const std::string& event
 }
 
 QMetaProperty TQtBoundControl::MetaProperty(const std::string& path) const {
+    for (const auto& [known, property] : FProperties)
+        if (known == path) return property;
+    if (!FObject) return {};
     const QByteArray name = QtPropertyName(*FObject, path);
-    if (name.isEmpty()) return {};
     const QMetaObject* meta = FObject->metaObject();
-    return meta->property(meta->indexOfProperty(name.constData()));
+    const QMetaProperty property = name.isEmpty() ? QMetaProperty() : meta->property(meta->indexOfProperty(name.constData()));
+    FProperties.emplace_back(path, property);
+    return property;
 }
 
 std::string TQtBoundControl::Name() const { return FObject ? FObject->objectName().toStdString() : std::string(); }

@@ -11,6 +11,9 @@
 #include <QPointer>
 
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tesk {
 
@@ -53,6 +56,9 @@ private:
     QMetaProperty MetaProperty(const std::string& path) const;
 
     QPointer<QObject> FObject;
+    // The properties looked up so far, by the name the binding gave: a binding resolves its
+    // property once, not on every update. A widget has few bound properties.
+    mutable std::vector<std::pair<std::string, QMetaProperty>> FProperties;
     std::map<int, std::map<const void*, TControlEventHandler>> FHandlers; // by signal index
     std::map<int, QMetaObject::Connection> FConnections;
 };

@@ -1,6 +1,6 @@
 // The whole program in a real window against the simulated controller on a pseudo-terminal: it
 // starts, connects, shows the controller in its caption, writes a changed setting once, and
-// comes back where it was closed.
+// comes back where it was closed; meanwhile the UI thread never waits long on a lock.
 #include <QtTest>
 
 #include <QAction>
@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
@@ -21,6 +22,7 @@
 #include "Model/UserWrite.h"
 #include "Program.h"
 #include "QTestMain.h"
+#include "Services/LockOrder.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/SimTesk.h"
 #include "Simulator/Simulator.h"
@@ -40,6 +42,8 @@ class ProgramTest : public QObject {
     Q_OBJECT
 
     std::filesystem::path root;
+    std::mutex waitsLock;
+    QStringList longWaits;
 
     std::map<uint8_t, int> SimWrites(sim::Simulator& simulator) {
         return simulator.Locked([](sim::Simulator& s) { return s.Controller().tesk->writes; });
@@ -60,8 +64,22 @@ class ProgramTest : public QObject {
 private slots:
     void initTestCase() {
         root = NewProgramTestFolder("tesk-program-");
+        SetLongWaitHandler([this](const std::string& message) {
+            std::lock_guard guard(waitsLock);
+            longWaits << QString::fromStdString(message);
+        });
     }
-    void cleanupTestCase() { std::filesystem::remove_all(root); }
+    void cleanupTestCase() {
+        SetLongWaitHandler(nullptr);
+        std::filesystem::remove_all(root);
+    }
+    // The window stays answering: the UI thread never waited on a lock held across the line.
+    void cleanup() {
+        std::lock_guard guard(waitsLock);
+        const QString waits = longWaits.join("\n");
+        longWaits.clear();
+        QVERIFY2(waits.isEmpty(), qPrintable(waits));
+    }
 
     void startsConnectsWritesAChangeOnceAndComesBackWhereItWasClosed() {
         SimulatorOnPty line(root);

@@ -899,6 +899,53 @@ TEST(ManagerLocks, uiAndWorkerNeverDeadlock)
     EXPECT_GT(writes.load(), 0);
 }
 
+// The polling thread holds the manager's lock over its step but lets go of it while it waits for
+// the line: the UI thread gets it in the middle of an exchange, and the step has it back after.
+TEST(ManagerLocks, theUIThreadGetsTheManagersLockWhileThePollingThreadWaitsForTheLine)
+{
+    auto memory = std::make_shared<MemoryPort>();
+    TManager manager{memory};
+    FakeLogicServices logic{manager};
+    logic.onInitPort = [&](uint8_t, bool, bool clearValues) { manager.InitCommunication(clearValues); };
+    FakeModule controller(manager, "Tesk");
+    std::mutex lock;
+    std::condition_variable signal;
+    bool inExchange = false, uiDone = false;
+    std::atomic<int> heldDuring{-1}, heldAfter{-1};
+    controller.onStep = [&](FakeModule&) {
+        if (heldDuring >= 0) return;
+        manager.ComPort().AcquireLock();
+        heldDuring = manager.AtomicSection().HeldByCaller();
+        std::unique_lock guard(lock);
+        inExchange = true;
+        signal.notify_all();
+        signal.wait_for(guard, 10s, [&] { return uiDone; });
+        guard.unlock();
+        manager.ComPort().ReleaseLock();
+        heldAfter = manager.AtomicSection().HeldByCaller();
+    };
+    manager.TimerThread().SetEnabled(true);
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(signal.wait_for(guard, 10s, [&] { return inExchange; }));
+    }
+    bool taken = false;
+    for (auto end = std::chrono::steady_clock::now() + 2s; !taken && std::chrono::steady_clock::now() < end;) {
+        taken = manager.AtomicSection().try_lock();
+        if (!taken) std::this_thread::sleep_for(1ms);
+    }
+    if (taken) manager.AtomicSection().unlock();
+    {
+        std::lock_guard guard(lock);
+        uiDone = true;
+    }
+    signal.notify_all();
+    manager.TimerThread().SetEnabled(false);
+    EXPECT_TRUE(taken) << "the UI thread waited for the line";
+    EXPECT_EQ(heldDuring.load(), 0);
+    EXPECT_EQ(heldAfter.load(), 1);
+}
+
 // ---------------------------------------------------------------- flags, defaults, aggregates
 
 TEST_F(ManagerFixture, oneShotFlagsAreReadAndCleared)
