@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
 
 namespace tesk {
@@ -81,6 +82,51 @@ const char* IndicatorBeside(std::string_view control) {
     for (const auto& [c, indicator] : kBeside)
         if (c == control) return indicator;
     return nullptr;
+}
+
+// Whether the layout item is the widget or holds it in a nested layout.
+bool HoldsWidget(QLayoutItem* item, const QWidget* widget) {
+    if (!item) return false;
+    if (item->widget() == widget) return true;
+    if (QLayout* layout = item->layout())
+        for (int i = 0; i < layout->count(); ++i)
+            if (HoldsWidget(layout->itemAt(i), widget)) return true;
+    return false;
+}
+
+// Gathers the row of a group's grid that holds the control (its caption and whatever sits beside
+// it) into one named panel, so that a release gate can name the row as a whole.
+void GatherRow(QGroupBox* group, const char* control, const char* panelName) {
+    auto* grid = qobject_cast<QGridLayout*>(group->layout());
+    const QWidget* target = group->findChild<QWidget*>(control);
+    int row = -1;
+    for (int i = 0; grid && target && i < grid->count() && row < 0; ++i)
+        if (HoldsWidget(grid->itemAt(i), target)) {
+            int column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        }
+    if (row < 0) throw std::logic_error(std::string("No row holds ") + control);
+    std::vector<QLayoutItem*> items;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        if (QLayoutItem* item = grid->itemAtPosition(row, column); item && std::find(items.begin(), items.end(), item) == items.end())
+            items.push_back(item);
+    auto* panel = new QWidget(group);
+    panel->setObjectName(panelName);
+    auto* line = new QHBoxLayout(panel);
+    line->setContentsMargins(0, 0, 0, 0);
+    for (QLayoutItem* item : items) {
+        grid->removeItem(item);
+        if (QWidget* widget = item->widget()) {
+            line->addWidget(widget);
+            delete item;
+        } else if (QLayout* layout = item->layout()) {
+            layout->setParent(nullptr);
+            line->addLayout(layout);
+        } else {
+            delete item;
+        }
+    }
+    grid->addWidget(panel, row, 0, 1, std::max(2, grid->columnCount()));
 }
 
 // A flag of the UI state as the user would set it (a bit view writes its flag word).
@@ -494,6 +540,8 @@ TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events
     FColoured.emplace_back(AddGroup("GrBTbSignalFilter", "Petrol times signals filter",
                                     {{"Filter enabled", "ChBTbSignalFilter"}, {"Filtration:", "TbSignalFilterVal"}}, 2),
                            kAmber);
+    // The filtration row has a release gate of its own.
+    GatherRow(FColoured.back().first, "TbSignalFilterVal", "PnlTbSignalFiltration");
     if (logic) {
         // Standard strategies never change the "MAZDA" option.
         TModuleTesk& tesk = logic->Setup().Tesk();

@@ -7,9 +7,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "Application/core/Controller.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Application/core/ProgramLogic.h"
+#include "Binding/BindingEngine.h"
 #include "Device/Manager.h"
 #include "Application/ui/QtController.h"
 #include "MainWindow.h"
@@ -29,6 +32,9 @@
 #include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
 #include "Services/Translation.h"
+#include "Tesk/TeskModule.h"
+#include "Tesk/TeskUIState.h"
+#include "ui/QtBoundControl.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
 #include "Widgets/ActionSet.h"
@@ -78,6 +84,50 @@ private slots:
         // A name the window has no page for changes nothing.
         window.ChangePage("PageMultMap", "ActCalibrationMap", true);
         QCOMPARE(window.ActivePage(), std::string("PageMap"));
+    }
+
+    // Every page (made with the program) and every dialog the program opens by name, once: each
+    // read-write binding hooks its control's event (a checked build refuses one whose control
+    // lacks it, so building fails) and no binding fails its first update.
+    void everyPageAndDialogHooksItsBindings() {
+        TProgram program({});
+        TLogic& logic = program.Logic();
+        QCOMPARE(logic.PageCount(), static_cast<int>(PageNameIndexArray.size()));
+        for (const char* form : {"TDlgReadings", "TDlgDiagnosticSettings", "TDlgOBDAutoClear", "TDlgBanksConfig",
+                                 "TDlgMapCorrConfig", "TDlgAutoSetup", "TDlgPanelConfig"}) {
+            IForm* dialog = nullptr;
+            logic.CreateForm(form, dialog);
+            QVERIFY2(dialog, form);
+            logic.Bindings().ForceBindingEvents("");
+            logic.CloseForm(dialog);
+        }
+        logic.Bindings().ForceBindingEvents("");
+        QCOMPARE(logic.Bindings().BindingErrorsCount(), 0);
+        QCOMPARE(logic.Bindings().BindingExceptionsCount(), 0);
+    }
+
+    // The debug button shows the binding errors counted and switches raising them on and off.
+    void theBindingErrorsButtonTogglesRaising() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        auto* button = window.findChild<QPushButton*>("BtnDebugBindingErrors");
+        QVERIFY(button);
+        window.ProcessCyclicValues();
+        QVERIFY(button->isHidden());
+        // A control without a name cannot be updated: one error.
+        QLabel unnamed;
+        TVariable& variable = program.Logic().Setup().Tesk().UIState().Var("ConfigCylindersCount");
+        program.Logic().Bindings().Bind(variable, *TQtBoundControl::For(&unnamed), "Caption", {boReadOnly, boFormatted});
+        program.Logic().Bindings().MarkBindingsForUpdate(variable);
+        window.ProcessCyclicValues();
+        QVERIFY(!button->isHidden());
+        QCOMPARE(button->text(), QString("EBindingError : 1 (+0)  Raise : 0"));
+        button->click();
+        QVERIFY(program.Logic().Bindings().RaiseBindingErrors());
+        QCOMPARE(button->text(), QString("EBindingError : 1 (+0)  Raise : 1"));
+        button->click();
+        QVERIFY(!program.Logic().Bindings().RaiseBindingErrors());
+        QCOMPARE(button->text(), QString("EBindingError : 1 (+0)  Raise : 0"));
     }
 
     void aChangeNotifiedFromAWorkerIsHandledOnTheUIThread() {
@@ -320,7 +370,7 @@ private slots:
         }
     }
 
-    // The recorder page stands in for its placeholder, on the program's recorder with the
+    // The recorder page is in the window, on the program's recorder with the
     // modules' channels; the ribbon's view toggles reach it, and after a load the window has
     // its rows follow the file's chart order at once, with no tick needed.
     void theRecorderPageIsHostedAndFollowsALoad() {
