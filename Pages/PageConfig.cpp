@@ -97,8 +97,8 @@ bool HoldsWidget(QLayoutItem* item, const QWidget* widget) {
 // Gathers the row of a group's grid that holds the control (its caption and whatever sits beside
 // it) into one named panel, so that a release gate can name the row as a whole.
 void GatherRow(QGroupBox* group, const char* control, const char* panelName) {
-    auto* grid = qobject_cast<QGridLayout*>(group->layout());
-    const QWidget* target = group->findChild<QWidget*>(control);
+    auto* grid = group ? qobject_cast<QGridLayout*>(group->layout()) : nullptr;
+    const QWidget* target = group ? group->findChild<QWidget*>(control) : nullptr;
     int row = -1;
     for (int i = 0; grid && target && i < grid->count() && row < 0; ++i)
         if (HoldsWidget(grid->itemAt(i), target)) {
@@ -540,8 +540,8 @@ TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events
     FColoured.emplace_back(AddGroup("GrBTbSignalFilter", "Petrol times signals filter",
                                     {{"Filter enabled", "ChBTbSignalFilter"}, {"Filtration:", "TbSignalFilterVal"}}, 2),
                            kAmber);
-    // The filtration row has a release gate of its own.
-    GatherRow(FColoured.back().first, "TbSignalFilterVal", "PnlTbSignalFiltration");
+    // The filtration row (with whatever sits beside its track bar) has a release gate of its own.
+    GatherRow(findChild<QGroupBox*>("GrBTbSignalFilter"), "TbSignalFilterVal", "PnlTbSignalFiltration");
     if (logic) {
         // Standard strategies never change the "MAZDA" option.
         TModuleTesk& tesk = logic->Setup().Tesk();
