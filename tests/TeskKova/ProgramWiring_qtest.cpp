@@ -86,24 +86,27 @@ private slots:
         QCOMPARE(window.ActivePage(), std::string("PageMap"));
     }
 
-    // Every page (made with the program) and every dialog the program opens by name, once: each
-    // read-write binding hooks its control's event (a checked build refuses one whose control
-    // lacks it, so building fails) and no binding fails its first update.
+    // Every page (made with the program) and every dialog the program opens by name, once, in
+    // both editions of the program: each read-write binding hooks its control's event (a checked
+    // build refuses one whose control lacks it, so building fails) and no binding fails its first
+    // update.
     void everyPageAndDialogHooksItsBindings() {
-        TProgram program({});
-        TLogic& logic = program.Logic();
-        QCOMPARE(logic.PageCount(), static_cast<int>(PageNameIndexArray.size()));
-        for (const char* form : {"TDlgReadings", "TDlgDiagnosticSettings", "TDlgOBDAutoClear", "TDlgBanksConfig",
-                                 "TDlgMapCorrConfig", "TDlgAutoSetup", "TDlgPanelConfig"}) {
-            IForm* dialog = nullptr;
-            logic.CreateForm(form, dialog);
-            QVERIFY2(dialog, form);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-ADAPTERONLY"}}) {
+            TProgram program(args);
+            TLogic& logic = program.Logic();
+            QCOMPARE(logic.PageCount(), static_cast<int>(PageNameIndexArray.size()));
+            for (const char* form : {"TDlgReadings", "TDlgDiagnosticSettings", "TDlgOBDAutoClear", "TDlgBanksConfig",
+                                     "TDlgMapCorrConfig", "TDlgAutoSetup", "TDlgPanelConfig"}) {
+                IForm* dialog = nullptr;
+                logic.CreateForm(form, dialog);
+                QVERIFY2(dialog, form);
+                logic.Bindings().ForceBindingEvents("");
+                logic.CloseForm(dialog);
+            }
             logic.Bindings().ForceBindingEvents("");
-            logic.CloseForm(dialog);
+            QCOMPARE(logic.Bindings().BindingErrorsCount(), 0);
+            QCOMPARE(logic.Bindings().BindingExceptionsCount(), 0);
         }
-        logic.Bindings().ForceBindingEvents("");
-        QCOMPARE(logic.Bindings().BindingErrorsCount(), 0);
-        QCOMPARE(logic.Bindings().BindingExceptionsCount(), 0);
     }
 
     // The debug button shows the binding errors counted and switches raising them on and off.
