@@ -176,6 +176,7 @@ TEngineConfiguration::TEngineConfiguration(TEventEngine& events, TUIStateTesk& u
     DeclareCustomBindings(ui);
     DeclareInstallationExtras(ui);
     DeclareCutOffLabels(ui);
+    DeclareIgnitionSequence(ui);
 }
 
 namespace {
@@ -218,6 +219,7 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
             if (!cb || cb->currentIndex() < 0) return;
             const int32_t value = cb->currentIndex() + 1;
             UserSetIntValue(*c.Variable, value);
+            if (FHost.changeOffset) FHost.changeOffset();
             const auto question = FuelTypeQuestion(value);
             if (question && FHost.yesNo && FHost.yesNo(question->text)) UserSetDoubleValue(pressure, question->pressure);
         },
@@ -318,6 +320,34 @@ void TEngineConfiguration::DeclareCustomBindings(TUIStateTesk& ui) {
             if (ReadInt(*c.Variable) != rule.value) UserSetIntValue(*c.Variable, rule.value);
         },
         "OnChange");
+}
+
+void TEngineConfiguration::ApplyIgnitionSequence(QWidget* group, int32_t systemState) {
+    const TControlState rule = IgnitionSequenceGroup(systemState, FHost.release ? FHost.release() : TReleaseContext{});
+    EnableControls(group, rule.enabled, false, QString::fromStdString(rule.hint));
+}
+
+void TEngineConfiguration::DeclareIgnitionSequence(TUIStateTesk& ui) {
+    auto* label = new QLabel(this);
+    label->setObjectName("LblIgnitionSequence");
+    FEvents.BindReadOnly(ui.Var("LocalIgnitionSequenceChanged"), *Own(label), [this](const TVariableChange& c) {
+        auto* lbl = ControlOf<QLabel>(c);
+        if (!lbl || !FHost.ignitionSequence) return;
+        bool error = false;
+        lbl->setText(QString::fromStdString(FHost.ignitionSequence(error)));
+        // An invalid sequence in red; otherwise the colour of the group around it.
+        QPalette pal = lbl->palette();
+        const QWidget* parent = lbl->parentWidget();
+        pal.setColor(QPalette::WindowText, error    ? QColor(Qt::red)
+                                           : parent ? parent->palette().color(QPalette::WindowText)
+                                                    : QPalette().color(QPalette::WindowText));
+        lbl->setPalette(pal);
+    });
+    auto* group = new QGroupBox(this);
+    group->setObjectName("GrBIgnitionSequence");
+    FEvents.BindReadOnly(ui.Var("RealSystemState"), *Own(group), [this](const TVariableChange& c) {
+        if (auto* g = ControlOf<QGroupBox>(c)) ApplyIgnitionSequence(g, ReadInt(*c.Variable));
+    });
 }
 
 const std::vector<std::pair<const char*, const char*>>& TEngineConfiguration::IndicatorReadings() {
@@ -571,6 +601,9 @@ void TEngineConfiguration::UpdateGUIToHardware() {
     const TReleaseContext ctx = FHost.release();
     ApplyReleaseGates(root, EvaluateReleaseGates(BasicPageGates(), ctx.compatible, ctx.release));
     ApplyReleaseGates(root, EvaluateReleaseGates(StrategiesPageGates(), ctx.compatible, ctx.release));
+    ApplyReleaseGates(root, {PetrolAddGate(ctx.compatible, FHost.noPetrolAdd && FHost.noPetrolAdd())});
+    if (auto* group = root->findChild<QGroupBox*>("GrBIgnitionSequence"))
+        ApplyIgnitionSequence(group, UserReadInt(FUI, "RealSystemState"));
     if (auto* hot = root->findChild<QComboBox*>("CmBConfHotEngineStartOnGas"))
         ApplyHotStart(hot, UserReadInt(FUI, "OptionHotEngineStartOnGas") != 0);
 }

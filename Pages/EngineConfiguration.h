@@ -57,6 +57,13 @@ public:
         // Runs a controller operation by name: "ShowPanelConfigDialog", "ShowBanksConfigDialog",
         // "DetermineCamshaftDivider", "ShowAutoConfigDriveGasInjFromRpmInfo".
         std::function<void(const std::string&)> command;
+        // The controller's auto-setup offset hook, run after a fuel choice (nothing when the
+        // auto-setup page has not installed it).
+        std::function<void()> changeOffset;
+        // The detected ignition sequence as text; error set when it is not a valid sequence.
+        std::function<std::string(bool& error)> ignitionSequence;
+        // Whether the connected controller has no petrol adding.
+        std::function<bool()> noPetrolAdd;
     };
     TEngineConfiguration(TEventEngine& events, TUIStateTesk& ui, THost host, QWidget* parent = nullptr);
 
@@ -83,6 +90,9 @@ private:
     bool FCatalogueUpdating[std::size(kCatalogueControls)] = {};
     // The hot start temperature shows while its option is on, enabled from "K" on (or off-line).
     void ApplyHotStart(QComboBox* combo, bool optionOn);
+    // Detecting the ignition sequence needs release "K" and a car on ignition or petrol.
+    void ApplyIgnitionSequence(QWidget* group, int32_t systemState);
+    void DeclareIgnitionSequence(TUIStateTesk& ui);
     TEventEngine& FEvents;
     TUIStateTesk& FUI;
     THost FHost;

@@ -408,14 +408,7 @@ void TPageAutoSetup::RetranslateUI() {
     FWrapper->RetranslateUI();
 }
 
-void TPageAutoSetup::UpdateCyclicValues() {
-    if (FLogic && IsActive()) {
-        bool error = false;
-        const std::string sequence = FLogic->Setup().Tesk().GetIgnitionSequenceString(error);
-        FLblIgnitionSequence->setText(QString::fromStdString(sequence));
-    }
-    FWrapper->UpdateCyclicValues();
-}
+void TPageAutoSetup::UpdateCyclicValues() { FWrapper->UpdateCyclicValues(); }
 
 void TPageAutoSetup::UpdateGUIToHardware() {
     if (FLogic) {

@@ -13,6 +13,7 @@
 #include "Pages/core/MapRules.h"
 #include "Pages/core/ModelPageData.h"
 #include "Services/Common.h"
+#include "Services/Conversions.h"
 #include "Services/Format.h"
 #include "Services/Translation.h"
 #include "Tesk/TeskModule.h"
@@ -353,7 +354,8 @@ void TPageModel::MakeBindings() {
             *v, *TQtBoundControl::For(upDown),
             [upDown, v](const TVariableChange&) {
                 const QSignalBlocker block(upDown);
-                upDown->setValue(static_cast<int>(std::lround(UserRead([v] { return v->DoubleValue(); }) * 10)));
+                // The position is the shown value in tenths, as the edit beside it reads.
+                upDown->setValue(static_cast<int>(RoundHalfEven(StringAsDouble(UserReadFormatted(*v)) * 10)));
             },
             [upDown, v](const TVariableChange&) { UserSetDoubleValue(*v, upDown->value() / 10.0); }, "OnClick", kCategory);
         engine.Bind(*v, *TQtBoundControl::For(FEdtIdle[k]), "Text", {boReadOnly, boFormatted}, {}, kCategory);

@@ -233,10 +233,11 @@ void TPageOBDLiveData::MakeBindings() {
             kCategory);
     }
     TVariable& uego = ui.Var("OBDUegoType");
-    engine.BindReadWrite(
+    // The book shows the type; a click on its page title switches it (OBDUegoTypeClick).
+    engine.BindReadOnly(
         uego, *TQtBoundControl::For(FUegoBook),
-        [this, &uego](const TVariableChange&) { FUegoBook->setCurrentIndex(std::clamp(UserRead([&uego] { return uego.IntValue(); }), 0, 1)); }, {},
-        "OnClick", kCategory);
+        [this, &uego](const TVariableChange&) { FUegoBook->setCurrentIndex(std::clamp(UserRead([&uego] { return uego.IntValue(); }), 0, 1)); },
+        kCategory);
     FOverlay->Bind(engine, ui, kCategory);
     TVariable& extra = ui.Var("OBDExtraLiveDataType");
     engine.BindReadWrite(

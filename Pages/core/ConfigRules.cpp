@@ -38,11 +38,6 @@ int32_t CylinderIndex(int32_t value, const std::vector<int32_t>& listed) {
     return it == listed.end() ? -1 : static_cast<int32_t>(it - listed.begin());
 }
 
-int32_t CylinderValue(int32_t index, const std::vector<int32_t>& listed) {
-    if (index < 0 || index >= static_cast<int32_t>(listed.size())) return 0;
-    return listed[static_cast<size_t>(index)];
-}
-
 std::vector<int32_t> CylinderItems(int32_t injectorsHW) {
     if (injectorsHW <= 0) return CylinderValues();
     std::vector<int32_t> items;

@@ -34,8 +34,6 @@ inline const std::vector<int32_t>& CylinderValues() {
 }
 // The item of a stored count among the listed values; -1 when none.
 int32_t CylinderIndex(int32_t value, const std::vector<int32_t>& listed = CylinderValues());
-// The count an item stands for; 0 for no item.
-int32_t CylinderValue(int32_t index, const std::vector<int32_t>& listed = CylinderValues());
 // The values the list holds for the controller's injector outputs (0: the full list).
 std::vector<int32_t> CylinderItems(int32_t injectorsHW);
 // Empty when the choice may be stored, else the warning to show.

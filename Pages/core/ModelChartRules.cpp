@@ -20,24 +20,6 @@ void InsertInOrder(std::vector<TModelXY>& points, const TModelXY& p) {
     points.insert(at, p);
 }
 
-// Determinant of the 3x3 matrix with rows (a, b, c), (d, e, f), (g, h, l).
-double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double l) {
-    return a * e * l + f * b * g + c * h * d - c * e * g - l * b * d - f * a * h;
-}
-
-double Det4(const double m[4][4]) {
-    double det = 0;
-    for (int j = 0; j < 4; ++j) {
-        int c[3], k = 0;
-        for (int col = 0; col < 4; ++col)
-            if (col != j) c[k++] = col;
-        const double minor = Det3(m[1][c[0]], m[1][c[1]], m[1][c[2]], m[2][c[0]], m[2][c[1]], m[2][c[2]], m[3][c[0]],
-                                  m[3][c[1]], m[3][c[2]]);
-        det += (j % 2 == 0 ? 1 : -1) * m[0][j] * minor;
-    }
-    return det;
-}
-
 } // namespace
 
 bool ModelPointValid(const TModelXY& p) {
@@ -91,47 +73,6 @@ std::vector<TModelXY> ModelMultiplier(std::span<const TModelXY> points) {
     for (const TModelXY& p : points)
         m.push_back({p.X, std::abs(p.X) <= 1e-12 ? points[0].Y : p.Y / p.X});
     return m;
-}
-
-std::vector<TModelXY> TrendCubic(std::span<const TModelMapPoint> points, int count, int minPoints) {
-    const int n = MapPointsInUse(count, points.size());
-    if (n < minPoints) return {};
-    double S[7] = {}, T[4] = {};
-    double least = 1048575, greatest = 0;
-    for (int i = 0; i < n; ++i) {
-        const TModelMapPoint& p = points[static_cast<size_t>(i)];
-        if (p.Tb == 0 || p.LocalPcol == 0) continue;
-        const double x = p.Tb, y = p.LocalPcol;
-        double xk = 1;
-        for (int k = 0; k <= 6; ++k) {
-            S[k] += xk;
-            if (k <= 3) T[k] += y * xk;
-            xk *= x;
-        }
-        least = std::min(least, x);
-        greatest = std::max(greatest, x);
-    }
-    if (greatest - least < 5) return {};
-    double M[4][4];
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) M[i][j] = S[i + j];
-    const double det = Det4(M);
-    double c[4] = {};
-    if (det != 0) {
-        for (int col = 0; col < 4; ++col) {
-            double Mi[4][4];
-            for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j) Mi[i][j] = j == col ? T[i] : M[i][j];
-            c[col] = Det4(Mi) / det;
-        }
-    }
-    std::vector<TModelXY> curve;
-    const long steps = static_cast<long>(RoundHalfEven(greatest - least));
-    for (long k = 0; k <= steps; ++k) {
-        const double x = least + static_cast<double>(k);
-        curve.push_back({x, c[0] + c[1] * x + c[2] * x * x + c[3] * x * x * x});
-    }
-    return curve;
 }
 
 std::vector<TModelXY> PetrolClassMarks(std::span<const TModelMapPoint> points, int count) {

@@ -34,10 +34,6 @@ TSlopeLine ModelSlopeLine(std::span<const TModelXY> points, int idx, double bott
 // Tg / Tb per point; a point at Tb 0 takes point 0's Tg.
 std::vector<TModelXY> ModelMultiplier(std::span<const TModelXY> points);
 
-// The cubic least-squares trend of Pcol over Tb, one point per ms of the span; empty with fewer
-// than `minPoints` points in use or a span below 5 ms.
-std::vector<TModelXY> TrendCubic(std::span<const TModelMapPoint> points, int count, int minPoints = 15);
-
 // Per-class mean Tb marks on the X axis, one per class in class order (empty classes at 0).
 std::vector<TModelXY> PetrolClassMarks(std::span<const TModelMapPoint> points, int count);
 

@@ -59,14 +59,6 @@ constexpr const char* kExtra[] = {"OBDFuelPressure", "OBDFuelRailPressure", "OBD
 
 std::span<const TOBDLiveRow> OBDLiveRows() { return kRows; }
 
-const TOBDLiveRow& OBDLiveRowOf(const std::string& variable) {
-    for (const TOBDLiveRow& row : kRows)
-        if (variable == row.variable || variable == row.companion) return row;
-    for (const TOBDLiveRow& row : kRows)
-        if (variable == "OBD_alw_" + std::string(OBDPidNames()[static_cast<size_t>(row.pid)])) return row;
-    throw std::logic_error("Unhandled " + variable);
-}
-
 std::vector<const TOBDLiveRow*> OBDLiveRowsOfPid(int pid) {
     std::vector<const TOBDLiveRow*> rows;
     for (const TOBDLiveRow& row : kRows)
@@ -86,18 +78,6 @@ TOBDLiveBoxState OBDLiveBoxState(const TOBDLiveRow& row, bool supported, bool co
 std::span<const char* const> OBDExtraLiveDataVariables() { return kExtra; }
 
 int OBDNextUegoType(int type) { return type == 0 ? 1 : 0; }
-
-TOBDDisplayFit OBDFitDisplay(int& ratio, int displayLeft, int displayWidth, int displayHeight, int shapeWidth,
-                             int shapeHeight) {
-    if (ratio == 0 && displayHeight > 0) ratio = displayWidth * 100 / displayHeight;
-    TOBDDisplayFit fit;
-    fit.left = displayLeft;
-    fit.width = shapeWidth - 2 * displayLeft;
-    fit.height = ratio != 0 ? fit.width * 100 / ratio : displayHeight;
-    fit.height = std::min(fit.height, shapeHeight - 4);
-    fit.top = (shapeHeight - fit.height) / 2;
-    return fit;
-}
 
 bool OBDWriteAllow(TModuleOBD& obd, int pid, bool allowed) {
     TUIStateOBD& ui = obd.UIState();

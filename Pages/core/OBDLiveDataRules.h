@@ -24,8 +24,6 @@ struct TOBDLiveRow {
 
 // The 26 values with their own box, then the fuel system status row (one box, two labels).
 std::span<const TOBDLiveRow> OBDLiveRows();
-// The row of a value, companion or allow-bit PID; throws std::logic_error("Unhandled <name>").
-const TOBDLiveRow& OBDLiveRowOf(const std::string& variable);
 // Every row on the box of a PID (a UEGO value and its ratio share one row; the fuel status row
 // shows two labels).
 std::vector<const TOBDLiveRow*> OBDLiveRowsOfPid(int pid);
@@ -44,17 +42,6 @@ TOBDLiveBoxState OBDLiveBoxState(const TOBDLiveRow& row, bool supported, bool co
 std::span<const char* const> OBDExtraLiveDataVariables();
 // The UEGO type toggles between current (0) and voltage (1).
 int OBDNextUegoType(int type);
-
-// A display fitted into its shape: the first call remembers the aspect ratio (width x 100 /
-// height) in ratio.
-struct TOBDDisplayFit {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-TOBDDisplayFit OBDFitDisplay(int& ratio, int displayLeft, int displayWidth, int displayHeight, int shapeWidth,
-                             int shapeHeight);
 
 // A "Read from OBD" click: the allow bit goes to the device at once. When the device does not
 // take it, both states get the bit back as it was, so the box does not claim a poll that the

@@ -95,6 +95,12 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
     FBtnDebugBindingErrors = new QPushButton(client);
     FBtnDebugBindingErrors->setObjectName("BtnDebugBindingErrors");
     FBtnDebugBindingErrors->hide();
+    connect(FBtnDebugBindingErrors, &QPushButton::clicked, this, [this] {
+        if (!FLogic) return;
+        TBindingEngine& bindings = FLogic->Bindings();
+        bindings.SetRaiseBindingErrors(!bindings.RaiseBindingErrors());
+        ShowBindingErrors(bindings.BindingErrorsCount(), bindings.BindingExceptionsCount(), bindings.RaiseBindingErrors());
+    });
     column->addWidget(FBtnDebugBindingErrors);
     row->addWidget(client, 1);
 
@@ -647,46 +653,14 @@ void TFormMainTeskKova::CheckActionInGroup(const std::string& action) {
     if (QAction* a = Action(action)) a->setChecked(true);
 }
 
-// ---- Pages of later parts
+// ---- The notebook's pages
 
-namespace {
-
-// A page of a later part of the program: its title on an empty page, so navigation is real now.
-class TPlaceholderPage : public TBasePage {
-public:
-    TPlaceholderPage(const std::string& name, QWidget* parent) : TBasePage(Q(name), true, parent) {
-        auto* layout = new QVBoxLayout(PnlPage());
-        auto* title = new QLabel(Q(name), PnlPage());
-        title->setObjectName("LblPageTitle");
-        QFont font = title->font();
-        font.setPointSize(font.pointSize() + 6);
-        title->setFont(font);
-        title->setAlignment(Qt::AlignCenter);
-        layout->addWidget(title);
-    }
-    void InitDependencies() override {}
-    void CleanDependencies() override {}
-    void UpdateControlColors() override {}
-    void RetranslateUI() override {}
-    void SetThreadOptions(bool) override {}
-    void UpdateCyclicValues() override {}
-    void UpdateGUIToHardware() override {}
-    void UpdateUI(bool) override {}
-};
-
-} // namespace
-
-std::vector<TBasePage*> CreatePlaceholderPages(TFormMainTeskKova& window, TLogic* logic,
-                                               const TPageFactories& factories) {
+std::vector<TBasePage*> CreateNotebookPages(TFormMainTeskKova& window, TLogic* logic, const TPageFactories& factories) {
     std::vector<TBasePage*> pages;
     for (const TPageNameIndex& entry : PageNameIndexArray) {
-        TBasePage* page = nullptr;
-        if (auto factory = factories.find(entry.PageName); factory != factories.end()) {
-            page = factory->second(&window, logic); // registers itself while it is created
-        } else {
-            page = new TPlaceholderPage(entry.PageName, &window);
-            if (logic) page->AfterCreation(logic);
-        }
+        auto factory = factories.find(entry.PageName);
+        if (factory == factories.end()) throw std::logic_error(std::string("No page is made for ") + entry.PageName);
+        TBasePage* page = factory->second(&window, logic); // registers itself while it is created
         page->hide();
         if (!logic) window.AddPage(entry.PageName, page->PnlPage());
         pages.push_back(page);

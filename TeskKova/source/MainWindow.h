@@ -178,9 +178,8 @@ private:
     std::vector<QAction*> FChangePortActions; // the port menu's actions, owned
 };
 
-// Every page of the page table, owned by the window and registered with the logic (or added to the
-// window without one): the factory's page where there is one, else a page showing its title.
-std::vector<TBasePage*> CreatePlaceholderPages(TFormMainTeskKova& window, TLogic* logic,
-                                               const TPageFactories& factories = {});
+// Every page of the page table from its factory, owned by the window and registered with the logic
+// (or added to the window without one). A page without a factory is a programming error.
+std::vector<TBasePage*> CreateNotebookPages(TFormMainTeskKova& window, TLogic* logic, const TPageFactories& factories);
 
 } // namespace tesk

@@ -155,7 +155,12 @@ TProgram::TProgram(const std::vector<std::string>& args) {
                 else if (name == "ShowBanksConfigDialog") controller->ShowBanksConfigDialog();
                 else if (name == "DetermineCamshaftDivider") controller->DetermineCamshaftDivider();
                 else if (name == "ShowAutoConfigDriveGasInjFromRpmInfo") controller->ShowAutoConfigDriveGasInjFromRpmInfo();
-            }},
+            },
+            [controller = FController.get()] {
+                if (controller->OnPageAutoSetupChangeOffset) controller->OnPageAutoSetupChangeOffset();
+            },
+            [&tesk](bool& error) { return tesk.GetIgnitionSequenceString(error); },
+            [&tesk] { return tesk.NoPetrolAddActive(); }},
         FWindow.get());
     factories["PageConfigBasic"] = [this](QWidget* parent, TLogic* logic) -> TBasePage* {
         return new TPageConfigBasic(logic, *FEvents, parent);
@@ -179,7 +184,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         if (logic) status->AfterCreation(logic);
         return status;
     };
-    FPages = CreatePlaceholderPages(*FWindow, FLogic.get(), factories);
+    FPages = CreateNotebookPages(*FWindow, FLogic.get(), factories);
     // Posted by the main window when a connection finds a procedure running.
     if (autoSetup) FActions->AddOperation("ActAutoContinue", [autoSetup] { autoSetup->ContinueExecute(); });
     // The status page's quick-start buttons follow every retranslation.

@@ -1,6 +1,6 @@
 #pragma once
-// The notebook's real pages by page name. A page listed here replaces its placeholder in the main
-// window; a page not yet listed keeps the placeholder, so each page joins with one entry.
+// The notebook's pages by page name: each page of the main window's page table is made by its
+// factory here.
 #include <functional>
 #include <map>
 #include <string>

@@ -12,6 +12,7 @@
 #include "Pages/EngineConfiguration.h"
 #include "Pages/PageAutoSetup.h"
 #include "QTestMain.h"
+#include "Services/Format.h"
 #include "Simulator/SimDevices.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCatalogues.h"
@@ -19,9 +20,11 @@
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
 #include "WidgetShot.h"
+#include "Widgets/ControlUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -222,14 +225,74 @@ private slots:
         QCOMPARE(upDown->value(), OffsetPosition(GasInjectorData(codes[1])->Ofs));
     }
 
+    // "Detect" needs release "K" and the car on ignition or petrol, also as the car's state
+    // changes; an invalid sequence shows in red.
+    void theIgnitionSequenceFollowsTheReleaseAndTheCarsState() {
+        Rig r;
+        r.rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
+        TEventEngine events(r.rig.logic.Bindings());
+        TModuleTesk& tesk = r.rig.logic.Setup().Tesk();
+        TReleaseContext release{true, "K"};
+        TEngineConfiguration::THost engineHost{[&release] { return release; }, {}, {}};
+        engineHost.ignitionSequence = [&tesk](bool& error) { return tesk.GetIgnitionSequenceString(error); };
+        TEngineConfiguration engine(events, tesk.UIState(), engineHost);
+        TPageAutoSetup page(&r.rig.logic, events, {});
+        page.show();
+        TUIStateTesk& ui = tesk.UIState();
+        auto* group = page.findChild<QWidget*>("GrBIgnitionSequence");
+        auto* detect = page.findChild<QPushButton*>("BtnDetectIgnitionSeq");
+        QVERIFY(group && detect);
+        const auto carState = [&](int state) {
+            ProgramWrite(ui.Var("RealSystemState"), [state](TVariable& v) { v.SetIntValue(state); });
+            r.rig.logic.Bindings().ProcessBindingEvents("");
+        };
+        carState(5);
+        QVERIFY(!detect->isEnabled());
+        QCOMPARE(ControlOverlay(group)->toolTip(), QString("Available with: [IGNITION, PETROL]"));
+        carState(3);
+        QVERIFY(detect->isEnabled());
+        carState(4);
+        QVERIFY(!detect->isEnabled());
+        release = {true, "J"};
+        carState(1);
+        QVERIFY(!detect->isEnabled());
+        QVERIFY(ControlOverlay(group)->toolTip().contains("4.0K"));
+        release = {false, ""};
+        page.UpdateGUIToHardware();
+        QVERIFY(detect->isEnabled());
+
+        auto* sequence = page.findChild<QLabel*>("LblIgnitionSequence");
+        const auto firing = [&](std::initializer_list<int> order) {
+            UserSetIntValue(ui.Var("ConfigCylindersCount"), 4);
+            int cylinder = 1;
+            for (int position : order) UserSetIntValue(ui.Var(Format("ConfigIgnitionSequence_%d_", {cylinder++})), position);
+            r.rig.logic.Bindings().ProcessBindingEvents("");
+        };
+        firing({0, 3, 1, 2});
+        QCOMPARE(sequence->text(), QString("1 - 3 - 4 - 2"));
+        QVERIFY(sequence->palette().color(QPalette::WindowText) != QColor(Qt::red));
+        firing({0, 0, 1, 1});
+        QCOMPARE(sequence->text(), QString("Invalid sequence"));
+        QCOMPARE(sequence->palette().color(QPalette::WindowText), QColor(Qt::red));
+    }
+
     void thePageEnablesItsStartAndOffersTheInjectorsOffset() {
         Rig r;
         QVERIFY(r.rig.Connect());
         r.rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
         TEventEngine events(r.rig.logic.Bindings());
-        TEngineConfiguration engine(events, r.rig.logic.Setup().Tesk().UIState(),
-                                    TEngineConfiguration::THost{[] { return TReleaseContext{true, "K"}; }, {}, {}});
-        TPageAutoSetup page(&r.rig.logic, events, {});
+        // The controller's offset hook, as the program keeps it: the page installs it, a fuel
+        // choice runs it.
+        std::function<void()> offsetHook;
+        TEngineConfiguration::THost engineHost{[] { return TReleaseContext{true, "K"}; }, {}, {}};
+        engineHost.changeOffset = [&offsetHook] {
+            if (offsetHook) offsetHook();
+        };
+        TEngineConfiguration engine(events, r.rig.logic.Setup().Tesk().UIState(), engineHost);
+        TPageAutoSetup::THost host;
+        host.setOffsetHook = [&offsetHook](std::function<void()> hook) { offsetHook = std::move(hook); };
+        TPageAutoSetup page(&r.rig.logic, events, host);
+        r.rig.logic.AllPagesInitDependencies();
         page.resize(TBasePage::kFormWidth + 200, TBasePage::kFormHeight + 150);
         auto* config = page.findChild<QCheckBox*>("ChBAutoConfig");
         auto* calibration = page.findChild<QCheckBox*>("ChBAutoCalibration");
@@ -243,18 +306,31 @@ private slots:
         calibration->click();
         QVERIFY(start->isEnabled());
 
-        // Another injector: its LPG offset, or its CNG offset on CNG, times ten.
+        // Another injector: its LPG offset, or its CNG offset once the user chooses CNG, times ten.
         TUIStateTesk& ui = r.rig.logic.Setup().Tesk().UIState();
-        UserSetIntValue(ui.Var("ConfigFuelType"), 1);
-        UserSetIntValue(ui.Var("ConfigGasInjectors"), 3);
-        page.ChangeOffset();
-        const TGasInjectorData* data = GasInjectorData(3);
+        auto* injectors = page.findChild<QComboBox*>("CmBConfGasInjectors");
+        const TGasInjectorData* data = nullptr;
+        int code = -1;
+        for (int i = 0; i < injectors->count() && !data; ++i)
+            if (const TGasInjectorData* d = GasInjectorData(injectors->itemData(i).toInt());
+                d && OffsetPosition(d->Ofs) != OffsetPosition(d->OfsCng)) {
+                data = d;
+                code = injectors->itemData(i).toInt();
+            }
         QVERIFY(data);
+        UserSetIntValue(ui.Var("ConfigFuelType"), 1);
+        r.rig.logic.Bindings().ProcessBindingEvents("");
+        const int index = injectors->findData(code);
+        injectors->setCurrentIndex(index);
+        emit injectors->activated(index);
+        QCOMPARE(ui.Var("ConfigGasInjectors").IntValue(), code);
         auto* upDown = page.findChild<QSpinBox*>("UpDAutoCalOffset");
         QCOMPARE(upDown->value(), OffsetPosition(data->Ofs));
         QCOMPARE(page.findChild<QLineEdit*>("EdtAutoCalOffset")->text(), QString::asprintf("%.01f", upDown->value() / 10.0));
-        UserSetIntValue(ui.Var("ConfigFuelType"), 2);
-        page.ChangeOffset();
+        auto* fuel = page.findChild<QComboBox*>("CmBConfFuelType");
+        fuel->setCurrentIndex(1);
+        emit fuel->activated(1);
+        QCOMPARE(ui.Var("ConfigFuelType").IntValue(), 2);
         QCOMPARE(upDown->value(), OffsetPosition(data->OfsCng));
 
         page.show();

@@ -39,6 +39,7 @@ class PageConfigTest : public QObject {
         TEventEngine events{rig.logic.Bindings()};
         TUIStateTesk& ui = rig.logic.Setup().Tesk().UIState();
         TReleaseContext release{false, ""};
+        bool noPetrolAdd = false;
         std::vector<std::string> warnings;
         std::vector<std::string> commands;
         std::vector<std::string> questions;
@@ -51,7 +52,10 @@ class PageConfigTest : public QObject {
                                                                 },
                                                                 [this](const std::string& w) { warnings.push_back(w); },
                                                                 {},
-                                                                [this](const std::string& c) { commands.push_back(c); }}};
+                                                                [this](const std::string& c) { commands.push_back(c); },
+                                                                {},
+                                                                {},
+                                                                [this] { return noPetrolAdd; }}};
         void Process() { rig.logic.Bindings().ProcessBindingEvents(""); }
         void Force() { rig.logic.Bindings().ForceBindingEvents(""); }
     };
@@ -85,8 +89,11 @@ private slots:
 
         r.release = {true, "I"};
         r.events.Wrapper(*TQtEventForm::For(&page)).UpdateGUIToHardware();
-        QVERIFY(!page.findChild<QWidget*>("CmBRpmAvgSamplesCount")->isEnabled() ||
-                !page.findChild<QWidget*>("GrBRpmAvgSamplesCount"));
+        auto* rpmFilter = page.findChild<QWidget*>("GrBRpmAvgSamplesCount");
+        QVERIFY(rpmFilter);
+        QVERIFY(!rpmFilter->isEnabled());
+        QVERIFY(ControlOverlay(rpmFilter)->toolTip().contains("4.0J"));
+        QVERIFY(!page.findChild<QWidget*>("CmBRpmAvgSamplesCount")->isEnabled());
         page.show();
         QVERIFY(SaveWidgetShot(page, "PageConfigBasic"));
     }
@@ -394,6 +401,47 @@ private slots:
         TPageConfigBasic basic(nullptr, r.events);
         QCOMPARE(basic.findChild<QCheckBox*>("ChBConfSwitchingTempAuto")->toolTip(),
                  QString("Auto calculating switch-over temperature"));
+    }
+
+    // Every control a page's release gates name is on that page, so no gate is passed over.
+    void everyGatedControlIsOnItsPage() {
+        Rig r;
+        TPageConfigBasic basic(nullptr, r.events);
+        TPageConfigStrategies strategies(nullptr, r.events);
+        const std::pair<QWidget*, const std::vector<TReleaseGate>*> pages[] = {{&basic, &BasicPageGates()},
+                                                                               {&strategies, &StrategiesPageGates()}};
+        for (const auto& [page, gates] : pages)
+            for (const TReleaseGate& gate : *gates)
+                QVERIFY2(page->findChild<QWidget*>(QString::fromStdString(gate.control)), gate.control.c_str());
+        QVERIFY(strategies.findChild<QWidget*>(QString::fromStdString(PetrolAddGate(true, true).control)));
+    }
+
+    // The filtration row (its track bar with it) comes with release "D"; petrol adding goes when
+    // the controller has none.
+    void filtrationAndPetrolAddingFollowTheController() {
+        Rig r;
+        TPageConfigStrategies page(nullptr, r.events);
+        page.show();
+        auto* filtration = page.findChild<QWidget*>("TbSignalFilterVal");
+        auto* filterEnabled = page.findChild<QWidget*>("ChBTbSignalFilter");
+        auto* petrolAdd = page.findChild<QWidget*>("CmBConfPetrolAddRpmMin");
+        QVERIFY(filtration && filterEnabled && petrolAdd);
+        r.release = {true, "C"};
+        page.UpdateGUIToHardware();
+        QVERIFY(!filtration->isEnabled());
+        QVERIFY(filterEnabled->isEnabled());
+        QVERIFY(ControlOverlay(page.findChild<QWidget*>("PnlTbSignalFiltration"))->toolTip().contains("4.0D"));
+        QVERIFY(petrolAdd->isEnabled());
+        r.release = {true, "D"};
+        r.noPetrolAdd = true;
+        page.UpdateGUIToHardware();
+        QVERIFY(filtration->isEnabled());
+        QVERIFY(!petrolAdd->isEnabled());
+        QCOMPARE(ControlOverlay(page.findChild<QWidget*>("GrBConfPetrolAdd"))->toolTip(),
+                 QString("Connected with GAS ECU that does not support this feature"));
+        r.release = {false, ""};
+        page.UpdateGUIToHardware();
+        QVERIFY(petrolAdd->isEnabled());
     }
 
     void theHotStartTemperatureFollowsItsOptionAndRelease() {

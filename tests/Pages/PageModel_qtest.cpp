@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -383,6 +384,27 @@ private slots:
             for (QWidget* w : {static_cast<QWidget*>(adaptive), page.findChild<QWidget*>("LblMapAdaptCorr"),
                                page.findChild<QWidget*>("LblOBDAdaptCorrs")})
                 QVERIFY(w->toolTip().contains("ZERA") && w->toolTip().contains("EZU"));
+        }
+    }
+
+    // Each idle-model up-down shows its point in tenths and a click writes the point.
+    void theIdleModelUpDownsEditTheirPoints() {
+        test::LogicRig rig;
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        TPageModel page(&rig.logic);
+        page.show();
+        const char* upDowns[] = {"UpDConfCalIdlePointX1", "UpDConfCalIdlePointY1", "UpDConfCalIdlePointX2", "UpDConfCalIdlePointY2"};
+        const char* points[] = {"IdlePoint_0_Tb", "IdlePoint_0_Tg", "IdlePoint_1_Tb", "IdlePoint_1_Tg"};
+        for (int k = 0; k < 4; ++k) {
+            Set(rig, points[k], 2.5 + k);
+            rig.logic.Bindings().ProcessBindingEvents("");
+            auto* upDown = page.findChild<QSpinBox*>(upDowns[k]);
+            QVERIFY2(upDown, upDowns[k]);
+            QCOMPARE(upDown->value(), 25 + 10 * k);
+            QTest::keyClick(upDown, Qt::Key_Up);
+            QVERIFY2(std::abs(Get(rig, points[k]) - (2.6 + k)) < 1e-9, points[k]);
+            QTest::keyClick(upDown, Qt::Key_Down);
+            QVERIFY2(std::abs(Get(rig, points[k]) - (2.5 + k)) < 1e-9, points[k]);
         }
     }
 

@@ -21,6 +21,31 @@ namespace MainWindow_qtest {
 
 using namespace tesk;
 
+namespace {
+// A page of the page table with nothing on it: the window's own behaviour needs only the names.
+class TEmptyPage : public TBasePage {
+public:
+    TEmptyPage(const std::string& name, QWidget* parent) : TBasePage(QString::fromStdString(name), true, parent) {}
+    void InitDependencies() override {}
+    void CleanDependencies() override {}
+    void UpdateControlColors() override {}
+    void RetranslateUI() override {}
+    void SetThreadOptions(bool) override {}
+    void UpdateCyclicValues() override {}
+    void UpdateGUIToHardware() override {}
+    void UpdateUI(bool) override {}
+};
+
+TPageFactories EmptyPages() {
+    TPageFactories factories;
+    for (const TPageNameIndex& entry : PageNameIndexArray) {
+        const std::string name = entry.PageName;
+        factories[name] = [name](QWidget* parent, TLogic*) -> TBasePage* { return new TEmptyPage(name, parent); };
+    }
+    return factories;
+}
+} // namespace
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 
@@ -32,7 +57,7 @@ class MainWindowTest : public QObject {
             : config(Common()), actions(MainWindowActionSpecs(), TActionSet::Which::All),
               window(config, [this](const std::string& n) { return actions.Action(n); }, std::move(hooks), standalone) {
             config.Init("TeskKovaTest");
-            CreatePlaceholderPages(window, nullptr);
+            CreateNotebookPages(window, nullptr, EmptyPages());
             window.resize(1100, 640);
         }
         TConfig config;

@@ -7,9 +7,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "Application/core/Controller.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Application/core/ProgramLogic.h"
+#include "Binding/BindingEngine.h"
 #include "Device/Manager.h"
 #include "Link/PortTable.h"
 #include "Application/ui/QtController.h"
@@ -31,6 +34,9 @@
 #include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
 #include "Services/Translation.h"
+#include "Tesk/TeskModule.h"
+#include "Tesk/TeskUIState.h"
+#include "ui/QtBoundControl.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
 #include "Widgets/ActionSet.h"
@@ -112,6 +118,53 @@ private slots:
             QCOMPARE(port->text(), QString("Port: COM1 (?)"));
         }
         SetDefaultPortTable(nullptr);
+    }
+
+    // Every page (made with the program) and every dialog the program opens by name, once, in
+    // both editions of the program: each read-write binding hooks its control's event (a checked
+    // build refuses one whose control lacks it, so building fails) and no binding fails its first
+    // update.
+    void everyPageAndDialogHooksItsBindings() {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-ADAPTERONLY"}}) {
+            TProgram program(args);
+            TLogic& logic = program.Logic();
+            QCOMPARE(logic.PageCount(), static_cast<int>(PageNameIndexArray.size()));
+            for (const char* form : {"TDlgReadings", "TDlgDiagnosticSettings", "TDlgOBDAutoClear", "TDlgBanksConfig",
+                                     "TDlgMapCorrConfig", "TDlgAutoSetup", "TDlgPanelConfig"}) {
+                IForm* dialog = nullptr;
+                logic.CreateForm(form, dialog);
+                QVERIFY2(dialog, form);
+                logic.Bindings().ForceBindingEvents("");
+                logic.CloseForm(dialog);
+            }
+            logic.Bindings().ForceBindingEvents("");
+            QCOMPARE(logic.Bindings().BindingErrorsCount(), 0);
+            QCOMPARE(logic.Bindings().BindingExceptionsCount(), 0);
+        }
+    }
+
+    // The debug button shows the binding errors counted and switches raising them on and off.
+    void theBindingErrorsButtonTogglesRaising() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        auto* button = window.findChild<QPushButton*>("BtnDebugBindingErrors");
+        QVERIFY(button);
+        window.ProcessCyclicValues();
+        QVERIFY(button->isHidden());
+        // A control without a name cannot be updated: one error.
+        QLabel unnamed;
+        TVariable& variable = program.Logic().Setup().Tesk().UIState().Var("ConfigCylindersCount");
+        program.Logic().Bindings().Bind(variable, *TQtBoundControl::For(&unnamed), "Caption", {boReadOnly, boFormatted});
+        program.Logic().Bindings().MarkBindingsForUpdate(variable);
+        window.ProcessCyclicValues();
+        QVERIFY(!button->isHidden());
+        QCOMPARE(button->text(), QString("EBindingError : 1 (+0)  Raise : 0"));
+        button->click();
+        QVERIFY(program.Logic().Bindings().RaiseBindingErrors());
+        QCOMPARE(button->text(), QString("EBindingError : 1 (+0)  Raise : 1"));
+        button->click();
+        QVERIFY(!program.Logic().Bindings().RaiseBindingErrors());
+        QCOMPARE(button->text(), QString("EBindingError : 1 (+0)  Raise : 0"));
     }
 
     void aChangeNotifiedFromAWorkerIsHandledOnTheUIThread() {
@@ -354,7 +407,7 @@ private slots:
         }
     }
 
-    // The recorder page stands in for its placeholder, on the program's recorder with the
+    // The recorder page is in the window, on the program's recorder with the
     // modules' channels; the ribbon's view toggles reach it, and after a load the window has
     // its rows follow the file's chart order at once, with no tick needed.
     void theRecorderPageIsHostedAndFollowsALoad() {

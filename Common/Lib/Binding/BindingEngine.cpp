@@ -3,6 +3,7 @@
 #include "Model/Variables.h"
 #include "Services/Format.h"
 #include "Services/History.h"
+#include "Services/LockOrder.h"
 #include "Services/Translation.h"
 
 #include <cxxabi.h>
@@ -130,8 +131,18 @@ void TBindingEngine::Resolve(TBinding& b, IBoundControl& control, TVariable& var
     if (options.Contains(boReadOnly) && !eventName.empty())
         Fail("Error while binding %s to %s, with [boReadOnly] option and non-empty control OnChange event (%s)",
              {variable.Name(), controlName, eventName});
-    // An event the control does not have leaves the binding one-way, by design.
     const TEventInfo event = eventName.empty() ? TEventInfo{} : control.FindEvent(eventName);
+    if (!propertyName.empty() && control.FindProperty(propertyName)->Empty)
+        Fail("Error: empty property value for property %s", {propertyName});
+    if (options.Contains(boReadWrite) && event.Kind == TEventKind::ekNone) {
+        // The binding stays one-way and the user's edits go nowhere: said in the history always,
+        // and in checked builds refused, so the page that asks for it fails its first test.
+        const std::string message =
+            Format("Error while binding %s to %s, control (%s) has no event %s: the user's changes are not written",
+                   {variable.Name(), controlName, control.ClassName(), eventName});
+        LogHistoryFrom(kHistoryTag, message);
+        if constexpr (kLockChecks) Fail("%s", {message});
+    }
     const bool changeWanted = options.Contains(boReadWrite) && event.Kind != TEventKind::ekNone;
     const bool updateWanted = options.Contains(boReadOnly) || options.Contains(boReadWrite);
 

@@ -16,6 +16,8 @@ enum class TPropertyKind { pkInteger, pkFloat, pkEnumeration, pkString, pkOther 
 struct TPropertyInfo {
     TPropertyKind Kind = TPropertyKind::pkOther;
     std::string TypeName;
+    // The property holds nothing (an object property without its object): it cannot be bound.
+    bool Empty = false;
 };
 
 // Integer and enumeration properties travel as int32_t (an enumeration as its ordinal, a Boolean

@@ -1,5 +1,7 @@
 #include "ui/QtBoundControl.h"
 
+#include "ui/RadioGroup.h"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -77,24 +79,25 @@ TPropertyKind KindOf(const QMetaProperty& p) {
     }
 }
 
-// The user-only signals by event name and class; the signal's own name otherwise.
+// The signal that stands for a page's event on this control, user-only where Qt has one; null
+// when the control has none. An up-down's click is its value change; a radio group's change is a
+// click on one of its buttons.
 const char* UserSignal(const QObject& o, const std::string& event) {
-    if (event == "OnChange") {
-        if (qobject_cast<const QComboBox*>(&o)) return "activated";
-        if (qobject_cast<const QLineEdit*>(&o)) return "textEdited";
-        if (qobject_cast<const QAbstractSpinBox*>(&o)) return "valueChanged";
-        if (qobject_cast<const QAbstractSlider*>(&o)) return "valueChanged";
-        if (qobject_cast<const QAbstractButton*>(&o)) return "clicked";
-        if (qobject_cast<const QListWidget*>(&o)) return "currentRowChanged";
-        return "itemClicked";
-    }
-    if (event == "OnClick") {
-        if (qobject_cast<const QAbstractButton*>(&o)) return "clicked";
-        if (qobject_cast<const QComboBox*>(&o)) return "activated";
-        if (qobject_cast<const QListWidget*>(&o)) return "currentRowChanged";
-        return "itemClicked";
-    }
-    return nullptr;
+    const bool change = event == "OnChange";
+    if (!change && event != "OnClick") return nullptr;
+    if (qobject_cast<const QComboBox*>(&o)) return "activated";
+    if (qobject_cast<const QAbstractButton*>(&o)) return "clicked";
+    if (qobject_cast<const QAbstractSpinBox*>(&o)) return "valueChanged";
+    if (qobject_cast<const QListWidget*>(&o)) return "currentRowChanged";
+    if (qobject_cast<const TRadioGroup*>(&o)) return "itemClicked";
+    if (change && qobject_cast<const QLineEdit*>(&o)) return "textEdited";
+    if (change && qobject_cast<const QAbstractSlider*>(&o)) return "valueChanged";
+    return change ? nullptr : "clicked";
+}
+
+// An up-down's click is an up-down event: an integer binding takes the position as it is.
+bool IsUpDownClick(const QObject& o, const std::string& event) {
+    return event == "OnClick" && qobject_cast<const QAbstractSpinBox*>(&o);
 }
 
 QString UiText(const std::string& text) {
@@ -181,7 +184,12 @@ int32_t TQtBoundControl::Tag() const {
 std::optional<TPropertyInfo> TQtBoundControl::FindProperty(const std::string& path) const {
     const QMetaProperty p = MetaProperty(path);
     if (!p.isValid()) return std::nullopt;
-    return TPropertyInfo{KindOf(p), p.typeName()};
+    TPropertyInfo info{KindOf(p), p.typeName()};
+    // An object property that holds no object has no value to bind.
+    const QVariant value = p.read(FObject);
+    info.Empty = !value.isValid() ||
+                 ((value.metaType().flags() & QMetaType::PointerToQObject) && value.value<QObject*>() == nullptr);
+    return info;
 }
 
 TPropertyValue TQtBoundControl::GetProperty(const std::string& path) const {
@@ -224,8 +232,8 @@ std::string TQtBoundControl::ControlText() const {
 }
 
 TEventInfo TQtBoundControl::FindEvent(const std::string& name) const {
-    // A user signal stands for a notify event; Qt has no up-down click event of its own.
     if (!FObject || SignalIndex(*FObject, name) < 0) return {};
+    if (IsUpDownClick(*FObject, name)) return TEventInfo{TEventKind::ekUDClick, "TUDClickEvent"};
     return TEventInfo{TEventKind::ekNotify, "TNotifyEvent"};
 }
 

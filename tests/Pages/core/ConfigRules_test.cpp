@@ -34,9 +34,6 @@ TEST(CylinderRule, ListFollowsTheInjectorOutputsAndStoresOnlyKnownCounts) {
     EXPECT_EQ(CylinderIndex(6, CylinderItems(4)), -1);
     EXPECT_EQ(CylinderIndex(8), 6);
     EXPECT_EQ(CylinderIndex(7), -1);
-    EXPECT_EQ(CylinderValue(6), 8);
-    EXPECT_EQ(CylinderValue(-1), 0);
-    EXPECT_EQ(CylinderValue(7), 0);
 }
 
 TEST(CylinderRule, OneOrTwoCylindersNeedReleaseG) {

@@ -66,20 +66,6 @@ TEST(ModelChartRules, SlopeLineAndMultiplier) {
     EXPECT_EQ(ModelLeftAxisMax(32), 34); // 34.5: halves go to the even neighbour
 }
 
-TEST(ModelChartRules, TrendCubicNeedsFifteenPointsAndASpan) {
-    std::vector<TModelMapPoint> pts;
-    for (int i = 0; i < 15; ++i) {
-        const double x = 2 + i;
-        pts.push_back({x, i, 0.1 + 0.01 * x * x * x - 0.2 * x});
-    }
-    const auto curve = TrendCubic(pts, 15);
-    ASSERT_EQ(curve.size(), 15u); // 2 .. 16 ms
-    for (const TModelXY& p : curve) EXPECT_NEAR(p.Y, 0.1 + 0.01 * p.X * p.X * p.X - 0.2 * p.X, 1e-4) << p.X;
-    EXPECT_TRUE(TrendCubic(pts, 14).empty());
-    for (auto& p : pts) p.Tb = 4 + p.Tb / 10; // all within less than 5 ms
-    EXPECT_TRUE(TrendCubic(pts, 15).empty());
-}
-
 TEST(ModelChartRules, KeysEditTheSelectedPointWithinTheirClamps) {
     struct Case {
         const char* what;

@@ -18,16 +18,7 @@ TEST(OBDLiveDataRules, TableHoldsTwentySixDictionaryValuesWithDistinctBoxes) {
     EXPECT_EQ(boxes.size(), OBDLiveRows().size());
 }
 
-TEST(OBDLiveDataRules, ChangedVariablesFindTheirRowAndStrangersThrow) {
-    EXPECT_EQ(OBDLiveRowOf("OBDRPM").pid, 0x0C);
-    EXPECT_STREQ(OBDLiveRowOf("OBDLambdaUEGOVoltage5Ratio").variable, "OBDLambdaUEGOVoltage5");
-    EXPECT_STREQ(OBDLiveRowOf("OBDFuelSystemStatusB2").box, "ChBOBDFuelSysStat");
-    EXPECT_THROW(OBDLiveRowOf("OBDNoSuchValue"), std::logic_error);
-    try {
-        OBDLiveRowOf("Foo");
-    } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "Unhandled Foo");
-    }
+TEST(OBDLiveDataRules, AnAllowBitFindsTheRowsOfItsPid) {
     EXPECT_EQ(OBDLiveRowsOfPid(0x03).size(), 1u);
     EXPECT_TRUE(OBDLiveRowsOfPid(0x01).empty());
 }
@@ -47,7 +38,7 @@ TEST(OBDLiveDataRules, AdaptationLocksTheTrimsLambdaOneUegoAndFuelStatusOnly) {
 }
 
 TEST(OBDLiveDataRules, UnsupportedOrDisconnectedHidesTheBox) {
-    const TOBDLiveRow& rpm = OBDLiveRowOf("OBDRPM");
+    const TOBDLiveRow& rpm = *OBDLiveRowsOfPid(0x0C).at(0);
     EXPECT_FALSE(OBDLiveBoxState(rpm, false, true, true, false).visible);
     EXPECT_FALSE(OBDLiveBoxState(rpm, false, true, true, false).enabled);
     EXPECT_FALSE(OBDLiveBoxState(rpm, true, false, true, false).visible);
@@ -61,14 +52,3 @@ TEST(OBDLiveDataRules, ExtraValuesAndUegoToggle) {
     EXPECT_EQ(OBDNextUegoType(1), 0);
 }
 
-TEST(OBDLiveDataRules, DisplayKeepsItsFirstAspectRatioAndStaysInsideItsShape) {
-    int ratio = 0;
-    TOBDDisplayFit fit = OBDFitDisplay(ratio, 5, 100, 40, 210, 100);
-    EXPECT_EQ(ratio, 250);
-    EXPECT_EQ(fit.width, 200);
-    EXPECT_EQ(fit.height, 80);
-    EXPECT_EQ(fit.top, 10);
-    fit = OBDFitDisplay(ratio, 5, 200, 80, 410, 100); // too wide for the height: capped
-    EXPECT_EQ(fit.height, 96);
-    EXPECT_EQ(fit.top, 2);
-}

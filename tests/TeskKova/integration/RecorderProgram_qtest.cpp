@@ -59,7 +59,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
 
             auto* page = window.findChild<TPageRecorder*>("PageRecorder");
-            QVERIFY2(page, "the recorder page stands in for its placeholder");
+            QVERIFY2(page, "the window holds the recorder page");
             program.Actions().Action("ActRecorder")->trigger();
             QTRY_COMPARE(window.ActivePage(), std::string("PageRecorder"));
             TCtlRecorderView& view = page->View();

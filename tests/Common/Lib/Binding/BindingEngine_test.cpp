@@ -40,6 +40,7 @@ struct EngineFixture : ::testing::Test {
         page.notebookPage = true;
         combo.Prop("ItemIndex", K::pkInteger, 0, "Integer").Prop("Font", K::pkOther, 0, "TFont").Event("OnChange");
         combo.Event("OnKeyPress", TEventKind::ekOther, "TKeyPressEvent");
+        combo.Prop("Images", K::pkOther, 0, "TImageList").properties["Images"].first.Empty = true;
         combo.items = {"2", "4", "6"};
         edit.Prop("Text", K::pkString, std::string(), "string").Prop("Tag", K::pkInteger, 0, "Integer");
         edit.Prop("Checked", K::pkEnumeration, 0, "Boolean").Prop("Value", K::pkFloat, 0.0, "Double");
@@ -82,6 +83,7 @@ TEST_F(EngineFixture, BindRefusesWrongCombinationsWithTheirMessagesAndKeepsNothi
         {&edit, "Tag", {boReadWrite, boFormatted}, "OnChange",
          "Unable to bind Formatted to property Tag (Integer), use boIntValue instead"},
         {&combo, "Font", {boReadOnly, boIntValue}, "", "Binding not implemented for property: Font of type: TFont"},
+        {&combo, "Images", {boReadOnly, boIntValue}, "", "Error: empty property value for property Images"},
         {&combo, "ItemIndex", {boReadWrite, boIntValue}, "OnKeyPress", "Unsupported event type TKeyPressEvent (ItemIndex)"},
         {&edit, "Value", {boReadWrite, boDoubleValue}, "OnClick", "Unsupported event type TUDClickEvent (Value)"},
     };
@@ -110,11 +112,25 @@ TEST_F(EngineFixture, DuplicateAndCustomHandlerRules) {
     EXPECT_EQ(BindError([&] { engine.Bind(other, combo, "ItemIndex", {boReadOnly, boIntValue}); }), "(no error)");
 }
 
-TEST_F(EngineFixture, ReadWriteWithAnEventTheControlLacksIsOneWay) {
-    TBinding& b = engine.Bind(var, combo, "ItemIndex", {boReadWrite, boIntValue}, "OnSelect");
-    EXPECT_TRUE(b.SavedEvent().empty());
-    engine.ForceBindingEvents("");
-    EXPECT_EQ(std::get<int32_t>(combo.Value("ItemIndex")), 4);
+// The user's edits would go nowhere: the history says so, and a checked build refuses the binding
+// so that the page asking for it fails its tests; a release build keeps it one-way.
+TEST_F(EngineFixture, ReadWriteWithAnEventTheControlLacksIsLoud) {
+    const std::string message = "Error while binding Cylinders to cbCyl, control (TComboBox) has no event OnSelect: "
+                                "the user's changes are not written";
+    ClearHistory();
+    if (kLockChecks) {
+        EXPECT_EQ(BindError([&] { engine.Bind(var, combo, "ItemIndex", {boReadWrite, boIntValue}, "OnSelect"); }), message);
+        EXPECT_EQ(engine.BindingCount(), 0u);
+    } else {
+        TBinding& b = engine.Bind(var, combo, "ItemIndex", {boReadWrite, boIntValue}, "OnSelect");
+        EXPECT_TRUE(b.SavedEvent().empty());
+        engine.ForceBindingEvents("");
+        EXPECT_EQ(std::get<int32_t>(combo.Value("ItemIndex")), 4);
+    }
+    ASSERT_FALSE(HistoryLines().empty());
+    EXPECT_NE(HistoryLines().front().find(message), std::string::npos);
+    // A read-only binding hooks nothing, so it asks for no event.
+    EXPECT_EQ(BindError([&] { engine.Bind(var, combo, "ItemIndex", {boReadOnly, boIntValue}); }), "(no error)");
 }
 
 // Variable to control: each row binds one property and updates it from the variable's value.

@@ -158,6 +158,33 @@ private slots:
         QCOMPARE(TQtBoundControl::QtPropertyName(label, "Nothing"), QByteArray());
         QVERIFY(TQtBoundControl::SignalIndex(combo, "OnSelect") < 0);
     }
+
+    // The events pages bind, by control: an up-down's click is its value change; a control
+    // without the event has none, so a read-write binding on it is refused.
+    void eventsMapToTheSignalsThatStandForThem() {
+        QSpinBox spin;
+        QCheckBox check;
+        QComboBox combo;
+        QLineEdit edit;
+        QStackedWidget book;
+        TRadioGroup radio;
+        const struct {
+            QObject* control;
+            const char* event;
+            const char* signal; // empty: none
+        } cases[] = {
+            {&spin, "OnClick", "valueChanged"}, {&spin, "OnChange", "valueChanged"}, {&check, "OnClick", "clicked"},
+            {&combo, "OnChange", "activated"},  {&edit, "OnChange", "textEdited"},   {&radio, "OnClick", "itemClicked"},
+            {&radio, "OnChange", "itemClicked"}, {&edit, "OnClick", ""},             {&book, "OnClick", ""},
+        };
+        for (const auto& c : cases) {
+            const int index = TQtBoundControl::SignalIndex(*c.control, c.event);
+            const QByteArray signal = index < 0 ? QByteArray() : c.control->metaObject()->method(index).name();
+            QCOMPARE(signal, QByteArray(c.signal));
+        }
+        QCOMPARE(Ctl(&spin).FindEvent("OnClick").Kind, TEventKind::ekUDClick);
+        QCOMPARE(Ctl(&spin).FindEvent("OnChange").Kind, TEventKind::ekNotify);
+    }
 };
 
 TESK_QTEST_MAIN(QtBoundControlTest)
