@@ -38,6 +38,9 @@ QStringList CataloguePictureNames(const QComboBox* combo, TTeskCatalogue catalog
 
 // A control of the kind a plain binding drives, named after it; combo boxes hold its items.
 QWidget* CreatePlainControl(const TPlainBinding& row, QWidget* parent);
+// The camshaft divider's field: a whole number of at most 3 digits whose Up and Down keys are
+// taken by the field itself.
+QWidget* CreateCamshaftDividerEdit(QWidget* parent);
 
 class TEngineConfiguration : public TBaseEvents {
     Q_OBJECT
