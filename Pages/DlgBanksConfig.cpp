@@ -10,6 +10,7 @@
 #include "Widgets/ControlUtils.h"
 #include "ui/QtBoundControl.h"
 #include "Widgets/QtText.h"
+#include "Widgets/YEdit.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -99,9 +99,10 @@ TDlgBanksConfig::TDlgBanksConfig(TLogic& logic, std::function<QAction*(const std
     bank2Row->addWidget(FUpDBank2CorrMult);
     bank2Row->addWidget(new QLabel("[%]", bank2));
     bank2Row->addWidget(new QLabel("+", bank2));
-    FYedBank2CorrOffset = new QLineEdit(bank2);
+    FYedBank2CorrOffset = new TYEdit(bank2);
     FYedBank2CorrOffset->setObjectName("YedBank2CorrOffset");
-    FYedBank2CorrOffset->setValidator(new QRegularExpressionValidator(QRegularExpression("[-0-9.]*"), FYedBank2CorrOffset));
+    FYedBank2CorrOffset->SetEditCharsType(TYCharsType::etFloat);
+    FYedBank2CorrOffset->SetButtonActive(false);
     FYedBank2CorrOffset->setMaximumWidth(80);
     bank2Row->addWidget(FYedBank2CorrOffset);
     bank2Row->addWidget(new QLabel("[ms]", bank2));
@@ -163,18 +164,25 @@ void TDlgBanksConfig::MakeBindings() {
             const std::string text = FYedBank2CorrOffset->text().toStdString();
             // The field is rewritten only when it stands for another value than the stored one
             // (or is empty while the user is elsewhere), and keeps its caret then.
-            const bool rewrite = text.empty() ? !FYedBank2CorrOffset->hasFocus() : Bank2OffsetNeedsRewrite(text, offset.DoubleValue());
+            const bool rewrite =
+                text.empty() ? !FYedBank2CorrOffset->hasFocus() : Bank2OffsetNeedsRewrite(text, offset.DoubleValue(), Decimal());
             if (!rewrite) return;
             const int caret = FYedBank2CorrOffset->cursorPosition();
             const QSignalBlocker block(FYedBank2CorrOffset);
-            FYedBank2CorrOffset->setText(QString::fromStdString(Bank2OffsetText(offset.DoubleValue())));
+            FYedBank2CorrOffset->setText(QString::fromStdString(Bank2OffsetText(offset.DoubleValue(), Decimal())));
             if (FYedBank2CorrOffset->hasFocus()) FYedBank2CorrOffset->setCursorPosition(caret);
         },
         [this, &offset](const TVariableChange&) {
-            if (const auto value = Bank2OffsetFieldValue(FYedBank2CorrOffset->text().toStdString()))
+            if (const auto value = Bank2OffsetFieldValue(FYedBank2CorrOffset->text().toStdString(), Decimal()))
                 UserSetDoubleValue(offset, *value);
         },
         "OnChange", kCategory);
+}
+
+char TDlgBanksConfig::Decimal() const {
+    // The field types and shows the separator its filter takes, the user's own.
+    const char32_t decimal = FYedBank2CorrOffset->Separators().decimal;
+    return decimal < 0x80 ? static_cast<char>(decimal) : '.';
 }
 
 void TDlgBanksConfig::ShowLines() {

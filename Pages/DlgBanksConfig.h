@@ -18,6 +18,8 @@ class QSpinBox;
 
 namespace tesk {
 
+class TYEdit;
+
 class TDlgBanksConfig : public TSettingsDialog {
     Q_OBJECT
 public:
@@ -34,6 +36,7 @@ public:
 private:
     void MakeBindings();
     void ShowLines();
+    char Decimal() const;
 
     QWidget* FPnlDialog = nullptr;
     QGroupBox* FGrBBanksInjectorsValue = nullptr;
@@ -42,7 +45,7 @@ private:
     std::array<QRadioButton*, 8> FBank2{};
     std::array<QSpinBox*, 8> FCorrection{};
     QSpinBox* FUpDBank2CorrMult = nullptr;
-    QLineEdit* FYedBank2CorrOffset = nullptr;
+    TYEdit* FYedBank2CorrOffset = nullptr;
     // Last: withdrawn, waiting for a running write, before anything that write touches goes.
     TPendingWriteTarget FWriteTarget{[this] { TDlgBanksConfig::SettingsAction(sbWrite, true); }};
 };

@@ -9,6 +9,7 @@
 #include "Widgets/ControlUtils.h"
 #include "Widgets/Indicators.h"
 #include "Widgets/ReleaseGates.h"
+#include "Widgets/YEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -139,7 +140,9 @@ QWidget* CreatePlainControl(const TPlainBinding& row, QWidget* parent) {
         slider->setTickPosition(QSlider::TicksBelow);
         w = slider;
     } else if (row.property == "Text") {
-        auto* edit = new QLineEdit(parent);
+        auto* edit = new TYEdit(parent);
+        edit->SetEditCharsType(TYCharsType::etInteger);
+        edit->SetButtonActive(false);
         edit->setMaxLength(4);
         w = edit;
     } else if (row.control.rfind("GrB", 0) == 0) {
@@ -150,6 +153,16 @@ QWidget* CreatePlainControl(const TPlainBinding& row, QWidget* parent) {
     w->setObjectName(name);
     if (!row.hint.empty()) w->setToolTip(QString::fromStdString(Translate(row.hint)));
     return w;
+}
+
+QWidget* CreateCamshaftDividerEdit(QWidget* parent) {
+    auto* edit = new TYEdit(parent);
+    edit->setObjectName("YedRpmCamshaftDividerVal");
+    edit->SetEditCharsType(TYCharsType::etInteger);
+    edit->SetButtonActive(false);
+    edit->SetFilterKeys(fkUpArrow | fkDownArrow);
+    edit->setMaxLength(3);
+    return edit;
 }
 
 TEngineConfiguration::TEngineConfiguration(TEventEngine& events, TUIStateTesk& ui, THost host, QWidget* parent)
@@ -164,7 +177,7 @@ TEngineConfiguration::TEngineConfiguration(TEventEngine& events, TUIStateTesk& u
     Combo("CmBConfCylindersCount", {"1", "2", "3", "4", "5", "6", "8"}, this);
     Combo("CmBConfRpmSource", {"Wire not connected", "RPM signal", "Signal \"engine running\"", "Camshaft sensor"}, this);
     (new QStackedWidget(this))->setObjectName("NtBRpmConfiguration");
-    (new QLineEdit(this))->setObjectName("YedRpmCamshaftDividerVal");
+    CreateCamshaftDividerEdit(this);
     DeclareButtons(); // handlers are declared before the registration
     FormCreate(events);
     for (auto [row, control] : controls) {

@@ -42,6 +42,9 @@ QWidget* CreatePlainControl(const TPlainBinding& row, QWidget* parent);
 // The stem of the "-" and "+" buttons beside a track bar ("<stem>Less", "<stem>More"); null for
 // a control without them.
 const char* TrackBarStepButtons(std::string_view trackBar);
+// The camshaft divider's field: a whole number of at most 3 digits whose Up and Down keys are
+// taken by the field itself.
+QWidget* CreateCamshaftDividerEdit(QWidget* parent);
 
 class TEngineConfiguration : public TBaseEvents {
     Q_OBJECT

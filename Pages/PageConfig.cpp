@@ -47,11 +47,9 @@ QWidget* CreateControl(const char* name, QWidget* parent) {
     else if (n == "CmBConfCylindersCount") w = combo({"1", "2", "3", "4", "5", "6", "8"});
     else if (n == "CmBConfRpmSource")
         w = combo({"Wire not connected", "RPM signal", "Signal \"engine running\"", "Camshaft sensor"});
-    else if (n == "YedRpmCamshaftDividerVal") {
-        auto* edit = new QLineEdit(parent);
-        edit->setMaxLength(3);
-        w = edit;
-    } else if (n.rfind("Btn", 0) == 0) {
+    else if (n == "YedRpmCamshaftDividerVal")
+        w = CreateCamshaftDividerEdit(parent);
+    else if (n.rfind("Btn", 0) == 0) {
         w = new QPushButton(parent);
     } else {
         w = new QComboBox(parent);

@@ -20,7 +20,6 @@
 #include <QCollator>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -370,19 +369,12 @@ void TPageDeviceUpdate::SelectUpdateFile(const TUpdateFile* file) {
 }
 
 void TPageDeviceUpdate::OpenFileClicked() {
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDirectory(Q(FUserDir));
-    QStringList filters = Q(UpdateFileDialogFilter()).split('|');
-    QStringList names;
-    for (int i = 0; i + 1 < filters.size(); i += 2) names << filters[i];
-    dialog.setNameFilters(names);
-    dialog.selectNameFilter(names.value(UpdateFileFilterIndex(Mask())));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    std::string path;
+    if (!FLogic.CommonServices().UserInterface().OpenFileDialog(UpdateFileDialogRequest(FUserDir, Mask()), path)) {
         RefreshFileInfo(false);
         return;
     }
-    AddUpdateFile(dialog.selectedFiles().first().toStdString());
+    AddUpdateFile(path);
 }
 
 void TPageDeviceUpdate::AddUpdateFile(const std::string& path) {

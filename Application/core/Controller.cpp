@@ -111,7 +111,6 @@ void TController::Execute(const std::string& name) {
         {"ActDeviceReset", &TController::ActDeviceResetExecute},
         {"ActDeviceStatus", &TController::ActDeviceStatusExecute},
         {"ActDeviceUpdate", &TController::ActDeviceUpdateExecute},
-        {"ActMenuUpdateDevice", &TController::ActDeviceUpdateExecute},
         {"ActDeviceFastCommunication", &TController::PerformDeviceFastCommunication},
         {"ActDeviceLock", &TController::ActDeviceLockExecute},
         {"ActDeviceUnlock", &TController::ActDeviceUnlockExecute},

@@ -461,10 +461,7 @@ void TController::ActRecordStopExecute() {
 
 bool TController::RecordFileDialog(bool save, std::string& path) {
     TFileDialogRequest request{DataDir(), FRecordFileName, RecordingFileFilters(), 0, "rec"};
-    if (FLogic.Base().AdapterStandalone()) {
-        request.FilterIndex = FileFilterIndexOf(request.Filters, "*.reca");
-        request.DefaultExt = "reca";
-    }
+    if (FLogic.Base().AdapterStandalone()) SelectDefaultFileFilter(request, "*.reca");
     IUserInterface& ui = FCommon.UserInterface();
     if (!(save ? ui.SaveFileDialog(request, path) : ui.OpenFileDialog(request, path))) return false;
     FConfig.SetProgramDataDir(FolderOf(path));

@@ -66,6 +66,7 @@ const std::vector<TForwardAction>& ForwardActions() {
         {"ActQuickOBDLiveData", "ActOBDLiveData"},
         {"ActQuickOBDTroubleCodes", "ActOBDTroubleCodes"},
         {"ActQuickRecorder", "ActRecorder"},
+        {"ActMenuUpdateDevice", "ActUpdateDevice"},
     };
     return actions;
 }

@@ -161,10 +161,11 @@ void TModulePlanner::Apply(const TModulePlan& plan)
         const TModulePlacement& obd = *plan.obd;
         Place(FModules.obd, obd,
               obd.parent == TPlanParent::Adapter ? FModules.obdAdapterFraming : FModules.obdTeskFraming);
-        // A disabled OBD module keeps no route: nothing may take it for reachable either way.
-        if (FModules.obdRoute != nullptr) {
-            FModules.obdRoute->SetUsedOBDwithTesk(obd.enabled && obd.parent == TPlanParent::Tesk);
-            FModules.obdRoute->SetUsedOBDwithAdapter(obd.enabled && obd.parent == TPlanParent::Adapter);
+        // A disabled OBD module keeps its last route: a settings file saved meanwhile still keeps
+        // the variables that the route's releases allow.
+        if (FModules.obdRoute != nullptr && obd.enabled) {
+            FModules.obdRoute->SetUsedOBDwithTesk(obd.parent == TPlanParent::Tesk);
+            FModules.obdRoute->SetUsedOBDwithAdapter(obd.parent == TPlanParent::Adapter);
         }
     }
     if (plan.aio) Place(FModules.aio, *plan.aio, FModules.aioTeskFraming);

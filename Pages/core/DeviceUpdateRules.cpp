@@ -7,12 +7,6 @@
 
 namespace tesk {
 
-namespace {
-
-constexpr const char* kFilterMasks[] = {"*.uqa", "*.uqb", "*.uqc", "*.uqd", "*.*"};
-
-} // namespace
-
 std::string UpdateFileDialogFilter()
 {
     const std::string gas = _("GAS ECU update files");
@@ -20,11 +14,11 @@ std::string UpdateFileDialogFilter()
            " (*.uqd)|*.uqd|" + _("All files") + " (*.*)|*.*";
 }
 
-int UpdateFileFilterIndex(const std::string& mask)
+TFileDialogRequest UpdateFileDialogRequest(const std::string& folder, const std::string& mask)
 {
-    for (int i = 0; i < 4; ++i)
-        if (mask == kFilterMasks[i]) return i;
-    return 0;
+    TFileDialogRequest request{folder, "", ParseFileFilters(UpdateFileDialogFilter()), 0, ""};
+    SelectDefaultFileFilter(request, mask);
+    return request;
 }
 
 std::vector<TUpdateFileRow> UpdateFileRows(const TUpdateFileList& extra, const TUpdateFileList& data,

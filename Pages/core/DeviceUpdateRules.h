@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "Bootloader/UpdateFile.h"
+#include "Services/UserInterface.h"
 
 namespace tesk {
 
 using TUpdateFileList = std::vector<std::unique_ptr<TUpdateFile>>;
 
-// The filter of the additional-file dialog and the index (from 0) of the entry for a mask such
-// as "*.uqd"; 0 for a mask it does not list.
+// The filter of the additional-file dialog, and the dialog in folder with the entry of the
+// current mask (such as "*.uqd") preselected.
 std::string UpdateFileDialogFilter();
-int UpdateFileFilterIndex(const std::string& mask);
+TFileDialogRequest UpdateFileDialogRequest(const std::string& folder, const std::string& mask);
 
 // One data row of the file list; File is null for the empty row of an empty list.
 struct TUpdateFileRow {

@@ -65,6 +65,8 @@ public:
     QWidget* PnlBSwitch() const { return FPnlBSwitch; }
     void SetSwitchHandler(TSwitchHandler handler) { FSwitchHandler = std::move(handler); }
     void SetOffLine(std::function<bool()> offLine) { FOffLine = std::move(offLine); }
+    // The off-line state may have changed: off-line, the RGB switch backlight always shows.
+    void OffLineChanged() { RefreshShapes(); }
     QColor PanelSwitchStyler() const { return FStyler; }
     void SetPanelSwitchStyler(const QColor& color);
 

@@ -222,6 +222,7 @@ TCtlStatusPanel::TCtlStatusPanel(TBindingEngine& engine, const TVariableList& ui
     FDriverPanel = new TCtlDriverPanel(FEngine, FUI, this);
     FDriverPanel->hide();
     FDriverPanel->PreparePanel();
+    FDriverPanel->SetOffLine([this] { return FSwitchOffLine; });
     QWidget* picture = FDriverPanel->PnlBSwitch();
     picture->setParent(FMainPanelStateMain);
     picture->move(CentredLeft(FMainPanelStateMain->width(), picture->width()), 2);
@@ -304,6 +305,10 @@ void TCtlStatusPanel::Show(std::array<TStatusLabel*, 16>::const_pointer labels, 
 
 void TCtlStatusPanel::ShowStatusLabel() {
     const TStatusFlags flags = FStatusSource ? FStatusSource() : TStatusFlags{};
+    if (flags.OffLineMode != FSwitchOffLine) {
+        FSwitchOffLine = flags.OffLineMode;
+        FDriverPanel->OffLineChanged();
+    }
     const TStatusLabelId id = ChooseStatusLabel(flags);
     TStatusLabelText text = StatusLabelText(id, flags);
     if (id == FShownStatus && text == FShownStatusText) return;

@@ -135,6 +135,8 @@ private:
     QMenu* FPopMnSwitch = nullptr;
     // What was shown last, so an unchanged tick writes nothing.
     int FShownStatus = -1;
+    // The off-line state as the last status pass saw it; the switch picture's backlight follows it.
+    bool FSwitchOffLine = false;
     TStatusLabelText FShownStatusText;
     int FShownState = -1;
     std::string FShownStateText;

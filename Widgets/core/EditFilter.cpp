@@ -9,6 +9,8 @@ bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 } // namespace
 
 bool EditCharAllowed(TYCharsType kind, const std::u32string& extra, char32_t c, const TEditSeparators& separators) {
+    // Only the 8-bit printable range is filtered; control characters and wider ones pass.
+    if (c < 32 || c > 255) return true;
     switch (kind) {
     case TYCharsType::etAll: return true;
     case TYCharsType::etCustom: break;

@@ -1,6 +1,7 @@
 #pragma once
 // The character filter of the edit with buttons. It judges whole texts, so a paste is held to
-// the same rule as typing, and every character counts, whatever its code.
+// the same rule as typing. Only characters from 32 to 255 are judged: control characters and
+// characters above 255 always pass.
 #include <string>
 
 namespace tesk {

@@ -12,6 +12,7 @@
 #include "WidgetShot.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -74,6 +75,31 @@ private slots:
         rig.logic.Bindings().ProcessBindingEvents("");
         QCOMPARE(offset->text(), QString("1.2.3"));
         QCOMPARE(ui.Var("ConfigBank2CorrOffset").DoubleValue(), 1.2);
+    }
+
+    // With a comma as the user's decimal separator the offset shows and takes the comma; a
+    // point is not typed at all.
+    void theOffsetUsesTheUsersDecimalSeparator() {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        TUIStateTesk& ui = rig.logic.Setup().Tesk().UIState();
+        UserSetDoubleValue(ui.Var("ConfigBank2CorrOffset"), 0.75);
+        TDlgBanksConfig dialog(rig.logic, {});
+        dialog.FormShow();
+        dialog.show();
+        QLocale::setDefault(before);
+        auto* offset = dialog.findChild<QLineEdit*>("YedBank2CorrOffset");
+        QCOMPARE(offset->text(), QString("0,75"));
+        offset->setFocus();
+        offset->selectAll();
+        QTest::keyClick(offset, Qt::Key_Backspace);
+        QTest::keyClicks(offset, "0.,a5");
+        QCOMPARE(offset->text(), QString("0,5"));
+        rig.logic.Bindings().ProcessBindingEvents("");
+        QVERIFY(std::abs(ui.Var("ConfigBank2CorrOffset").DoubleValue() - 0.5) < 0.01);
+        QCOMPARE(offset->text(), QString("0,5"));
     }
 
     // The "Write" button carries the modified mark while the bank settings differ from the

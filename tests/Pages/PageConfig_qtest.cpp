@@ -9,6 +9,7 @@
 #include "Pages/EngineConfiguration.h"
 #include "Pages/PageConfig.h"
 #include "QTestMain.h"
+#include "Widgets/YEdit.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
 #include "WidgetShot.h"
@@ -75,6 +76,17 @@ private slots:
         QTest::keyClicks(divider, "07");
         QCOMPARE(divider->text(), QString("7"));
         QCOMPARE(r.ui.Var("CamshaftRpmDivider").IntValue(), 7);
+        // Whole numbers only; Up and Down are the field's own, not the page's.
+        QTest::keyClicks(divider, "x.");
+        QTest::keyClick(divider, Qt::Key_Up);
+        QCOMPARE(divider->text(), QString("7"));
+        QCOMPARE(divider->maxLength(), 3);
+        QCOMPARE(divider->property("FilterKeys").toInt(), int(fkUpArrow | fkDownArrow));
+        auto* rpm = page.findChild<QLineEdit*>("YedActualRpmValue");
+        QVERIFY(rpm);
+        rpm->setText({});
+        QTest::keyClicks(rpm, "7a00");
+        QCOMPARE(rpm->text(), QString("700"));
 
         auto* cylinders = page.findChild<QComboBox*>("CmBConfCylindersCount");
         UserSetIntValue(r.ui.Var("ConfigCylindersCount"), 4);

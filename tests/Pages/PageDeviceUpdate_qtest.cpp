@@ -96,6 +96,15 @@ private slots:
         QCOMPARE(grid->rowCount(), before + 1);
         QCOMPARE(grid->item(0, 3)->text(), QString("* Bootloader: 7"));
         QCOMPARE(grid->currentRow(), 0);
+        // The button's dialog opens in the user's folder on the entry of the device's files.
+        rig.ui.filePaths.push_back((dir / "extra.uqa").string());
+        page.findChild<QPushButton*>("BtBUpdateOpenFile")->click();
+        QCOMPARE(rig.ui.fileDialogs.size(), size_t(1));
+        QCOMPARE(rig.ui.fileDialogs[0].request.Folder, dir.string());
+        QCOMPARE(rig.ui.fileDialogs[0].request.Filters.size(), size_t(5));
+        QCOMPARE(rig.ui.fileDialogs[0].request.FilterIndex, 0);
+        QCOMPARE(rig.ui.fileDialogs[0].request.DefaultExt, std::string("uqa"));
+        QCOMPARE(grid->rowCount(), before + 1);
 
         // A file for the adapter while the controller is chosen: warned about, not listed.
         page.AddUpdateFile((dir / "adapter.uqd").string());
@@ -110,6 +119,12 @@ private slots:
         QVERIFY(SaveWidgetShot(page, "PageDeviceUpdate_idle"));
         QVERIFY(page.findChild<QPushButton*>("BtBUpdateOpenFile")->isVisible());
         QVERIFY(!page.findChild<QPushButton*>("BtBUpdateCancel")->isVisible());
+        // A controller whose boot version calls for "*.uqc" files: the dialog opens on those.
+        device->SetUpgraderFileExtension("*.uqc");
+        page.findChild<QPushButton*>("BtBUpdateOpenFile")->click(); // cancelled
+        QCOMPARE(rig.ui.fileDialogs.size(), size_t(2));
+        QCOMPARE(rig.ui.fileDialogs[1].request.FilterIndex, 2);
+        QCOMPARE(rig.ui.fileDialogs[1].request.DefaultExt, std::string("uqc"));
         std::filesystem::remove_all(dir);
     }
 

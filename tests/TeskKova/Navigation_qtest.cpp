@@ -121,6 +121,10 @@ private slots:
             QCOMPARE(pressedInGroup(command), QStringList{command});
             QVERIFY(!window.Ribbon()->ButtonsFor(command).empty());
         }
+        // The application menu's entry shows the update page with its own button lit, not the status one.
+        program.Actions().Action("ActMenuUpdateDevice")->trigger();
+        QCOMPARE(program.Logic().ActivePage()->PageName(), std::string("PageDeviceUpdate"));
+        QCOMPARE(pressedInGroup("ActUpdateDevice"), QStringList{"ActUpdateDevice"});
         program.Actions().Action("ActCalibrationMap")->trigger();
         window.resize(1600, 1000);
         QVERIFY(SaveWidgetShot(window, "RibbonMapPressed"));

@@ -31,6 +31,8 @@
 #include "OBD/ModuleOBD.h"
 #include "Pages/PageRecorder.h"
 #include "Program.h"
+#include "Teskapp/DriverPanel.h"
+#include "Teskapp/StatusPanel.h"
 #include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
 #include "Services/Translation.h"
@@ -326,6 +328,23 @@ private slots:
             QVERIFY(!IsActionShown(program.Actions().Action("ActRecordPlay")));
         }
         QVERIFY(SaveWidgetShot(window, "RecorderTabAfterLanguageChange"));
+    }
+
+    // Off-line the switch picture beside the readings shows the RGB backlight, lit or not.
+    void theSwitchBacklightShowsOffLine() {
+        TProgram program({});
+        program.Window().FormStart();
+        auto* status = program.Window().findChild<TCtlStatusPanel*>("CtlStatusPanel");
+        QVERIFY(status);
+        auto backlight = [status] { return status->DriverPanel().Shape("QvwRgbShpLedSwitchColor")->State.Shown; };
+        QVERIFY(!backlight());
+        QAction* offLine = program.Actions().Action("ActDeviceOffLine");
+        offLine->trigger();
+        QVERIFY(program.Manager().OffLineMode());
+        QTRY_VERIFY(backlight());
+        offLine->trigger();
+        QVERIFY(!program.Manager().OffLineMode());
+        QTRY_VERIFY(!backlight());
     }
 
     // The application menu's switches are the window's own commands: a language change reaches

@@ -81,9 +81,12 @@ private slots:
         QApplication::clipboard()->setText("34ab");
         QTest::keySequence(&edit, QKeySequence::Paste);
         QCOMPARE(edit.text(), QString("12"));
+        // Characters above 255 are not filtered.
         QApplication::clipboard()->setText(QString::fromUtf8("5\u20AC"));
         QTest::keySequence(&edit, QKeySequence::Paste);
-        QCOMPARE(edit.text(), QString("12"));
+        QCOMPARE(edit.text(), QString::fromUtf8("125\u20AC"));
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QTest::keyClick(&edit, Qt::Key_Backspace);
         QApplication::clipboard()->setText("-3");
         QTest::keySequence(&edit, QKeySequence::Paste);
         QCOMPARE(edit.text(), QString("12-3"));

@@ -41,10 +41,10 @@ void FuzzRecordingReader(const uint8_t* data, size_t size)
     static const Catalogue catalogue;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const TRecordingReadResult first = ParseRecording(bytes, catalogue.all, catalogue.defaults, TOrderArray{});
-    if (!first.Ok) {
-        if (first.Sets.SetsCount() != 0 || first.Error.empty() || first.Line < 1) std::abort();
-        return;
-    }
+    if (!first.Ok && (first.Error.empty() || first.Line < 1)) std::abort();
+    // What was read before an error is kept only when it holds samples.
+    if (!first.Ok && first.Sets.DataCount() == 0 && first.Sets.SetsCount() != 0) std::abort();
+    if (first.DamagedLines.size() > first.DamagedCount || first.DamagedLines.size() > kListedDamagedLines) std::abort();
     if (first.Sets.DataCount() == 0) return;
     for (char separator : {'.', ','}) {
         const std::string text = RecordingText(first.Sets, first.Order, separator);

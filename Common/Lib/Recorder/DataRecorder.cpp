@@ -427,7 +427,9 @@ bool TDataRecorder::ReadBuffer(const std::string& path, TOrderArray& order)
                                         source.Error() + "\r\n\r\n" + path);
         return false;
     }
-    if (result.Ok) {
+    // Samples read before an error are loaded as well: a file cut by a crash keeps what it holds.
+    const bool loaded = result.Ok || result.Sets.DataCount() > 0;
+    if (loaded) {
         TVariableRecList lastSetChannels;
         bool anySet = false;
         {
@@ -445,12 +447,13 @@ bool TDataRecorder::ReadBuffer(const std::string& path, TOrderArray& order)
         result.Sets.Clear();
         if (anySet) CurrentVariables().Assign(&lastSetChannels);
         order = result.Order;
-        if (!result.Unrecognized.empty()) CommonServices().WarningMessage(UnrecognizedNamesText(result.Unrecognized));
-    } else {
-        CommonServices().WarningMessage(RecordingErrorText(result) + "\r\n\r\n" + path);
     }
+    if (!result.Ok)
+        CommonServices().WarningMessage(RecordingErrorText(result) + "\r\n\r\n" + path);
+    else if (const std::string warning = RecordingWarningText(result); !warning.empty())
+        CommonServices().WarningMessage(warning);
     RefreshAllViews(true, true, true);
-    return result.Ok;
+    return loaded;
 }
 
 // ---- TRecordingPause

@@ -130,9 +130,11 @@ public:
     // An empty buffer or a failure is reported to the user and gives false; an existing file is
     // then left as it was.
     bool SaveBuffer(const std::string& path, const TOrderArray& order);
-    // Replaces the buffer by the file's content and sets the slots the file names in order. A
-    // file that cannot be read or is malformed is reported (what and at which line) and leaves
-    // buffer, selection and order as they were. Unknown channel names are skipped with a warning.
+    // Replaces the buffer by the file's content and sets the slots the file names in order; true
+    // when the buffer was replaced. Lines with missing or unreadable values load filled in and are
+    // named in a warning, as are unknown channel names. A malformed file is reported (what and at
+    // which line): the samples before the fault load, and without any the buffer, selection and
+    // order stay as they were, as they do when the file cannot be read.
     bool ReadBuffer(const std::string& path, TOrderArray& order);
 
 private:

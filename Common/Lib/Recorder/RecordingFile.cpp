@@ -571,11 +571,11 @@ private:
         return static_cast<int>(std::min(lines, cap));
     }
 
+    // Reading stops; what was read stays in the result.
     bool Fail(std::string error)
     {
         FResult.Error = std::move(error);
         FResult.Line = FLine;
-        FResult.Sets.Clear();
         return false;
     }
 
@@ -627,6 +627,9 @@ private:
         return true;
     }
 
+    // A line cut short (a crash while it was written) or with a value that cannot be read is
+    // still loaded: missing channels take the line's last value, unreadable values 0, and the
+    // line is noted so that the user learns which data are not as recorded.
     bool ReadDataLine(std::string_view line)
     {
         TFieldReader fields(line, ';');
@@ -639,15 +642,26 @@ private:
         if (FSamples + 1 > kMaxRecordingSamples || FValues + channels > kMaxRecordingValues)
             return Fail(_("The recording is too large to load"));
         FRow.assign(channels, 0.0);
+        bool damaged = false;
+        double last = 0;
         for (size_t c = 0; c < FColumns.size(); ++c) {
-            if (fields.AtEnd())
-                return Fail(Format(_("The line holds %d values, the header of its set lists %d"),
-                                   {static_cast<int>(c), static_cast<int>(FColumns.size())}));
-            const std::string_view text = fields.Next();
-            if (FColumns[c] < 0 || Trim(text).empty()) continue;
-            const auto value = ParseNumber(text, FSeparator);
-            if (!value) return Fail(Format(_("'%s' is not a valid floating point value"), {text}));
-            FRow[static_cast<size_t>(FColumns[c])] = *value;
+            if (fields.AtEnd()) {
+                damaged = true;
+            } else {
+                const std::string_view text = fields.Next();
+                last = 0;
+                if (!Trim(text).empty()) {
+                    if (const auto value = ParseNumber(text, FSeparator))
+                        last = *value;
+                    else
+                        damaged = true;
+                }
+            }
+            if (FColumns[c] >= 0) FRow[static_cast<size_t>(FColumns[c])] = last;
+        }
+        if (damaged) {
+            if (FResult.DamagedLines.size() < kListedDamagedLines) FResult.DamagedLines.push_back(FLine);
+            ++FResult.DamagedCount;
         }
         FPosition = FBlock->RecordValues(FPosition, FRow, *when);
         ++FSamples;
@@ -691,29 +705,62 @@ TRecordingReadResult ParseRecording(IRecordingSource& source, const TVariableRec
     TRecordingParser parser(catalogue, defaultList, result);
     result.Ok = parser.Run(source, scan);
     if (!result.Ok) {
-        result.Order = order;
+        // The error is the one message; samples read before it are kept, headers without any are not.
         result.Unrecognized.clear();
+        if (result.Sets.DataCount() == 0) {
+            result.Sets.Clear();
+            result.Order = order;
+        }
     }
     return result;
 }
+
+namespace {
+
+std::string UnrecognizedNamesItem(const std::vector<std::string>& names)
+{
+    constexpr size_t kListed = 10;
+    if (names.size() == 1) return " * " + _("[B5] - Unrecognized name of recorder variable:") + " " + names[0];
+    std::string text = " * " + _("[B5] - Unrecognized names of recorder variables:");
+    for (size_t i = 0; i < names.size() && i < kListed; ++i) text += "\r\n" + names[i];
+    if (names.size() > kListed)
+        text += "\r\n" + Format("(%d %s)", {static_cast<int>(names.size() - kListed), _("more...")});
+    return text;
+}
+
+std::string DamagedLinesItem(const TRecordingReadResult& result)
+{
+    if (result.DamagedCount == 1)
+        return " * " + Format(_("Line %d is damaged: its missing or unreadable values were filled in."),
+                              {result.DamagedLines[0]});
+    std::string lines;
+    for (int line : result.DamagedLines) lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+    const size_t more = result.DamagedCount - result.DamagedLines.size();
+    if (more > 0) lines += " " + Format("(%d %s)", {static_cast<int>(more), _("more...")});
+    return " * " + Format(_("Lines %s are damaged: their missing or unreadable values were filled in."), {lines});
+}
+
+} // namespace
 
 std::string RecordingErrorText(const TRecordingReadResult& result)
 {
     std::string text = _("Invalid recorder file") + ": " + "\r\n\r\n" + " * " + result.Error;
     if (result.Line > 0) text += "\r\n" + Format(_("Line %d"), {result.Line});
+    if (result.DamagedCount > 0) text += "\r\n" + DamagedLinesItem(result);
     return text;
 }
 
 std::string UnrecognizedNamesText(const std::vector<std::string>& names)
 {
-    constexpr size_t kListed = 10;
-    std::string text = _("Invalid recorder file") + "." + "\r\n\r\n";
-    if (names.size() == 1) return text + " * " + _("[B5] - Unrecognized name of recorder variable:") + " " + names[0];
-    text += " * " + _("[B5] - Unrecognized names of recorder variables:");
-    for (size_t i = 0; i < names.size() && i < kListed; ++i) text += "\r\n" + names[i];
-    if (names.size() > kListed)
-        text += "\r\n" + Format("(%d %s)", {static_cast<int>(names.size() - kListed), _("more...")});
-    return text;
+    return _("Invalid recorder file") + "." + "\r\n\r\n" + UnrecognizedNamesItem(names);
+}
+
+std::string RecordingWarningText(const TRecordingReadResult& result)
+{
+    std::string items;
+    if (!result.Unrecognized.empty()) items = UnrecognizedNamesItem(result.Unrecognized);
+    if (result.DamagedCount > 0) items += (items.empty() ? "" : "\r\n") + DamagedLinesItem(result);
+    return items.empty() ? items : _("Invalid recorder file") + "." + "\r\n\r\n" + items;
 }
 
 } // namespace tesk

@@ -38,12 +38,17 @@ char SystemDecimalSeparator();
 // column counts from the first sample.
 std::string RecordingText(const TRecorderBuffer& buffer, const TOrderArray& order, char decimalSeparator);
 
+inline constexpr size_t kListedDamagedLines = 10;
+
 struct TRecordingReadResult {
     bool Ok = false;
-    // On failure: what is wrong ("[A1] - Unrecognized file header", ...) and at which line
-    // (1-based); Sets is then empty.
+    // When reading stopped: what is wrong ("[A1] - Unrecognized file header", ...) and at which
+    // line (1-based). Sets then holds the samples read before it, or nothing when there were none.
     std::string Error;
     int Line = 0;
+    // Data lines loaded with values missing or unreadable (the first few, and how many in all).
+    std::vector<int> DamagedLines;
+    size_t DamagedCount = 0;
     // The sets read; each set's channel list is the default list with the file's channels made
     // visible.
     TRecorderBuffer Sets;
@@ -73,10 +78,14 @@ TRecordingReadResult ParseRecording(std::string_view bytes, const TVariableRecLi
 TRecordingReadResult ParseRecording(IRecordingSource& source, const TVariableRecList& catalogue,
                                     const TVariableRecList& defaultList, const TOrderArray& order);
 
-// "Invalid recorder file: " + CR LF CR LF + " * " + the error + CR LF + the line.
+// "Invalid recorder file: " + CR LF CR LF + " * " + the error + CR LF + the line, and the damaged
+// lines read before it.
 std::string RecordingErrorText(const TRecordingReadResult& result);
 // The warning that lists unrecognised names (the first ten, then how many more).
 std::string UnrecognizedNamesText(const std::vector<std::string>& names);
+// The warning after a read that ended normally: unrecognised names and damaged lines; empty
+// when there is nothing to say.
+std::string RecordingWarningText(const TRecordingReadResult& result);
 
 // The bytes as UTF-8: valid UTF-8 as it is (without a byte-order mark), anything else read as
 // Windows-1252.

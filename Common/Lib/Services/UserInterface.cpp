@@ -36,13 +36,33 @@ bool ValidateNumInput(const std::string& text, int32_t min, int32_t max, const T
     return valid;
 }
 
-int FileFilterIndexOf(const std::vector<TFileFilter>& filters, const std::string& extension) {
-    const std::string wanted = extension.rfind("*.", 0) == 0 ? extension.substr(2) : extension;
-    for (size_t i = 0; i < filters.size(); ++i) {
-        const std::string& pattern = filters[i].Pattern;
-        if ((pattern.rfind("*.", 0) == 0 ? pattern.substr(2) : pattern) == wanted) return static_cast<int>(i);
+std::vector<TFileFilter> ParseFileFilters(const std::string& text) {
+    std::vector<TFileFilter> filters;
+    size_t at = 0;
+    auto next = [&text, &at] {
+        const size_t bar = text.find('|', at);
+        std::string part = text.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+        at = bar == std::string::npos ? text.size() + 1 : bar + 1;
+        return part;
+    };
+    while (at < text.size()) {
+        std::string description = next();
+        if (at > text.size()) break; // a description without its pattern
+        filters.push_back({std::move(description), next()});
     }
-    return 0;
+    return filters;
+}
+
+void SelectDefaultFileFilter(TFileDialogRequest& request, const std::string& fileExtension) {
+    const auto bare = [](const std::string& mask) { return mask.rfind("*.", 0) == 0 ? mask.substr(2) : mask; };
+    const std::string extension = bare(fileExtension);
+    request.FilterIndex = 0;
+    for (size_t i = 0; i < request.Filters.size(); ++i)
+        if (bare(request.Filters[i].Pattern) == extension) {
+            request.FilterIndex = static_cast<int>(i);
+            break;
+        }
+    if (!extension.empty()) request.DefaultExt = extension;
 }
 
 } // namespace tesk

@@ -64,9 +64,12 @@ struct TFileDialogRequest {
     std::string DefaultExt; // without the dot: "ddf"
 };
 
-// The entry of filters whose pattern is "*." + extension (a leading "*." of extension is
-// ignored); 0 when none matches.
-int FileFilterIndexOf(const std::vector<TFileFilter>& filters, const std::string& extension);
+// Filters from a dialog's filter text: pairs of description and pattern, all separated by "|".
+std::vector<TFileFilter> ParseFileFilters(const std::string& text);
+
+// Preselects the entry whose pattern, without "*.", is fileExtension without "*." (exact, case
+// sensitive; the first entry when none is), and makes that extension the default one.
+void SelectDefaultFileFilter(TFileDialogRequest& request, const std::string& fileExtension);
 
 class IUserInterface {
 public:

@@ -124,7 +124,9 @@ TEST_F(ModuleSetup, controllerWithBothFunctionsRunsThemInItsFraming)
     EXPECT_TRUE(Sent(0xC2, 0x01).empty());
 }
 
-TEST_F(ModuleSetup, disabledOBDModuleKeepsNoRoute)
+// The route flags choose which OBD variables a settings file keeps; switching the module off
+// leaves them as they were.
+TEST_F(ModuleSetup, disabledOBDModuleKeepsItsRoute)
 {
     TModulePlan plan;
     plan.obd = TModulePlacement{true, TPlanParent::Adapter};
@@ -135,8 +137,13 @@ TEST_F(ModuleSetup, disabledOBDModuleKeepsNoRoute)
     plan.obd = TModulePlacement{};
     setup->Planner().Apply(plan);
     EXPECT_FALSE(OBD().Enabled());
-    EXPECT_FALSE(OBD().usedWithAdapter);
+    EXPECT_TRUE(OBD().usedWithAdapter);
     EXPECT_FALSE(OBD().usedWithTesk);
+
+    plan.obd = TModulePlacement{true, TPlanParent::Tesk};
+    setup->Planner().Apply(plan);
+    EXPECT_TRUE(OBD().usedWithTesk);
+    EXPECT_FALSE(OBD().usedWithAdapter) << "enabling sets the route afresh";
 }
 
 TEST_F(ModuleSetup, bootloaderWorksWithTheIdentityOfTheDeviceItServes)

@@ -22,6 +22,11 @@ TEST(BanksConfigRules, AnOffsetTextStoresOnlyAWholeNumber) {
         {"12.25", 12.25},     {"-3", -3.0},
     };
     for (const Case& c : cases) EXPECT_EQ(Bank2OffsetFieldValue(c.text), c.value) << c.text;
+    // With the user's comma the point is no separator.
+    EXPECT_EQ(Bank2OffsetFieldValue("-1,5", ','), -1.5);
+    EXPECT_EQ(Bank2OffsetFieldValue("1.5", ','), std::nullopt);
+    EXPECT_EQ(Bank2OffsetText(-0.50267, ','), "-0,50");
+    EXPECT_FALSE(Bank2OffsetNeedsRewrite("-0,5", -0.50267, ','));
 }
 
 TEST(BanksConfigRules, TheFieldIsRewrittenOnlyWhenItsValueDiffersFromTheStoredOne) {

@@ -161,9 +161,20 @@ TEST(DeviceUpdateRules, DeviceRow)
 
 TEST(DeviceUpdateRules, DialogFilterFollowsTheMask)
 {
-    EXPECT_EQ(UpdateFileFilterIndex("*.uqc"), 2);
-    EXPECT_EQ(UpdateFileFilterIndex("*.uqd"), 3);
-    EXPECT_EQ(UpdateFileFilterIndex("*.xyz"), 0);
+    struct Case {
+        const char* mask;
+        int index;
+        const char* defaultExt;
+    } cases[] = {{"*.uqc", 2, "uqc"}, {"*.uqd", 3, "uqd"}, {"*.UQD", 0, "UQD"}, {"*.xyz", 0, "xyz"}, {"*.*", 4, "*"}};
+    for (const Case& c : cases) {
+        const TFileDialogRequest request = UpdateFileDialogRequest("/data/", c.mask);
+        EXPECT_EQ(request.FilterIndex, c.index) << c.mask;
+        EXPECT_EQ(request.DefaultExt, c.defaultExt) << c.mask;
+        EXPECT_EQ(request.Folder, "/data/");
+        ASSERT_EQ(request.Filters.size(), 5u);
+        EXPECT_EQ(request.Filters[3].Description, "Adapter update files (*.uqd)");
+        EXPECT_EQ(request.Filters[3].Pattern, "*.uqd");
+    }
     EXPECT_EQ(UpdateFileDialogFilter(),
               "GAS ECU update files (*.uqa)|*.uqa|GAS ECU update files (*.uqb)|*.uqb|GAS ECU update files "
               "(*.uqc)|*.uqc|Adapter update files (*.uqd)|*.uqd|All files (*.*)|*.*");

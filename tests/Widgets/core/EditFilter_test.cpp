@@ -16,8 +16,9 @@ TEST(EditFilter, EachKindAcceptsItsOwnCharacters) {
     const Case cases[] = {
         {TYCharsType::etInteger, U"", U"-12+3", true},
         {TYCharsType::etInteger, U"", U"a", false},
-        {TYCharsType::etInteger, U"", U"\u20AC", false}, // above 255: filtered all the same
-        {TYCharsType::etInteger, U"", U"1\t2", false},
+        {TYCharsType::etInteger, U"", U"\u20AC", true}, // above 255: never filtered
+        {TYCharsType::etInteger, U"", U"\u00E9", false}, // 8-bit: filtered
+        {TYCharsType::etInteger, U"", U"1\t2", true},    // control characters pass
         {TYCharsType::etInteger, U"x", U"1x", true},
         {TYCharsType::etFloat, U"", U"1,5e-3", true},
         {TYCharsType::etFloat, U"", U"1.5", false},

@@ -1,5 +1,6 @@
-// Malformed recording files (fixtures/) load nothing: the buffer, the selection and the chart
-// order stay as they were, and one warning says what is wrong at which line.
+// Malformed recording files (fixtures/): what can be read loads, and one warning says what is
+// wrong at which line; a fault before any sample leaves the buffer, the selection and the chart
+// order as they were.
 #include "TestPaths.h"
 #include "Recorder/RecordingFile.h"
 
@@ -26,6 +27,7 @@ struct Hostile {
 
 const std::string kA2 = "[A2] - Invalid element in file header (DecimalSeparator)";
 
+// Faults met before any sample: nothing is loaded.
 const Hostile kHostile[] = {
     {"bad_header.rec", "first line is not RECDATA", "[A1] - Unrecognized file header", 1},
     {"binary.rec", "not a text file at all", "[A1] - Unrecognized file header", 1},
@@ -34,12 +36,6 @@ const Hostile kHostile[] = {
     {"separator_digit.rec", "a digit as decimal separator would misread every number", kA2, 2},
     {"block_before_header.rec", "RECBLOCK before any set header", "[B3] - Missing header of variables block", 3},
     {"empty_name.rec", "an empty header entry", "[B4] - Missing variable name in header of variables block", 3},
-    {"bad_time_stamp.rec", "February 30th, after a good line", "'2024-02-30 10:00:00.060' is not a valid date and time", 6},
-    {"bad_number.rec", "a letter O for a zero, after good lines", "'85O' is not a valid floating point value", 7},
-    {"wrong_separator_in_number.rec", "\".\" in a file that declares \",\"", "'850.5' is not a valid floating point value", 5},
-    {"huge_number.rec", "a value beyond the double range", "'1e999' is not a valid floating point value", 5},
-    {"nan_spelled_out.rec", "a non-number spelled as the library would", "'nan' is not a valid floating point value", 5},
-    {"short_line.rec", "a data line with a column missing", "The line holds 2 values, the header of its set lists 3", 6},
 };
 
 // A buffer with one sample and a slot, to see that a failed load changes nothing.
@@ -79,6 +75,58 @@ TEST(RecordingFileHostile, MalformedFilesLoadNothingAndSayWhereTheyAreWrong)
                                             std::to_string(h.line) + "\r\n\r\n" + path)
             << h.file << ": " << h.what;
     }
+}
+
+// A line cut short or a value that cannot be read loses nothing else: the line loads with the
+// missing channels taking its last value and unreadable values 0, and one warning names it.
+TEST(RecordingFileHostile, DamagedLinesLoadFilledInAndAreNamed)
+{
+    struct Damaged {
+        const char* file;
+        const char* what;
+        int samples;
+        std::vector<double> lastValues; // state, rpm, gas temperature, pressure (not in the file)
+        int line;
+    };
+    const Damaged cases[] = {
+        {"short_line.rec", "the last line cut after the rpm", 2, {1, 850, 850, 0}, 6},
+        {"bad_number.rec", "a letter O for a zero", 3, {1, 0, 35, 0}, 7},
+        {"wrong_separator_in_number.rec", "\".\" in a file that declares \",\"", 1, {1, 0, 35, 0}, 5},
+        {"huge_number.rec", "a value beyond the double range", 1, {1, 0, 35, 0}, 5},
+        {"nan_spelled_out.rec", "a non-number spelled as the library would", 1, {1, 0, 35, 0}, 5},
+    };
+    for (const Damaged& d : cases) {
+        RecorderRig rig;
+        TOrderArray order{};
+        RecordSomething(rig, order);
+        EXPECT_TRUE(rig.recorder.ReadBuffer(kFixtures + d.file, order)) << d.file;
+        ASSERT_EQ(rig.recorder.DataCount(), d.samples) << d.file;
+        EXPECT_EQ(rig.recorder.Position(), d.samples) << d.file;
+        EXPECT_EQ(rig.recorder.FindSample(d.samples - 1)->Values, d.lastValues) << d.file << ": " << d.what;
+        EXPECT_EQ(order[0], "RealRPM") << d.file;
+        ASSERT_EQ(rig.ui.boxes.size(), 1u) << d.file;
+        EXPECT_EQ(rig.ui.boxes[0].type, TMsgDlgType::mtWarning);
+        EXPECT_EQ(rig.ui.boxes[0].text, "Invalid recorder file.\r\n\r\n * Line " + std::to_string(d.line) +
+                                            " is damaged: its missing or unreadable values were filled in.")
+            << d.file;
+    }
+}
+
+// A time stamp that cannot be read stops reading; the samples before it load, and the error
+// names the line.
+TEST(RecordingFileHostile, SamplesBeforeAStoppingFaultLoad)
+{
+    RecorderRig rig;
+    TOrderArray order{};
+    RecordSomething(rig, order);
+    const std::string path = kFixtures + "bad_time_stamp.rec";
+    EXPECT_TRUE(rig.recorder.ReadBuffer(path, order));
+    ASSERT_EQ(rig.recorder.DataCount(), 1);
+    EXPECT_EQ(rig.recorder.FindSample(0)->Values, (std::vector<double>{1, 850, 35, 0}));
+    EXPECT_EQ(order[0], "RealRPM");
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].text, "Invalid recorder file: \r\n\r\n * '2024-02-30 10:00:00.060' is not a valid date "
+                                    "and time\r\nLine 6\r\n\r\n" + path);
 }
 
 TEST(RecordingFileHostile, UnreadableFileIsReportedBeforeTheBufferIsTouched)

@@ -311,6 +311,37 @@ TEST(RecordingFile, UnknownChannelsAreSkippedAndNamed)
     EXPECT_THAT(UnrecognizedNamesText(result.Unrecognized), HasSubstr("(49990 more...)"));
 }
 
+// Damaged lines and unknown names share one warning; a dozen damaged lines list the first ten.
+TEST(RecordingFile, DamagedLinesAreListedWithUnknownNames)
+{
+    RecorderRig rig;
+    std::string text = "RECDATA\r\nDecimalSeparator;\".\"\r\nDate/Time|x;RecordingTime;RealSystemState||0|5|*;"
+                       "Mystery|x|0|1|*;RealRPM|rpm|0|1|*\r\nRECBLOCK\r\n";
+    for (int i = 0; i < 13; ++i)
+        text += "2024-03-01 10:00:0" + std::to_string(i % 10) + ".000;0;1;2" + (i == 0 ? ";800" : ";") + "\r\n";
+    const auto result = ParseRecording(text, rig.recorder.AllVariables(), rig.recorder.CurrentVariables(), {});
+    ASSERT_TRUE(result.Ok);
+    EXPECT_EQ(result.Sets.DataCount(), 13);
+    EXPECT_EQ(result.DamagedCount, 0u) << "an empty value is 0, not damage";
+    const auto cut = ParseRecording(text + "2024-03-01 10:00:09.000;0;1",
+                                    rig.recorder.AllVariables(), rig.recorder.CurrentVariables(), {});
+    ASSERT_TRUE(cut.Ok);
+    EXPECT_EQ(RecordingWarningText(cut), "Invalid recorder file.\r\n\r\n * [B5] - Unrecognized name of recorder "
+                                         "variable: Mystery\r\n * Line 18 is damaged: its missing or unreadable "
+                                         "values were filled in.");
+
+    std::string many = text;
+    for (int i = 0; i < 12; ++i) many += "2024-03-01 10:00:10.000;5\r\n";
+    const auto twelve = ParseRecording(many, rig.recorder.AllVariables(), rig.recorder.CurrentVariables(), {});
+    ASSERT_TRUE(twelve.Ok);
+    EXPECT_EQ(twelve.DamagedCount, 12u);
+    EXPECT_THAT(RecordingWarningText(twelve), HasSubstr(" * Lines 18, 19, 20, 21, 22, 23, 24, 25, 26, 27 (2 more...) are "
+                                                         "damaged: their missing or unreadable values were filled in."));
+    const TRecorderBlock* block = twelve.Sets.FindBlock(24);
+    ASSERT_NE(block, nullptr);
+    EXPECT_THAT(block->Values(24), ElementsAre(0, 0, 0, 0)) << "no value column at all: 0, not the elapsed time";
+}
+
 // A file in the Windows code page (not valid UTF-8) is read as Windows-1252.
 TEST(RecordingFile, ReadsWindows1252Files)
 {

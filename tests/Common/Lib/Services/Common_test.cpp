@@ -206,6 +206,22 @@ TEST_F(CommonTest, InvokeLaterRunsAfterTheCurrentEvent) {
     EXPECT_EQ(runs, 1);
 }
 
+TEST(CommonHeadless, FileFiltersAndTheirPreselection) {
+    EXPECT_TRUE(ParseFileFilters("").empty());
+    const auto odd = ParseFileFilters("Text|*.txt|Lonely");
+    ASSERT_EQ(odd.size(), 1u) << "a description without its pattern is dropped";
+    EXPECT_EQ(odd[0].Pattern, "*.txt");
+    TFileDialogRequest request{"", "", ParseFileFilters("A|*.rec|B|*.reca|C|*.Reca"), 0, "rec"};
+    SelectDefaultFileFilter(request, "*.reca");
+    EXPECT_EQ(request.FilterIndex, 1);
+    EXPECT_EQ(request.DefaultExt, "reca");
+    SelectDefaultFileFilter(request, "Reca");
+    EXPECT_EQ(request.FilterIndex, 2);
+    SelectDefaultFileFilter(request, "*.");
+    EXPECT_EQ(request.FilterIndex, 0);
+    EXPECT_EQ(request.DefaultExt, "Reca") << "an empty extension keeps the default one";
+}
+
 TEST(CommonHeadless, BoxesWithoutUserInterfaceAreLoggedAndCancelled) {
     TCommon common;
     ClearHistory();
