@@ -12,6 +12,7 @@
 #include "Services/Translation.h"
 #include "Tesk/TeskCatalogues.h"
 #include "Tesk/TeskModule.h"
+#include "Widgets/ControlUtils.h"
 #include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
 #include "Widgets/core/ReleaseGate.h"
@@ -189,6 +190,7 @@ void TPageAutoSetup::BuildControls() {
     FUpDAutoCalOffset = Named(new QSpinBox(calOptions), "UpDAutoCalOffset");
     FUpDAutoCalOffset->setRange(0, 100);
     FUpDAutoCalOffset->setSingleStep(1);
+    ShowArrowsOnly(FUpDAutoCalOffset);
     calGrid->addWidget(FUpDAutoCalOffset, 0, 2);
     calGrid->setColumnStretch(3, 1);
     FChBAutoCalAllCylinders =
@@ -401,7 +403,14 @@ void TPageAutoSetup::InitDependencies() {
 void TPageAutoSetup::CleanDependencies() { FWrapper->CleanDependencies(); }
 
 void TPageAutoSetup::RetranslateUI() {
+    // The refill leaves nothing chosen, and the variable does not change with the language: the
+    // chosen injector is chosen again, without its handlers (nothing was chosen by the user).
+    const QVariant injector = FCmBConfGasInjectors->currentData();
     FillInjectors();
+    if (injector.isValid()) {
+        const QSignalBlocker block(FCmBConfGasInjectors);
+        FCmBConfGasInjectors->setCurrentIndex(FCmBConfGasInjectors->findData(injector));
+    }
     if (FLogic) FLogic->Bindings().ForceBindingEvents(kCategory);
     FWrapper->RetranslateUI();
 }

@@ -371,7 +371,8 @@ void TPageDeviceUpdate::SelectUpdateFile(const TUpdateFile* file) {
 void TPageDeviceUpdate::OpenFileClicked() {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDirectory(Q(FUserDir));
+    // The user's data folder, where the program's other file dialogs open too.
+    dialog.setDirectory(Q(FController != nullptr ? FController->DataDir() : FUserDir));
     QStringList filters = Q(UpdateFileDialogFilter()).split('|');
     QStringList names;
     for (int i = 0; i + 1 < filters.size(); i += 2) names << filters[i];

@@ -1,6 +1,7 @@
 // The firmware update page on the application logic: the file list from the data folder with an
 // additional file added twice (one entry), a file for another device refused with its warning, the
 // page's picture while idle, and the grids' columns sharing their width inside the window's notebook.
+#include "Application/core/Config.h"
 #include "Application/core/Logic.h"
 #include "BootRig.h"
 #include "LogicRig.h"
@@ -8,11 +9,14 @@
 #include "Pages/CorrectionsServices.h"
 #include "Pages/PageDeviceUpdate.h"
 #include "QTestMain.h"
+#include "RigControllerLogic.h"
 #include "RunningWorker.h"
 #include "Tesk/TeskModule.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -73,6 +77,31 @@ private slots:
         QVERIFY(page.findChild<QPushButton*>("BtBUpdateOpenFile")->isVisible());
         QVERIFY(!page.findChild<QPushButton*>("BtBUpdateCancel")->isVisible());
         std::filesystem::remove_all(dir);
+    }
+
+    // "Additional updates..." opens in the user's data folder, where the settings files are saved.
+    void additionalUpdatesOpenInTheDataFolder() {
+        test::LogicRig rig;
+        const auto data = NewTestFolder("tesk-pageupdate-data-");
+        const auto other = NewTestFolder("tesk-pageupdate-other-");
+        test::RigControllerLogic controllerLogic(rig);
+        TConfig config{rig.common};
+        config.SetProgramDataDir(data.string() + "/");
+        TController controller(controllerLogic, rig.manager, rig.common, config, nullptr);
+        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+        TPageDeviceUpdate page(rig.logic, &controller, other.string(), other.string());
+        page.show();
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                opened = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        page.findChild<QPushButton*>("BtBUpdateOpenFile")->click();
+        QCOMPARE(opened, QDir(QString::fromStdString(data.string())).absolutePath());
+        std::filesystem::remove_all(data);
+        std::filesystem::remove_all(other);
     }
 
     // The window shows the page's contents in its notebook, where the page widget itself is never

@@ -11,6 +11,7 @@
 #include "Pages/CtlMapChart.h"
 #include "Pages/PageMap.h"
 #include "QTestMain.h"
+#include "RigControllerLogic.h"
 #include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
@@ -37,25 +38,6 @@
 namespace PageMap_qtest {
 
 using namespace tesk;
-
-// The controller's view of the rig's logic: enough for its line-speed commands.
-class RigControllerLogic : public IControllerLogic {
-public:
-    explicit RigControllerLogic(test::LogicRig& rig) : FRig(rig) {}
-    TBaseLogic& Base() override { return FRig.logic; }
-    TModuleSetup& Modules() override { return FRig.logic.Setup(); }
-    void UpdateActivePage(bool) override {}
-    void ProcessActiveCyclicValues() override {}
-    bool ViewDialogOpen() const override { return false; }
-    bool AutoSetupDialogOpen() const override { return false; }
-    void UpdatePagesToHardware() override {}
-    void ProcessBindingEvents(const std::string& page) override { FRig.logic.Bindings().ProcessBindingEvents(page); }
-    void TranslateUI() override {}
-    void CustomizeParams(TCustomProductVersion) override {}
-
-private:
-    test::LogicRig& FRig;
-};
 
 class PageMapTest : public QObject {
     Q_OBJECT
@@ -277,7 +259,7 @@ private slots:
         test::LogicRig rig;
         QVERIFY(rig.Connect());
         rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
-        RigControllerLogic controllerLogic(rig);
+        test::RigControllerLogic controllerLogic(rig);
         TConfig config{rig.common};
         TController controller(controllerLogic, rig.manager, rig.common, config, nullptr);
         QVERIFY(controller.DeviceSetFastBaudRate(andReopenPort));
