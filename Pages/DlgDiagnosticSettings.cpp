@@ -88,11 +88,15 @@ void TDlgDiagnosticSettings::CreateGroups() {
         auto* combo = new QComboBox(group);
         combo->setObjectName(Q(g.Combo));
         for (const std::string& item : DiagnosticActionItems(g.List)) combo->addItem(Q(_(item.c_str())));
+        // The groups' heights are the designed ones: the combo keeps its whole text height in them.
+        combo->setMinimumHeight(combo->sizeHint().height());
         auto* action = new QLabel(Q(_("Action:")), group);
         if (!g.Generated) {
             group->setGeometry(kMargin, top, kDiagnosticActionsMinWidth - 2 * kMargin, kDesignedHeight);
             top = kSecondTop;
             auto* grid = new QGridLayout(group);
+            grid->setContentsMargins(9, 2, 9, 2);
+            grid->setVerticalSpacing(1);
             for (int c = g.FirstCode; c <= g.LastCode; ++c) {
                 const int k = c - g.FirstCode;
                 auto* label = new QLabel(Q(DiagnosticCodeDescription(c - 1)), group);
@@ -126,6 +130,7 @@ void TDlgDiagnosticSettings::CreateGroups() {
             group->setGeometry(kMargin, DiagnosticGeneratedGroupTop(kTemplateTop, step, g.FirstCode),
                                kDiagnosticActionsMinWidth - 2 * kMargin, kTemplateHeight);
             auto* layout = new QHBoxLayout(group);
+            layout->setContentsMargins(9, 2, 9, 2);
             auto* label = new QLabel(Q(DiagnosticCodeDescription(g.FirstCode - 1)), group);
             label->setObjectName(Q("LblError" + two));
             layout->addWidget(label, 1);

@@ -11,6 +11,7 @@
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/ControlUtils.h"
 #include "Widgets/QtText.h"
 
 #include <QAction>
@@ -82,10 +83,7 @@ QGroupBox* TDlgMapCorrConfig::BuildAxis(bool rows) {
         line.upDown = new QSpinBox(group);
         line.upDown->setObjectName(Q(Format("UpDMapCorr%s%d", {kind, k})));
         line.upDown->setRange(0, 50);
-        line.upDown->setFixedWidth(64);
-        // The point changes by the arrows only: typed text would pass through values the order
-        // of the points refuses on the way to a valid one.
-        if (auto* text = line.upDown->findChild<QLineEdit*>()) text->setReadOnly(true);
+        ShowArrowsOnly(line.upDown);
         line.value = new QLineEdit(group);
         line.value->setObjectName(Q(Format("YedMapCorr%s%d", {kind, k})));
         line.value->setReadOnly(true);

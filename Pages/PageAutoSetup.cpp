@@ -189,6 +189,7 @@ void TPageAutoSetup::BuildControls() {
     FUpDAutoCalOffset = Named(new QSpinBox(calOptions), "UpDAutoCalOffset");
     FUpDAutoCalOffset->setRange(0, 100);
     FUpDAutoCalOffset->setSingleStep(1);
+    ShowArrowsOnly(FUpDAutoCalOffset);
     calGrid->addWidget(FUpDAutoCalOffset, 0, 2);
     calGrid->setColumnStretch(3, 1);
     FChBAutoCalAllCylinders =
@@ -403,7 +404,14 @@ void TPageAutoSetup::InitDependencies() {
 void TPageAutoSetup::CleanDependencies() { FWrapper->CleanDependencies(); }
 
 void TPageAutoSetup::RetranslateUI() {
+    // The refill leaves nothing chosen, and the variable does not change with the language: the
+    // chosen injector is chosen again, without its handlers (nothing was chosen by the user).
+    const QVariant injector = FCmBConfGasInjectors->currentData();
     FillInjectors();
+    if (injector.isValid()) {
+        const QSignalBlocker block(FCmBConfGasInjectors);
+        FCmBConfGasInjectors->setCurrentIndex(FCmBConfGasInjectors->findData(injector));
+    }
     if (FLogic) FLogic->Bindings().ForceBindingEvents(kCategory);
     FWrapper->RetranslateUI();
 }

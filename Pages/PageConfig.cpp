@@ -8,6 +8,8 @@
 #include "Services/Translation.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
+#include "Widgets/ControlUtils.h"
+#include "Widgets/core/Colors.h"
 #include "Widgets/Indicators.h"
 #include "ui/FormPicture.h"
 #include "Widgets/QtText.h"
@@ -212,6 +214,10 @@ void TPageConfigBase::UpdateControlColors() {
         group->setBackgroundRole(QPalette::Window);
         QPalette pal = group->palette();
         pal.setColor(QPalette::Window, colour);
+        // The default grey of disabled text hardly reads on amber.
+        const QColor disabled = ToQColor(DisabledTextOn(FromQColor(colour)));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            pal.setColor(QPalette::Disabled, role, disabled);
         group->setPalette(pal);
     }
 }

@@ -370,7 +370,9 @@ void TPageDeviceUpdate::SelectUpdateFile(const TUpdateFile* file) {
 
 void TPageDeviceUpdate::OpenFileClicked() {
     std::string path;
-    if (!FLogic.CommonServices().UserInterface().OpenFileDialog(UpdateFileDialogRequest(FUserDir, Mask()), path)) {
+    // The user's data folder, where the program's other file dialogs open too.
+    const std::string folder = FController != nullptr ? FController->DataDir() : FUserDir;
+    if (!FLogic.CommonServices().UserInterface().OpenFileDialog(UpdateFileDialogRequest(folder, Mask()), path)) {
         RefreshFileInfo(false);
         return;
     }

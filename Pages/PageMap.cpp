@@ -189,7 +189,7 @@ void TPageMap::BuildControls() {
     FUpDMapAdaptMaxCorr->setValue(20);
     FUpDMapAdaptMaxCorr->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     FUpDMapAdaptMaxCorr->setReadOnly(false);
-    FUpDMapAdaptMaxCorr->setFixedWidth(44);
+    ShowArrowsOnly(FUpDMapAdaptMaxCorr);
     FYedMapAdaptMaxCorr->setText("20");
     connect(FUpDMapAdaptMaxCorr, &QSpinBox::valueChanged, this, [this](int v) { FYedMapAdaptMaxCorr->setText(QString::number(v)); });
     ml->addWidget(FYedMapAdaptMaxCorr);

@@ -72,8 +72,7 @@ QSpinBox* UpDown(const char* name, int min, int max, QWidget* parent) {
     auto* s = new QSpinBox(parent);
     s->setObjectName(name);
     s->setRange(min, max);
-    s->setFixedWidth(20);
-    s->setFocusPolicy(Qt::NoFocus);
+    ShowArrowsOnly(s);
     return s;
 }
 
@@ -433,11 +432,10 @@ void TPageModel::UpdateModelParameters() {
     const double tilt = FCtlModel->LocalCalculatedTilt();
     FEdtModelTilt->setText(Q(Format("%.1f", {tilt == 0 ? 0.0 : (tilt - 1) * 100})));
     const auto points = FWork.Points();
-    if (!points.empty()) {
-        FEdtModelMove->setText(Q(Format("%.1f", {points[0].Y})));
-    } else if (UI() != nullptr) {
-        if (TVariable* v = UI()->FindVariable("ModelPoint_0_Tg")) FEdtModelMove->setText(Q(UserReadFormatted(*v)));
-    }
+    double point0 = kModelAbsent;
+    if (points.empty() && UI() != nullptr)
+        if (TVariable* v = UI()->FindVariable("ModelPoint_0_Tg")) point0 = UserRead([v] { return v->DoubleValue(); });
+    FEdtModelMove->setText(Q(ModelMoveText(points, point0)));
 }
 
 void TPageModel::UpdateCalibrationControls() {
@@ -451,8 +449,8 @@ void TPageModel::UpdateCalibrationControls() {
     FCtlModel->SetPanelAutoSaveVisible(AutoSaving() && FCtlModel->EditMode() && !verification);
 }
 
-void TPageModel::CalculateAndSetModel2(bool doSet) {
-    if (UI() == nullptr) return;
+bool TPageModel::CalculateAndSetModel2(bool doSet) {
+    if (UI() == nullptr) return false;
     const TModelStateCalc c = CalculateModelOnState(*UI(), doSet);
     FPetrolCountAtCalc = c.petrolCount;
     FGasCountAtCalc = c.gasCount;
@@ -462,12 +460,13 @@ void TPageModel::CalculateAndSetModel2(bool doSet) {
         // The chart takes the points on the next tick's preview.
         FPetrolCountAtCalc = -1;
     }
-    if (!c.result.modelSet) return;
+    if (!c.result.modelSet) return false;
     FWork.SetPoints(c.result.workingCopy);
     FRedrawPending = true;
+    return !c.result.variables.empty();
 }
 
-void TPageModel::DoSetModel() { CalculateAndSetModel2(true); }
+bool TPageModel::DoSetModel() { return CalculateAndSetModel2(true); }
 
 void TPageModel::MoveModel(TUpDownButton button, bool shift) {
     if (FLogic != nullptr && !FLogic->AuthorizedStandardAction()) return FLogic->CommonServices().PlayBeep(TMsgDlgType::mtWarning);
@@ -748,7 +747,7 @@ bool TPageModel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPageModel::InitDependencies() {
-    if (FController) FController->OnPageModelDoSetModel = [this] { DoSetModel(); };
+    if (FController) FController->OnPageModelDoSetModel = [this] { return DoSetModel(); };
     if (FLogic != nullptr && FLogic->Config() != nullptr) SetMultiplierOnModel(FLogic->Config()->MultiplierOnModel);
 }
 

@@ -61,8 +61,9 @@ public:
     void UpdateModelParameters();
     void UpdateCalibrationControls();
     // "set model": rewrites the model from the maps. Any thread: no widget is touched.
-    void DoSetModel();
-    void CalculateAndSetModel2(bool doSet);
+    // True when the calculation set a model: at least one point, from enough gas points.
+    bool DoSetModel();
+    bool CalculateAndSetModel2(bool doSet);
     void MoveModel(TUpDownButton button, bool shift);
     void TiltModel(TUpDownButton button, bool shift);
     void ModelDefault();

@@ -17,6 +17,8 @@
 #include "Widgets/ReleaseGates.h"
 #include "ui/QtBoundControl.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <span>
 #include <QComboBox>
@@ -414,11 +416,13 @@ std::string TPageOBDAdaptation::Release() const {
 void TPageOBDAdaptation::UpdateControlSize(QWidget* control) {
     if (control != nullptr && control != FGridB1 && control != FGridB2) return;
     for (QTableWidget* g : {FGridB1, FGridB2}) {
-        // The header column takes a fifth of the width; the corner label sits over it.
+        // The header column takes a fifth of the width, and never less than the corner label's text
+        // ("Tb\Rpm", which sits over it) needs.
         const int w = g->viewport()->width() + g->verticalHeader()->width();
-        g->verticalHeader()->setFixedWidth(w / 5);
-        if (auto* corner = g->findChild<QLabel*>(g->objectName() + "Corner"))
-            corner->setGeometry(0, 0, g->verticalHeader()->width(), g->horizontalHeader()->height());
+        auto* corner = g->findChild<QLabel*>(g->objectName() + "Corner");
+        const int cornerText = corner != nullptr ? corner->sizeHint().width() + 4 : 0;
+        g->verticalHeader()->setFixedWidth(std::max(w / 5, cornerText));
+        if (corner != nullptr) corner->setGeometry(0, 0, g->verticalHeader()->width(), g->horizontalHeader()->height());
     }
 }
 

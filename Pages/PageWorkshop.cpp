@@ -228,7 +228,7 @@ void TPageWorkshop::MakeBindings() {
             *v, *TQtBoundControl::For(FCmBInspectionRatio),
             [this, v](const TVariableChange&) {
                 const QSignalBlocker block(FCmBInspectionRatio);
-                FCmBInspectionRatio->setCurrentIndex(InspectionRatioIndex(UserRead([v] { return v->IntValue(); })));
+                ShowChoice(FCmBInspectionRatio, InspectionRatioChoice(UserRead([v] { return v->IntValue(); })));
             },
             [this, v](const TVariableChange&) {
                 const int value = InspectionRatioOfItem(FCmBInspectionRatio->currentIndex());
@@ -240,7 +240,7 @@ void TPageWorkshop::MakeBindings() {
             *v, *TQtBoundControl::For(FCmBNextInspection),
             [this, v](const TVariableChange&) {
                 const QSignalBlocker block(FCmBNextInspection);
-                FCmBNextInspection->setCurrentIndex(NextInspectionIndex(UserRead([v] { return v->IntValue(); })));
+                ShowChoice(FCmBNextInspection, NextInspectionChoice(UserRead([v] { return v->IntValue(); })));
             },
             [this, v](const TVariableChange&) {
                 const int value = NextInspectionOfItem(FCmBNextInspection->currentIndex());
@@ -250,6 +250,12 @@ void TPageWorkshop::MakeBindings() {
     if (TVariable* v = ui.FindVariable("BlockWorkOnGasAfterInspection"))
         engine.Bind(*v, *TQtBoundControl::For(FChBBlockWorkOnGas), "Checked", {boReadWrite, boBoolValue}, "OnClick",
                     kCategory);
+}
+
+void TPageWorkshop::ShowChoice(QComboBox* combo, const TInspectionChoice& choice) {
+    while (combo->count() > choice.listSize) combo->removeItem(combo->count() - 1);
+    if (!choice.extra.empty()) combo->addItem(Q(choice.extra));
+    combo->setCurrentIndex(choice.index);
 }
 
 std::string TPageWorkshop::Release() const {

@@ -3,6 +3,7 @@
 // changes (codes of this computer in red), the periodic inspection settings with "Set", and the
 // controller's working times. Rules come from Pages/core/WorkshopRules.h.
 #include "Application/ui/BasePage.h"
+#include "Pages/core/WorkshopRules.h"
 
 #include <string>
 
@@ -25,6 +26,8 @@ public:
     void SetNextInspection();
     // Fills the change list from the UI state (before release "B" it stays as it is).
     void FillChangesList();
+    // The reported value's item, or an extra item with the value where the list lacks it.
+    void ShowChoice(QComboBox* combo, const TInspectionChoice& choice);
 
     QTableWidget* ChangesList() const { return FGrid; }
     const std::string& ThisComputerCode() const { return FThisComputer; }

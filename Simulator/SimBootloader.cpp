@@ -1,6 +1,7 @@
 #include "Simulator/SimBootloader.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "Simulator/SimDevices.h"
 
@@ -9,6 +10,29 @@ namespace tesk::sim {
 namespace {
 
 Reply Status(uint8_t command, uint8_t status = 0) { return Reply::Answer(command, {status}); }
+
+// The firmware's own descriptor inside its image, in the layout of an update file's trailer:
+// "###", device, bootloader, version, release letter, revision, "hh:mm:ss Mmm dd yyyy" and the
+// 8-bit sum of bytes 3 to 28. The last one found counts.
+constexpr size_t kDescriptorSize = 30;
+
+bool TakeDescriptor(const std::vector<uint8_t>& image, SimIdentity& id)
+{
+    for (size_t at = image.size() >= kDescriptorSize ? image.size() - kDescriptorSize + 1 : 0; at-- > 0;) {
+        const uint8_t* d = image.data() + at;
+        if (d[0] != '#' || d[1] != '#' || d[2] != '#') continue;
+        uint8_t sum = 0;
+        for (size_t i = 3; i < 29; ++i) sum = static_cast<uint8_t>(sum + d[i]);
+        if (sum != d[29] || !std::isalpha(d[6])) continue;
+        id.mainVersion = d[5];
+        id.release = static_cast<char>(d[6]);
+        id.revision = d[7];
+        id.appTime.assign(d + 8, d + 16);
+        id.appDate.assign(d + 17, d + 28);
+        return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -106,8 +130,11 @@ bool SimBootloader::FastCommandsAvailable() const { return BootAtLeast(device_.i
 Reply SimBootloader::Reset(uint8_t command)
 {
     // A bootloader in emergency mode has no application to start: it comes up again itself.
-    if (!(device_.identity.bootInfoBits & kBootEmergencyActive))
+    if (!(device_.identity.bootInfoBits & kBootEmergencyActive)) {
+        // The application starting is the one just programmed: it reports its own version.
+        if (erased && device_.inBootloader) TakeDescriptor(image, device_.identity);
         device_.inBootloader = false;
+    }
     return Status(command, kAccepted);
 }
 

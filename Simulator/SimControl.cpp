@@ -174,6 +174,7 @@ bool ApplyControlLine(Simulator& sim, SimPty* pty, const std::string& line, std:
             else if (field == "stall") p.stalled = *v != 0;
             else if (field == "refuse-config") p.refuseConfiguration = *v != 0;
             else if (field == "readings" && *v > 0) p.readingsPerPhase = static_cast<int>(*v);
+            else if (field == "seconds") p.secondsPerPhase = static_cast<double>(*v);
             else {
                 reply = "unknown procedure field: " + field;
                 return false;
@@ -214,7 +215,11 @@ bool ApplyControlLine(Simulator& sim, SimPty* pty, const std::string& line, std:
                 t.stepPerAnswer = static_cast<int>(value);
                 return true;
             }
-            reply = "usage: injtest counts|pcol|step ...";
+            if (what == "seconds" && in >> value && value >= 0 && value <= 3600) {
+                t.seconds = value;
+                return true;
+            }
+            reply = "usage: injtest counts|pcol|step|seconds ...";
             return false;
         });
     }

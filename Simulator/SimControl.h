@@ -13,10 +13,12 @@
 //   procedure <field> <N>      the auto-setup / auto-calibration the start actions begin:
 //                              setup-status N, calibration-status N (how it ends), stall 0|1,
 //                              refuse-config 0|1 (configuration writes answer an error),
-//                              readings N (readings answers per phase)
+//                              readings N (readings answers per phase), seconds N (each phase
+//                              takes N seconds instead; 0 counts readings again)
 //   injtest counts <c1> ... <c8>   the cycle counts the injector test reports (missing ones: 350)
 //   injtest pcol <bar>         the manifold pressure the test readings report (a load step)
 //   injtest step <percent>     how far each test readings answer moves the test on
+//   injtest seconds <N>        the test takes N seconds instead (0: by steps again)
 #include <optional>
 #include <string>
 

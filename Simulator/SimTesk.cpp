@@ -199,6 +199,12 @@ void SimTeskController::StartProcedure(uint8_t type) {
     procedure.setupStatus = procedure.calibrationStatus = 0;
     procedure.setupState = type == 1 ? 0 : 1;
     procedure.calibrationState = type == 1 ? 1 : 0;
+    procedure.phaseStartedAt = engine.clock();
+}
+
+void SimTeskController::UseRealDurations() {
+    procedure.secondsPerPhase = 60;
+    injectorTest.seconds = 40;
 }
 
 void SimTeskController::StopProcedure() {
@@ -213,18 +219,22 @@ void SimTeskController::ProcedureStep() {
     const Bytes session = Block(cmdTeskGetSessionVariables);
     const int setupMax = SessionWord(session, "SessionAutoSetupMaxStep");
     const int calibrationMax = SessionWord(session, "SessionCalibrationMaxStep");
-    const int per = std::max(p.readingsPerPhase, 1);
     ++p.readings;
+    // How far the phase is: readings answers of readingsPerPhase, or milliseconds of its duration.
+    const bool timed = p.secondsPerPhase > 0;
+    const int per = timed ? static_cast<int>(p.secondsPerPhase * 1000) : std::max(p.readingsPerPhase, 1);
+    const int done = timed ? static_cast<int>(std::min(1000.0 * (engine.clock() - p.phaseStartedAt), 1.0 * per)) : p.readings;
     const bool calibrating = workType == 1 || (workType == 4 && p.setupState == 7);
     if (!calibrating) {
-        p.setupStep = std::min(setupMax, (setupMax * p.readings + per - 1) / per);
-        p.setupState = static_cast<uint8_t>(p.readings * 2 < per ? 1 : 3);
-        if (p.readings < per) return;
+        p.setupStep = static_cast<int>(std::min<int64_t>(setupMax, (int64_t{setupMax} * done + per - 1) / per));
+        p.setupState = static_cast<uint8_t>(done * 2 < per ? 1 : 3);
+        if (done < per) return;
         if (workType == 4) {
             // The configuration is done: the calibration phase begins.
             p.setupState = 7;
             p.calibrationState = 1;
             p.readings = 0;
+            p.phaseStartedAt = engine.clock();
             return;
         }
         p.setupState = 8;
@@ -232,9 +242,9 @@ void SimTeskController::ProcedureStep() {
         workType = 0;
         return;
     }
-    p.calibrationStep = std::min(calibrationMax, (calibrationMax * p.readings + per - 1) / per);
-    p.calibrationState = static_cast<uint8_t>(1 + (15 * p.readings) / per);
-    if (p.readings < per) return;
+    p.calibrationStep = static_cast<int>(std::min<int64_t>(calibrationMax, (int64_t{calibrationMax} * done + per - 1) / per));
+    p.calibrationState = static_cast<uint8_t>(1 + (15 * int64_t{done}) / per);
+    if (done < per) return;
     const bool ok = p.calibrationEndStatus == 1;
     p.calibrationState = ok ? 18 : 19;
     p.calibrationStatus = p.calibrationEndStatus;
@@ -258,6 +268,32 @@ void SimTeskController::PutProcedure(Bytes& readings) const {
 }
 
 // ---- the driving car
+
+void SimTeskController::LearnWhileRunning(bool onGas, uint8_t state) {
+    // The controller learns the map of the fuel the engine runs on, a point a second; a clock
+    // that jumps far ahead learns at most one map's worth.
+    const double now = engine.clock();
+    if (!driving || lastFuel_ < 0) {
+        learnedUntil_ = driving ? now : -1;
+        return;
+    }
+    if (learnedUntil_ < 0 || now < learnedUntil_) learnedUntil_ = now;
+    const int fuel = onGas ? 1 : 0;
+    const bool followed = state == (onGas ? 5 : 3);
+    for (int i = 0; i < 80 && now - learnedUntil_ >= 1.0; ++i) {
+        learnedUntil_ += 1.0;
+        const int before = mapPoints[fuel];
+        DriveStep(!onGas, onGas);
+        if (!followed) unseenPoints[fuel] += mapPoints[fuel] - before;
+    }
+    if (now - learnedUntil_ >= 1.0) learnedUntil_ = now;
+}
+
+void SimTeskController::PutOutputs(Bytes& readings) {
+    if (!engine.running && !outputsSet_) return;
+    PutTeskField(readings, TeskReadingsLayout(), "RealEmulatorsOnOffMask", emulatorsMask);
+    PutTeskField(readings, TeskReadingsLayout(), "RealValvePin", valvePin);
+}
 
 void SimTeskController::PutMapCounts(Bytes& readings) const {
     auto put = [&readings](const std::string& name, int value) {
@@ -334,23 +370,30 @@ Reply SimTeskController::Readings(const Request& r) {
                          ? engine.Readings(DefaultBlockLength(cmdTeskGetReadings), Block(cmdTeskReadConfiguration))
                          : Block(cmdTeskGetReadings);
     if (engine.running) {
+        // The time since the last answer was driven on the fuel and in the state of then.
+        LearnWhileRunning(lastFuel_ == 1, systemState);
         systemState = engine.systemState;
         rpm = engine.rpm;
-        // The controller learns the map of the fuel the engine runs on, a point a second; a
-        // clock that jumps far ahead learns at most one map's worth.
-        const double now = engine.clock();
-        if (!driving) {
-            learnedUntil_ = -1;
-        } else {
-            if (learnedUntil_ < 0 || now < learnedUntil_) learnedUntil_ = now;
-            for (int i = 0; i < 80 && now - learnedUntil_ >= 1.0; ++i) {
-                learnedUntil_ += 1.0;
-                DriveStep(!engine.onGas, engine.onGas);
-            }
-            if (now - learnedUntil_ >= 1.0) learnedUntil_ = now;
-        }
         // A calibration, auto-setup or injector test started by an action shows in the readings.
         PutTeskField(readings, TeskReadingsLayout(), "RealSystemWorkType", workType);
+        const int fuel = engine.onGas ? 1 : 0;
+        if (lastFuel_ >= 0 && fuel != lastFuel_ && unseenPoints[lastFuel_] > 0) {
+            // The fuel left has a map the program did not follow: it is told to read it whole.
+            mapFlags |= lastFuel_ == 1 ? 0x01 : 0x02;
+            unseenPoints[lastFuel_] = 0;
+        }
+        if (fuel != lastFuel_) {
+            emulatorsMask = engine.onGas ? 0xFF : 0x00;
+            valvePin = engine.onGas ? 1 : 0;
+        }
+        lastFuel_ = fuel;
+    }
+    PutOutputs(readings);
+    if (mapFlags != 0) {
+        if (const TeskBlockField* flags = FindTeskField(TeskReadingsLayout(), "RealBitsInfoToSoft");
+            flags && flags->offset < readings.size())
+            readings[flags->offset] |= mapFlags;
+        mapFlags = 0;
     }
     PutProcedure(readings);
     // A stopped engine answers the stored readings as they are, unless the car is learning maps.
@@ -393,12 +436,17 @@ Reply SimTeskController::Action(const Request& r) {
         injectorTest.started = true;
         injectorTest.progress = 0;
         injectorTest.finished = false;
+        injectorTest.startedAt = engine.clock();
         return answer({acceptAnswer});
     case doACT_APP_autoCalibration_STOP:
     case doACT_APP_autoSetup_STOP:
         StopProcedure();
         return answer({acceptAnswer});
-    case doACT_APP_gasInjectorsTest_STOP: workType = 0; return answer({acceptAnswer});
+    case doACT_APP_gasInjectorsTest_STOP:
+        workType = 0;
+        // The car was put on petrol for the test: it goes back to gas when the conditions hold.
+        engine.forcePetrol = false;
+        return answer({acceptAnswer});
     case doACT_APP_autoVerification_START:
     case doACT_APP_autoVerification_STOP:
     case doACT_APP_mapAdaptation_START:
@@ -444,8 +492,14 @@ Reply SimTeskController::Action(const Request& r) {
         PutField(cmdTeskGetChangesList, TeskChangesListLayout(), "InspectionTimeDistRatio", byteAt(1));
         PutField(cmdTeskGetChangesList, TeskChangesListLayout(), "NextInspectionDistance", wordAt(2));
         break;
-    case doACT_APP_setGasEmulatorState: emulatorsMask = byteAt(1); break;
-    case doACT_APP_setGasValveState: valvePin = byteAt(1); break;
+    case doACT_APP_setGasEmulatorState:
+        emulatorsMask = byteAt(1);
+        outputsSet_ = true;
+        break;
+    case doACT_APP_setGasValveState:
+        valvePin = byteAt(1);
+        outputsSet_ = true;
+        break;
     case doACT_APP_setGasTransistorEmulatorState: transistorEmulatorMask = byteAt(1); break;
     case doACT_APP_setGasRelayEmulatorState: relayEmulatorMask = byteAt(1); break;
     case doACT_APP_getGasRelayEmulatorState: return answer({relayEmulatorMask});
@@ -495,12 +549,14 @@ Bytes SimTeskController::InjectorTestReadings() {
     for (int i = 0; i < 8; ++i)
         if (injectorTestCylinders & (1u << i)) selected.push_back(i);
     if (workType == 3) {
-        t.progress = std::min(99, t.progress + t.stepPerAnswer);
+        t.progress = t.seconds > 0 ? std::min(99, static_cast<int>(100 * (engine.clock() - t.startedAt) / t.seconds))
+                                   : std::min(99, t.progress + t.stepPerAnswer);
         const size_t done = selected.empty() ? 0 : static_cast<size_t>(t.progress) * selected.size() / 100;
         t.activeInjector = static_cast<uint8_t>(selected.empty() ? 0 : selected[std::min(done, selected.size() - 1)]);
         if (t.progress >= 99) {
             t.finished = true;
             workType = 0;
+            engine.forcePetrol = false;
         }
     }
     put(13, 1, workType == 3 ? 1 : 0);

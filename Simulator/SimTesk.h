@@ -53,6 +53,9 @@ public:
         bool started = false;
         int progress = 0;
         int stepPerAnswer = 5;
+        // Above 0: the test takes this long on the engine's clock instead of stepPerAnswer.
+        double seconds = 0;
+        double startedAt = 0;
         bool finished = false;
         uint8_t activeInjector = 0;
         std::array<uint16_t, 8> counts{100, 100, 100, 100, 100, 100, 100, 100};
@@ -74,6 +77,8 @@ public:
     // them on by themselves until the work type is back to 0.
     struct Procedure {
         int readingsPerPhase = 10;        // readings answers the configuration or calibration phase takes
+        double secondsPerPhase = 0;       // above 0: each phase takes this long on the engine's clock instead
+        double phaseStartedAt = 0;
         uint8_t setupEndStatus = 1;       // RealAutoSetupStatus at the end (1 OK, 2 calibration error)
         uint8_t calibrationEndStatus = 1; // RealCalibrationStatus at the end (1 OK, 3..6 the errors)
         bool stalled = false;             // the steps stand still (the work type stays)
@@ -84,6 +89,8 @@ public:
         int readings = 0;                 // readings answers in the current phase
     } procedure;
     bool recordChanges = true;         // settings writes enter the list of changes
+    // Procedures of a real car's length: a few minutes of auto-setup, calibration and injector test.
+    void UseRealDurations();
     // Every write request received, by write code (tests count how often a block was written).
     std::map<uint8_t, int> writes;
 
@@ -91,6 +98,13 @@ public:
     // Points learned so far of the petrol (0) and gas (1) base maps; the readings report them as
     // the last map points.
     int mapPoints[2] = {0, 0};
+    // Points of the petrol (0) and gas (1) maps learned while the program does not follow that
+    // map (it reads the petrol map on petrol with the conditions for gas met, state 3, and the
+    // gas map on gas, state 5). Leaving the fuel with such points raises the map's flag in the
+    // readings once (RealBitsInfoToSoft 0x02 petrol, 0x01 gas), which makes the program read the
+    // whole map.
+    int unseenPoints[2] = {0, 0};
+    uint8_t mapFlags = 0; // raised in the next readings answer
     // Points learned of the RPM maps 2000 .. 6000 rpm, petrol (0) and gas (1).
     int rpmMapPoints[2][5] = {};
     // While set the car drives and the controller learns: with the engine running, one point a
@@ -131,7 +145,14 @@ private:
 
     SimController& controller_;
     std::map<uint16_t, Bytes> blocks_;
+    // Moves the learning of the running car on to the engine's time, on the fuel it ran on.
+    void LearnWhileRunning(bool onGas, uint8_t state);
+    // The emulators and the valve follow the fuel the engine switches to; the test actions set
+    // them in between (outputsSet: reported even while the engine stands).
+    void PutOutputs(Bytes& readings);
     double learnedUntil_ = -1; // engine time up to which the running car has learned; -1 not driving
+    int lastFuel_ = -1;        // the engine's fuel at the last readings: 0 petrol, 1 gas, -1 none yet
+    bool outputsSet_ = false;
 };
 
 } // namespace tesk::sim

@@ -75,6 +75,14 @@ Bytes SimTeskController::FactoryBlock(uint8_t readCode) const {
     case cmdTeskReadDiagnosticParams:
     case cmdTeskReadActualEepromErrors:
     case cmdTeskReadConfigRGBPanel: return DefaultsOf(*LayoutOf(readCode));
+    case cmdTeskGetChangesList: {
+        // No change yet; the inspection as the factory sets it: 1 h counts as 50 km, the next
+        // one in 1000 km.
+        Bytes list(static_cast<size_t>(TeskPayloadLength(TeskChangesListLayout(), Every)), 0);
+        PutTeskField(list, TeskChangesListLayout(), "InspectionTimeDistRatio", 50);
+        PutTeskField(list, TeskChangesListLayout(), "NextInspectionDistance", 1000);
+        return list;
+    }
     default: return {};
     }
 }

@@ -25,7 +25,8 @@ void Usage()
     std::cout << "usage: tesk-sim [--link PATH] [--adapter] [--adapter-only] [--adapterv1]\n"
                  "                [--bootloader] [--release L] [--adapter-release L]\n"
                  "                [--app-type N] [--cylinders N] [--boot-version M.R]\n"
-                 "                [--pace [BAUD]]\n";
+                 "                [--pace [BAUD]] [--real-durations]\n"
+                 "  --real-durations  auto-setup, calibration and the injector test take minutes, as in a car\n";
 }
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
             else if (arg == "--app-type") SetField(sim.Controller(), "apptype", arg, next());
             else if (arg == "--cylinders") SetField(sim.Controller(), "cylinders", arg, next());
             else if (arg == "--boot-version") SetField(sim.Controller(), "boot", arg, next());
+            else if (arg == "--real-durations") sim.Controller().tesk->UseRealDurations();
             else if (arg == "--pace") {
                 pace = true;
                 if (i + 1 < argc && std::isdigit(static_cast<unsigned char>(argv[i + 1][0]))) {

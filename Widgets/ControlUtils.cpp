@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMetaProperty>
@@ -85,6 +87,15 @@ void CopyPublishedProperties(const QObject* source, QObject* target, const QStri
         const QVariant value = property.read(source);
         if (!value.isValid() || value.isNull()) continue;
         target->setProperty(property.name(), value);
+    }
+}
+
+void ShowArrowsOnly(QSpinBox* upDown) {
+    upDown->setFixedWidth(20);
+    upDown->setFocusPolicy(Qt::NoFocus);
+    if (auto* edit = upDown->findChild<QLineEdit*>()) {
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
     }
 }
 

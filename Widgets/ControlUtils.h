@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QSpinBox;
 class QLabel;
 class QPainter;
 class QTableWidget;
@@ -33,6 +34,9 @@ void SetFocusControl(QWidget* control);
 void CopyPublishedProperties(const QObject* source, QObject* target, const QStringList& skip = {});
 // Sets a check box's state without firing its user signals.
 void SafeSetChecked(QCheckBox* box, bool checked);
+// An up-down beside a read-out of its value: only its arrows show (its position is not the value,
+// and one control shows one number), and it takes no focus.
+void ShowArrowsOnly(QSpinBox* upDown);
 // Marks a Read/Write button whose changes are not written yet: bold red, and with updateImage
 // the "modified" glyph; unmarked it takes its parent's font back and loses the glyph.
 void SetModificationStatus(QAbstractButton* button, bool modified, bool updateImage);

@@ -2,20 +2,28 @@
 # Installs what is missing, builds the program and starts it. When no serial device is attached,
 # it first starts the device simulator on a pseudo-terminal and hands its path to the program
 # (--port PATH), so the program has a controller to talk to. Arguments go to the program.
+# BUILD_DIR overrides the build directory (the one test.sh builds, with the same flags), JOBS the
+# build's parallel jobs (default: every core), TESK_SIM_ARGS the simulator's options (default: the
+# line paced at its speed and procedures as long as in a car; see build/tesk-sim --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 export LANG="${LANG:-C.UTF-8}"
 BUILD="${BUILD_DIR:-build}"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_BUILD_UI=ON >/dev/null
-cmake --build "$BUILD" --target TeskKova tesk-sim -j"$(nproc)"
+jobs="${JOBS:-$(nproc)}"
+bash tools/configure.sh "$BUILD" >/dev/null
+cmake --build "$BUILD" --target TeskKova tesk-sim -j"$jobs"
 
 args=("$@")
 shopt -s nullglob
 devices=(/dev/ttyUSB* /dev/ttyACM* /dev/rfcomm*)
 if [ ${#devices[@]} -eq 0 ]; then
-  link="${XDG_RUNTIME_DIR:-/tmp}/teskkova-sim-$$"
-  "$BUILD/tesk-sim" --link "$link" </dev/null >/dev/null &
+  # One path for every run: the program remembers a port by its path, so the simulator keeps
+  # its port number from one start to the next.
+  link="${XDG_RUNTIME_DIR:-/tmp}/teskkova-sim"
+  rm -f "$link"
+  read -r -a simArgs <<<"${TESK_SIM_ARGS---pace --real-durations}"
+  "$BUILD/tesk-sim" --link "$link" "${simArgs[@]}" </dev/null >/dev/null &
   sim=$!
   trap 'kill "$sim" 2>/dev/null || true; rm -f "$link"' EXIT
   for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done

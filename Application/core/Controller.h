@@ -304,7 +304,8 @@ public:
     void ActDiagnosticClearErrorsExecute();
     // The model page makes its model the UI state's before it is written. It may run on the
     // polling thread: it reads the page's data model, never a widget.
-    std::function<void()> OnPageModelDoSetModel;
+    // True when the calculation set a model; false leaves the model and the gas map alone.
+    std::function<bool()> OnPageModelDoSetModel;
     // The map page resets its display after a map was cleared (UI thread only).
     std::function<void()> OnPageMapAfterClearGasMap;
     std::function<void()> OnPageMapAfterClearPetrolMap;

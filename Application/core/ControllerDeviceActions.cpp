@@ -110,17 +110,27 @@ void TController::ClearMapCommand(bool gas, bool setModel, bool fromAction, cons
         running.emplace(FDeviceCommandDepth);
     }
     TModuleTesk& tesk = Tesk();
+    bool modelCalculated = true;
     {
         std::lock_guard lock(FManager.AtomicSection());
         if (setModel) {
-            if (OnPageModelDoSetModel) OnPageModelDoSetModel();
+            if (OnPageModelDoSetModel) modelCalculated = OnPageModelDoSetModel();
             // A model the controller did not take leaves the gas map and the manual mark alone.
-            if (!tesk.WriteModel()) return;
+            if (modelCalculated && !tesk.WriteModel()) return;
         }
-        tesk.DoAction(gas ? doACT_APP_clearMapGas : doACT_APP_clearMapPetrol);
-        SetLocal(tesk, gas ? "LocalLastGasMapPointIdx" : "LocalLastPetrolMapPointIdx", 0);
-        (gas ? tesk.ReadAllGasMapBlocks : tesk.ReadAllPetrolMapBlocks) = true;
-        if (gas) SetLocal(tesk, "LocalModelManualChange", 0);
+        if (modelCalculated) {
+            tesk.DoAction(gas ? doACT_APP_clearMapGas : doACT_APP_clearMapPetrol);
+            SetLocal(tesk, gas ? "LocalLastGasMapPointIdx" : "LocalLastPetrolMapPointIdx", 0);
+            (gas ? tesk.ReadAllGasMapBlocks : tesk.ReadAllPetrolMapBlocks) = true;
+            if (gas) SetLocal(tesk, "LocalModelManualChange", 0);
+        }
+    }
+    if (!modelCalculated) {
+        // The gas map is what the next calculation learns from: without a new model it stays.
+        if (onUI)
+            FCommon.InformationMessage(_("No model point could be calculated: the model was not set.") +
+                                       "\r\n" + _("The GAS map was not cleared."));
+        return;
     }
     if (!onUI) return;
     if (gas && OnPageMapAfterClearGasMap) OnPageMapAfterClearGasMap();

@@ -171,8 +171,8 @@ std::vector<TRibbonToolBar> BuildToolBars() {
         {"AdvTbInOutEmulation", "Emulation", rtInOut, false, {Lit("ActInOutEmulation1"), Lit("ActInOutEmulation2")}},
         {"AdvTbOBDSettings", "Settings", rtOBD, false, SettingsControls()},
         {"AdvTbOBDConnection", "OBD Connection", rtOBD, false,
-         {{K::Label, {}, {}, "Protocol:", {}, {}},
-          InRow(SmallDrop("ActOBDProtocol", "AdvGwBOBDProtocol")),
+         // The protocol's drop-down button says "Protocol:" itself: no label repeats it.
+         {SmallDrop("ActOBDProtocol", "AdvGwBOBDProtocol"),
           InRow({K::ComboBox, "CmBOBDProtocol", {}, {}, protocols, {}}),
           {K::Edit, "EdtOBDStatus", {}, {}, {}, "OBD Status"},
           {K::ComboBox, "CmBOBDAutoConnect", {}, {}, autoConnect, {}},

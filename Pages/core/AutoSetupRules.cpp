@@ -181,6 +181,7 @@ TAutoSetupView AutoSetupProgress(TAutoSetupType type, const TAutoSetupReadings& 
     }
     if (f.started || f.finished || f.cancelled) {
         if (f.cancelled) {
+            status(Translate("Aborted!"));
             info(Translate(type == astAutoCalibration ? "Auto-Calibration cancelled." : "Auto-Setup cancelled."), true);
             v.taskbarChanged = true;
             v.taskbar = TAutoSetupTaskbar::Paused;
@@ -197,6 +198,7 @@ TAutoSetupView AutoSetupProgress(TAutoSetupType type, const TAutoSetupReadings& 
             else
                 info(AutoSetupStatusText(r.setupStatus, r.compatible, lost), true);
             v.disconnected = lost;
+            status(Translate(r.setupStatus == 1 ? "Finished." : "Error!"));
             v.taskbarChanged = true;
             v.taskbar = r.setupStatus == 1 ? TAutoSetupTaskbar::Normal : TAutoSetupTaskbar::Error;
         } else if (type == astAutoCalibration) {
@@ -211,6 +213,7 @@ TAutoSetupView AutoSetupProgress(TAutoSetupType type, const TAutoSetupReadings& 
             else
                 info(CalibrationStatusText(s, r.compatible, lost), true);
             v.disconnected = lost;
+            status(Translate(s == 1 ? "Finished." : "Error!"));
             v.taskbarChanged = true;
             v.taskbar = s == 1 ? TAutoSetupTaskbar::Normal : TAutoSetupTaskbar::Error;
         }

@@ -219,11 +219,21 @@ void TDeviceUpdateSequence::Cancel()
     const bool yes = FHost.AskYesNo("", _("Cancel update?"));
     FCancelAsked = false;
     if (!yes || FState != TUpdatePageState::Flashing) return;
-    WaitCursor cursor(FHost);
-    FBoot.CancelUpdate();
-    FTaskbar = TTaskbarState::Paused;
-    FHost.SetTaskbar(FTaskbar, FBoot.UpdateStep(), FBoot.UpdateMax());
-    FHost.SetControlsBusy(false);
+    // An update whose image was all sent (while the question was open, or just now) cannot be
+    // cancelled any more: the device restarts with it, and the controls stay busy until the
+    // restart and reconnection are done.
+    if (!(FBoot.UpdateFinished() && FBoot.UpdateError().empty())) {
+        WaitCursor cursor(FHost);
+        FBoot.CancelUpdate();
+        if (!FBoot.UpdateError().empty()) {
+            FTaskbar = TTaskbarState::Paused;
+            FHost.SetTaskbar(FTaskbar, FBoot.UpdateStep(), FBoot.UpdateMax());
+            FHost.SetControlsBusy(false);
+            return;
+        }
+    }
+    FHost.Information(_("The update had already finished: it cannot be cancelled."));
+    Tick();
 }
 
 } // namespace tesk

@@ -230,6 +230,12 @@ double StepOf(TUpDownButton b, double up, double down, double other) {
 
 } // namespace
 
+std::string ModelMoveText(std::span<const TModelXY> workingCopy, double point0Tg) {
+    const double tg = workingCopy.empty() ? point0Tg : workingCopy[0].Y;
+    if (!(tg >= 0 && tg <= kModelTimeMax)) return "---";
+    return Format("%.1f", {tg});
+}
+
 bool MoveModel(std::span<TModelXY> points, int last, TUpDownButton button, bool shift) {
     const double unit = shift ? 1.0 : 0.1;
     const double step = StepOf(button, unit, -unit, 0);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tesk {
@@ -81,6 +82,10 @@ struct TModelCalcResult {
 // Preview (doSet false) or "set". Always starts from the snapshot, so repeating it with the same
 // maps gives the same model.
 TModelCalcResult CalculateAndSetModel2(const TModelCalcInput& input, bool doSet);
+
+// "Move [ms]": point 0's Tg with one decimal, from the chart's working copy or, while that is
+// empty, the variable; "---" for a disabled (65535) or otherwise invalid point.
+std::string ModelMoveText(std::span<const TModelXY> workingCopy, double point0Tg);
 
 enum class TUpDownButton { Other, Up, Down };
 

@@ -56,6 +56,18 @@ int NextInspectionIndex(int rawDistance) {
     return index;
 }
 
+TInspectionChoice InspectionRatioChoice(int ratio) {
+    const int size = static_cast<int>(InspectionRatioItems().size());
+    const int index = InspectionRatioIndex(ratio);
+    return index >= 0 ? TInspectionChoice{index, {}, size} : TInspectionChoice{size, std::to_string(ratio), size};
+}
+
+TInspectionChoice NextInspectionChoice(int rawDistance) {
+    const int size = static_cast<int>(NextInspectionItems().size());
+    const int index = NextInspectionIndex(rawDistance);
+    return index >= 0 ? TInspectionChoice{index, {}, size} : TInspectionChoice{size, std::to_string(rawDistance), size};
+}
+
 int InspectionRatioOfItem(int index) {
     const auto items = InspectionRatioItems();
     return index >= 0 && index < static_cast<int>(items.size()) ? std::stoi(items[static_cast<size_t>(index)]) : -1;

@@ -34,6 +34,15 @@ std::vector<std::string> NextInspectionItems();
 int InspectionRatioIndex(int ratio);
 // The disabled raw value selects "Disabled".
 int NextInspectionIndex(int rawDistance);
+// What a combo shows for a reported value: its item, or, where the controller reports a value the
+// list lacks, an extra item after the list (index = the list's size) that shows the value itself.
+struct TInspectionChoice {
+    int index = -1;
+    std::string extra; // empty: the value is one of the list's items
+    int listSize = 0;  // the list's items, before any extra one
+};
+TInspectionChoice InspectionRatioChoice(int ratio);
+TInspectionChoice NextInspectionChoice(int rawDistance);
 // What a choice stores: the item's number, "Disabled" the disabled raw value; -1 for no choice.
 int InspectionRatioOfItem(int index);
 int NextInspectionOfItem(int index);

@@ -13,4 +13,11 @@ constexpr uint8_t RedOf(TColor color) { return static_cast<uint8_t>(color & 0xFF
 constexpr uint8_t GreenOf(TColor color) { return static_cast<uint8_t>(color >> 8 & 0xFF); }
 constexpr uint8_t BlueOf(TColor color) { return static_cast<uint8_t>(color >> 16 & 0xFF); }
 
+// The text of a disabled control on a coloured panel: a dark shade of the panel's own colour, so
+// that it reads on amber as well as on grey and still looks unlike the enabled black text.
+constexpr TColor DisabledTextOn(TColor fill) {
+    return RgbColor(static_cast<uint8_t>(RedOf(fill) / 3), static_cast<uint8_t>(GreenOf(fill) / 3),
+                    static_cast<uint8_t>(BlueOf(fill) / 3));
+}
+
 } // namespace tesk

@@ -101,6 +101,8 @@ private slots:
             if (Visible(*dialog, "PnlCloseButtons")) {
                 QVERIFY(r.Info(*dialog).startsWith("Auto-Setup finished."));
                 QVERIFY(!r.Red(*dialog));
+                // The headline no longer says the calibration is in progress.
+                QCOMPARE(dialog->findChild<QLabel*>("LblStatus")->text(), QString("Finished."));
                 auto* bar = dialog->findChild<QProgressBar*>("PrBSetupStep");
                 QCOMPARE(bar->maximum(), 320); // 20 configuration and 300 calibration steps
                 QCOMPARE(bar->value(), bar->maximum());
@@ -148,6 +150,7 @@ private slots:
         QCOMPARE(r.sim().emulatorsMask, 255);
         QCOMPARE(r.Info(dialog), QString("Auto-Calibration cancelled."));
         QVERIFY(r.Red(dialog));
+        QCOMPARE(dialog.findChild<QLabel*>("LblStatus")->text(), QString("Aborted!"));
         QVERIFY(Visible(dialog, "BtnClose"));
         QVERIFY(!Visible(dialog, "BtnCancel"));
         dialog.findChild<QPushButton*>("BtnClose")->click();
@@ -223,6 +226,13 @@ private slots:
         emit combo->activated(index);
         QCOMPARE(ui.Var("ConfigGasInjectors").IntValue(), codes[1]);
         QCOMPARE(upDown->value(), OffsetPosition(GasInjectorData(codes[1])->Ofs));
+
+        // A language change refills the names: the chosen injector stays chosen, nothing is written.
+        r.rig.logic.UIState()->SetModified(false);
+        r.rig.logic.AllPagesRetranslateUI();
+        QCOMPARE(combo->currentData().toInt(), codes[1]);
+        QVERIFY(!combo->currentText().isEmpty());
+        QVERIFY(!r.rig.logic.UIState()->Modified());
     }
 
     // "Detect" needs release "K" and the car on ignition or petrol, also as the car's state

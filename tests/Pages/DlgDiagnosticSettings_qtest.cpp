@@ -69,6 +69,9 @@ private slots:
         QCOMPARE(dialog->focusWidget(), dialog->Combo(26));
         QVERIFY(!rig.logic.UIState()->Modified());
         QVERIFY(SaveWidgetShot(*dialog, "DlgDiagnosticSettings"));
+        // The action choices keep the whole height of their text (descenders included).
+        for (int code : {1, 9, 26})
+            QVERIFY2(dialog->Combo(code)->height() >= dialog->Combo(code)->sizeHint().height(), qPrintable(QString::number(code)));
     }
 
     // Shown wider than designed (the window places it over its owner), the groups take the

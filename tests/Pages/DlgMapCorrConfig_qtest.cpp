@@ -74,6 +74,11 @@ private slots:
         dialog.resize(560, 520);
         dialog.show();
         QVERIFY(SaveWidgetShot(dialog, "DlgMapCorrConfig_type3"));
+        // One number per line, the value ("6000" beside it): the up-down shows its arrows only,
+        // never its position ("60").
+        QSpinBox* upDown = dialog.ColumnUpDown(12);
+        QVERIFY(upDown->width() < upDown->fontMetrics().horizontalAdvance(QString::number(upDown->value())) + 16);
+        QCOMPARE(upDown->focusPolicy(), Qt::NoFocus);
     }
 
     void aRefusedTypeKeepsTheAxisPoints() {

@@ -108,6 +108,9 @@ private slots:
         QVERIFY(!page.findChild<QWidget*>("CmBRpmAvgSamplesCount")->isEnabled());
         page.show();
         QVERIFY(SaveWidgetShot(page, "PageConfigBasic"));
+        // Disabled, the amber group's texts still read: a dark amber, not the default light grey.
+        auto* petrol = page.findChild<QGroupBox*>("GrBConfPetrolSwitching");
+        QCOMPARE(petrol->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(80, 64, 5));
     }
 
     // Each catalogue item carries its type code: the stored code selects its item, the user's

@@ -1,6 +1,7 @@
 // The firmware update page on the application logic: the file list from the data folder with an
 // additional file added twice (one entry), a file for another device refused with its warning, the
 // page's picture while idle, and the grids' columns sharing their width inside the window's notebook.
+#include "Application/core/Config.h"
 #include "Application/core/Logic.h"
 #include "BootRig.h"
 #include "LogicRig.h"
@@ -9,11 +10,14 @@
 #include "Pages/PageDeviceUpdate.h"
 #include "QTestMain.h"
 #include "Widgets/Indicators.h"
+#include "RigController.h"
 #include "RunningWorker.h"
 #include "Tesk/TeskModule.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -126,6 +130,25 @@ private slots:
         QCOMPARE(rig.ui.fileDialogs[1].request.FilterIndex, 2);
         QCOMPARE(rig.ui.fileDialogs[1].request.DefaultExt, std::string("uqc"));
         std::filesystem::remove_all(dir);
+    }
+
+    // "Additional updates..." opens in the user's data folder, where the settings files are saved.
+    void additionalUpdatesOpenInTheDataFolder() {
+        test::LogicRig rig;
+        const auto data = NewTestFolder("tesk-pageupdate-data-");
+        const auto other = NewTestFolder("tesk-pageupdate-other-");
+        test::RigControllerLogic controllerLogic(rig);
+        TConfig config{rig.common};
+        config.SetProgramDataDir(data.string() + "/");
+        TController controller(controllerLogic, rig.manager, rig.common, config, nullptr);
+        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+        TPageDeviceUpdate page(rig.logic, &controller, other.string(), other.string());
+        page.show();
+        page.findChild<QPushButton*>("BtBUpdateOpenFile")->click();
+        QCOMPARE(rig.ui.fileDialogs.size(), size_t{1});
+        QCOMPARE(rig.ui.fileDialogs[0].request.Folder, data.string() + "/");
+        std::filesystem::remove_all(data);
+        std::filesystem::remove_all(other);
     }
 
     // The window shows the page's contents in its notebook, where the page widget itself is never

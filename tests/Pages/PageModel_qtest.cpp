@@ -15,6 +15,7 @@
 #include "RigController.h"
 #include "Services/Format.h"
 #include "Simulator/SimControl.h"
+#include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
 #include "Tesk/TeskModule.h"
 #include "WidgetShot.h"
@@ -322,6 +323,48 @@ private slots:
         QCOMPARE(rig.ui.boxes.size(), size_t{1});
         QVERIFY(QString::fromStdString(rig.ui.boxes[0].text).endsWith("Save model to device?"));
         QVERIFY(!rig.manager.ReadingSettingsFromFile());
+    }
+
+    // "Set model" from the ribbon on a model the calculation cannot set (too few gas points, or a
+    // model without a valid point): the user is told, and neither the model nor the gas map goes.
+    void setModelThatCalculatesNothingKeepsTheGasMap() {
+        struct Case {
+            const char* name;
+            bool model;
+            std::initializer_list<int> gas;
+        };
+        for (const Case& c : {Case{"three gas points", true, {2, 2, 4}}, Case{"no model point", false, {2, 2, 4, 4, 6, 6}}}) {
+            test::LogicRig rig;
+            QVERIFY(rig.Connect());
+            rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+            if (c.model) {
+                QVERIFY(StoreModel(rig));
+            } else {
+                for (int i = 0; i < 15; ++i)
+                    for (const char* t : {"Tb", "Tg"}) Set(rig, Format("ModelPoint_%d_%s", {i, t}), 65535);
+                QVERIFY(rig.logic.Setup().Tesk().WriteModel() && rig.logic.Setup().Tesk().ReadModel());
+            }
+            Maps(rig, c.gas);
+            test::RigControllerLogic controllerLogic(rig);
+            TConfig config{rig.common};
+            TController controller(controllerLogic, rig.manager, rig.common, config, nullptr);
+            TPageModel page(&rig.logic, &controller);
+            page.InitDependencies();
+            page.show();
+            page.UpdateUI(true);
+            // A model without points has no "Move" value to show.
+            if (!c.model) QCOMPARE(page.findChild<QLineEdit*>("EdtModelMove")->text(), QString("---"));
+            const size_t writes = rig.Received(cmdTeskWriteModel);
+            const size_t actions = rig.sim.Controller().tesk->actions.size();
+            rig.ui.answers = {mrYes};
+            controller.Execute("ActCalibrationSetModel");
+            QVERIFY2(rig.ui.boxes.size() == 2, c.name);
+            QVERIFY2(rig.ui.boxes[1].text.find("the model was not set") != std::string::npos, rig.ui.boxes[1].text.c_str());
+            QCOMPARE(rig.Received(cmdTeskWriteModel), writes);
+            QCOMPARE(rig.sim.Controller().tesk->actions.size(), actions);
+            QCOMPARE(Get(rig, "LocalLastGasMapPointIdx"), static_cast<double>(c.gas.size()));
+            page.CleanDependencies();
+        }
     }
 
     void enterUnderAutoSaveWritesAndClearsTheGasMap() {

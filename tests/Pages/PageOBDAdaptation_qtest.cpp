@@ -85,6 +85,15 @@ private slots:
         QVERIFY(!page.StatusOverlay()->isVisible());
         QCoreApplication::processEvents(); // the layout after the logo went
         QVERIFY(SaveWidgetShot(page, "PageOBDAdaptation"));
+        // Narrower, the tables' corner still reads "Tb\Rpm" whole.
+        page.resize(TBasePage::kFormWidth - 200, TBasePage::kFormHeight);
+        QCoreApplication::processEvents();
+        page.UpdateControlSize(nullptr);
+        auto* corner = page.Grid(1)->findChild<QLabel*>(page.Grid(1)->objectName() + "Corner");
+        QVERIFY(corner->width() >= corner->sizeHint().width());
+        page.resize(TBasePage::kFormWidth, TBasePage::kFormHeight);
+        QCoreApplication::processEvents();
+        page.UpdateControlSize(nullptr);
 
         ProgramWrite(OBD(rig).UIState().OBDConnectionStatus(), [](TVariable& v) { v.SetIntValue(obdconn_CONNECTING); });
         Refresh(rig);

@@ -75,6 +75,32 @@ private slots:
         QVERIFY(SaveWidgetShot(page, "PageWorkshop"));
     }
 
+    // A controller fresh from the factory reports an inspection the lists hold; a value they lack
+    // is shown as it is, not as a blank combo, and a listed value again drops it.
+    void inspectionChoicesShowWhatTheControllerReports() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageWorkshop"] = INotebook::TPlacement{0, false};
+        TPageWorkshop page(&rig.logic);
+        page.show();
+        Refresh(rig);
+        auto* ratio = page.findChild<QComboBox*>("CmBInspectionRatio");
+        auto* next = page.findChild<QComboBox*>("CmBNextInspection");
+        QCOMPARE(ratio->currentText(), QString("50"));
+        QCOMPARE(next->currentText(), QString("1000"));
+        const int items = next->count();
+        Set(rig, "InspectionTimeDistRatio", 52);
+        Set(rig, "NextInspectionDistance", 2500);
+        Refresh(rig);
+        QCOMPARE(ratio->currentText(), QString("52"));
+        QCOMPARE(next->currentText(), QString("2500"));
+        QCOMPARE(next->count(), items + 1);
+        Set(rig, "NextInspectionDistance", 3000);
+        Refresh(rig);
+        QCOMPARE(next->currentText(), QString("3000"));
+        QCOMPARE(next->count(), items);
+    }
+
     void choosingDisabledWritesTheDisabledDistanceOnce() {
         test::LogicRig rig;
         QVERIFY(rig.Connect());

@@ -118,11 +118,45 @@ TEST_F(SimTeskFixture, ADrivingCarLearnsTheMapOfItsFuel) {
     EXPECT_EQ(readings(), (Reading{3, 5, 0}));
     EXPECT_EQ(tesk().Block(cmdTeskReadMapPetrolBlock, 0)[4 * 4 + 2], SimTeskController::MapRecord(false, 4)[2]);
 
+    // The time up to the switch was driven on petrol: it fills the petrol map, not the gas map.
     tesk().engine.forcePetrol = false;
     now = 68;
-    EXPECT_EQ(readings(), (Reading{5, 5, 3}));
+    EXPECT_EQ(readings(), (Reading{5, 8, 0}));
+    now = 71;
+    EXPECT_EQ(readings(), (Reading{5, 8, 3}));
     now = 10000; // a clock far ahead learns no more than the map holds
-    EXPECT_EQ(readings(), (Reading{5, 5, 80}));
+    EXPECT_EQ(readings(), (Reading{5, 8, 80}));
+}
+
+// The program follows the petrol map only on petrol with the conditions for gas met (state 3):
+// petrol points learned before them raise the petrol map's flag once, when the car leaves petrol.
+// The emulators and the valve follow the fuel, and what the program sets shows in the readings.
+TEST_F(SimTeskFixture, ReadingsTellTheMapsFlagsTheEmulatorsAndTheValve) {
+    double now = 0; // cold: on petrol before the conditions for gas
+    tesk().engine.clock = [&now] { return now; };
+    tesk().driving = true;
+    auto at = [this](const char* name) {
+        const Bytes p = Payload(Ask(cmdTeskGetReadings, Bytes(8, 0)), cmdTeskGetReadings);
+        const TeskBlockField* f = FindTeskField(TeskReadingsLayout(), name);
+        return f && f->offset < p.size() ? p[f->offset] : -1;
+    };
+    EXPECT_EQ(at("RealSystemState"), 1);
+    EXPECT_EQ(at("RealEmulatorsOnOffMask"), 0);
+    EXPECT_EQ(at("RealValvePin"), 0);
+    now = 5;
+    EXPECT_EQ(at("RealBitsInfoToSoft") & 0x03, 0);
+    EXPECT_GT(tesk().mapPoints[0], 0);
+    now = 120; // warm: on gas
+    EXPECT_EQ(at("RealBitsInfoToSoft") & 0x03, 0x02);
+    EXPECT_EQ(at("RealBitsInfoToSoft") & 0x03, 0); // once
+    EXPECT_EQ(at("RealSystemState"), 5);
+    EXPECT_EQ(at("RealEmulatorsOnOffMask"), 0xFF);
+    EXPECT_EQ(at("RealValvePin"), 1);
+    // The other tests' actions: cylinder 2 on petrol, the valve closed.
+    Ask(cmdTeskDoAction, {doACT_APP_setGasEmulatorState, 0xFD});
+    Ask(cmdTeskDoAction, {doACT_APP_setGasValveState, 0});
+    EXPECT_EQ(at("RealEmulatorsOnOffMask"), 0xFD);
+    EXPECT_EQ(at("RealValvePin"), 0);
 }
 
 TEST_F(SimTeskFixture, TheEngineSwitchesToGasByTheStoredConfigurationAndBackOnRequest) {
@@ -279,4 +313,38 @@ TEST_F(SimTeskFixture, TheInjectorTestRunsByItselfAndReportsTheChosenCounts) {
     p = test();
     EXPECT_EQ(p[0], 0);
     EXPECT_EQ(p[13], 0);
+}
+
+// As long as in a car: each procedure phase and the injector test take their seconds on the
+// engine's clock, however often the program asks; at the test's end the car, put on petrol for
+// it, goes back to gas.
+TEST_F(SimTeskFixture, ProceduresOfRealDurationsRunOnTheClock) {
+    double now = 120;
+    tesk().engine.clock = [&now] { return now; };
+    std::string reply;
+    ASSERT_TRUE(ApplyControlLine(sim, nullptr, "procedure seconds 60", reply)) << reply;
+    ASSERT_TRUE(ApplyControlLine(sim, nullptr, "injtest seconds 40", reply)) << reply;
+    Ask(cmdTeskDoAction, {doACT_APP_autoSetup_START});
+    for (int i = 0; i < 50; ++i) Ask(cmdTeskGetReadings);
+    now = 150;
+    ProcedureReading r = ReadProcedure(Payload(Ask(cmdTeskGetReadings), cmdTeskGetReadings));
+    EXPECT_EQ(r.workType, 2);
+    EXPECT_EQ(r.setupStep, 10); // half of the 20 steps
+    now = 180;
+    r = ReadProcedure(Payload(Ask(cmdTeskGetReadings), cmdTeskGetReadings));
+    EXPECT_EQ(r.workType, 0);
+    EXPECT_EQ(r.setupStatus, 1);
+
+    Ask(cmdTeskDoAction, {doACT_APP_toPetrolImmediately});
+    Ask(cmdTeskDoAction, {doACT_APP_gasInjectorsTest_START, 0x0F});
+    const auto test = [this] { return Payload(Ask(cmdTeskGetGasInjEffTestReadings), cmdTeskGetGasInjEffTestReadings); };
+    for (int i = 0; i < 50; ++i) test();
+    now = 200;
+    EXPECT_EQ(test()[14], 50); // progress
+    EXPECT_TRUE(tesk().engine.forcePetrol);
+    now = 220;
+    const Bytes end = test();
+    EXPECT_EQ(end[0], 0);
+    EXPECT_EQ(end[13], 1); // finished
+    EXPECT_FALSE(tesk().engine.forcePetrol);
 }

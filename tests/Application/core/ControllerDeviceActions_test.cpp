@@ -77,7 +77,10 @@ TEST_F(ConnectedRig, SetModelAsksOnlyWhenTheUserRunsIt) {
     EXPECT_TRUE(NewActions().empty());
 
     int pageHook = 0;
-    rig.controller->OnPageModelDoSetModel = [&] { ++pageHook; };
+    rig.controller->OnPageModelDoSetModel = [&] {
+        ++pageHook;
+        return true;
+    };
     rig.controller->ActCalibrationSetModelExecute(false);
     EXPECT_EQ(rig.ui.boxes.size(), 1u);
     EXPECT_EQ(pageHook, 1);
@@ -125,7 +128,7 @@ TEST_F(ConnectedRig, SetModelRewritesTheModelFromTheLearnedMapsAndEmptiesTheGasM
 
     // "Set model" as the model page hooks it: the calculation, the model to the controller, the
     // gas map cleared.
-    rig.controller->OnPageModelDoSetModel = [&] { CalculateModelOnState(ui, true); };
+    rig.controller->OnPageModelDoSetModel = [&] { return CalculateModelOnState(ui, true).result.modelSet; };
     step.unlock(); // the command holds the polling thread itself
     rig.controller->ActCalibrationSetModelExecute(false);
     step.lock();
@@ -186,7 +189,10 @@ TEST_F(ConnectedRig, MapCommandOfAQueuedPageWriteLeavesTheUserInterfaceAlone) {
     const int cursors = rig.ui.cursorShown;
     const int pages = rig.logic.activePageUpdates;
     bool timerDuring = false;
-    rig.controller->OnPageModelDoSetModel = [&] { timerDuring = rig.controller->TimerMainEnabled(); };
+    rig.controller->OnPageModelDoSetModel = [&] {
+        timerDuring = rig.controller->TimerMainEnabled();
+        return true;
+    };
     std::thread polling([&] { rig.controller->ActCalibrationSetModelExecute(false); });
     polling.join();
     EXPECT_EQ(NewActions(), std::vector<int>{doACT_APP_clearMapGas});

@@ -76,6 +76,19 @@ TEST(Ribbon, EveryActionOnTheRibbonAndInTheMenuIsKnown) {
     EXPECT_EQ(StandaloneQuickActions().size() + StandaloneMenuSwitches().size(), 10u);
 }
 
+// A group never shows one text twice (a label beside a button that says the same).
+TEST(Ribbon, NoGroupShowsATextTwice) {
+    for (const TRibbonToolBar& bar : RibbonToolBars()) {
+        std::set<std::string> texts;
+        for (const TRibbonControl& control : bar.Controls) {
+            std::string text = control.Caption;
+            if (control.Kind != TRibbonControlKind::CheckBox && !control.ActionName.empty())
+                if (const TActionSpec* spec = FindActionSpec(control.ActionName)) text = spec->Caption;
+            if (!text.empty()) EXPECT_TRUE(texts.insert(text).second) << bar.Name << ": " << text;
+        }
+    }
+}
+
 TEST(Ribbon, SettingsControlsOnFourTabsAndActionToolBarIsTheFirst) {
     for (const char* name : SettingsToolBarNames) {
         const TRibbonToolBar* bar = FindRibbonToolBar(name);

@@ -143,6 +143,7 @@ TEST(AutoSetupProgress, EndStates) {
     v = AutoSetupProgress(astAutoCalibration, r, {false, true, false}, false, false);
     EXPECT_EQ(v.info, "Auto-Calibration error.\r\nNozzles are too small.");
     EXPECT_TRUE(v.infoRed);
+    EXPECT_EQ(v.status, "Error!");
     EXPECT_EQ(v.taskbar, TAutoSetupTaskbar::Error);
 
     r.setupStatus = 2;

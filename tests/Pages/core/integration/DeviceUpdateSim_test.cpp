@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 
 #include "BootRig.h"
@@ -26,6 +27,8 @@ public:
     BootRig& rig;
     std::vector<std::string> messages;
     std::deque<bool> answers;  // questions answered Yes when none is queued
+    std::function<void()> whileAsking; // runs while a question is open
+    std::vector<bool> busyAtMessages;  // the controls' state at each information message
     int beforeResult = 6;      // the save question: Yes, saved
     int afterResult = 6;       // the load question: Yes, loaded
     std::vector<bool> beforeCalls, afterCalls;
@@ -43,6 +46,7 @@ public:
     bool AskYesNo(const std::string&, const std::string& text) override
     {
         messages.push_back("Q:" + text.substr(0, text.find('\r')));
+        if (whileAsking) whileAsking();
         if (answers.empty()) return true;
         const bool a = answers.front();
         answers.pop_front();
@@ -56,7 +60,11 @@ public:
     {
         messages.push_back("E:" + caption + "|" + text.substr(0, text.find('\r')));
     }
-    void Information(const std::string& text) override { messages.push_back("I:" + text); }
+    void Information(const std::string& text) override
+    {
+        messages.push_back("I:" + text);
+        busyAtMessages.push_back(busy);
+    }
 
     bool Authorised() override { return rig.manager.DeviceCompatible(); }
     bool DeviceCompatible() override { return rig.manager.DeviceCompatible(); }
@@ -233,6 +241,49 @@ TEST(DeviceUpdateSim, CancelWhileFlashingEndsWithTheWarningAndThePausedTaskbar)
     EXPECT_EQ(f.host.taskbar, (std::vector<TTaskbarState>{TTaskbarState::Normal, TTaskbarState::Paused,
                                                           TTaskbarState::None}));
     EXPECT_TRUE(f.host.afterCalls.empty());
+}
+
+// The simulated controller restarts with the version its new image carries (the descriptor at
+// the image's end), and the program sees that version after the reconnection.
+TEST(DeviceUpdateSim, AfterTheUpdateTheDeviceReportsTheVersionOfItsNewImage)
+{
+    Fixture f;
+    ASSERT_TRUE(f.rig.Connect());
+    ASSERT_NE(f.rig.controller.Info().AppReleaseVersion().IntValue(), 'G');
+    const UpdateFileLayout newer{99, 7, 0x41, 'G', 5, "11:12:13", "Jan 02 2021"};
+    std::vector<uint8_t> bytes = MakeUpdateFile(30 * kUpdateRecordSize - kUpdateTrailerSize, newer);
+    const std::vector<uint8_t> trailer = MakeUpdateTrailer(bytes.size() + kUpdateTrailerSize, newer);
+    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+    TUpdateFile file{f.rig.WriteUpdateFile("newer.uqa", bytes)};
+    file.Device = 99;
+    file.Valid = file.Exists = true;
+    f.host.afterResult = 1;
+    ASSERT_TRUE(f.update.Start(&file, false, true));
+    ASSERT_TRUE(f.RunTimer());
+    f.ExpectIdle();
+    EXPECT_EQ(f.host.messages.back(), "I:Update finished successfully.");
+    EXPECT_EQ(f.rig.controller.Info().AppReleaseVersion().IntValue(), 'G');
+    EXPECT_EQ(f.rig.OnSim([](sim::SimController& c) { return c.identity.revision; }), 5);
+}
+
+// A Yes to "Cancel update?" that comes after the whole image was sent cancels nothing: the user is
+// told so, and the controls stay busy through the restart and reconnection until the success.
+TEST(DeviceUpdateSim, CancelAnsweredAfterTheFlashingEndedSaysSoAndFinishesTheUpdate)
+{
+    Fixture f;
+    ASSERT_TRUE(f.rig.Connect());
+    f.host.afterResult = 1;
+    ASSERT_TRUE(f.update.Start(&f.file, false, true));
+    f.host.whileAsking = [&] { ASSERT_TRUE(WaitFor([&] { return f.rig.boot.UpdateFinished(); }, 20s)); };
+    f.update.Cancel();
+    f.ExpectIdle();
+    EXPECT_EQ(f.SimImage(), std::vector<uint8_t>(f.bytes.begin(), f.bytes.begin() + 30 * kUpdateRecordSize));
+    EXPECT_EQ(f.host.afterCalls, std::vector<bool>{true});
+    const std::vector<std::string> tail(f.host.messages.end() - 3, f.host.messages.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Q:Cancel update?", "I:The update had already finished: it cannot be cancelled.",
+                                              "I:Update finished successfully."}));
+    EXPECT_EQ(f.host.busyAtMessages, (std::vector<bool>{true, true}));
+    EXPECT_EQ(f.host.taskbar, (std::vector<TTaskbarState>{TTaskbarState::Normal, TTaskbarState::None}));
 }
 
 TEST(DeviceUpdateSim, BootloaderNotAnsweringLeavesTheUIWithTheDeviceSettings)
