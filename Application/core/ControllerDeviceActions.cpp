@@ -113,7 +113,7 @@ void TController::ClearMapCommand(bool gas, bool setModel, bool fromAction, cons
     {
         std::lock_guard lock(FManager.AtomicSection());
         if (setModel) {
-            if (OnPageModelDoSetModel) OnPageModelDoSetModel();
+            OnPageModelDoSetModel();
             // A model the controller did not take leaves the gas map and the manual mark alone.
             if (!tesk.WriteModel()) return;
         }
@@ -123,8 +123,7 @@ void TController::ClearMapCommand(bool gas, bool setModel, bool fromAction, cons
         if (gas) SetLocal(tesk, "LocalModelManualChange", 0);
     }
     if (!onUI) return;
-    if (gas && OnPageMapAfterClearGasMap) OnPageMapAfterClearGasMap();
-    if (!gas && OnPageMapAfterClearPetrolMap) OnPageMapAfterClearPetrolMap();
+    (gas ? OnPageMapAfterClearGasMap : OnPageMapAfterClearPetrolMap)();
     FCommon.Sleep(kMapClearedWait, kWaitStep, false);
     FLogic.Base().ForceRefreshUI();
     FLogic.UpdateActivePage(true);
