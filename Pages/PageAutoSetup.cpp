@@ -397,11 +397,14 @@ void TPageAutoSetup::RunDialog(TAutoSetupType type, bool withParameters) {
 }
 
 void TPageAutoSetup::InitDependencies() {
-    if (FHost.setOffsetHook) FHost.setOffsetHook([this] { ChangeOffset(); });
+    if (FHost.setOffsetHook) FOffsetHook = FHost.setOffsetHook([this] { ChangeOffset(); });
     FWrapper->InitDependencies();
 }
 
-void TPageAutoSetup::CleanDependencies() { FWrapper->CleanDependencies(); }
+void TPageAutoSetup::CleanDependencies() {
+    FOffsetHook.Disconnect();
+    FWrapper->CleanDependencies();
+}
 
 void TPageAutoSetup::RetranslateUI() {
     // The refill leaves nothing chosen, and the variable does not change with the language: the

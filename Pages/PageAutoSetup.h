@@ -5,6 +5,7 @@
 // injector and engine-option controls carry the configuration engine's names.
 #include "Application/ui/BasePage.h"
 #include "Pages/core/AutoSetupRules.h"
+#include "Services/Hook.h"
 
 #include <functional>
 #include <string>
@@ -32,8 +33,9 @@ public:
     // "ActFactorySettings") and the dialog it shows the procedure in.
     struct THost {
         std::function<void(const std::string&)> execute;
-        // Installs the controller's offset hook (another page changed the injectors or the fuel).
-        std::function<void(std::function<void()>)> setOffsetHook;
+        // Installs the controller's offset hook (another page changed the injectors or the fuel)
+        // for as long as the page keeps the connection.
+        std::function<THookConnection(std::function<void()>)> setOffsetHook;
     };
     TPageAutoSetup(TLogic* logic, TEventEngine& events, THost host, QWidget* parent = nullptr);
     ~TPageAutoSetup() override;
@@ -73,6 +75,7 @@ private:
     TLogic* FLogic;
     TEventEngine& FEvents;
     THost FHost;
+    THookConnection FOffsetHook; // the controller's offset hook goes with the page
     TBaseViewWrapper* FWrapper = nullptr;
     bool FHideAutoSetupExtraButtons = false;
 

@@ -95,6 +95,13 @@ TPageDeviceUpdate::TPageDeviceUpdate(TLogic& logic, TController* controller, std
     // The end of the flashing is taken at once, not at the timer's next look: the restart follows
     // without a pause, and the flashing's time ends where the flashing did. The guarded pointer is
     // looked at on the UI thread only, so the page may go before the module or after it.
+    // The scan's thread ends with the page; a list it sent after the page went is dropped.
+    FFolderScan = std::make_unique<TUpdateFolderScan>(
+        Boot().UpdateFileStore(), [page = QPointer<TPageDeviceUpdate>(this)](uint64_t request, std::vector<std::string> names) {
+            QMetaObject::invokeMethod(
+                qApp, [page, request, names = std::move(names)] { if (page) page->FolderScanned(request, names); },
+                Qt::QueuedConnection);
+        });
     Boot().SetOnUpdateFinished([page = QPointer<TPageDeviceUpdate>(this)] {
         QMetaObject::invokeMethod(
             qApp, [page] { if (page) page->FSequence.Tick(); }, Qt::QueuedConnection);
@@ -281,6 +288,8 @@ void TPageDeviceUpdate::UpdateUI(bool pageActive) {
     if (pageActive && !FUpdateSavingSettings) {
         UpdateServiceModeStatus();
         ReloadFileInfo();
+    } else {
+        ApplyPendingScan();
     }
     TUpdateDeviceRowInput row;
     row.Compatible = manager.DeviceCompatible();
@@ -320,22 +329,59 @@ void TPageDeviceUpdate::UpdateFastUpdateStatus() {
 }
 
 void TPageDeviceUpdate::ReloadFileInfo() {
-    FUpdateFiles.clear();
+    const std::string mask = Mask();
+    // An update on its way holds its file: the lists change once it is over.
+    if (FSequence.State() != TUpdatePageState::Idle) {
+        FScanMask = mask;
+        FScanRequest = FFolderScan->Request(FDataDir, mask);
+        return;
+    }
     FExtraFiles.clear();
-    const QString mask = Q(Mask());
-    QDir dir(Q(FDataDir));
-    QStringList names = dir.entryList({mask}, QDir::Files | QDir::Hidden | QDir::System);
+    // Another device kind's files are not shown while this kind's are read.
+    if (mask != FScanMask) FUpdateFiles.clear();
+    FScanMask = mask;
+    FScanRequest = FFolderScan->Request(FDataDir, mask);
+    RefreshFileInfo(false);
+}
+
+void TPageDeviceUpdate::FolderScanned(uint64_t request, const std::vector<std::string>& names) {
+    if (request != FScanRequest) return;
+    FScannedNames = names;
+    FScanArrived = true;
+    ApplyPendingScan();
+}
+
+// The data folder's new list replaces the files the grid points at: never while an update
+// starts (its questions run the event loop) or runs, nor while the settings are saved first.
+bool TPageDeviceUpdate::ApplyPendingScan() {
+    if (!FScanArrived || FSequence.State() != TUpdatePageState::Idle || FUpdateSavingSettings) return false;
+    FScanArrived = false;
+    FScanRequest = 0;
+    const TUpdateFile* selected = SelectedFile();
+    const std::string selectedPath = selected != nullptr ? selected->FullPath : std::string();
+    QStringList names;
+    for (const std::string& name : FScannedNames) names << Q(name);
+    FScannedNames.clear();
     // Natural order, descending: the newest release first.
     QCollator collator;
     collator.setNumericMode(true);
     std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) > 0; });
+    const QDir dir(Q(FDataDir));
+    FUpdateFiles.clear();
     for (const QString& name : names) {
         auto file = std::make_unique<TUpdateFile>((dir.absoluteFilePath(name)).toStdString());
         std::string error;
+        // The scan has read the file into the store: this only looks whether it changed since.
         Boot().CheckUpdateFile(*file, error, false);
         if (file->Valid) FUpdateFiles.push_back(std::move(file));
     }
     RefreshFileInfo(true);
+    // The row chosen while the list was read stays chosen.
+    if (!selectedPath.empty())
+        for (const auto* list : {&FExtraFiles, &FUpdateFiles})
+            for (const auto& file : *list)
+                if (file->FullPath == selectedPath) SelectUpdateFile(file.get());
+    return true;
 }
 
 void TPageDeviceUpdate::RefreshFileInfo(bool checkAllFiles) {
@@ -385,6 +431,9 @@ void TPageDeviceUpdate::AddUpdateFile(const std::string& path) {
     Boot().CheckUpdateFile(*file, error, true);
     if (!file->Valid) {
         Beep();
+        // A damaged or oversized file says why; one for another bootloader or too old a
+        // firmware is refused with the beep alone.
+        if (!error.empty()) Warning(_("Incorrect update file"), file->FullPath + "\r\n\r\n" + error);
         RefreshFileInfo(false);
         return;
     }
@@ -397,6 +446,7 @@ void TPageDeviceUpdate::AddUpdateFile(const std::string& path) {
 void TPageDeviceUpdate::PerformUpdateFirmware(bool fast) { FSequence.Start(SelectedFile(), fast, GasEcuChecked()); }
 
 void TPageDeviceUpdate::UpdateCyclicValues() {
+    ApplyPendingScan();
     const bool show = Boot().UpdateInProgress() && Boot().UpdateSumErrRepeatCnt() > 0;
     if (show)
         FLblUpdateErrRepeatCnt->setText(Q(UpdateRepeatText(Boot().UpdateActErrRepeatCnt(), Boot().UpdatePrevErrRepeatCnt(),

@@ -6,6 +6,7 @@
 #include "Application/ui/BasePage.h"
 #include "Pages/core/DeviceUpdateRules.h"
 #include "Pages/core/DeviceUpdateSequence.h"
+#include "Pages/core/UpdateFolderScan.h"
 
 #include <memory>
 
@@ -43,7 +44,11 @@ public:
     void UpdateGUIToHardware() override;
     void UpdateUI(bool pageActive) override;
 
+    // Forgets the additional files and lists the data folder again: its files are read off the UI
+    // thread (again only when they changed) and the list follows when they are.
     void ReloadFileInfo();
+    // Whether the data folder's list is still being read.
+    bool FileListPending() const { return FScanRequest != 0; }
     void RefreshFileInfo(bool checkAllFiles);
     // Adds a file as "Additional updates..." does once the dialog has chosen it.
     void AddUpdateFile(const std::string& path);
@@ -55,6 +60,8 @@ protected:
 
 private:
     void BuildControls();
+    void FolderScanned(uint64_t request, const std::vector<std::string>& names);
+    bool ApplyPendingScan();
     void FillHeaders();
     void UpdateFastUpdateStatus();
     void UpdateServiceModeStatus();
@@ -111,6 +118,11 @@ private:
     TDeviceUpdateSequence FSequence;
     TUpdateFileList FUpdateFiles;
     TUpdateFileList FExtraFiles;
+    std::unique_ptr<TUpdateFolderScan> FFolderScan;
+    uint64_t FScanRequest = 0; // the data folder's list being read; 0: none
+    std::string FScanMask;     // the mask of the list shown
+    std::vector<std::string> FScannedNames;
+    bool FScanArrived = false; // waits in FScannedNames until no update starts or runs
     bool FUpdateSavingSettings = false;
     bool FPollingStopped = false;
     bool FPollingWasRunning = false;

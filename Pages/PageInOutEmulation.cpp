@@ -43,13 +43,13 @@ void TPageInOutEmulation::InitDependencies() {
     });
     if (selector.isNull()) return;
     // The in/out page may go before this one: a selector gone is left alone.
-    FController->SetInOutInputSelector(FEmulator, [selector] {
+    FSelectorHook = FController->SetInOutInputSelector(FEmulator, [selector] {
         if (selector) selector->setFocus(Qt::OtherFocusReason);
     });
 }
 
 void TPageInOutEmulation::CleanDependencies() {
-    if (FController != nullptr) FController->SetInOutInputSelector(FEmulator, {});
+    FSelectorHook.Disconnect();
 }
 
 void TPageInOutEmulation::SetIsActive(bool value) {

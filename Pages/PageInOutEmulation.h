@@ -2,6 +2,7 @@
 // The two lambda emulation pages: thin shells that each show their own emulation editor for
 // emulator 1 or 2 and hand it every view operation.
 #include "Application/ui/BasePage.h"
+#include "Services/Hook.h"
 
 namespace tesk {
 
@@ -37,6 +38,7 @@ private:
     TLogic* FLogic;
     TController* FController;
     TCtlInOutEmulation* FEditor;
+    THookConnection FSelectorHook; // the selector handed to the controller goes with the page
 };
 
 class TPageInOutEmulation1 : public TPageInOutEmulation {

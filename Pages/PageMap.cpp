@@ -579,8 +579,8 @@ void TPageMap::UpdateMap() {
 void TPageMap::InitDependencies() {
     if (FLogic == nullptr) return;
     if (TController* controller = FController) {
-        controller->OnPageMapAfterClearGasMap = [this] { AfterClearGasMap(); };
-        controller->OnPageMapAfterClearPetrolMap = [this] { AfterClearPetrolMap(); };
+        FClearGasMapHook = controller->OnPageMapAfterClearGasMap.Connect([this] { AfterClearGasMap(); });
+        FClearPetrolMapHook = controller->OnPageMapAfterClearPetrolMap.Connect([this] { AfterClearPetrolMap(); });
     }
 }
 

@@ -4,6 +4,7 @@
 // petrol map from a settings file, and the pressure and RPM correction rows lent by the linear
 // corrections control. Rules: Pages/core/MapRules.h.
 #include "Application/ui/BasePage.h"
+#include "Services/Hook.h"
 
 #include <functional>
 #include <memory>
@@ -97,6 +98,9 @@ private:
 
     TLogic* FLogic;
     TController* FController;
+    // The controller's map-cleared hooks, installed by InitDependencies, go with the page.
+    THookConnection FClearGasMapHook;
+    THookConnection FClearPetrolMapHook;
     TCtlCorrections* FCtlCorrections = nullptr;
     std::unique_ptr<TCorrectionsBinding> FCorrectionsBinding;
     TCtlMapChart* FCtlMap = nullptr;

@@ -293,7 +293,8 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
 }
 
 TPageModel::~TPageModel() {
-    if (FController) FController->OnPageModelDoSetModel = {};
+    // First: a call on the polling thread ends before anything it uses goes.
+    FSetModelHook.Disconnect();
     RemoveControlOverlays(this);
     if (FLogic != nullptr) FLogic->Bindings().UnbindControls(*TQtBoundControl::For(this));
     // The chart calls back into this page and edits its working copy: it goes while both are
@@ -747,12 +748,12 @@ bool TPageModel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPageModel::InitDependencies() {
-    if (FController) FController->OnPageModelDoSetModel = [this] { return DoSetModel(); };
+    if (FController) FSetModelHook = FController->OnPageModelDoSetModel.Connect([this](bool& calculated) { calculated = DoSetModel(); });
     if (FLogic != nullptr && FLogic->Config() != nullptr) SetMultiplierOnModel(FLogic->Config()->MultiplierOnModel);
 }
 
 void TPageModel::CleanDependencies() {
-    if (FController) FController->OnPageModelDoSetModel = {};
+    FSetModelHook.Disconnect();
     if (FLogic != nullptr && FLogic->Config() != nullptr) FLogic->Config()->MultiplierOnModel = MultiplierOnModel();
 }
 

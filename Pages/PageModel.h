@@ -6,6 +6,7 @@
 #include "Application/ui/BasePage.h"
 #include "Pages/CtlModelChart.h"
 #include "Pages/core/ModelChartRules.h"
+#include "Services/Hook.h"
 
 #include <QPointer>
 
@@ -105,6 +106,9 @@ private:
 
     TLogic* FLogic;
     TController* FController;
+    // The controller's "set model" hook; it may run on the polling thread, and removing it waits
+    // for a call in progress.
+    THookConnection FSetModelHook;
     TModelWorkingCopy FWork;
     TModelWriteState FWriteState;
     std::function<void()> FOnClearGasMap;

@@ -213,11 +213,11 @@ void TPageWorkshop::MakeBindings() {
                             kCategory);
     const std::pair<const char*, QLabel*> times[] = {
         {"RealWorkTimeOnPetrol", FLblPetrol}, {"RealWorkTimeOnGas", FLblGas}, {"LocalTotalWorkTime", FLblTotal}};
-    for (const auto& [name, label] : times)
+    for (const auto& [name, timeLabel] : times)
         if (TVariable* v = ui.FindVariable(name))
             engine.BindReadOnly(
-                *v, *TQtBoundControl::For(label),
-                [label, v](const TVariableChange&) {
+                *v, *TQtBoundControl::For(timeLabel),
+                [label = timeLabel, v](const TVariableChange&) {
                     // The worker writes the working times on every poll.
                     label->setText(Q(WorkTimeText(UserRead([v] { return v->IntValue(); }))));
                 },

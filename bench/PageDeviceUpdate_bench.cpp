@@ -52,6 +52,8 @@ void BM_PageUpdate64KiB(benchmark::State& state) {
     page.show();
     page.UpdateUI(true);
     page.ReloadFileInfo();
+    // The folder's files are read off the UI thread; the list follows in the event loop.
+    while (page.FileListPending()) QApplication::processEvents(QEventLoop::AllEvents, 10);
     auto* files = page.findChild<QTableWidget*>("StGFileInfo");
     if (files->rowCount() < 1) return state.SkipWithError("no update file listed");
     files->setCurrentCell(0, 0);

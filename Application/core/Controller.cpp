@@ -467,9 +467,9 @@ void TController::HideActionsStandaloneAtStart() {
         FActions.Show(name, false);
 }
 
-void TController::SetInOutInputSelector(int input, std::function<void()> focus) {
-    if (input < 1 || input > 2) return;
-    FInOutInputSelectors[static_cast<size_t>(input - 1)] = std::move(focus);
+THookConnection TController::SetInOutInputSelector(int input, std::function<void()> focus) {
+    if (input < 1 || input > 2) return {};
+    return FInOutInputSelectors[static_cast<size_t>(input - 1)].Connect(std::move(focus));
 }
 
 bool TController::HasInOutInputSelector(int input) const {

@@ -15,6 +15,7 @@
 #include "Application/core/SettingsFile.h"
 #include "Link/ComMultiPort.h"
 #include "Link/PortTable.h"
+#include "Services/Hook.h"
 #include "Services/UserInterface.h"
 
 #include <atomic>
@@ -108,9 +109,10 @@ public:
     void AddCyclicTarget(ICyclicTarget* target);
     void RemoveCyclicTarget(ICyclicTarget* target);
     // The in/out page's selectors of inputs 1 and 2, handed over by the emulation pages as the
-    // way to focus them (an empty one withdraws it). SelectInOutInput shows the in/out page with
-    // that input's selector focused; it does nothing for an input nobody handed over.
-    void SetInOutInputSelector(int input, std::function<void()> focus);
+    // way to focus them, for as long as the page keeps the connection. SelectInOutInput shows the
+    // in/out page with that input's selector focused; it does nothing for an input nobody handed
+    // over.
+    [[nodiscard]] THookConnection SetInOutInputSelector(int input, std::function<void()> focus);
     bool HasInOutInputSelector(int input) const;
     void SelectInOutInput(int input);
     void AppMouseWheel(unsigned shift, int wheelDelta, int x, int y, bool& handled);
@@ -304,13 +306,15 @@ public:
     void ActDiagnosticClearErrorsExecute();
     // The model page makes its model the UI state's before it is written. It may run on the
     // polling thread: it reads the page's data model, never a widget.
-    // True when the calculation set a model; false leaves the model and the gas map alone.
-    std::function<bool()> OnPageModelDoSetModel;
+    // Each page hook is installed through Connect by a page that keeps the connection: it goes with
+    // the page, so no command calls into a page that is gone. The model hook sets its argument to
+    // false when the calculation set no model: the model and the gas map are then left alone.
+    THook<bool&> OnPageModelDoSetModel;
     // The map page resets its display after a map was cleared (UI thread only).
-    std::function<void()> OnPageMapAfterClearGasMap;
-    std::function<void()> OnPageMapAfterClearPetrolMap;
+    THook<> OnPageMapAfterClearGasMap;
+    THook<> OnPageMapAfterClearPetrolMap;
     // The auto-setup page's offset suggestion for the chosen injectors and fuel (UI thread only).
-    std::function<void()> OnPageAutoSetupChangeOffset;
+    THook<> OnPageAutoSetupChangeOffset;
 
     // ---- OBD actions (ControllerObd.cpp)
     static constexpr std::chrono::milliseconds kOBDConnectOfferDelay{1000};
@@ -398,7 +402,7 @@ private:
     IBrenmoReadingsPanel* FReadingsPanel = nullptr;
     std::shared_ptr<TPortTable> FPortTable;
     std::vector<ICyclicTarget*> FCyclicTargets;
-    std::array<std::function<void()>, 2> FInOutInputSelectors;
+    std::array<THook<>, 2> FInOutInputSelectors;
     std::vector<TSerialPortInfo> FCommPorts;
     std::function<TClock::time_point()> FNow;
     std::function<void(std::chrono::milliseconds)> FSleep;

@@ -414,8 +414,11 @@ void TController::ClearFastBaudRateBlockers() { FFastBaudRateBlocker = {}; }
 
 void TController::UpdateFastCommunicationAction() {
     const TComBaudRate rate = FManager.ComPort().BaudRate();
-    if (TVariable* local = Tesk().UIState().FindVariable("LocalBaudRate"); local && local->IntValue() != rate)
-        ProgramWrite(*local, [rate](TVariable& v) { v.SetIntValue(rate); });
+    // The polling thread writes it too (standard values at connect): compared under the lock.
+    if (TVariable* local = Tesk().UIState().FindVariable("LocalBaudRate"))
+        ProgramWrite(*local, [rate](TVariable& v) {
+            if (v.IntValue() != rate) v.SetIntValue(rate);
+        });
     const char* name = "ActDeviceFastCommunication";
     const std::string hint = _("Change communication speed");
     if (rate != FManager.BaudRateSafeDefault()) {

@@ -114,7 +114,7 @@ void TController::ClearMapCommand(bool gas, bool setModel, bool fromAction, cons
     {
         std::lock_guard lock(FManager.AtomicSection());
         if (setModel) {
-            if (OnPageModelDoSetModel) modelCalculated = OnPageModelDoSetModel();
+            OnPageModelDoSetModel(modelCalculated);
             // A model the controller did not take leaves the gas map and the manual mark alone.
             if (modelCalculated && !tesk.WriteModel()) return;
         }
@@ -133,8 +133,7 @@ void TController::ClearMapCommand(bool gas, bool setModel, bool fromAction, cons
         return;
     }
     if (!onUI) return;
-    if (gas && OnPageMapAfterClearGasMap) OnPageMapAfterClearGasMap();
-    if (!gas && OnPageMapAfterClearPetrolMap) OnPageMapAfterClearPetrolMap();
+    (gas ? OnPageMapAfterClearGasMap : OnPageMapAfterClearPetrolMap)();
     FCommon.Sleep(kMapClearedWait, kWaitStep, false);
     FLogic.Base().ForceRefreshUI();
     FLogic.UpdateActivePage(true);

@@ -11,7 +11,8 @@ void AttachSettingsButtons(QPushButton* read, QPushButton* standard, QPushButton
                            const std::function<QAction*(const std::string&)>& actions) {
     const std::pair<QPushButton*, const char*> buttons[] = {
         {read, "ActViewSettingsRead"}, {standard, "ActViewSettingsStandard"}, {write, "ActViewSettingsWrite"}};
-    for (const auto& [b, name] : buttons) {
+    for (const auto& [button, name] : buttons) {
+        QPushButton* const b = button; // a lambda below captures it
         const bool attached = readWriteShown || b == standard;
         b->setVisible(attached);
         QAction* action = actions ? actions(name) : nullptr;

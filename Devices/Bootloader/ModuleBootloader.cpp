@@ -526,37 +526,33 @@ bool TModuleBootloader::CheckUpdateFile(TUpdateFile& file, std::string& error, b
     if (!std::filesystem::is_regular_file(file.FullPath, ec)) {
         file.Exists = false;
         file.Valid = false;
-        file.Contents.clear();
+        file.Contents.reset();
         error = _("file not found");
         return false;
     }
     if (!refresh && file.Exists) return false;
     file.Exists = true;
     file.Valid = false;
-    file.Contents.clear();
+    file.Contents.reset();
 
-    std::vector<uint8_t> data;
-    if (!ReadWholeFile(file.FullPath, data)) {
-        error = _("Update file error: problem reading info section");
+    const TUpdateFileRead read = FUpdateFileStore->Read(file.FullPath);
+    if (read.HasTrailer) {
+        const TUpdateTrailer& trailer = read.Trailer;
+        file.Device = trailer.Device;
+        file.Bootloader = trailer.Bootloader;
+        file.Info = _("Bootloader:") + Format(" %d", {trailer.Bootloader});
+        file.Firmware = FirmwareVersionText(trailer);
+        file.ReleaseDate = DecodeShortDate(trailer.Date) + " " + trailer.Time;
+    }
+    // Refused before anything is erased: a file gone since, too large, without a program, or one
+    // whose last record could not be read whole.
+    if (!read.Error.empty()) {
+        if (!read.Exists) file.Exists = false;
+        error = read.Error;
         return false;
     }
-    TUpdateTrailer trailer;
-    if (std::string failure = ReadUpdateTrailer(data, trailer); !failure.empty()) {
-        error = failure;
-        return false;
-    }
-    file.Device = trailer.Device;
-    file.Bootloader = trailer.Bootloader;
-    file.Info = _("Bootloader:") + Format(" %d", {trailer.Bootloader});
-    file.Firmware = FirmwareVersionText(trailer);
-    file.ReleaseDate = DecodeShortDate(trailer.Date) + " " + trailer.Time;
-    // Refused before anything is erased: a file without a program, or one whose last record
-    // could not be read whole.
-    if (std::string failure = CheckUpdateImageLength(data.size()); !failure.empty()) {
-        error = failure;
-        return false;
-    }
-    file.Contents = std::move(data);
+    file.Contents = read.Contents;
+    const TUpdateTrailer& trailer = read.Trailer;
 
     TDeviceInfo* device = Device();
     const bool bootloaderMatches =
@@ -590,12 +586,18 @@ void TModuleBootloader::StartUpdate(const TUpdateFile& file)
     FTimerThreadUpdate->SetEnabled(false);
     // The bytes the check passed: the file may have been replaced or cut since. A file that was
     // never checked is read and checked here, once.
-    std::vector<uint8_t> data = file.Contents;
+    std::vector<uint8_t> data;
     std::string failure;
-    if (data.empty() && !ReadWholeFile(file.FullPath, data)) failure = _("Error while reading update file.");
-    if (failure.empty() && file.Contents.empty()) {
-        TUpdateTrailer trailer;
-        failure = CheckUpdateFileContents(data, trailer);
+    if (file.Contents) {
+        data = *file.Contents;
+    } else {
+        const TUpdateFileRead read = ReadUpdateFile(file.FullPath);
+        if (!read.Exists)
+            failure = _("Error while reading update file.");
+        else if (!read.Error.empty())
+            failure = read.Error;
+        else
+            data = *read.Contents;
     }
     const size_t size = failure.empty() ? data.size() : 0;
     {

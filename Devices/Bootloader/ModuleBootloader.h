@@ -28,6 +28,7 @@
 #include "Link/Protocol.h"
 #include "Link/TimerThread.h"
 #include "Bootloader/UpdateFile.h"
+#include "Bootloader/UpdateFileStore.h"
 
 namespace tesk {
 
@@ -126,8 +127,11 @@ public:
     // as the edition gives them ("4.0B r1").
     void SetMinimumFirmwareVersions(std::string gasEcu, std::string adapter);
     // Fills file from its trailer and says whether it may be programmed into the connected device.
-    // error is written only on a failure of the file itself.
+    // error is written only on a failure of the file itself. The file is read through the
+    // module's store: again only when it changed on disk.
     bool CheckUpdateFile(TUpdateFile& file, std::string& error, bool refresh);
+    // Where the checks read update files; shared with whatever reads them ahead, off the UI thread.
+    const std::shared_ptr<TUpdateFileStore>& UpdateFileStore() const { return FUpdateFileStore; }
     // Starts the update thread on the bytes the file's check read (file.Contents); a file never
     // checked is read and checked here. A refused file finishes at once with the reason.
     void StartUpdate(const TUpdateFile& file);
@@ -202,6 +206,8 @@ private:
 
     std::mutex FOnUpdateFinishedLock;
     std::function<void()> FOnUpdateFinished; // guarded by FOnUpdateFinishedLock
+
+    const std::shared_ptr<TUpdateFileStore> FUpdateFileStore = std::make_shared<TUpdateFileStore>();
 
     std::string FMinVerGasEcu = "4.0a r1";
     std::string FMinVerAdapter = "2.0a r1";

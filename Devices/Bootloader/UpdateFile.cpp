@@ -58,6 +58,7 @@ std::string ReadUpdateTrailer(std::span<const uint8_t> file, TUpdateTrailer& tra
 std::string CheckUpdateImageLength(size_t fileSize)
 {
     if (fileSize <= kUpdateTrailerSize) return _("Update file error: the file holds no firmware image");
+    if (fileSize > kMaxUpdateFileSize) return UpdateFileTooLargeText();
     const size_t tail = (fileSize - kUpdateTrailerSize) % kUpdateRecordSize;
     if (tail > 0 && tail + kUpdateTrailerSize < kUpdateRecordSize)
         return _("Update file error: the firmware image ends with an incomplete record");
@@ -93,6 +94,12 @@ std::optional<TFirmwareVersion> ParseFirmwareVersion(std::string_view text)
     pos += 2;
     if (!ReadNumber(text, pos, v.Revision) || pos != text.size()) return std::nullopt;
     return v;
+}
+
+std::string UpdateFileTooLargeText()
+{
+    return Format(_("Update file error: the file is larger than the firmware of any device (%d KiB at most)"),
+                  {static_cast<int>(kMaxUpdateImageSize / 1024)});
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data)

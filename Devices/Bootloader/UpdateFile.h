@@ -4,6 +4,7 @@
 // time. The image is programmed in records of 36 bytes.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,10 @@ namespace tesk {
 
 inline constexpr size_t kUpdateTrailerSize = 31;
 inline constexpr size_t kUpdateRecordSize = 36;
+// No controller or adapter holds a firmware image of 1 MiB: a larger file is refused before it is
+// read, so a wrong file picked by mistake is never loaded whole into memory.
+inline constexpr size_t kMaxUpdateImageSize = 1024 * 1024;
+inline constexpr size_t kMaxUpdateFileSize = kMaxUpdateImageSize + kUpdateTrailerSize;
 
 // The descriptor of one update file as the firmware page keeps it.
 class TUpdateFile {
@@ -28,9 +33,10 @@ public:
     std::string Info;
     bool Exists = false;
     bool Valid = false;
-    // The whole file as the last check read it, when the file itself passed (trailer and image
-    // length); empty otherwise. An update programs these bytes, never the file as it is by then.
-    std::vector<uint8_t> Contents;
+    // The whole file as the last check read it, when the file itself passed (size, trailer and
+    // image length); null otherwise. An update programs these bytes, never the file as it is by
+    // then.
+    std::shared_ptr<const std::vector<uint8_t>> Contents;
 
     // The file name and the directory parts of FullPath.
     std::string Name() const;
@@ -52,9 +58,10 @@ struct TUpdateTrailer {
 // else the error text the user is shown.
 std::string ReadUpdateTrailer(std::span<const uint8_t> file, TUpdateTrailer& trailer);
 
-// Whether the image can be programmed record by record: it is not empty, and a last partial
-// record has enough trailer bytes behind it to be read whole (a tail of 1 to 4 bytes has not).
-// Empty when it can, else the error text.
+// Whether the image can be programmed record by record: it is not empty, not larger than any
+// device's firmware (kMaxUpdateFileSize), and a last partial record has enough trailer bytes
+// behind it to be read whole (a tail of 1 to 4 bytes has not). Empty when it can, else the error
+// text.
 std::string CheckUpdateImageLength(size_t fileSize);
 
 // Both checks of a whole file: ReadUpdateTrailer, then CheckUpdateImageLength.
@@ -77,5 +84,7 @@ std::optional<TFirmwareVersion> ParseFirmwareVersion(std::string_view text);
 
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data);
+// The refusal of a file too large to be any device's firmware, naming the limit in KiB.
+std::string UpdateFileTooLargeText();
 
 } // namespace tesk

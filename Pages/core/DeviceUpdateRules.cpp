@@ -60,6 +60,13 @@ std::string IncorrectUpdateFileText(const std::string& selectedFamily, const std
            _("This update file is for different device:") + "\r\n * " + fileFamily;
 }
 
+std::string InvalidUpdateFileText(bool exists)
+{
+    if (!exists) return _("The selected update file no longer exists.");
+    return _("The selected update file cannot be used with the connected device: it is damaged, made for "
+             "another bootloader, or older than the lowest firmware allowed.");
+}
+
 std::string UpdateQuestionText(const TUpdateQuestionInput& input)
 {
     return _("Update the device using selected firmware?") +

@@ -39,6 +39,8 @@ TUpdateFile* AddExtraUpdateFile(TUpdateFileList& extra, std::unique_ptr<TUpdateF
 
 // The warning for a file made for another device than the one selected.
 std::string IncorrectUpdateFileText(const std::string& selectedFamily, const std::string& fileFamily);
+// The refusal of a file that failed its last check: gone, or not fit for the connected device.
+std::string InvalidUpdateFileText(bool exists);
 
 // What the confirmation question shows.
 struct TUpdateQuestionInput {

@@ -39,6 +39,12 @@ bool TDeviceUpdateSequence::Start(const TUpdateFile* file, bool fast, bool gasEc
         FHost.Beep();
         return false;
     }
+    // A file that failed its last check (a device, bootloader or minimum version it does not fit,
+    // or gone or damaged since it was listed) is never programmed, whatever bytes it kept.
+    if (!file->Valid) {
+        FHost.Warning(_("Incorrect update file"), InvalidUpdateFileText(file->Exists));
+        return false;
+    }
     if (!CheckFileDevice(*file)) return false;
     FGasEcu = gasEcu;
     FState = TUpdatePageState::Confirming;

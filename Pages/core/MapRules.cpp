@@ -15,7 +15,8 @@ std::vector<TMapXY> DrawnMapPoints(std::span<const TMapXY> points, int count) {
     const int n = ClampMapCount(count, static_cast<int>(points.size()));
     for (int i = 0; i < n; ++i) {
         const TMapXY& p = points[static_cast<size_t>(i)];
-        if (p.x != 0 && p.y != 0) drawn.push_back(p);
+        // A value the device (or a file) gave as infinite or not a number has no place on the chart.
+        if (p.x != 0 && p.y != 0 && std::isfinite(p.x) && std::isfinite(p.y)) drawn.push_back(p);
     }
     return drawn;
 }
@@ -28,6 +29,28 @@ int MapFillPercent(int count, int size) {
 namespace {
 
 constexpr double kTrendStep = 0.03;
+// Far more samples than a chart's width in pixels: a wider range is sampled more coarsely, so a
+// far-out pressure can never keep the UI thread sampling.
+constexpr int64_t kMaxTrendSamples = 4096;
+
+// The samples from lo to hi: every 0.03 bar, at most kMaxTrendSamples; none when the range is
+// empty or not finite.
+struct TTrendSampling {
+    int64_t last = -1; // samples 0 .. last
+    double step = kTrendStep;
+};
+TTrendSampling TrendSampling(double lo, double hi) {
+    TTrendSampling s;
+    const double span = hi - lo;
+    if (!std::isfinite(span)) return s;
+    // A negative range gives none, as Round((hi - lo) / 0.03) below 0 does.
+    s.last = RoundHalfEven(span / kTrendStep);
+    if (s.last > kMaxTrendSamples) {
+        s.last = kMaxTrendSamples;
+        s.step = span / static_cast<double>(kMaxTrendSamples);
+    }
+    return s;
+}
 
 double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double i) {
     return a * e * i + b * f * g + c * d * h - c * e * g - f * h * a - i * b * d;
@@ -37,12 +60,15 @@ double Det3(double a, double b, double c, double d, double e, double f, double g
 
 std::optional<TMapTrend> MapTrend(std::span<const TMapXY> drawn) {
     // A fit through fewer real points than this says nothing about the cloud.
-    if (static_cast<int>(drawn.size()) < kMinTrendPoints) return std::nullopt;
+    int used = 0;
+    for (const TMapXY& p : drawn) used += std::isfinite(p.x) && std::isfinite(p.y);
+    if (used < kMinTrendPoints) return std::nullopt;
     double s1 = 0, s2 = 0, s3 = 0, s4 = 0, t0 = 0, t1 = 0, t2 = 0;
     TMapTrend trend;
     trend.least = 1048575;
     trend.greatest = 0;
     for (const TMapXY& p : drawn) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
         const double x = p.x, x2 = x * x;
         s1 += x;
         s2 += x2;
@@ -54,16 +80,16 @@ std::optional<TMapTrend> MapTrend(std::span<const TMapXY> drawn) {
         trend.least = std::min(trend.least, x);
         trend.greatest = std::max(trend.greatest, x);
     }
-    const double n = static_cast<double>(drawn.size());
+    const double n = static_cast<double>(used);
     const double d = Det3(n, s1, s2, s1, s2, s3, s2, s3, s4);
     if (d != 0) {
         trend.fit.c0 = Det3(t0, s1, s2, t1, s2, s3, t2, s3, s4) / d;
         trend.fit.c1 = Det3(n, t0, s2, s1, t1, s3, s2, t2, s4) / d;
         trend.fit.c2 = Det3(n, s1, t0, s1, s2, t1, s2, s3, t2) / d;
     }
-    const int64_t steps = RoundHalfEven((trend.greatest - trend.least) / kTrendStep);
-    for (int64_t k = 0; k <= steps; ++k) {
-        const double x = trend.least + kTrendStep * static_cast<double>(k);
+    const TTrendSampling sampling = TrendSampling(trend.least, trend.greatest);
+    for (int64_t k = 0; k <= sampling.last; ++k) {
+        const double x = trend.least + sampling.step * static_cast<double>(k);
         trend.curve.push_back({x, trend.fit(x)});
     }
     return trend;
@@ -79,9 +105,9 @@ TMapTrendComparison CompareMapTrends(std::span<const TMapXY> petrolDrawn, std::s
     const double hi = std::min(result.petrol->greatest, result.gas->greatest);
     double sum = 0;
     int count = 0;
-    const int64_t steps = RoundHalfEven((hi - lo) / kTrendStep);
-    for (int64_t k = 0; k <= steps; ++k) {
-        const double x = lo + kTrendStep * static_cast<double>(k);
+    const TTrendSampling sampling = TrendSampling(lo, hi);
+    for (int64_t k = 0; k <= sampling.last; ++k) {
+        const double x = lo + sampling.step * static_cast<double>(k);
         const double d = result.gas->fit(x) - result.petrol->fit(x);
         sum += d;
         ++count;

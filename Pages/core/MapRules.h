@@ -23,7 +23,7 @@ struct TMapXY {
 
 // A device count clamped to [0, size], so it can bound a loop over size points.
 int ClampMapCount(int count, int size);
-// The first count points (clamped to the list) whose pressure and time are both set.
+// The first count points (clamped to the list) whose pressure and time are both set and finite.
 std::vector<TMapXY> DrawnMapPoints(std::span<const TMapXY> points, int count);
 // How full a map of size points is, in per cent, halves to the even one; the count is clamped.
 int MapFillPercent(int count, int size);
@@ -35,7 +35,7 @@ struct TQuadratic {
 struct TMapTrend {
     TQuadratic fit;
     double least = 0, greatest = 0;
-    std::vector<TMapXY> curve; // every 0.03 bar from least to greatest
+    std::vector<TMapXY> curve; // every 0.03 bar from least to greatest (4097 samples at most)
 };
 inline constexpr int kMinTrendPoints = 5;
 // The least-squares quadratic through the drawn points; none with fewer than 5 of them. A

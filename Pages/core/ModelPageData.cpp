@@ -38,9 +38,9 @@ void Store(TUIStateTesk& ui, const std::vector<TModelXY>& points, int count) {
     TVariablesLockGuard lock(VariablesLock());
     for (int i = 0; i < count; ++i) {
         const TModelXY p = i < static_cast<int>(points.size()) ? points[static_cast<size_t>(i)] : TModelXY{kModelAbsent, kModelAbsent};
-        for (const auto& [time, value] : {std::pair{"Tb", p.X}, std::pair{"Tg", p.Y}})
+        for (const auto& [time, pointValue] : {std::pair{"Tb", p.X}, std::pair{"Tg", p.Y}})
             if (TVariable* v = ui.FindVariable(PointName("ModelPoint", i, time)))
-                ProgramWrite(*v, [value](TVariable& var) { var.SetDoubleValue(value); });
+                ProgramWrite(*v, [value = pointValue](TVariable& var) { var.SetDoubleValue(value); });
     }
 }
 

@@ -174,7 +174,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         TPageAutoSetup::THost host;
         host.execute = [controller = FController.get()](const std::string& name) { controller->Execute(name); };
         host.setOffsetHook = [controller = FController.get()](std::function<void()> hook) {
-            controller->OnPageAutoSetupChangeOffset = std::move(hook);
+            return controller->OnPageAutoSetupChangeOffset.Connect(std::move(hook));
         };
         autoSetup = new TPageAutoSetup(logic, *FEvents, std::move(host), parent);
         return autoSetup;

@@ -746,7 +746,7 @@ void TDlgPanelConfig::Bind() {
     for (const auto& [variable, control] :
          {std::pair{"PanelRgbBrightScale", "PnlBrightScaleValue"}, std::pair{"PanelRgbDarkScale", "PnlDarkScaleValue"}}) {
         auto* value = Control<QLabel>(control);
-        BindCustom(variable, value, [this, value, variable] { value->setText(Q(NegatedScaleCaption(FCore.Value(variable)))); });
+        BindCustom(variable, value, [this, value, name = variable] { value->setText(Q(NegatedScaleCaption(FCore.Value(name)))); });
     }
     for (int i = 3; i >= 0; --i) {
         const std::string var = "PanelLedThreshold" + std::to_string(i);
@@ -820,8 +820,8 @@ void TDlgPanelConfig::Bind() {
     for (const auto& [button, flag] : {std::pair{"QvwRgbBtnTestLedBright", "RealPanelRgbDiodesTestBright"},
                                        std::pair{"QvwRgbBtnTestLedDark", "RealPanelRgbDiodesTestDark"}}) {
         for (const char* variable : {"RealMalfunction", flag})
-            BindCustom(variable, Control<QWidget>(button), [this, button, flag] { ShowTestButton(button, flag); });
-        connect(Control<QPushButton>(button), &QPushButton::clicked, this, [this, button] { FCore.DeviceDoAction(button); });
+            BindCustom(variable, Control<QWidget>(button), [this, b = button, f = flag] { ShowTestButton(b, f); });
+        connect(Control<QPushButton>(button), &QPushButton::clicked, this, [this, b = button] { FCore.DeviceDoAction(b); });
     }
     for (const char* name : {"QvxBtnSetAutoCalibrationMode", "QvyBtnSetAutoCalibrationMode", "QvwRgbBtnSetAutoCalibrationMode",
                              "BtnBuzzerTest", "BtnRgbBuzzerTest"})

@@ -193,6 +193,30 @@ private slots:
 
     // The injector list is the configuration engine's: a stored injector selects its item and
     // suggests its offset; the user's choice is stored before its offset is suggested.
+    // The page installs the controller's offset hook and keeps its connection: the hook goes with
+    // the page (or with CleanDependencies), so the controller never calls into a page that is gone.
+    void theOffsetHookGoesWithThePage() {
+        Rig r;
+        r.rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
+        TEventEngine events(r.rig.logic.Bindings());
+        TEngineConfiguration engine(events, r.rig.logic.Setup().Tesk().UIState(),
+                                    TEngineConfiguration::THost{[] { return TReleaseContext{true, "K"}; }, {}, {}});
+        THook<> offsetHook; // the controller's
+        TPageAutoSetup::THost host;
+        host.setOffsetHook = [&](std::function<void()> hook) { return offsetHook.Connect(std::move(hook)); };
+        {
+            TPageAutoSetup page(&r.rig.logic, events, host);
+            page.InitDependencies();
+            QVERIFY(offsetHook);
+            QVERIFY(offsetHook());
+            page.CleanDependencies();
+            QVERIFY(!offsetHook);
+            page.InitDependencies();
+            QVERIFY(offsetHook);
+        }
+        QVERIFY(!offsetHook);
+    }
+
     void theInjectorChoiceStoresItsCodeAndSuggestsItsOffset() {
         Rig r;
         QVERIFY(r.rig.Connect());

@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace PageDeviceUpdate_qtest {
@@ -53,6 +54,8 @@ struct Flashing {
         page = std::make_unique<TPageDeviceUpdate>(rig.logic, nullptr, dir.string(), dir.string());
         page->findChild<QTimer*>("TimerUpdate")->setInterval(24 * 3600 * 1000);
         page->UpdateUI(true);
+        // The data folder is read off the UI thread.
+        if (!QTest::qWaitFor([this] { return !page->FileListPending(); })) return false;
         auto* files = page->findChild<QTableWidget*>("StGFileInfo");
         if (files->rowCount() < 1) return false;
         files->setCurrentCell(0, 0);
@@ -64,6 +67,16 @@ struct Flashing {
     size_t imageSize;
     std::unique_ptr<TPageDeviceUpdate> page;
 };
+
+// The bootloader module's device: the controller with bootloader 7.
+bool SetControllerBootloader7(test::LogicRig& rig) {
+    auto* device = rig.logic.Setup().Bootloader().Device();
+    if (device == nullptr) return false;
+    TVariablesLockGuard lock(VariablesLock());
+    device->BootCompatAppFamily().SetIntValue(99);
+    device->BootMainVersion().SetIntValue(7);
+    return true;
+}
 
 class PageDeviceUpdateTest : public QObject {
     Q_OBJECT
@@ -79,18 +92,13 @@ private slots:
         adapter.device = 98;
         adapter.mainVersion = 0x20;
         WriteBytes(dir / "adapter.uqd", MakeUpdateFile(10 * kUpdateRecordSize, adapter));
-        auto* device = rig.logic.Setup().Bootloader().Device();
-        QVERIFY(device != nullptr);
-        {
-            TVariablesLockGuard lock(VariablesLock());
-            device->BootCompatAppFamily().SetIntValue(99);
-            device->BootMainVersion().SetIntValue(7);
-        }
+        QVERIFY(SetControllerBootloader7(rig));
 
         rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
         TPageDeviceUpdate page(rig.logic, nullptr, dir.string(), dir.string());
         page.resize(TBasePage::kFormWidth, TBasePage::kFormHeight);
         page.ReloadFileInfo();
+        QTRY_VERIFY(!page.FileListPending());
         auto* grid = page.findChild<QTableWidget*>("StGFileInfo");
         QVERIFY(grid);
         QCOMPARE(grid->rowCount(), 2);  // the .uqa files of the folder
@@ -151,6 +159,76 @@ private slots:
         std::filesystem::remove_all(other);
     }
 
+    // The data folder is read off the UI thread, each file once: showing the page again reads
+    // nothing unless a file changed. A file larger than any device's firmware is never read nor
+    // listed, and added by hand it is refused with its reason.
+    void folderFilesAreReadOnceAndAnOversizedFileIsRefused() {
+        test::LogicRig rig;
+        const auto dir = NewTestFolder("tesk-pageupdate-");
+        WriteBytes(dir / "Data_4.0F.uqa", MakeUpdateFile(10 * kUpdateRecordSize));
+        // Sparse: it takes no room on the disk, but its size says it is no firmware.
+        std::ofstream(dir / "huge.uqa").close();
+        std::filesystem::resize_file(dir / "huge.uqa", 256u << 20);
+        QVERIFY(SetControllerBootloader7(rig));
+        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+        TPageDeviceUpdate page(rig.logic, nullptr, dir.string(), dir.string());
+        auto* grid = page.findChild<QTableWidget*>("StGFileInfo");
+        const TUpdateFileStore& store = *rig.logic.Setup().Bootloader().UpdateFileStore();
+        const auto shown = [&] {
+            page.UpdateUI(true);
+            QVERIFY(page.FileListPending()); // the UI thread has read nothing yet
+            QTRY_VERIFY(!page.FileListPending());
+        };
+
+        shown();
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->item(0, 2)->text(), QString("4.0F r3"));
+        QCOMPARE(store.DiskReads(), uint64_t{1});
+        shown();
+        QCOMPARE(store.DiskReads(), uint64_t{1});
+        WriteBytes(dir / "Data_4.0F.uqa", MakeUpdateFile(12 * kUpdateRecordSize, {.release = 'G'}));
+        shown();
+        QCOMPARE(store.DiskReads(), uint64_t{2});
+        QCOMPARE(grid->item(0, 2)->text(), QString("4.0G r3"));
+
+        page.AddUpdateFile((dir / "huge.uqa").string());
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(store.DiskReads(), uint64_t{2});
+        QVERIFY(!rig.ui.boxes.empty());
+        QCOMPARE(rig.ui.boxes.back().caption, std::string("Incorrect update file"));
+        QVERIFY(rig.ui.boxes.back().text.find("larger than the firmware of any device (1024 KiB at most)") != std::string::npos);
+        std::filesystem::remove_all(dir);
+    }
+
+    // A file that fails its check after it was listed (here replaced by one for another
+    // bootloader) still holds the bytes of its first check: the update refuses it rather than
+    // programming them.
+    void aFileThatFailedItsLastCheckIsNeverProgrammed() {
+        test::LogicRig rig;
+        const auto dir = NewTestFolder("tesk-pageupdate-");
+        WriteBytes(dir / "extra.uqa", MakeUpdateFile(10 * kUpdateRecordSize));
+        QVERIFY(rig.Connect());
+        rig.ui.defaultAnswer = mrYes;
+        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+        TPageDeviceUpdate page(rig.logic, nullptr, dir.string(), dir.string());
+        auto* files = page.findChild<QTableWidget*>("StGFileInfo");
+        page.AddUpdateFile((dir / "extra.uqa").string());
+        QCOMPARE(files->item(0, 3)->text(), QString("* Bootloader: 7"));
+
+        UpdateFileLayout other;
+        other.bootloader = 9;
+        WriteBytes(dir / "extra.uqa", MakeUpdateFile(10 * kUpdateRecordSize, other));
+        page.RefreshFileInfo(true);
+        QCOMPARE(files->item(0, 3)->text(), QString("*  invalid file!"));
+        files->setCurrentCell(0, 0);
+        page.PerformUpdateFirmware(false);
+        QVERIFY(page.Sequence().State() == TUpdatePageState::Idle);
+        QCOMPARE(rig.ui.boxes.back().caption, std::string("Incorrect update file"));
+        QVERIFY(rig.manager.DeviceCompatible());
+        QVERIFY(!rig.manager.BootloaderMode());
+        std::filesystem::remove_all(dir);
+    }
+
     // The window shows the page's contents in its notebook, where the page widget itself is never
     // resized: the columns still share the grids' width there (none cut to a few letters).
     void columnsShareTheGridWidthInsideTheNotebook() {
@@ -209,7 +287,12 @@ private slots:
         // The stand-in takes the polling thread's place.
         rig.manager.TimerThread().SetEnabled(false);
         TRunningWorker worker(rig.logic.Setup().Tesk().UIState().Variables());
-        QCOMPARE(BrokenLockRule([&] { page.UpdateUI(true); }), std::string());
+        // The files are checked when the folder's list arrives, in the event loop.
+        QCOMPARE(BrokenLockRule([&] {
+                     page.UpdateUI(true);
+                     QTRY_VERIFY(!page.FileListPending());
+                 }),
+                 std::string());
         QCOMPARE(rowText(), before);
         // The update's and the corrections page's release checks alike.
         QCOMPARE(BrokenLockRule([&] { QCOMPARE(rig.logic.Setup().Bootloader().CheckFastUpdateAvailableMinVer(required), fast); }),

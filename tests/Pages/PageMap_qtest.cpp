@@ -11,6 +11,7 @@
 #include "Model/UserWrite.h"
 #include "Pages/CtlMapChart.h"
 #include "Pages/PageMap.h"
+#include "Pages/PageModel.h"
 #include "QTestMain.h"
 #include "RigController.h"
 #include "Simulator/SimControl.h"
@@ -253,6 +254,36 @@ private slots:
         QCOMPARE(panel->height(), 23);
         expand->click();
         QCOMPARE(panel->height(), 220);
+    }
+
+    // The calibration pages hook into the controller (the map page for its cleared maps, the model
+    // page for "Set model"): a page that goes takes its hooks with it, so a later command calls
+    // into no freed page. The map page's own hooks still work while it lives.
+    void calibrationPagesTakeTheirControllerHooksWithThem() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        RigControllerLogic controllerLogic(rig);
+        TConfig config{rig.common};
+        TController controller(controllerLogic, rig.manager, rig.common, config, nullptr);
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        {
+            TPageMap page(&rig.logic, &controller);
+            page.InitDependencies();
+            QVERIFY(controller.OnPageMapAfterClearGasMap && controller.OnPageMapAfterClearPetrolMap);
+            QVERIFY(controller.OnPageMapAfterClearGasMap());
+            TPageModel model(&rig.logic, &controller);
+            model.InitDependencies();
+            QVERIFY(controller.OnPageModelDoSetModel);
+        }
+        QVERIFY(!controller.OnPageMapAfterClearGasMap);
+        QVERIFY(!controller.OnPageMapAfterClearPetrolMap);
+        QVERIFY(!controller.OnPageModelDoSetModel);
+        // The commands that raise them run on without a page.
+        rig.ui.defaultAnswer = mrYes;
+        controller.ActCalibrationClearMapGasExecute(false);
+        controller.ActCalibrationClearMapPetrolExecute(false);
+        QVERIFY(rig.manager.DeviceCompatible());
     }
 
     // The petrol map from a file: at the safe line speed, as the map may be written to the

@@ -102,7 +102,7 @@ void FillBaseMaps(LogicRig& rig, int petrol, int gas) {
     }
     for (const auto& [name, count] : {std::pair{"LocalLastPetrolMapPointIdx", petrol}, std::pair{"LocalLastGasMapPointIdx", gas},
                                       std::pair{"RealLastPetrolMapPointIdx", petrol}, std::pair{"RealLastGasMapPointIdx", gas}})
-        ProgramWrite(rig.UI(name), [count](TVariable& v) { v.SetDoubleValue(count); });
+        ProgramWrite(rig.UI(name), [n = count](TVariable& v) { v.SetDoubleValue(n); });
 }
 
 } // namespace tesk::test

@@ -40,16 +40,18 @@ std::string TTimerThread::ThreadName() const {
 }
 
 void TTimerThread::SetEnabled(bool value) {
-    if (FEnabled.load() == value) return;
-    FEnabled = value;
-    if (value) {
-        if (FStarted)
-            ResumeWork();
-        else
-            Start();
-    } else {
+    if (!value) {
+        // Already disabled or not, the caller goes on only when no step runs: the thread may have
+        // been disabled from inside its own step, or by another caller still waiting for it.
+        FEnabled = false;
         SuspendWork();
+        return;
     }
+    if (FEnabled.exchange(true)) return;
+    if (FStarted)
+        ResumeWork();
+    else
+        Start();
 }
 
 void TTimerThread::Start() {
@@ -101,13 +103,19 @@ void TTimerThread::WakeUp() {
     FEventSignal.notify_all();
 }
 
-// Waits until the thread is idle (suspended or ended), at most kSuspendWait. The worker itself
-// never waits for itself.
+// Waits until the thread is idle (suspended or ended), or enabled again by someone else. A step
+// that takes longer than kSlowStep is noted in the history once; the wait goes on, since whatever
+// the caller does next (closing the port) must not overlap the step. The worker itself never
+// waits for itself.
 void TTimerThread::SuspendWork() {
     if (FStarted && !InWorkerThread()) CheckMayWait("disabling the thread");
     std::unique_lock guard(FEventLock);
     if (!FStarted || FWorkerId == std::this_thread::get_id()) return;
-    FEventSignal.wait_for(guard, kSuspendWait, [this] { return FSuspendNotification; });
+    const auto idle = [this] { return FSuspendNotification || FEnabled.load(); };
+    if (FEventSignal.wait_for(guard, kSlowStep, idle)) return;
+    LogHistoryTimedFrom(ThreadName(), Format("Disabling waits for a step running longer than %d ms",
+                                             {static_cast<int>(kSlowStep.count())}));
+    FEventSignal.wait(guard, idle);
 }
 
 void TTimerThread::CheckMayWait(const char* what) const {

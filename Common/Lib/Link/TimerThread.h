@@ -1,7 +1,7 @@
 #pragma once
 // A timer whose handler runs on a background thread of its own. Disabling it from another thread
-// waits (at most 3000 ms) until the running step has ended, so a caller knows that no step talks
-// to the device while it does.
+// waits until no step runs (the thread is suspended or has ended), so a caller knows that no step
+// talks to the device while it does.
 #include "Services/LockOrder.h"
 
 #include <atomic>
@@ -34,8 +34,9 @@ public:
     TTimerThread(const TTimerThread&) = delete;
     TTimerThread& operator=(const TTimerThread&) = delete;
 
-    // How long a disabling caller waits for the running step at most.
-    static constexpr std::chrono::milliseconds kSuspendWait{3000};
+    // A disabling caller that waits longer than this for the running step notes it in the history
+    // (and waits on).
+    static constexpr std::chrono::milliseconds kSlowStep{3000};
 
     bool Enabled() const { return FEnabled.load(); }
     void SetEnabled(bool value);
@@ -66,7 +67,7 @@ public:
     // Whether the calling thread is this component's background thread.
     bool InWorkerThread() const;
     // The lock each step takes (the manager's for the polling thread): with lock checks, waiting
-    // for the step while holding it fails at once instead of waiting out kSuspendWait.
+    // for the step while holding it fails at once instead of waiting for ever.
     void SetStepLock(const TRankedMutex* lock) { FStepLock = lock; }
 
 private:

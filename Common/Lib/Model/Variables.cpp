@@ -1,5 +1,7 @@
 #include "Model/Variables.h"
 
+#include "Services/StackTrace.h"
+
 #include "Services/Format.h"
 #include "Services/Translation.h"
 
@@ -113,9 +115,12 @@ void TVariable::NoteWriter() {
 
 void TVariable::ReadBesideWriter(std::thread::id writer) const {
     if (VariablesLock().HeldByCaller() || !lockorder::RunningWorker(writer)) return;
-    LockRuleBroken("UI variable \"" + Name() +
-                   "\" read without the variables' lock while the polling thread writes it (read it through "
-                   "UserWrite.h)");
+    // The race shows now and then only: the reader's stack names the read to mend.
+    std::string message = "UI variable \"" + Name() +
+                          "\" read without the variables' lock while the polling thread writes it (read it through "
+                          "UserWrite.h); read at:";
+    for (const std::string& frame : DescribeStack(CaptureStack())) message += "\n  " + frame;
+    LockRuleBroken(message);
 }
 
 void TVariable::SetText(std::string& field, const std::string& value, TVariableStringChange change) {

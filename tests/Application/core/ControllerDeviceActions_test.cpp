@@ -77,10 +77,7 @@ TEST_F(ConnectedRig, SetModelAsksOnlyWhenTheUserRunsIt) {
     EXPECT_TRUE(NewActions().empty());
 
     int pageHook = 0;
-    rig.controller->OnPageModelDoSetModel = [&] {
-        ++pageHook;
-        return true;
-    };
+    const THookConnection hook1 = rig.controller->OnPageModelDoSetModel.Connect([&](bool&) { ++pageHook; });
     rig.controller->ActCalibrationSetModelExecute(false);
     EXPECT_EQ(rig.ui.boxes.size(), 1u);
     EXPECT_EQ(pageHook, 1);
@@ -128,7 +125,8 @@ TEST_F(ConnectedRig, SetModelRewritesTheModelFromTheLearnedMapsAndEmptiesTheGasM
 
     // "Set model" as the model page hooks it: the calculation, the model to the controller, the
     // gas map cleared.
-    rig.controller->OnPageModelDoSetModel = [&] { return CalculateModelOnState(ui, true).result.modelSet; };
+    const THookConnection hook2 = rig.controller->OnPageModelDoSetModel.Connect(
+        [&](bool& calculated) { calculated = CalculateModelOnState(ui, true).result.modelSet; });
     step.unlock(); // the command holds the polling thread itself
     rig.controller->ActCalibrationSetModelExecute(false);
     step.lock();
@@ -164,8 +162,8 @@ TEST_F(ConnectedRig, ClearingTheGasMapForgetsTheHandChangedModelClearingPetrolDo
         SetLocal("LocalModelManualChange", 1);
         SetLocal(c.localIdx, 7);
         int petrolHook = 0, gasHook = 0;
-        rig.controller->OnPageMapAfterClearPetrolMap = [&] { ++petrolHook; };
-        rig.controller->OnPageMapAfterClearGasMap = [&] { ++gasHook; };
+        const THookConnection hook3 = rig.controller->OnPageMapAfterClearPetrolMap.Connect([&] { ++petrolHook; });
+        const THookConnection hook4 = rig.controller->OnPageMapAfterClearGasMap.Connect([&] { ++gasHook; });
         rig.ui.answers = {mrYes};
         actionsBefore = SimActions(rig).size();
         const int pages = rig.logic.activePageUpdates;
@@ -184,15 +182,12 @@ TEST_F(ConnectedRig, ClearingTheGasMapForgetsTheHandChangedModelClearingPetrolDo
 TEST_F(ConnectedRig, MapCommandOfAQueuedPageWriteLeavesTheUserInterfaceAlone) {
     SetLocal("LocalModelManualChange", 1);
     int gasHook = 0;
-    rig.controller->OnPageMapAfterClearGasMap = [&] { ++gasHook; };
+    const THookConnection hook5 = rig.controller->OnPageMapAfterClearGasMap.Connect([&] { ++gasHook; });
     const int events = rig.ui.eventsProcessed;
     const int cursors = rig.ui.cursorShown;
     const int pages = rig.logic.activePageUpdates;
     bool timerDuring = false;
-    rig.controller->OnPageModelDoSetModel = [&] {
-        timerDuring = rig.controller->TimerMainEnabled();
-        return true;
-    };
+    const THookConnection hook6 = rig.controller->OnPageModelDoSetModel.Connect([&](bool&) { timerDuring = rig.controller->TimerMainEnabled(); });
     std::thread polling([&] { rig.controller->ActCalibrationSetModelExecute(false); });
     polling.join();
     EXPECT_EQ(NewActions(), std::vector<int>{doACT_APP_clearMapGas});

@@ -286,6 +286,30 @@ TEST(Controller, CaptionRemindersAndReleaseTextReadTheIdentitiesUnderTheVariable
     EXPECT_EQ(after, before);
 }
 
+// The polling thread writes the UI state at every connect (the standard values, the line speed
+// "LocalBaudRate" among them) while the UI tick runs: the tick and the line-speed action read it
+// under the variables' lock. A read without it breaks the rule with the reader's stack.
+TEST(Controller, UITickAndLineSpeedActionReadTheUIStateUnderTheVariablesLockBesideTheWorker) {
+    if (!kLockChecks) GTEST_SKIP() << "built without lock checks";
+    ControllerRig rig;
+    rig.Start();
+    rig.Tick();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    std::vector<TVariable*> written = rig.Tesk().UIState().Variables();
+    const TVariables& adapter = rig.logic.Modules().Adapter().UIState().Variables();
+    written.insert(written.end(), adapter.begin(), adapter.end());
+    // The stand-in takes the polling thread's place.
+    rig.manager.TimerThread().SetEnabled(false);
+    TRunningWorker worker(written);
+    EXPECT_EQ(BrokenLockRule([&] { rig.controller->UpdateFastCommunicationAction(); }), "");
+    EXPECT_EQ(BrokenLockRule([&] { rig.Tick(); }), "");
+
+    // An unlocked read names itself and where it was made.
+    const std::string broken = BrokenLockRule([&] { (void)rig.Tesk().UIState().Var("LocalBaudRate").IntValue(); });
+    EXPECT_NE(broken.find("\"LocalBaudRate\" read without the variables' lock"), std::string::npos) << broken;
+    EXPECT_NE(broken.find("read at:\n"), std::string::npos) << broken;
+}
+
 TEST(Controller, LockCodeIsExactlyFourDecimalDigits) {
     const std::pair<const char*, bool> cases[] = {
         {"0001", true}, {"9999", true}, {"1234", true}, {"0000", false}, {"123", false}, {"12345", false},

@@ -44,13 +44,13 @@ private slots:
         connect(face.Action("ActDiagnosticReadErrors"), &QAction::triggered, [&] { ++triggered; });
 
         bool ownEventHandled = false;
-        rig.controller->OnPageMapAfterClearGasMap = [&] {
+        const THookConnection hook1 = rig.controller->OnPageMapAfterClearGasMap.Connect([&] {
             const QPoint centre = button.rect().center();
             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
                 QCoreApplication::postEvent(&button, new QMouseEvent(type, centre, button.mapToGlobal(centre),
                                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
             QTimer::singleShot(0, [&] { ownEventHandled = true; });
-        };
+        });
         rig.sim.ClearRequests();
         rig.controller->ActCalibrationClearMapGasExecute(false);
         QCoreApplication::processEvents();

@@ -32,6 +32,29 @@ TEST(MapChartRules, PointsWithoutPressureOrTimeAreNeverDrawnNorFitted) {
     EXPECT_FALSE(MapTrend(DrawnMapPoints(points, 6)));
 }
 
+// The UI thread samples the trends on every tick: a pressure the device gave as infinite, or one
+// far out of any map, must not keep it sampling.
+TEST(MapChartRules, AnInfiniteOrFarOutPressureNeitherHangsTheTrendNorIsDrawn) {
+    std::vector<TMapXY> points = Cloud(8, 0.3);
+    points[2].x = INFINITY;
+    points[3].y = NAN;
+    EXPECT_EQ(DrawnMapPoints(points, 8).size(), 6u);
+    // Handed to the trend as they are, only the finite points are fitted.
+    const auto trend = MapTrend(points);
+    ASSERT_TRUE(trend);
+    EXPECT_DOUBLE_EQ(trend->greatest, 1.0);
+    EXPECT_EQ(trend->curve.size(), 24u);
+    EXPECT_NEAR(trend->fit.c2, 3, 1e-6);
+
+    std::vector<TMapXY> far = Cloud(8, 0.3);
+    far[7].x = 1e12;
+    const auto cmp = CompareMapTrends(far, far);
+    ASSERT_TRUE(cmp.petrol && cmp.ratio);
+    EXPECT_LE(cmp.petrol->curve.size(), 4097u);
+    EXPECT_NEAR(cmp.petrol->curve.back().x, 1e12, 1);
+    EXPECT_LE(cmp.deviation.size(), 1025u);
+}
+
 TEST(MapChartRules, CountsInPerCentClampToTheMap) {
     struct Case {
         int count, size, percent;

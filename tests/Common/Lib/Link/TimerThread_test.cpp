@@ -96,6 +96,30 @@ TEST(TimerThread, disablingDuringAStep_returnsOnlyAfterTheStep) {
     timer.WaitFor();
 }
 
+// The caller closes the port next: it must never overlap a step, whoever disabled the thread first
+// and however long the step takes.
+TEST(TimerThread, disablingReturnsOnlyWhenNoStepRuns_alreadyDisabledOrSlow) {
+    struct Case { const char* name; bool stepDisablesItself; milliseconds step; };
+    for (Case c : {Case{"disabled inside its step", true, milliseconds(300)},
+                   Case{"step longer than the slow-step notice", false, TTimerThread::kSlowStep + milliseconds(400)}}) {
+        std::atomic<bool> inStep{false}, stepOver{false};
+        TTimerThread timer("T");
+        timer.SetInterval(10);
+        timer.SetOnWorkStep([&](TTimerThread& sender) {
+            if (stepOver) return;
+            inStep = true;
+            if (c.stepDisablesItself) sender.SetEnabled(false);
+            std::this_thread::sleep_for(c.step);
+            stepOver = true;
+        });
+        timer.SetEnabled(true);
+        ASSERT_TRUE(Eventually([&] { return inStep.load(); })) << c.name;
+        timer.SetEnabled(false);
+        EXPECT_TRUE(stepOver.load()) << c.name;
+        timer.WaitFor();
+    }
+}
+
 TEST(TimerThread, disablingFromInsideTheStep_doesNotWaitForItself) {
     std::atomic<int> steps{0};
     TTimerThread timer("T");
