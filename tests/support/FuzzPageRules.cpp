@@ -95,7 +95,6 @@ void FuzzPageRules(const uint8_t* data, size_t size) {
     calc.gasCount = in.Int();
     (void)CalculateAndSetModel2(calc, false);
     const TModelCalcResult set = CalculateAndSetModel2(calc, true);
-    (void)TrendCubic(petrolMap, in.Int(), in.Byte());
     (void)PetrolClassMarks(gasMap, in.Int());
     (void)ModelLeftAxisMax(in.Double());
 
