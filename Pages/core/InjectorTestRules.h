@@ -91,7 +91,6 @@ public:
     int64_t StartMs() const { return FStartMs; }
     bool Timed() const { return FTimed; }
     bool PcolAborted() const { return FPcolAborted; }
-    double StartPcol() const { return FStartPcol; }
 
 private:
     bool FTimed = false;

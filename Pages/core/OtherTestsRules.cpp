@@ -32,14 +32,12 @@ void TCleaningProcedure::SwitchOn() {
     FRunning = true;
     FState = kStateBegin;
     FIntervalMs = kSwitchIntervalMs;
-    FElapsedMs = 0;
 }
 
 void TCleaningProcedure::SwitchOff() {
     if (!FRunning) return;
     FState = kStateEnd;
     FIntervalMs = kSwitchIntervalMs;
-    FElapsedMs = 0;
 }
 
 TCleaningOutput TCleaningProcedure::Tick(const TCleaningInputs& in) {
@@ -74,16 +72,6 @@ TCleaningOutput TCleaningProcedure::Finish(bool runningOnGas) {
     FRunning = false;
     FState = -1;
     return {true, 0xFF, runningOnGas ? TValveCommand::Open : TValveCommand::Close, false};
-}
-
-void TCleaningProcedure::Advance(int ms, const std::function<TCleaningInputs()>& inputs,
-                                 const std::function<void(const TCleaningOutput&)>& sink) {
-    FElapsedMs += ms;
-    while (FRunning && FElapsedMs >= FIntervalMs) {
-        FElapsedMs -= FIntervalMs;
-        const TCleaningOutput out = Tick(inputs());
-        if (sink) sink(out);
-    }
 }
 
 } // namespace tesk

@@ -4,7 +4,6 @@
 // machine driven by a clock the caller steps (the page from its timer, tests directly).
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace tesk {
@@ -68,9 +67,6 @@ public:
 
     // One tick: what to send, and the interval to the next tick.
     TCleaningOutput Tick(const TCleaningInputs& in);
-    // Steps the clock by ms and runs every tick that falls due, in order.
-    void Advance(int ms, const std::function<TCleaningInputs()>& inputs,
-                 const std::function<void(const TCleaningOutput&)>& sink);
     // The end step at once (off-line, closing, authorisation lost): all on gas, the valve by the
     // controller's state, stopped. Nothing when it is not running.
     TCleaningOutput Finish(bool runningOnGas);
@@ -79,7 +75,6 @@ private:
     bool FRunning = false;
     int FState = -1;
     int FIntervalMs = kSwitchIntervalMs;
-    int FElapsedMs = 0;
     double FStartPsys = 0;
 };
 

@@ -38,7 +38,6 @@ public:
     double MaxValue() const { return FMaxValue; }
     void SetMinValue(double value);
     void SetMaxValue(double value);
-    double TimeSpan() const { return FTimeSpan; }
     void SetTimeSpan(double seconds);
 
     const std::vector<TLambdaPoint>& Series1() const { return FSeries1; }

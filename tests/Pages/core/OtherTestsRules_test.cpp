@@ -45,11 +45,16 @@ struct Tick {
     TCleaningOutput out;
 };
 
-// Runs the procedure ms by ms for total ms and records every tick with its time.
+// Runs the procedure ms by ms for total ms, a tick whenever its interval has passed (as the
+// page's timer does), and records every tick with its time.
 std::vector<Tick> RunFor(TCleaningProcedure& p, const TCleaningInputs& in, int totalMs) {
     std::vector<Tick> ticks;
+    int elapsed = 0;
     for (int t = 1; t <= totalMs; ++t)
-        p.Advance(1, [&in] { return in; }, [&](const TCleaningOutput& out) { ticks.push_back({t, out}); });
+        for (++elapsed; p.Running() && elapsed >= p.IntervalMs();) {
+            elapsed -= p.IntervalMs();
+            ticks.push_back({t, p.Tick(in)});
+        }
     return ticks;
 }
 
