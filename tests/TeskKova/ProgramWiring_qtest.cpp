@@ -28,6 +28,7 @@
 #include "OBD/ModuleOBD.h"
 #include "Pages/PageRecorder.h"
 #include "Program.h"
+#include "Teskapp/DlgReadings.h"
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/StatusPanel.h"
 #include "QTestMain.h"
@@ -146,6 +147,34 @@ private slots:
             QCOMPARE(program.Logic().ActivePage()->PageName(), std::string("PageDiagnosticInjsTest"));
             QVERIFY(!program.Logic().UIState()->Modified());
         }
+        Common().SetUserInterface(nullptr);
+    }
+
+    // The readings dialog asks the controller before it closes: unwritten edits keep it open
+    // until the question is answered.
+    void theReadingsDialogAsksBeforeClosing() {
+        TProgram program({});
+        program.Window().FormStart();
+        test::FakeUserInterface ui;
+        Common().SetUserInterface(&ui);
+        program.Logic().SetAutoSaveChanges(false);
+        auto setModified = [&program](bool value) {
+            TVariablesLockGuard lock(VariablesLock());
+            program.Logic().UIState()->SetModified(value);
+        };
+        bool keptOpen = false;
+        QTimer::singleShot(0, [&] {
+            if (!QTest::qWaitFor([] { return LiveReadingsDialog() != nullptr; }, 5000)) return;
+            TDlgReadings* dialog = LiveReadingsDialog();
+            setModified(true);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            keptOpen = LiveReadingsDialog() == dialog && dialog->isVisible() && ui.boxes.size() == 1;
+            setModified(false);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        program.Window().Action("ActMainLiveReadings")->trigger();
+        QVERIFY(keptOpen);
+        QCOMPARE(LiveReadingsDialog(), nullptr);
         Common().SetUserInterface(nullptr);
     }
 
