@@ -94,6 +94,9 @@ public:
     void SetOnInitPort(std::function<void()> handler) { FOnInitPort = std::move(handler); }
     // The controller forgets the settings file it opened last.
     void SetOnBeforeChangePort(std::function<void()> handler) { FOnBeforeChangePort = std::move(handler); }
+    // The window view that an off-line settings file's device calls for (0 standard to 3 Pro
+    // XDG); without a handler it is only stored and the pages follow the hardware.
+    void SetOnSetWindowView(std::function<void(int view)> handler) { FOnSetWindowView = std::move(handler); }
     void SetOnUIStateChange(TUIStateChangeEvent handler) { FOnUIStateChange = std::move(handler); }
     void SetOnAfterLoadConfig(std::function<void()> handler) { FOnAfterLoadConfig = std::move(handler); }
     // The controller's Write command (warranty question, write); the page's Write without one.
@@ -243,6 +246,7 @@ private:
     std::function<void()> FOnStopRecording;
     std::function<void()> FOnInitPort;
     std::function<void()> FOnBeforeChangePort;
+    std::function<void(int)> FOnSetWindowView;
     TUIStateChangeEvent FOnUIStateChange;
     std::function<void()> FOnAfterLoadConfig;
     std::function<void()> FOnDiagnosticErrorSettings;

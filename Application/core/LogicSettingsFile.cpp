@@ -219,8 +219,12 @@ bool TLogic::CheckConfigInfo(const TIniFile& ini, TConfigInfoWords& words) {
             FSetup->Adapter().SetModuleWasCompatibleAfterConnect(false);
         }
         if (resolver.ProPlus()) view = 3; // wvDevicePro_XDG
-        if (FConfig) FConfig->WindowView = view;
-        AllPagesUpdateGUIToHardware();
+        if (FOnSetWindowView) {
+            FOnSetWindowView(view);
+        } else {
+            if (FConfig) FConfig->WindowView = view;
+            AllPagesUpdateGUIToHardware();
+        }
     };
     return CheckConfigInfoSection(ini, words, context, CommonServices());
 }

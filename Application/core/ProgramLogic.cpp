@@ -11,6 +11,19 @@ TProgramLogic::~TProgramLogic() {
     Destroy();
 }
 
+void TProgramLogic::SetController(TController* controller) {
+    FController = controller;
+    // The file named last belongs to the device on the old port.
+    SetOnBeforeChangePort([controller] {
+        if (controller) controller->ClearLastOpenSaveConfigFileName();
+    });
+    // An off-line file's device re-plans the window: its view menu, tabs and readings panel.
+    if (controller)
+        SetOnSetWindowView([controller](int view) { controller->SetWindowView(static_cast<TWindowViewType>(view)); });
+    else
+        SetOnSetWindowView(nullptr);
+}
+
 void TProgramLogic::StopTimerMain(bool& mainTimer, const std::string& sender) {
     mainTimer = FController && FController->TimerMainEnabled();
     if (FController) FController->TimerMainStop(sender);

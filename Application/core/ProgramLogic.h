@@ -18,7 +18,8 @@ public:
 
     // Set once the controller exists (it is created after the logic); until then the timers are
     // left alone.
-    void SetController(TController* controller) { FController = controller; }
+    // The controller also forgets its settings-file name on every port change.
+    void SetController(TController* controller);
     // The user interface's own part of a retranslation (main window, readings panel).
     void SetOnTranslateUI(std::function<void()> handler) { FOnTranslateUI = std::move(handler); }
 

@@ -396,9 +396,11 @@ void TFormMainTeskKova::UpdateGUIToHardware(const TUIActiveFlags& flags, bool ad
     };
     if (plan.MoveAway == TFollowUpPage::Status) run("ActDeviceStatus");
     if (plan.MoveAway == TFollowUpPage::InOutControl) run("ActInOutControl");
-    if (plan.Resume == TFollowUpPage::AutoSetup) run("ActConfigAutoSetup");
     if (plan.PostAutoContinue)
         if (QAction* a = Action("ActAutoContinue")) QTimer::singleShot(0, a, &QAction::trigger);
+    // The work found running wins over unsaved edits: its page comes without the question.
+    if (plan.ClearModified && FLogic) FLogic->UIState()->SetModified(false);
+    if (plan.Resume == TFollowUpPage::AutoSetup) run("ActConfigAutoSetup");
     if (plan.Resume == TFollowUpPage::InjectorsTest) run("ActDiagnosticInjectorsTest");
     if (plan.Resume == TFollowUpPage::DiagnosticCodes) run("ActDiagnosticCodes");
 }
@@ -598,7 +600,7 @@ void TFormMainTeskKova::ApplyUIStateChange(const TUIStateChange& change) {
     in.InitCommunicationInProgress = logic.Manager().InitCommunicationInProgress();
     in.OffLine = logic.Manager().OffLineMode();
     in.ViewOpen = logic.ActiveView() != nullptr;
-    in.AutoSetupDialogOpen = false;
+    in.AutoSetupDialogOpen = logic.DlgAutoSetup != nullptr;
     in.Modified = logic.UIState()->Modified();
     in.AutoSave = logic.AutoSaveChanges();
     const TUIStateChangeDecision early = DecideUIStateChange(in);

@@ -132,7 +132,8 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         ShowLiveReadingsDialog(*FLogic, FActions->Action("ActDeviceOffLine"), FActions->Action("ActDeviceConnect"),
                                [controller = FController.get()](const TSwitchPress& press) {
                                    controller->PanelSwitchMouseDown(press.Button == sbRight);
-                               });
+                               },
+                               [controller = FController.get()] { return controller->FormCloseQuery(false); });
     });
     if (QAction* live = FWindow->Action("ActMainLiveReadings"))
         QObject::connect(live, &QAction::triggered, FWindow.get(),

@@ -349,6 +349,11 @@ void TDlgReadings::SyncOffLineBox() {
     FChBReadingsOffline->setEnabled(ActDeviceOffLine->isEnabled());
 }
 
+void TDlgReadings::done(int result) {
+    if (CloseQuery && !CloseQuery()) return;
+    QDialog::done(result);
+}
+
 void TDlgReadings::ActReadingsCloseExecute() {
     // The dialog wrote nothing: page edits made before it opened are still unwritten, so the
     // modified mark stays for them.
@@ -506,7 +511,7 @@ void TDlgReadings::RetranslateUI() {
 TDlgReadings* LiveReadingsDialog() { return dynamic_cast<TDlgReadings*>(GDlgReadings); }
 
 void ShowLiveReadingsDialog(TLogic& logic, QAction* offLine, QAction* connect,
-                            std::function<void(const TSwitchPress&)> switchHandler) {
+                            std::function<void(const TSwitchPress&)> switchHandler, std::function<bool()> closeQuery) {
     if (GDlgReadings) return;
     logic.CreateForm("TDlgReadings", GDlgReadings);
     // Closed through the logic however the showing ends.
@@ -519,6 +524,7 @@ void ShowLiveReadingsDialog(TLogic& logic, QAction* offLine, QAction* connect,
     dialog->ActDeviceOffLine = offLine;
     dialog->ActDeviceConnect = connect;
     dialog->PanelSwitchMouseDown = std::move(switchHandler);
+    dialog->CloseQuery = std::move(closeQuery);
     if (QWidget* owner = dialog->parentWidget()) {
         const QRect frame = owner->frameGeometry();
         dialog->move(frame.center() - QPoint(dialog->width() / 2, dialog->height() / 2));

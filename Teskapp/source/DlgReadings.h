@@ -62,11 +62,14 @@ public:
     QPointer<QAction> ActDeviceOffLine;
     QPointer<QAction> ActDeviceConnect;
     std::function<void(const TSwitchPress&)> PanelSwitchMouseDown;
+    // Asked before the dialog closes, however it is closed; false keeps it open.
+    std::function<bool()> CloseQuery;
 
     // ---- IForm: ShowModal runs the showing steps (a missing field throws std::logic_error
     // before anything is shown), then the modal loop.
     int ShowModal() override;
     void SetModalResult(int result) override { done(result); }
+    void done(int result) override;
 
     // ---- IBaseView
     void InitDependencies() override {}
@@ -157,7 +160,8 @@ private:
 // centred over its owner (maximised when the active window is), shown modally and closed
 // through the logic again, also when showing throws. Does nothing while one is open.
 void ShowLiveReadingsDialog(TLogic& logic, QAction* offLine, QAction* connect,
-                            std::function<void(const TSwitchPress&)> switchHandler);
+                            std::function<void(const TSwitchPress&)> switchHandler,
+                            std::function<bool()> closeQuery = {});
 // The dialog while it is open, else null.
 TDlgReadings* LiveReadingsDialog();
 

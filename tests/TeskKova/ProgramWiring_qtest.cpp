@@ -27,10 +27,13 @@
 #include "Link/PortTable.h"
 #include "Application/ui/QtController.h"
 #include "MainWindow.h"
+#include "FakeUserInterface.h"
+#include "Services/Common.h"
 #include "Model/UserWrite.h"
 #include "OBD/ModuleOBD.h"
 #include "Pages/PageRecorder.h"
 #include "Program.h"
+#include "Teskapp/DlgReadings.h"
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/StatusPanel.h"
 #include "QTestMain.h"
@@ -187,6 +190,79 @@ private slots:
         QTRY_VERIFY(controller.Actions().Checked("ActSettingsWrite"));
         QVERIFY(program.Actions().Action("ActSettingsWrite")->isChecked() ||
                 !program.Actions().Action("ActSettingsWrite")->isCheckable());
+    }
+
+    // The auto-setup dialog is a view of its own that does not take the change: the Write mark
+    // keeps following the unwritten edits while it is open.
+    void theWriteMarkFollowsEditsWhileTheAutoSetupDialogIsOpen() {
+        TProgram program({});
+        program.Window().FormStart();
+        TController& controller = program.Controller();
+        controller.TimerThreadStop("test");
+        QTRY_VERIFY(!program.Manager().InitCommunicationInProgress());
+        TLogic& logic = program.Logic();
+        logic.CreateForm("TDlgAutoSetup", logic.DlgAutoSetup);
+        QVERIFY(logic.DlgAutoSetup != nullptr);
+        QVERIFY(logic.ActiveView() != nullptr);
+        controller.Actions().SetChecked("ActSettingsWrite", false);
+        {
+            TVariablesLockGuard lock(VariablesLock());
+            logic.UIState()->SetModified(true);
+        }
+        program.Window().UIStateChange(TUIStateChange{});
+        QTRY_VERIFY(controller.Actions().Checked("ActSettingsWrite"));
+        logic.CloseForm(logic.DlgAutoSetup);
+    }
+
+    // Work found running on the device comes first: its page opens without the question about
+    // unwritten edits, which it drops.
+    void resumedWorkOpensItsPageWithoutTheUnsavedChangesQuestion() {
+        test::FakeUserInterface ui;
+        {
+            TProgram program({});
+            program.Window().FormStart();
+            Common().SetUserInterface(&ui);
+            program.Logic().SetAutoSaveChanges(false);
+            {
+                TVariablesLockGuard lock(VariablesLock());
+                program.Logic().UIState()->SetModified(true);
+            }
+            TUIActiveFlags flags{};
+            flags[uiInjsTest] = true;
+            program.Window().UpdateGUIToHardware(flags, false);
+            QVERIFY(ui.boxes.empty());
+            QCOMPARE(program.Logic().ActivePage()->PageName(), std::string("PageDiagnosticInjsTest"));
+            QVERIFY(!program.Logic().UIState()->Modified());
+        }
+        Common().SetUserInterface(nullptr);
+    }
+
+    // The readings dialog asks the controller before it closes: unwritten edits keep it open
+    // until the question is answered.
+    void theReadingsDialogAsksBeforeClosing() {
+        TProgram program({});
+        program.Window().FormStart();
+        test::FakeUserInterface ui;
+        Common().SetUserInterface(&ui);
+        program.Logic().SetAutoSaveChanges(false);
+        auto setModified = [&program](bool value) {
+            TVariablesLockGuard lock(VariablesLock());
+            program.Logic().UIState()->SetModified(value);
+        };
+        bool keptOpen = false;
+        QTimer::singleShot(0, [&] {
+            if (!QTest::qWaitFor([] { return LiveReadingsDialog() != nullptr; }, 5000)) return;
+            TDlgReadings* dialog = LiveReadingsDialog();
+            setModified(true);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            keptOpen = LiveReadingsDialog() == dialog && dialog->isVisible() && ui.boxes.size() == 1;
+            setModified(false);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        program.Window().Action("ActMainLiveReadings")->trigger();
+        QVERIFY(keptOpen);
+        QCOMPARE(LiveReadingsDialog(), nullptr);
+        Common().SetUserInterface(nullptr);
     }
 
     void thePanelConfigurationOpensFromItsOperationName() {

@@ -2,6 +2,8 @@
 // to the controller's UI timer and polling thread, and the controller reaches the logic's pages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "Application/core/ProgramLogic.h"
@@ -9,6 +11,9 @@
 #include "FakeUserInterface.h"
 #include "LogicRig.h"
 #include "MemoryPort.h"
+#include "ControllerRig.h"
+#include "Services/IniFile.h"
+#include "TestFolder.h"
 #include "Services/Common.h"
 
 namespace tesk {
@@ -69,6 +74,43 @@ TEST_F(ProgramLogicFixture, theControllerReachesTheShownPageAndTheOpenView) {
     logic.RegisterView(dialog);
     EXPECT_TRUE(asController.ViewDialogOpen());
     logic.UnregisterView(dialog);
+}
+
+TEST_F(ProgramLogicFixture, aPortChangeForgetsTheSettingsFileName) {
+    ui.filePaths.push_back("/nonexistent/car.ddf");
+    controller.ActFileLoadConfigFileExecute(false);
+    ASSERT_EQ(controller.LastOpenSaveConfigFileName(), "car.ddf");
+    logic.InitPort(3, false, false);
+    EXPECT_EQ(controller.LastOpenSaveConfigFileName(), "");
+}
+
+// An off-line settings file of a Pro controller re-plans the window through the controller: the
+// view menu shows the Pro view and the window follows the hardware.
+TEST_F(ProgramLogicFixture, anOffLineFileOfAProControllerReplansTheWindow) {
+    const std::filesystem::path folder = NewTestFolder("tesk-programlogic-");
+    const std::string file = (folder / "pro.ddf").string();
+    test::FakeMainForm form;
+    controller.SetBrenmoForm(&form);
+    manager.SetOffLineMode(true);
+    ASSERT_TRUE(logic.SaveConfig(file, manager.PrepareFileSections()));
+    {
+        TIniFile ini;
+        ASSERT_TRUE(ini.LoadFromFile(file));
+        ini.WriteString("Info", "VersionFirmware",
+                        "Tesk - Zelt PRO+: 4.0E r3, 2020-10-26, 12:34:56 | Bootloader: 2.1 r4, 2019-01-02, 01:02:03");
+        ini.WriteString("Info", "FirmwareInfo", "Serial number: 12345010620 | Hardware: 3 94R 6 15/06/20 1.2r3 2.0r1 | 7 8 9");
+        ASSERT_TRUE(ini.SaveToFile(file));
+    }
+    TLoadConfigRequest request{.Sections = manager.PrepareFileSections()};
+    request.WriteWithoutQuestion = true;
+    ui.defaultAnswer = mrYes;
+    logic.LoadConfig(file, request);
+    EXPECT_EQ(config.WindowView, 3);
+    EXPECT_TRUE(controller.Actions().Checked("ActViewDevicePro"));
+    EXPECT_FALSE(controller.Actions().Checked("ActViewDeviceStandard"));
+    EXPECT_GE(form.Count("UpdateGUIToHardware"), 1);
+    controller.SetBrenmoForm(nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
