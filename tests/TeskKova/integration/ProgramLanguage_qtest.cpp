@@ -212,7 +212,11 @@ private slots:
             QTRY_COMPARE(window.ActivePage(), std::string("PageCorrections"));
             QWidget* corrections = window.findChild<QWidget*>("PageCorrections_PnlPage");
             QVERIFY(corrections);
+            auto* banks = corrections->findChild<QTabWidget*>("PgCMapCorrs");
+            QVERIFY(banks);
+            QVERIFY2(HasGreek(banks->tabText(0)), qPrintable(banks->tabText(0)));
             program.Controller().Execute("ActLanguageEnglish");
+            QCOMPARE(banks->tabText(0), QString("BANK 1 (Inj: 1, 2, 3, 4)"));
             QTRY_COMPARE(ribbon.TabCaption(rtStart), QString("Start"));
             QStringList greek;
             for (QWidget* w : corrections->findChildren<QWidget*>())

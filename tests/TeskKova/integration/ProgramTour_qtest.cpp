@@ -96,6 +96,8 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
             TRibbon& ribbon = *window.Ribbon();
+            // The window opens to fit the screen; the tabs are checked at the designed size.
+            window.resize(1016, 529);
             QStringList scrolling;
             // The window's own texts follow the language; in every language every tab fits the
             // designed window (groups shrink their captions rather than let the tab scroll).
