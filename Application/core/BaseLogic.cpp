@@ -69,6 +69,7 @@ void TBaseLogic::Create() {
     FManager.ConnectUIState(FUIState);
     FManager.SetLogic(this);
     FUIState.PrepareTranslatableStrings();
+    if (FOnPrepareExtraHints) FOnPrepareExtraHints();
     Prepare();
 }
 

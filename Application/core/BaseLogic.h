@@ -143,6 +143,9 @@ public:
     std::vector<std::string> SearchCommPaths() const;
 
     void SetOnShowStatusLabels(std::function<void()> handler) { FOnShowStatusLabels = std::move(handler); }
+    // Gives the settings their long descriptions while Create runs, once the variables' texts
+    // are prepared (so translating them never touches the descriptions).
+    void SetOnPrepareExtraHints(std::function<void()> handler) { FOnPrepareExtraHints = std::move(handler); }
 
 protected:
     IUserInterface& UserInterface() const;
@@ -159,6 +162,7 @@ private:
     IBindingEngine* FBindingEngine = &FBindings;
     IUserInterface* FUserInterface = nullptr;
     std::function<void()> FOnShowStatusLabels;
+    std::function<void()> FOnPrepareExtraHints;
     std::atomic<bool> FAdapterStandalone{false};
     std::atomic<bool> FSendUIStateChange{false};
     std::thread::id FUIThread;

@@ -45,6 +45,13 @@ constexpr std::pair<const char*, TLangCodes> kLanguageActions[] = {
     {"ActLanguageTurkish", lgcTR},
 };
 
+// The views the view actions choose; a Pro controller of either kind shows the same window.
+constexpr std::pair<const char*, TWindowViewType> kViewActions[] = {
+    {"ActViewDeviceStandard", wvDeviceStandard},
+    {"ActViewDevicePlus", wvDevicePlus},
+    {"ActViewDevicePro", wvDevicePro_G},
+};
+
 } // namespace
 
 TController::TController(IControllerLogic& logic, TManager& manager, TCommon& common, TConfig& config, TCustom* custom)
@@ -117,6 +124,9 @@ void TController::Execute(const std::string& name) {
     };
     if (DeviceCommandRunning()) return Beep();
     if (name == "ActDeviceBootloader") return ActDeviceBootloaderExecute(true);
+    for (const auto& [action, view] : kViewActions)
+        if (name == action) return SetWindowView(view);
+    if (name == "ActMenuViewSelect") return UpdateViewMenuActions(StoredWindowView());
     if (ExecuteFileCommand(name) || ExecuteHelperCommand(name) || ExecuteSettingsCommand(name)) return;
     if (ExecuteNavigationCommand(name) || ExecuteDeviceActionCommand(name) || ExecuteOBDCommand(name)) return;
     if (auto it = handlers.find(name); it != handlers.end()) return (this->*(it->second))();
@@ -358,9 +368,13 @@ void TController::UpdateFormCaption(bool compatible, bool adapterCompatible) {
     if (Form().Caption() != caption) Form().SetCaption(caption);
 }
 
+TWindowViewType TController::StoredWindowView() const {
+    return static_cast<TWindowViewType>(std::clamp(FConfig.WindowView, 0, 3));
+}
+
 TWindowViewType TController::WindowView() const {
     if (FLogic.Base().AdapterStandalone() || !FManager.DeviceCompatible() || !ControllerCompatible())
-        return static_cast<TWindowViewType>(std::clamp(FConfig.WindowView, 0, 3));
+        return StoredWindowView();
     TModuleTesk& tesk = Tesk();
     if (tesk.AppTypePro_XDG()) return wvDevicePro_XDG;
     if (tesk.AppTypePro_G()) return wvDevicePro_G;

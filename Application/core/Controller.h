@@ -104,6 +104,8 @@ public:
     void ShowOrHideActionsGUIToHardware(const TUIActiveFlags& flags);
     void HideActionsStandaloneAtStart();
     TWindowViewType WindowView() const;
+    // The view the program settings hold for this run.
+    TWindowViewType StoredWindowView() const;
     void SetWindowView(TWindowViewType view);
     void UpdateViewMenuActions(TWindowViewType view);
     void AddCyclicTarget(ICyclicTarget* target);
@@ -125,6 +127,9 @@ public:
     // Saves the settings to a file; false when cancelled or refused (SaveConfigFileCommand unless
     // replaced).
     std::function<bool()> PerformSaveConfigFile;
+    // Connect, Off-line and the port menu are disabled while a firmware update runs
+    // (Off-line also while no serial port was found); their commands refuse then too.
+    void UpdateConnectionActions(bool noComPorts);
     void ActDeviceConnectExecute();
     void ActDeviceOffLineExecute();
     void ActDeviceChangePortExecute(uint8_t port);
@@ -371,6 +376,7 @@ private:
     bool SetDeviceRate(bool fast, TSetBaudRateAction action);
     bool SetBootloaderRate(bool fast, TSetBaudRateAction action);
     void AskRetryConnect(const std::string& reason);
+    bool RefusedDuringUpdate();
     void QueueConnect();
     TModuleTesk& Tesk() const;
     bool ControllerCompatible() const;

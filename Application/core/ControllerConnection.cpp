@@ -140,7 +140,22 @@ void TController::AskRetryConnect(const std::string& reason) {
         QueueConnect();
 }
 
+bool TController::RefusedDuringUpdate() {
+    if (!FLogic.Modules().Bootloader().UpdateInProgress()) return false;
+    // Reconnecting, going off-line or another port would cut the line in mid-programming.
+    Beep();
+    return true;
+}
+
+void TController::UpdateConnectionActions(bool noComPorts) {
+    const bool updating = FLogic.Modules().Bootloader().UpdateInProgress();
+    FActions.SetEnabled("ActDeviceConnect", !updating);
+    FActions.SetEnabled("ActDevicePort", !updating);
+    FActions.SetEnabled("ActDeviceOffLine", !noComPorts && !updating);
+}
+
 void TController::ActDeviceConnectExecute() {
+    if (RefusedDuringUpdate()) return;
     if (!CheckSaveOfflineSettings(false)) return;
     ConnectionTimers timers(FLogic.Base(), "ActDeviceConnectExecute");
     FManager.SetDeviceCompatible(false);
@@ -178,7 +193,7 @@ bool TController::TakeConnectionOutcome() {
 void TController::ActDeviceOffLineExecute() {
     // The action's check mark has already flipped when this runs.
     const bool checked = FActions.Checked("ActDeviceOffLine");
-    if (!CheckSaveOfflineSettings(false)) {
+    if (RefusedDuringUpdate() || !CheckSaveOfflineSettings(false)) {
         FActions.SetChecked("ActDeviceOffLine", !checked);
         return;
     }
@@ -187,6 +202,7 @@ void TController::ActDeviceOffLineExecute() {
 }
 
 void TController::ActDeviceChangePortExecute(uint8_t port) {
+    if (RefusedDuringUpdate()) return;
     Repaint();
     if (!CheckSaveOfflineSettings(false)) return;
     ConnectionTimers timers(FLogic.Base(), "ActDeviceChangePortExecute");
@@ -207,6 +223,7 @@ void TController::ActDeviceChangePortExecute(uint8_t port) {
 }
 
 void TController::ActDevicePortExecute() {
+    if (RefusedDuringUpdate()) return;
     RefreshCommPorts();
     std::vector<std::string> paths, names;
     for (const TSerialPortInfo& port : FCommPorts) {

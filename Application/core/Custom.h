@@ -17,6 +17,7 @@
 
 namespace tesk {
 
+class IBoundControl;
 class TCommon;
 
 enum TColorStyle : uint8_t { csDefault, csWindows7, csOffice2010Blue, csOffice2010Silver, csOffice2010Black };
@@ -39,6 +40,8 @@ public:
     virtual int ItemCode(int index) const = 0;
     virtual void Clear() = 0;
     virtual void AddItem(const std::string& text, int code) = 0;
+    // The combo as the binding engine knows it; null while it has no binding.
+    virtual IBoundControl* BoundControl() const { return nullptr; }
 };
 
 class TCustom {

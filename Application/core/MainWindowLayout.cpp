@@ -232,6 +232,12 @@ const std::array<TMenuSwitch, 5> MenuSwitches = {{
     {"ActMainSwitchToDiagnosticCodesAfterConnect", "ActSwitchToDiagnosticCodesAfterConnect"},
 }};
 
+const std::array<TMenuSwitch, 3> ViewMenuItems = {{
+    {"ActMainViewStandard", "ActViewDeviceStandard"},
+    {"ActMainViewPlus", "ActViewDevicePlus"},
+    {"ActMainViewPro", "ActViewDevicePro"},
+}};
+
 const std::vector<TMenuEntry>& ApplicationMenuLeft() {
     static const std::vector<TMenuEntry> entries = [] {
         std::vector<TMenuEntry> languages;

@@ -65,6 +65,8 @@ struct TMenuSwitch {
     const char* ControllerAction;
 };
 extern const std::array<TMenuSwitch, 5> MenuSwitches;
+// The menu's window views mirror the controller's view actions the same way.
+extern const std::array<TMenuSwitch, 3> ViewMenuItems;
 
 // The 16 language actions with their codes and English names, in menu order.
 struct TLanguageAction {

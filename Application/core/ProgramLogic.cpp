@@ -1,5 +1,6 @@
 #include "Application/core/ProgramLogic.h"
 
+#include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "Application/core/Custom.h"
 #include "Device/Manager.h"
@@ -59,6 +60,9 @@ bool TProgramLogic::PageActive(const std::string& pageName) const {
 }
 
 void TProgramLogic::TranslateUI() {
+    // The settings' hints become their long descriptions in the current language, or plain again.
+    if (FOnCreateHTMLHint) FOnCreateHTMLHint();
+    Bindings().UpdateBindingsForExtraHints(Config() != nullptr && Config()->ShowExtraHints);
     AllPagesRetranslateUI();
     if (FOnTranslateUI) FOnTranslateUI();
 }

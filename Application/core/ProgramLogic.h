@@ -22,6 +22,8 @@ public:
     void SetController(TController* controller);
     // The user interface's own part of a retranslation (main window, readings panel).
     void SetOnTranslateUI(std::function<void()> handler) { FOnTranslateUI = std::move(handler); }
+    // Makes sure the main window's rich hint window exists before the long descriptions are made.
+    void SetOnCreateHTMLHint(std::function<void()> handler) { FOnCreateHTMLHint = std::move(handler); }
 
     // ---- Timers: the controller's
     void StopTimerMain(bool& mainTimer, const std::string& sender) override;
@@ -52,6 +54,7 @@ public:
 private:
     TController* FController = nullptr;
     std::function<void()> FOnTranslateUI;
+    std::function<void()> FOnCreateHTMLHint;
 };
 
 } // namespace tesk

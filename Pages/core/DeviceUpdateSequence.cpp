@@ -45,13 +45,16 @@ bool TDeviceUpdateSequence::Start(const TUpdateFile* file, bool fast, bool gasEc
         FHost.Warning(_("Incorrect update file"), InvalidUpdateFileText(file->Exists));
         return false;
     }
-    if (!CheckFileDevice(*file)) return false;
+    // The page may list its files afresh while the questions and the bootloader's start handle
+    // events: the update works on its own copy of the chosen file, bytes included.
+    const TUpdateFile chosen = *file;
+    if (!CheckFileDevice(chosen)) return false;
     FGasEcu = gasEcu;
     FState = TUpdatePageState::Confirming;
     const bool production = FHost.ProductionVersion();
     if (!production) {
         const std::string text =
-            UpdateQuestionText({fast, FHost.BaudRateText(fast), FHost.DeviceText(), file->ReleaseDate, file->Firmware});
+            UpdateQuestionText({fast, FHost.BaudRateText(fast), FHost.DeviceText(), chosen.ReleaseDate, chosen.Firmware});
         if (!FHost.AskYesNo(_("Update firmware"), text)) {
             FHost.Warning("", _("Update cancelled"));
             if (FHost.BootloaderMode()) FHost.InitCommunication();
@@ -77,7 +80,7 @@ bool TDeviceUpdateSequence::Start(const TUpdateFile* file, bool fast, bool gasEc
         return false;
     }
     FState = TUpdatePageState::Preparing;
-    return Prepare(*file, fast);
+    return Prepare(chosen, fast);
 }
 
 bool TDeviceUpdateSequence::Prepare(const TUpdateFile& file, bool fast)

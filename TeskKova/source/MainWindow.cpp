@@ -145,11 +145,21 @@ void TFormMainTeskKova::CreateRibbon() {
             mine->setChecked(theirs->isChecked());
             mine->setEnabled(theirs->isEnabled());
         }
+        // The window views follow the stored view, or the connected controller's.
+        if (QAction* select = Action("ActMenuViewSelect")) select->trigger();
+        SyncViewMenuItems();
     });
     for (const TMenuSwitch& sw : MenuSwitches) {
         QAction* mine = FOwnActions->Action(sw.WindowAction);
         connect(mine, &QAction::triggered, this, [this, sw] {
             if (QAction* theirs = Action(sw.ControllerAction)) theirs->trigger();
+        });
+    }
+    for (const TMenuSwitch& view : ViewMenuItems) {
+        QAction* mine = FOwnActions->Action(view.WindowAction);
+        connect(mine, &QAction::triggered, this, [this, view] {
+            if (QAction* theirs = Action(view.ControllerAction)) theirs->trigger();
+            SyncViewMenuItems();
         });
     }
     if (QMenu* ports = FRibbon->DropDownMenu("AdvGwBDevicePort")) {
@@ -183,6 +193,16 @@ void TFormMainTeskKova::CreateRibbon() {
     FRibbon->SetCornerWidget(readingsButton);
 }
 
+void TFormMainTeskKova::SyncViewMenuItems() {
+    for (const TMenuSwitch& view : ViewMenuItems) {
+        QAction* mine = FOwnActions->Action(view.WindowAction);
+        QAction* theirs = Action(view.ControllerAction);
+        if (!mine || !theirs) continue;
+        mine->setChecked(theirs->isChecked());
+        mine->setEnabled(theirs->isEnabled());
+    }
+}
+
 int TFormMainTeskKova::AddPage(const std::string& pageName, QWidget* contents) {
     // The window owns the page from here on, also when its name is refused.
     std::unique_ptr<QWidget> owned(contents);
@@ -200,6 +220,8 @@ int TFormMainTeskKova::AddPage(const std::string& pageName, QWidget* contents) {
 
 void TFormMainTeskKova::FormStart() {
     LogHistoryFrom("FMainTeskKova", "TFormMainTeskKova.FormStart");
+    // Every control bound to a setting with a long description shows it as its hint.
+    if (FLogic) FLogic->Bindings().PrepareBindingsForExtraHints();
     SelectInitialPages();
     const QString caption = Q(FormatProgramVersion(TProgramVersionFormatOption::pfoFull));
     // No application display name: Qt would append it to every title, the state-bearing one too.
@@ -223,6 +245,8 @@ void TFormMainTeskKova::FormStart() {
     check("ActShowExtraHints", FConfig.ShowExtraHints);
     check("ActSwitchToDiagnosticCodesAfterConnect", FConfig.SwitchToDiagnosticCodesAfterConnect);
     check("ActDeviceOffLine", FConfig.OfflineMode);
+    if (FController) FController->UpdateViewMenuActions(FController->StoredWindowView());
+    SyncViewMenuItems();
     FRibbon->SetTabCaption(rtOBD, Q(OBDTabCaption(false, true)));
     // The language the user chose last time.
     if (FController) FController->LanguageChange(FConfig.Language, false);
@@ -374,6 +398,8 @@ void TFormMainTeskKova::ApplyStandalone() {
     live->setEnabled(false);
     SetActionShown(live, false);
     if (auto* button = FRibbon->findChild<QPushButton*>("BtnReadings")) button->hide();
+    // The controller's commands for the controller's own pages and settings do not apply.
+    if (FController) FController->HideActionsStandaloneAtStart();
     if (FReadingsPanel) FReadingsPanel->HidePanelsStandaloneAtStart();
     std::vector<std::string> quick = StandaloneQuickActions();
     quick.insert(quick.end(), StandaloneMenuSwitches().begin(), StandaloneMenuSwitches().end());
@@ -418,6 +444,7 @@ void TFormMainTeskKova::DevicePortUpdatePerform() {
     }
     if (auto* locked = FReadings->findChild<QLabel*>("LblStatusDeviceLocked"))
         locked->setToolTip(Q(DeviceLockedHint(port)));
+    if (FController) FController->UpdateConnectionActions(none);
 }
 
 void TFormMainTeskKova::DeviceListPorts(const std::vector<std::string>& paths, const std::vector<std::string>& names) {

@@ -146,6 +146,8 @@ protected:
 
 private:
     void CreateRibbon();
+    // The menu's window views take the check marks and enabled states of the controller's.
+    void SyncViewMenuItems();
     void SelectInitialPages();
     void PlaceFromSettings();
     void ShowPage(const std::string& pageName);

@@ -16,9 +16,11 @@
 
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
+#include "Application/core/Custom.h"
 #include "Application/core/ProgramLogic.h"
 #include "Application/ui/QtController.h"
 #include "Application/ui/QtFormFactory.h"
+#include "Bootloader/ModuleBootloader.h"
 #include "Device/Manager.h"
 #include "Model/UserWrite.h"
 #include "Pages/DlgDiagnosticSettings.h"
@@ -26,6 +28,7 @@
 #include "Pages/DlgMapCorrConfig.h"
 #include "Pages/PageStatus.h"
 #include "Teskapp/DlgReadings.h"
+#include "Teskapp/ExtraHints.h"
 #include "Teskapp/core/DriverPanelRules.h"
 #include "Teskapp/core/StatusPageRules.h"
 #include "Recorder/DataRecorder.h"
@@ -61,23 +64,41 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     QApplication::processEvents();
 
     FConfig = std::make_unique<TConfig>(common);
+    // The edition: its catalogues, minimum firmware versions and look, before the recorder.
+    FCustom = std::make_unique<TCustom>(common);
     FManager = std::make_unique<TManager>();
     FManager->SetCommon(&common);
     FLogic = std::make_unique<TProgramLogic>(*FManager);
     FLogic->SetCommon(&common);
     FLogic->SetUserInterface(FUserInterface.get());
     FLogic->SetConfig(FConfig.get());
+    FLogic->SetCustom(FCustom.get());
     FLogic->SetCommandLine(args);
     FLogic->SetDeviceLocked([logic = FLogic.get()] {
         return UserReadInt(logic->Setup().Tesk().UIState(), "RealDeviceIsLocked") != 0;
     });
     FLogic->SetInjectorTestRunning(
         [logic = FLogic.get()] { return UserRead([logic] { return logic->Setup().Tesk().WorkTypeGasInjsEfficiencyTestActive(); }); });
+    FLogic->SetOnPrepareExtraHints([logic = FLogic.get()] {
+        TVariableList& ui = *logic->UIState();
+        TExtraHints::Instance().PrepareHints(&ui, &ui, &ui);
+    });
     FLogic->Create();
+    // The bootloader refuses update files older than the edition allows, whichever edition the
+    // connected controller brings.
+    FCustom->SetOnMinimumVersions([&boot = FLogic->Setup().Bootloader()](const std::string& gasEcu,
+                                                                          const std::string& adapter) {
+        boot.SetMinimumFirmwareVersions(gasEcu, adapter);
+    });
+    // A refilled catalogue combo shows its variable's value again.
+    FCustom->SetOnForceBindingEvent([logic = FLogic.get()](ICatalogueCombo& combo) {
+        if (IBoundControl* control = combo.BoundControl()) logic->Bindings().ForceBindingEvent(*control);
+    });
+    FCustom->LoadOBDErrorCodes();
     FLogic->SetAutoSaveChanges(FConfig->AutoSave);
     FRecorder = std::make_unique<TRecorderHookup>(DataRecorder(), *FManager, *FLogic);
 
-    FController = std::make_unique<TController>(*FLogic, *FManager, common, *FConfig, nullptr);
+    FController = std::make_unique<TController>(*FLogic, *FManager, common, *FConfig, FCustom.get());
     FLogic->SetController(FController.get());
     // Unwritten edits the user chooses to keep are written by the controller's Write command.
     FLogic->SetOnWriteCommand([controller = FController.get()] { return controller->ActSettingsWriteExecute(false); });
@@ -89,6 +110,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         *FConfig, [actions = FActions.get()](const std::string& name) { return actions->Action(name); },
         TMainWindowHooks{}, FLogic->AdapterStandalone());
     FWindow->Attach(*FLogic, *FController);
+    FLogic->SetOnCreateHTMLHint([window = FWindow.get()] { TExtraHints::Instance().CreateHTMLHint(window); });
     // The window and everything later put in it (the pages, the readings column) follow the language.
     TFormTranslator::Instance().Translate(FWindow.get());
     FUserInterface->SetMainWindow(FWindow.get());

@@ -1,8 +1,8 @@
 #pragma once
 // The running program: its objects in their fixed creation order (user interface, program
-// settings, device manager, application logic, application controller and its actions, main
-// window, pages), the window's start and its first showing. main() holds one; so does the test
-// that starts the whole program against the simulator.
+// settings, edition, device manager, application logic, application controller and its actions,
+// main window, pages), the window's start and its first showing. main() holds one; so does the
+// test that starts the whole program against the simulator.
 #include "Application/ui/QtDocumentOpener.h"
 
 #include <memory>
@@ -13,6 +13,7 @@ namespace tesk {
 
 class TConfig;
 class TController;
+class TCustom;
 class TFormMainTeskKova;
 class TManager;
 class TProgramLogic;
@@ -45,11 +46,13 @@ public:
     TQtController& Actions() const { return *FActions; }
     TManager& Manager() const { return *FManager; }
     TConfig& Config() const { return *FConfig; }
+    TCustom& Custom() const { return *FCustom; }
 
 private:
     std::unique_ptr<TQtUserInterface> FUserInterface;
     std::unique_ptr<TSplash> FSplash;
     std::unique_ptr<TConfig> FConfig;
+    std::unique_ptr<TCustom> FCustom;
     std::unique_ptr<TManager> FManager;
     std::unique_ptr<TProgramLogic> FLogic;
     std::unique_ptr<TRecorderHookup> FRecorder; // let go after the window, before the logic

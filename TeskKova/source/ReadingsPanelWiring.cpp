@@ -14,10 +14,12 @@
 #include "Services/Common.h"
 #include "Teskapp/FeaturesPanel.h"
 #include "Teskapp/core/DriverPanelRules.h"
+#include "Teskapp/core/FeatureButtons.h"
 #include "Teskapp/ReadingsPanel.h"
 #include "Tesk/TeskModule.h"
 
 #include <QAction>
+#include <QTabWidget>
 
 namespace tesk {
 
@@ -96,8 +98,15 @@ TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic
     features.SetBeep([] { Common().PlayBeep(TMsgDlgType::mtCustom); });
     features.OnCheckFeatureClick = [&window](TVariable& variable, bool& allow) {
         const std::string& name = variable.Name();
-        // The corrections page, which would open on the right tab, is not in the program yet.
-        if (name == "OptionTgasCorrActive" || name == "OptionTredCorrActive") allow = false;
+        if (const char* tabName = CorrectionsTabOfFeature(name)) {
+            // The corrections page opens on the tab of the button's correction.
+            auto* tabs = window.findChild<QTabWidget*>("PgCLinearCorrections");
+            QWidget* tab = tabs ? tabs->findChild<QWidget*>(tabName) : nullptr;
+            if (tab)
+                tabs->setCurrentWidget(tab);
+            else
+                allow = false;
+        }
         if (name == "OBDConfig_1_EE_isAdaptationEnabled") allow = window.Ribbon()->IsTabVisible(rtOBD);
     };
     if (standalone)

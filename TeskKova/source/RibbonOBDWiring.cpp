@@ -39,6 +39,8 @@ void BindRibbonOBDControls(TFormMainTeskKova& window, TProgramLogic& logic, TCon
     auto* protocol = qobject_cast<QComboBox*>(ribbon->Control("CmBOBDProtocol"));
     auto* autoConnect = qobject_cast<QComboBox*>(ribbon->Control("CmBOBDAutoConnect"));
     QWidget* autoConnectPanel = ribbon->Control("PnlOBDAutoConnect");
+    // The box's hint says why auto-connect is unavailable (its handler's): no long description.
+    if (autoConnect) autoConnect->setProperty("tag", -1);
     QWidget* adaptEnable = ribbon->Control("AdvChBOBDAdaptEnable");
     const auto bound = [](QObject* o) -> IBoundControl& { return *TQtBoundControl::For(o); };
     const auto find = [&ui](const char* name) { return ui.FindVariable(name); };

@@ -51,6 +51,12 @@ std::string FeatureButtonHint(const std::string& hint, bool checked) {
     return hint + _(checked ? " - enabled" : " - disabled");
 }
 
+const char* CorrectionsTabOfFeature(const std::string& variable) {
+    if (variable == "OptionTgasCorrActive") return "TbSGasTempCorr";
+    if (variable == "OptionTredCorrActive") return "TbSReducerTempCorr";
+    return nullptr;
+}
+
 bool FeaturesClickAllowed(bool offLine, bool injectorsTestActive, bool updateInProgress) {
     return offLine || (!injectorsTestActive && !updateInProgress);
 }

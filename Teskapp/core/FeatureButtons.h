@@ -40,6 +40,10 @@ uint32_t FeatureButtonColor(const TFeatureColors& colors, bool enabled, bool che
 // The option's hint with the translated " - enabled" or " - disabled".
 std::string FeatureButtonHint(const std::string& hint, bool checked);
 
+// The corrections page's linear-corrections tab a button's option opens on ("TbSGasTempCorr"),
+// null for the other options.
+const char* CorrectionsTabOfFeature(const std::string& variable);
+
 // Clicks run off-line, or while neither the injector efficiency test nor a firmware update runs;
 // otherwise they beep.
 bool FeaturesClickAllowed(bool offLine, bool injectorsTestActive, bool updateInProgress);

@@ -55,6 +55,9 @@ public:
     int ItemCode(int index) const override { return FCombo->itemData(index).toInt(); }
     void Clear() override { FCombo->clear(); }
     void AddItem(const std::string& text, int code) override { FCombo->addItem(Q(text), code); }
+    IBoundControl* BoundControl() const override {
+        return FCombo->findChild<TQtBoundControl*>(QString(), Qt::FindDirectChildrenOnly);
+    }
 
 private:
     QComboBox* FCombo;

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QLinearGradient>
+#include <QPalette>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
@@ -35,17 +37,17 @@ THTMLHint::THTMLHint(QWidget* owner) : QObject(owner), FOwner(owner) {
 
 void THTMLHint::SetSettings(const THTMLHintSettings& settings) {
     FSettings = settings;
-    // The tool tip label takes its look from the application's style sheet.
-    const QString style = QStringLiteral(
-                              "QToolTip { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);"
-                              " border: 1px solid %3; padding: %4px %5px; color: black; }")
-                              .arg(CssColor(settings.ColorTop), CssColor(settings.ColorBottom), CssColor(settings.ShadowColor))
-                              .arg(settings.MarginY)
-                              .arg(settings.MarginX);
-    QString sheet = qApp->styleSheet();
-    const int at = sheet.indexOf(QLatin1String("QToolTip {"));
-    if (at >= 0) sheet.truncate(at);
-    qApp->setStyleSheet(sheet + style);
+    // The tool tip takes the shading from its palette. An application style sheet would do it too,
+    // but it restyles every widget of the program and so changes their sizes.
+    QLinearGradient shade(0, 0, 0, 1);
+    shade.setCoordinateMode(QGradient::ObjectBoundingMode);
+    shade.setColorAt(0, QColor(CssColor(settings.ColorTop)));
+    shade.setColorAt(1, QColor(CssColor(settings.ColorBottom)));
+    QPalette palette = QToolTip::palette();
+    palette.setBrush(QPalette::ToolTipBase, shade);
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    palette.setColor(QPalette::Shadow, QColor(CssColor(settings.ShadowColor)));
+    QToolTip::setPalette(palette);
 }
 
 bool THTMLHint::eventFilter(QObject* watched, QEvent* event) {
@@ -55,7 +57,12 @@ bool THTMLHint::eventFilter(QObject* watched, QEvent* event) {
     const QString tip = widget->toolTip();
     if (tip.isEmpty() || !Qt::mightBeRichText(tip)) return false;
     // A bounded width makes long paragraphs wrap instead of one wide line.
-    const QString html = QStringLiteral("<div style=\"width:%1px\">%2</div>").arg(FSettings.MaxWidth).arg(tip);
+    const QString html = QStringLiteral("<div style=\"width:%1px; margin-left:%2px; margin-right:%2px; "
+                                        "margin-top:%3px; margin-bottom:%3px\">%4</div>")
+                             .arg(FSettings.MaxWidth)
+                             .arg(FSettings.MarginX)
+                             .arg(FSettings.MarginY)
+                             .arg(tip);
     QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), html, widget, {}, FSettings.HideTimeoutMs);
     return true;
 }

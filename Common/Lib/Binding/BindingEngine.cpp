@@ -495,7 +495,9 @@ void TBindingEngine::PrepareBindingsForExtraHints() {
                 const TBinding& b = info->Binding(i);
                 if (b.Property() == "Hint" || b.Options().Contains(boVarHint) || b.Options().Contains(boVarExtra))
                     hinted.push_back(b.Control());
-                else if (!b.Details().Contains(bdSkipVarExtra) &&
+                // A control that has no hint to show (a plain object standing for a button) is
+                // left out rather than failing the window's start.
+                else if (!b.Details().Contains(bdSkipVarExtra) && b.Control()->FindProperty("Hint") &&
                          std::find(controls.begin(), controls.end(), b.Control()) == controls.end())
                     controls.push_back(b.Control());
             }

@@ -389,8 +389,12 @@ TEST_F(EngineFixture, ExtraHintsBindTheHintOfControlsWithoutOne) {
     engine.Bind(var, combo, "ItemIndex", {boReadOnly, boIntValue});
     engine.Bind(var, combo, "Hint", {boReadOnly, boVarDesc});
     engine.Bind(var, skipped, "Tag", {boReadOnly, boIntValue});
+    // An object that has no hint to show is left out, not refused.
+    FakeBoundControl hintless("infoObject", "TObject", &page);
+    hintless.Prop("Tag", K::pkInteger, 0);
+    engine.Bind(var, hintless, "Tag", {boReadOnly, boIntValue});
     engine.PrepareBindingsForExtraHints();
-    EXPECT_EQ(engine.BindingsOf(var).size(), 5u);
+    EXPECT_EQ(engine.BindingsOf(var).size(), 6u);
     EXPECT_EQ(engine.BindingsOf(var).back()->Control(), &edit);
 
     engine.UpdateBindingsForExtraHints(true);

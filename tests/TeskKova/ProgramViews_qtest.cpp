@@ -1,0 +1,132 @@
+// The whole program off-line or for the OBD adapter alone, without a device: the window views
+// chosen from the application menu bring up their tabs, the adapter-only program hides the
+// controller's commands, the gas and reducer temperature feature buttons open the corrections
+// page on their tabs, and the settings' long descriptions become their controls' hints.
+#include <QtTest>
+
+#include <QAction>
+#include <QComboBox>
+#include <QTabWidget>
+
+#include <filesystem>
+
+#include "Application/core/Config.h"
+#include "Application/core/Controller.h"
+#include "Application/core/MainWindowLayout.h"
+#include "Application/core/ProgramLogic.h"
+#include "Application/ui/QtController.h"
+#include "MainWindow.h"
+#include "Pages/PageMap.h"
+#include "Program.h"
+#include "QTestMain.h"
+#include "SimulatedProgram.h"
+#include "Teskapp/ExtraHints.h"
+#include "Teskapp/FeaturesPanel.h"
+#include "TestFolder.h"
+#include "Widgets/ActionSet.h"
+#include "Widgets/Ribbon.h"
+
+namespace ProgramViews_qtest {
+
+using namespace tesk;
+
+class ProgramViewsTest : public QObject {
+    Q_OBJECT
+
+    std::filesystem::path root;
+
+    // Started off-line, as a user who left it so: the first tick has run the logic's start.
+    static void StartOffLine(TProgram& program) {
+        program.Config().OfflineMode = true;
+        program.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
+        QTRY_VERIFY(program.Logic().SendUIStateChange());
+    }
+
+private slots:
+    void initTestCase() { root = NewProgramTestFolder("tesk-views-"); }
+    void cleanupTestCase() { std::filesystem::remove_all(root); }
+
+    void offLineTheMenusWindowViewsBringUpTheirTabs() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        struct Case {
+            const char* item;
+            bool inOut, obd;
+        };
+        for (const Case& c : {Case{"ActMainViewPlus", true, false}, Case{"ActMainViewPro", true, true},
+                              Case{"ActMainViewStandard", false, false}}) {
+            window.Action(c.item)->trigger();
+            QVERIFY2(window.Ribbon()->IsTabVisible(rtInOut) == c.inOut, c.item);
+            QVERIFY2(window.Ribbon()->IsTabVisible(rtOBD) == c.obd, c.item);
+            // Off-line every view may be chosen; the chosen one alone is checked.
+            for (const TMenuSwitch& view : ViewMenuItems) {
+                QAction* item = window.Action(view.WindowAction);
+                QVERIFY(item->isEnabled());
+                QCOMPARE(item->isChecked(), std::string(view.WindowAction) == c.item);
+            }
+        }
+        QCOMPARE(program.Config().WindowView, static_cast<int32_t>(wvDeviceStandard));
+    }
+
+    void theAdapterOnlyProgramHidesTheControllersCommands() {
+        TProgram program({"-ADAPTERONLY"});
+        program.Window().FormStart();
+        for (const char* name : {"ActConfigBasic", "ActCalibrationMap", "ActFileLoadConfig", "ActDeviceLock",
+                                 "ActMenuViewSelect", "ActOBDAdaptation"}) {
+            QAction* action = program.Actions().Action(name);
+            QVERIFY2(!IsActionShown(action) && !action->isEnabled(), name);
+        }
+        QVERIFY(IsActionShown(program.Actions().Action("ActOBDLiveData")));
+    }
+
+    void temperatureFeatureButtonsOpenTheCorrectionsPageOnTheirTab() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        auto* tabs = window.findChild<QTabWidget*>("PgCLinearCorrections");
+        QVERIFY(tabs);
+        auto* gas = window.findChild<TFeatureButton*>("BtnFeature_OptionTgasCorrActive");
+        auto* reducer = window.findChild<TFeatureButton*>("BtnFeature_OptionTredCorrActive");
+        QVERIFY(gas && reducer);
+        tabs->setCurrentWidget(tabs->findChild<QWidget*>("TbSReducerTempCorr"));
+        QTest::mouseClick(gas, Qt::LeftButton);
+        QCOMPARE(window.ActivePage(), std::string("PageCorrections"));
+        QCOMPARE(tabs->currentWidget()->objectName(), QString("TbSGasTempCorr"));
+        program.Actions().Action("ActDeviceStatus")->trigger();
+        QTest::mouseClick(reducer, Qt::LeftButton);
+        QCOMPARE(window.ActivePage(), std::string("PageCorrections"));
+        QCOMPARE(tabs->currentWidget()->objectName(), QString("TbSReducerTempCorr"));
+    }
+
+    void longDescriptionsBecomeTheSettingsHintsInTheProgramsHintWindow() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        auto* cylinders = window.findChild<QComboBox*>("CmBConfCylindersCount");
+        QVERIFY(cylinders);
+        QTRY_VERIFY(cylinders->toolTip().contains("<b>Number of cylinders</b>"));
+        QVERIFY(cylinders->toolTip().contains("Enter amount of cylinders."));
+
+        // The one rich hint window, with its settings; the map page's grid hints are rich text too.
+        auto* hint = window.findChild<THTMLHint*>(kMainHTMLHint.Name);
+        QVERIFY(hint);
+        QCOMPARE(hint->Settings().HideTimeoutMs, 10000);
+        QCOMPARE(hint->Settings().MaxWidth, 320);
+        auto* map = window.findChild<TPageMap*>("PageMap");
+        QVERIFY(map);
+        QVERIFY(map->ZeraCellHint(1, 1).contains("&lt;=") || map->ZeraCellHint(1, 1).contains("&gt;"));
+
+        // Switched off, the plain hint comes back.
+        QAction* option = program.Actions().Action("ActShowExtraHints");
+        QVERIFY(option->isChecked());
+        option->trigger();
+        QVERIFY(!program.Config().ShowExtraHints);
+        QTRY_VERIFY(!cylinders->toolTip().contains("<b>"));
+    }
+};
+
+TESK_QTEST_MAIN(ProgramViewsTest)
+} // namespace ProgramViews_qtest
+#include "ProgramViews_qtest.moc"
