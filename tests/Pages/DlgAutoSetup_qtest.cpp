@@ -317,14 +317,12 @@ private slots:
         TEventEngine events(r.rig.logic.Bindings());
         // The controller's offset hook, as the program keeps it: the page installs it, a fuel
         // choice runs it.
-        std::function<void()> offsetHook;
+        THook<> offsetHook;
         TEngineConfiguration::THost engineHost{[] { return TReleaseContext{true, "K"}; }, {}, {}};
-        engineHost.changeOffset = [&offsetHook] {
-            if (offsetHook) offsetHook();
-        };
+        engineHost.changeOffset = [&offsetHook] { offsetHook(); };
         TEngineConfiguration engine(events, r.rig.logic.Setup().Tesk().UIState(), engineHost);
         TPageAutoSetup::THost host;
-        host.setOffsetHook = [&offsetHook](std::function<void()> hook) { offsetHook = std::move(hook); };
+        host.setOffsetHook = [&offsetHook](std::function<void()> hook) { return offsetHook.Connect(std::move(hook)); };
         TPageAutoSetup page(&r.rig.logic, events, host);
         r.rig.logic.AllPagesInitDependencies();
         page.resize(TBasePage::kFormWidth + 200, TBasePage::kFormHeight + 150);

@@ -132,7 +132,7 @@ private slots:
         QVERIFY(page.findChild<QPushButton*>("BtBUpdateOpenFile")->isVisible());
         QVERIFY(!page.findChild<QPushButton*>("BtBUpdateCancel")->isVisible());
         // A controller whose boot version calls for "*.uqc" files: the dialog opens on those.
-        device->SetUpgraderFileExtension("*.uqc");
+        rig.logic.Setup().Bootloader().Device()->SetUpgraderFileExtension("*.uqc");
         page.findChild<QPushButton*>("BtBUpdateOpenFile")->click(); // cancelled
         QCOMPARE(rig.ui.fileDialogs.size(), size_t(2));
         QCOMPARE(rig.ui.fileDialogs[1].request.FilterIndex, 2);

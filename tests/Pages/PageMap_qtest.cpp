@@ -262,9 +262,8 @@ private slots:
     void calibrationPagesTakeTheirControllerHooksWithThem() {
         test::LogicRig rig;
         QVERIFY(rig.Connect());
-        RigControllerLogic controllerLogic(rig);
-        TConfig config{rig.common};
-        TController controller(controllerLogic, rig.manager, rig.common, config, nullptr);
+        test::RigController rc(rig);
+        TController& controller = rc.controller;
         rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
         rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
         {
