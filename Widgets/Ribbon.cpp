@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -267,7 +268,39 @@ QToolButton* TRibbonApplicationMenu::AddItem(QVBoxLayout* column, QAction* actio
     });
     column->addWidget(button);
     if (column == FLeft) TieVisibility(button, action);
+    ShowCheckState(button);
     return button;
+}
+
+namespace {
+// The style's own check box, on or off, as an item's icon.
+QIcon MenuCheckGlyph(QWidget* w, bool on) {
+    const int size = w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w);
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QStyleOptionButton option;
+    option.initFrom(w);
+    option.rect = pixmap.rect();
+    option.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
+    w->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, w);
+    return QIcon(pixmap);
+}
+} // namespace
+
+void TRibbonApplicationMenu::ShowCheckState(QToolButton* item) {
+    if (auto old = FCheckWatch.find(item); old != FCheckWatch.end()) {
+        QObject::disconnect(old->second);
+        FCheckWatch.erase(old);
+    }
+    QAction* action = item->defaultAction();
+    if (action == nullptr || !action->isCheckable()) return;
+    // After the item took the action's own (empty) icon on each change.
+    auto paint = [item, action] {
+        if (item->defaultAction() == action) item->setIcon(MenuCheckGlyph(item, action->isChecked()));
+    };
+    FCheckWatch[item] = connect(action, &QAction::changed, item, paint);
+    paint();
 }
 
 void TRibbonApplicationMenu::SetQuickStart(const std::vector<std::string>& actionNames) {
@@ -279,6 +312,7 @@ void TRibbonApplicationMenu::SetQuickStart(const std::vector<std::string>& actio
         // One action per item: a second one would give the item a drop-down arrow.
         for (QAction* old : item->actions()) item->removeAction(old);
         item->setDefaultAction(action);
+        ShowCheckState(item);
     }
 }
 

@@ -64,10 +64,13 @@ protected:
 
 private:
     QToolButton* AddItem(QVBoxLayout* column, QAction* action);
+    // An item of an on/off action shows its state as a check box beside its text.
+    void ShowCheckState(QToolButton* item);
     TActionLookup FLookup;
     QVBoxLayout* FLeft = nullptr;
     QVBoxLayout* FRight = nullptr;
     std::vector<QToolButton*> FQuickItems;
+    std::map<QToolButton*, QMetaObject::Connection> FCheckWatch;
 };
 
 class TRibbon : public QWidget {

@@ -268,6 +268,15 @@ private slots:
         QCOMPARE(menu->QuickStartItemCount(), 11);
         QCOMPARE(menu->QuickStartItem(0)->defaultAction(), actions.Action("ActQuickConfigAutoSetup"));
         QCOMPARE(menu->QuickStartItem(10)->defaultAction(), actions.Action("ActMainSwitchToDiagnosticCodesAfterConnect"));
+        // An on/off item shows its state: a check box on or off beside its text.
+        QAction* onOff = actions.Action("ActMainSwitchToDiagnosticCodesAfterConnect");
+        QVERIFY(onOff->isCheckable());
+        onOff->setChecked(true);
+        const QImage on = menu->QuickStartItem(10)->icon().pixmap(16).toImage();
+        onOff->setChecked(false);
+        const QImage off = menu->QuickStartItem(10)->icon().pixmap(16).toImage();
+        QVERIFY(!on.isNull() && !off.isNull());
+        QVERIFY(on != off);
 
         std::vector<std::string> alone = StandaloneQuickActions();
         alone.insert(alone.end(), StandaloneMenuSwitches().begin(), StandaloneMenuSwitches().end());
