@@ -414,11 +414,11 @@ private slots:
         QVERIFY(status);
         auto backlight = [status] { return status->DriverPanel().Shape("QvwRgbShpLedSwitchColor")->State.Shown; };
         QVERIFY(!backlight());
-        QAction* offLine = program.Actions().Action("ActDeviceOffLine");
-        offLine->trigger();
+        // No serial port here, so the Off-line command itself is disabled: its handler goes off-line.
+        program.Controller().MarkDeviceOffline(true, true);
         QVERIFY(program.Manager().OffLineMode());
         QTRY_VERIFY(backlight());
-        offLine->trigger();
+        program.Controller().MarkDeviceOffline(false, true);
         QVERIFY(!program.Manager().OffLineMode());
         QTRY_VERIFY(!backlight());
     }
