@@ -17,11 +17,13 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QSlider>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 using namespace tesk;
@@ -85,9 +87,17 @@ void BM_CleaningHolds(benchmark::State& state) {
         const int roundMs = kCylinders * cylinderMs + kDelayMs;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 250 + cylinderMs + kRounds * roundMs + 200) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The loop sleeps between events like the program's own: processEvents with a time limit
+        // returns at once when nothing is queued, and a loop spinning on it took a core from the
+        // page's timer it measures. The heartbeat wakes it to look at the clock.
+        QTimer heartbeat;
+        heartbeat.start(5);
+        const auto runUntil = [&](const std::function<bool()>& done) {
+            while (!done()) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        };
+        runUntil([&] { return clock.elapsed() >= 250 + cylinderMs + kRounds * roundMs + 200; });
         active->click();
-        while (page.CleaningTimer().isActive() && clock.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        runUntil([&] { return !page.CleaningTimer().isActive() || clock.elapsed() >= 60000; });
 
         std::lock_guard lock(receiptsLock);
         for (size_t i = 0; i + 1 < receipts.size(); ++i) {

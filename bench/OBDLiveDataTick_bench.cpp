@@ -1,7 +1,9 @@
 // One UI tick of the OBD live data page while the car runs: all 26 values (with the UEGO ratios)
 // change, the binding pass updates the displays and boxes, and the page repaints at 1280 x 800.
 // Goal: under 5 ms a tick (the time per iteration, and longest_ms, against goal_ms). values_shown counts the displays
-// that show a value rather than "-----" (26 expected with the simulator's car). Run:
+// that show a value rather than "-----": those of the PIDs the car supports (values_expected, 19 of
+// the 26 with the simulator's car; the other seven stay "-----" as on a real car without them).
+// The benchmark fails when a supported value is not shown or an unsupported one is. Run:
 //   ./build-bench/bench/OBDLiveDataTick_bench
 #include "Application/core/AccessoryHosts.h"
 #include "Application/core/Logic.h"
@@ -20,11 +22,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 using namespace tesk;
 
 namespace {
+
+bool gFailed = false;
 
 bool ConnectCar(test::LogicRig& rig, TModuleOBD& obd) {
     if (!obd.DoAction(doACT_OBD_CONNECT)) return false;
@@ -59,9 +64,10 @@ void BM_LiveDataTick(benchmark::State& state) {
         for (const char* name : {row.variable, row.companion})
             if (*name) values.push_back(&obd->UIState().Var(name));
     }
-    // All shown, whichever extra value the page shows now.
+    // All read from the car, whichever extra value the page shows now: written to the device as
+    // the "Read from OBD" boxes do (a display shows its value only while the device reads it).
     for (const TOBDLiveRow& row : OBDLiveRows())
-        ProgramWrite(obd->UIState().GetOBDAllow(row.pid), [](TVariable& v) { v.SetIntValue(1); });
+        if (!OBDWriteAllow(*obd, row.pid, true)) return state.SkipWithError("the device refused a PID");
     engine.ForceBindingEvents("PageOBDLiveData");
 
     int tick = 0;
@@ -77,11 +83,23 @@ void BM_LiveDataTick(benchmark::State& state) {
         longest = std::max(longest, took.count());
         state.SetIterationTime(took.count() / 1000.0);
     }
-    int shown = 0;
-    for (const TOBDLiveRow& row : OBDLiveRows())
-        if (row.inDictionary)
-            if (auto* d = page.findChild<TDigitalDisplay*>(QString("DgDOBD") + row.shortName); d && d->text() != "-----") ++shown;
+    int shown = 0, expected = 0;
+    std::string wrong;
+    for (const TOBDLiveRow& row : OBDLiveRows()) {
+        if (!row.inDictionary) continue;
+        const bool supported = UserRead([&] { return obd->UIState().GetOBDPIDSupported(row.pid); });
+        auto* d = page.findChild<TDigitalDisplay*>(QString("DgDOBD") + row.shortName);
+        const bool showsValue = d && d->text() != "-----";
+        expected += supported ? 1 : 0;
+        shown += showsValue ? 1 : 0;
+        if (showsValue != supported) wrong += std::string(" ") + row.shortName;
+    }
+    if (!wrong.empty()) {
+        gFailed = true;
+        state.SkipWithError(("shown against the car's PIDs:" + wrong).c_str());
+    }
     state.counters["values_changed"] = static_cast<double>(values.size());
+    state.counters["values_expected"] = expected;
     state.counters["values_shown"] = shown;
     state.counters["longest_ms"] = longest;
     state.counters["goal_ms"] = 5;
@@ -91,5 +109,6 @@ BENCHMARK(BM_LiveDataTick)->UseManualTime()->Unit(benchmark::kMillisecond)->MinT
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunQtBenchmarks(argc, argv);
+    const int result = RunQtBenchmarks(argc, argv);
+    return gFailed ? 1 : result;
 }

@@ -3,17 +3,25 @@
 // reports it exposed. The simulated controller answers on a pseudo-terminal so the program finds
 // its port. Run under a real X server (xvfb-run -a): the offscreen platform would not measure
 // a window system's showing.
+// FirstReadings: from the start until the readings column shows the controller's first readings,
+// against the simulator on a pseudo-terminal paced at 38400 baud in a child process (the port
+// search, the connection and the first poll included). Goal: within 1 s (the time per start
+// and longest_ms against goal_ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QIcon>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
 #include <QWindow>
 
 #include <filesystem>
 #include <memory>
 
+#include "Device/Manager.h"
 #include "MainWindow.h"
+#include "PacedSimulator.h"
 #include "Program.h"
 #include "QtBenchMain.h"
 #include "Services/Resources.h"
@@ -58,9 +66,53 @@ void ProgramStart(benchmark::State& state) {
     std::filesystem::remove_all(root, ec);
 }
 
+void FirstReadings(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        state.SkipWithError("needs an X server: run it under xvfb-run -a");
+        return;
+    }
+    const std::filesystem::path root = NewTestFolder("tesk-readings-bench-");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((root / "config").string()));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "data").string()));
+    bench::PacedSimulatorProcess line(38400);
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        auto program = std::make_unique<TProgram>(std::vector<std::string>{"--port", line.Path()});
+        auto* rpm = program->Window().findChild<QLabel*>("Lbl_PanelMainReadingsRPM");
+        if (!rpm) {
+            state.SkipWithError("no readings column");
+            return;
+        }
+        const QString none = rpm->text();
+        program->Show();
+        // Sleeps between events as the program's own loop does; the heartbeat looks at the label.
+        QTimer heartbeat;
+        heartbeat.start(5);
+        while (!(program->Manager().DeviceCompatible() && rpm->text() != none) && elapsed.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
+        if (rpm->text() == none) {
+            state.SkipWithError("no readings within 30 s");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        longest = std::max(longest, seconds * 1000);
+        program.reset();
+        QApplication::processEvents();
+    }
+    state.counters["longest_ms"] = longest;
+    state.counters["goal_ms"] = 1000;
+    line.Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
+
 } // namespace
 
 BENCHMARK(ProgramStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstReadings)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return RunQtBenchmarks(argc, argv, {}, TQtPlatform::AsSet);

@@ -9,7 +9,7 @@
 //   over the pseudo-terminal; counter cpu_goal_pct), and how often it was woken per poll;
 // - one auto-save of the configuration and calibration blocks: how long it takes on the line, the
 //   longest time the variables' lock was held meanwhile, and how long a user's edit made during it
-//   took.
+//   took (goal: both below 1 ms, counter lock_goal_ms).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -118,6 +118,7 @@ void Measure(benchmark::State& state, TeskWiredRig& rig, unsigned baud) {
         state.counters["flush_ms"] = Ms(page.took);
         state.counters["flush_lock_hold_ms"] = Ms(variables.LongestHold());
         state.counters["edit_during_flush_ms"] = Ms(edit);
+        state.counters["lock_goal_ms"] = 1.0;
     }
     rig.StopPolling();
 }

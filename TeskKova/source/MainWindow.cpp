@@ -439,11 +439,10 @@ void TFormMainTeskKova::DevicePortUpdatePerform() {
     const bool exists = !PortExistenceShown(none, compatible) || (FHooks.PortListed && FHooks.PortListed(port));
     if (QAction* portAction = Action("ActDevicePort"))
         portAction->setText(Q(PortCaption(none, port, compatible, exists)));
-    if (auto* connected = FReadings->findChild<QLabel*>("LblStatusDeviceConnected")) {
-        connected->setText(compatible ? Q(DeviceConnectedText(port)) : QString());
-    }
-    if (auto* locked = FReadings->findChild<QLabel*>("LblStatusDeviceLocked"))
-        locked->setToolTip(Q(DeviceLockedHint(port)));
+    if (!FLblDeviceConnected) FLblDeviceConnected = FReadings->findChild<QLabel*>("LblStatusDeviceConnected");
+    if (!FLblDeviceLocked) FLblDeviceLocked = FReadings->findChild<QLabel*>("LblStatusDeviceLocked");
+    if (FLblDeviceConnected) FLblDeviceConnected->setText(compatible ? Q(DeviceConnectedText(port)) : QString());
+    if (FLblDeviceLocked) FLblDeviceLocked->setToolTip(Q(DeviceLockedHint(port)));
     if (FController) FController->UpdateConnectionActions(none);
 }
 

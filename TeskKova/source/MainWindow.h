@@ -12,7 +12,9 @@
 #include "ProgramPages.h"
 #include "Widgets/Ribbon.h"
 
+#include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -170,6 +172,8 @@ private:
     QScrollArea* FScroll = nullptr;
     TRWNotebook* FNotebook = nullptr;
     QWidget* FReadings = nullptr;
+    // The readings column's connection labels, looked up once (the port caption runs every tick).
+    QPointer<QLabel> FLblDeviceConnected, FLblDeviceLocked;
     TCtlReadingsPanel2* FReadingsPanel = nullptr;
     QPushButton* FBtnDebugBindingErrors = nullptr;
     TWaitStatusPanel* FWaitPanel = nullptr;

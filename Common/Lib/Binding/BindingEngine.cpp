@@ -357,7 +357,7 @@ void TBindingEngine::UpdateBoundControl(TBinding& binding) {
     Update(work);
 }
 
-void TBindingEngine::RunPass(const char* pass, const Select& select, bool firstOnly) {
+void TBindingEngine::RunPass(const char* pass, const Select& select, bool firstOnly, bool markedOnly) {
     if (!OnUIThread()) {
         Mark(select);
         return;
@@ -368,7 +368,7 @@ void TBindingEngine::RunPass(const char* pass, const Select& select, bool firstO
         for (auto& info : FBoundVars) {
             for (size_t i = 0; i < info->BindingCount(); ++i) {
                 const std::shared_ptr<TBinding>& b = info->Shared(i);
-                if (!select(*b)) continue;
+                if ((markedOnly && !b->RequiresUpdate()) || !select(*b)) continue;
                 // The mark goes before the read: a change after the read marks it again.
                 b->TakeMark();
                 work.push_back({b, b->Snapshot()});
@@ -414,7 +414,7 @@ void TBindingEngine::ProcessBindingEvents(const std::string& pageName,
     };
     // The tick's pass leaves no line per binding: they would push out of the history, every 50 ms,
     // the lines a person reads after a crash.
-    RunPass(nullptr, [&](const TBinding& b) { return b.RequiresUpdate() && Matches(b, pageName) && shown(b); });
+    RunPass(nullptr, [&](const TBinding& b) { return Matches(b, pageName) && shown(b); }, false, true);
 }
 
 void TBindingEngine::ForceBindingEvents(const std::string& pageName) {

@@ -89,8 +89,9 @@ private:
     using Select = std::function<bool(const TBinding&)>;
     // Collects (and unmarks) the selected bindings under the lock, then updates them without it,
     // logging "<pass>: control <= variable" before each (a null pass logs nothing). Off the UI
-    // thread it marks them instead.
-    void RunPass(const char* pass, const Select& select, bool firstOnly = false);
+    // thread it marks them instead. markedOnly: unmarked bindings are passed over without asking
+    // select (the tick's pass walks every binding, of which few are marked).
+    void RunPass(const char* pass, const Select& select, bool firstOnly = false, bool markedOnly = false);
     void Update(Work& work);
     void Mark(const Select& select);
     void Forget(IBoundControl& control);

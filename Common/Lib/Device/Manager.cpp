@@ -51,10 +51,6 @@ TManager::TManager(std::shared_ptr<IComPortDevice> portDevice)
     port.SetLockingStrategy(lsReadDataWithControl);
     port.SetReadOneByte(true);
     port.SetDebug(false);
-    // The polling thread holds the manager's lock over its step but not across the line: the UI
-    // thread takes it between two exchanges. Not while the step holds the variables' lock,
-    // which must not be held when the manager's is taken back.
-    port.SetLetGo(&FAtomicSection, [this] { return FTimerThread->InWorkerThread() && !VariablesLock().HeldByCaller(); });
 
     FTimerThread->SetInterval(10);
     FTimerThread->SetDelayType(dtNormalSleep);

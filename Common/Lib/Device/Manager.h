@@ -8,9 +8,9 @@
 // run there (reconnect) or on the UI thread (connect command, port search). Three re-entrant
 // locks, always taken in this order: the manager's lock (AtomicSection), the variables' global
 // lock (VariablesLock), the serial port's lock (LockOrder.h checks the order). The manager's lock
-// is held for the module walk and, separately, for the flush, but the polling thread lets go of it
-// across each line exchange and its reconnect pause (taking it back after), so the UI thread takes
-// it between two exchanges and never waits for the line. The pending-write queue has a leaf
+// is held for the module walk and, separately, for the flush; the polling thread lets go of it
+// across its reconnect pause, which has nothing to keep the UI waiting for. The pending-write
+// queue has a leaf
 // lock of its own; the flush holds the variables' lock only around each copy between the UI and
 // the device side, never across a serial exchange, so a user's edit never waits for the line.
 // The worker never waits on the UI thread: it leaves one-shot flags that the UI timer reads and

@@ -173,7 +173,8 @@ void TComPortLock::Enter() {
         const int holder = FOwnerTid;
         const auto start = std::chrono::steady_clock::now();
         FFree.wait(guard, [this] { return FDepth == 0; });
-        lockorder::UIWaited("port's lock", holder, std::chrono::steady_clock::now() - start);
+        // Its holder is on the line by definition.
+        lockorder::UIWaited("port's lock", holder, std::chrono::steady_clock::now() - start, true);
     }
     FFree.wait(guard, [this] { return FDepth == 0; });
     FOwner = self;
@@ -181,6 +182,7 @@ void TComPortLock::Enter() {
     FDepth = 1;
     FOuterLevels = outerLevels;
     lockorder::Acquired(this, TLockRank::Port, "port's lock");
+    lockorder::OnTheLine(true);
 }
 
 void TComPortLock::Leave() {
@@ -189,6 +191,7 @@ void TComPortLock::Leave() {
         throw std::logic_error("The port lock is released by a thread that does not hold it");
     lockorder::Released(this);
     if (--FDepth == 0) {
+        lockorder::OnTheLine(false);
         FOwner = {};
         FOwnerTid = 0;
         const int outerLevels = std::exchange(FOuterLevels, 0);

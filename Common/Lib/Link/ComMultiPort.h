@@ -260,8 +260,8 @@ public:
     void SetTimeouts(const TComMultiPortTimeouts& value) { FTimeouts.Assign(value); }
     bool ThreadSafe() const { return FLockSection != nullptr; }
     void SetThreadSafe(bool value);
-    // The manager's lock, let go of by the polling thread while it holds the port's (across a
-    // line exchange), so that the UI thread never waits for it across the line's time.
+    // An earlier lock that a holder for whom mayLetGo() answers true lets go of while it holds
+    // the port's (across a line exchange); none by default.
     void SetLetGo(TRankedMutex* outer, std::function<bool()> mayLetGo);
     TComMultiPortLockingOptions& LockingOptions() { return FLockingOptions; }
     const TComMultiPortLockingOptions& LockingOptions() const { return FLockingOptions; }

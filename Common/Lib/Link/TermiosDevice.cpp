@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -310,10 +311,15 @@ private:
     // (a pseudo-terminal, a converter that ignores it), and a sleep would hold back every answer.
     int WaitForBytes(size_t want, int queued, std::optional<Clock::time_point> wake) {
         if (queued > 0) {
-            auto until = Clock::now() + std::chrono::nanoseconds(FNsPerByte * (want - static_cast<size_t>(queued)));
+            // The line time of the missing bytes. The last one a little late is looked for again
+            // after a quarter of its time, not a whole byte's: at 38400 baud that would add a
+            // quarter of a millisecond to the exchange.
+            const size_t missing = want - static_cast<size_t>(queued);
+            const uint64_t ns = missing == 1 ? FNsPerByte / 4 : FNsPerByte * missing;
+            auto until = Clock::now() + std::chrono::nanoseconds(ns);
             if (FNsPerByte == 0) until = Clock::now() + std::chrono::milliseconds(1);
             if (wake && *wake < until) until = *wake;
-            std::this_thread::sleep_until(until);
+            SleepExactlyUntil(until);
             FRevents = 0;
             return 0;
         }
@@ -323,6 +329,16 @@ private:
         if (ready < 0 && errno == EINTR) ready = 0;
         FRevents = ready > 0 ? p.revents : 0;
         return ready;
+    }
+
+    // A sleep that ends when a byte arrives on the line: the thread's timer slack (50 us by
+    // default) would add its overshoot to every exchange. The thread's own slack is kept for its
+    // other waits (the UI thread's timers).
+    static void SleepExactlyUntil(Clock::time_point until) {
+        const int slack = ::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+        if (slack > 1) ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        std::this_thread::sleep_until(until);
+        if (slack > 1) ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0UL, 0UL, 0UL);
     }
 
     int FFd = -1;

@@ -92,25 +92,47 @@ bool OnUIThread() { return kLockChecks && gUIThread.load(std::memory_order_relax
 
 int CurrentTid() { return ThisThreadTid(); }
 
-void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited) {
+namespace {
+// The threads on the serial line now; a slot is free when it holds 0.
+std::atomic<int> gOnTheLine[32];
+} // namespace
+
+void OnTheLine(bool on) {
+    if (!kLockChecks) return;
+    const int self = ThisThreadTid();
+    for (auto& slot : gOnTheLine) {
+        int expected = on ? 0 : self;
+        if (slot.compare_exchange_strong(expected, on ? self : 0)) return;
+    }
+}
+
+bool OnTheLine(int tid) {
+    return tid != 0 && std::any_of(std::begin(gOnTheLine), std::end(gOnTheLine), [tid](const auto& s) { return s.load() == tid; });
+}
+
+void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited, bool acrossLine) {
     if (waited <= kLongUIWait) return;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
-    std::string message = "UI thread waited " + std::to_string(ms) + " ms for the " + name + " held by thread " +
-                          std::to_string(holder) + " (" + (holder ? ThreadNameOf(holder) : std::string("unknown")) +
-                          ") at:";
+    TLongWait wait;
+    wait.Lock = name;
+    wait.Holder = holder;
+    wait.Waited = std::chrono::duration_cast<std::chrono::milliseconds>(waited);
+    wait.AcrossLine = acrossLine;
+    wait.Text = "UI thread waited " + std::to_string(wait.Waited.count()) + " ms for the " + name + " held by thread " +
+                std::to_string(holder) + " (" + (holder ? ThreadNameOf(holder) : std::string("unknown")) + ")" +
+                (acrossLine ? " across the serial line" : "") + " at:";
     const std::vector<std::string> stack = DescribeStack(CaptureStack(1));
-    for (size_t i = 0; i < stack.size() && i < 16; ++i) message += "\n  " + stack[i];
+    for (size_t i = 0; i < stack.size() && i < 16; ++i) wait.Text += "\n  " + stack[i];
     TLongWaitHandler handler;
     {
         std::lock_guard guard(gFailureLock);
         handler = gLongWait;
     }
     if (handler) {
-        handler(message);
+        handler(wait);
         return;
     }
-    std::fprintf(stderr, "%s\n", message.c_str());
-    LogHistoryTimedFrom("LockWait", message.substr(0, message.find('\n')));
+    std::fprintf(stderr, "%s\n", wait.Text.c_str());
+    LogHistoryTimedFrom("LockWait", wait.Text.substr(0, wait.Text.find('\n')));
 }
 
 #ifdef TESK_LOCK_CHECKS
@@ -197,11 +219,12 @@ void TRankedMutex::lock() {
         return;
     }
     const int holder = FOwnerTid.load(std::memory_order_relaxed);
+    const bool acrossLine = lockorder::OnTheLine(holder);
     const auto start = std::chrono::steady_clock::now();
     FMutex.lock();
     const auto waited = std::chrono::steady_clock::now() - start;
     Entered();
-    lockorder::UIWaited(FName, holder, waited);
+    lockorder::UIWaited(FName, holder, waited, acrossLine);
 }
 
 int TRankedMutex::UnlockAll() {

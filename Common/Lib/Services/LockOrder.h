@@ -38,12 +38,21 @@ void SetLockRuleFailureHandler(TLockRuleFailure handler);
 // Reports a broken rule through the handler (all builds).
 void LockRuleBroken(const std::string& message);
 
-// With lock checks, a wait of the UI thread on a ranked lock longer than this is reported with
-// the lock's name, its holder and the UI thread's stack: the UI freezes meanwhile.
+// With lock checks, a wait of the UI thread on a lock longer than this is reported with the
+// lock's name, its holder and the UI thread's stack: the UI freezes meanwhile.
 inline constexpr std::chrono::milliseconds kLongUIWait{50};
-// Receives such a report. The default writes it to stderr and the execution history; tests may
-// install one that fails; null restores the default.
-using TLongWaitHandler = std::function<void(const std::string& message)>;
+struct TLongWait {
+    std::string Lock;
+    int Holder = 0; // kernel thread id; 0 when not known
+    std::chrono::milliseconds Waited{};
+    // The holder was on the serial line (held the port's lock) when the wait began: a lock held
+    // across the line's time, a fault. Other long waits come of a loaded machine's scheduling.
+    bool AcrossLine = false;
+    std::string Text; // the report, the UI thread's stack included
+};
+// Receives every such report. The default writes it to stderr and the execution history; tests
+// may install one that fails; null restores the default.
+using TLongWaitHandler = std::function<void(const TLongWait& wait)>;
 void SetLongWaitHandler(TLongWaitHandler handler);
 
 namespace lockorder {
@@ -63,9 +72,12 @@ bool RunningWorker(std::thread::id thread);
 void SetUIThread(std::thread::id thread);
 bool OnUIThread();
 // After the UI thread got a lock it had to wait for: reports a wait over kLongUIWait.
-void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited);
+void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited, bool acrossLine);
 // The calling thread's kernel id (held by the locks for that report).
 int CurrentTid();
+// The calling thread takes (true) or lets go of (false) the serial line; whether a thread is on it.
+void OnTheLine(bool on);
+bool OnTheLine(int tid);
 } // namespace lockorder
 
 // A re-entrant lock with a place in the order. It knows its holder in every build.

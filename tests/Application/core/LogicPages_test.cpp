@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "FakeBoundControl.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
+#include "Services/History.h"
 #include "Tesk/TeskModule.h"
 
 using testing::ElementsAre;
@@ -278,6 +280,38 @@ TEST(PageSettings, offersOnlyWhatItWasGivenAndAFailedWriteThrows) {
     EXPECT_TRUE(copy.SettingsAction(sbRead, true)) << "a copy keeps its sections";
     EXPECT_THROW(settings.WriteSettings(), ESettingsWriteFailed);
     EXPECT_THROW(TPageSettings().WriteSettings(), ESettingsWriteFailed);
+}
+
+// The UI tick updates the marked bindings of the shown page, of the window and of dialogs; those
+// of a page not shown stay marked until it shows. The tick leaves no history line per binding.
+TEST_F(PagesFixture, theTickPassesOverThePagesNotShownUntilTheyShow) {
+    TVariable& v = rig.UI("ConfigCylindersCount");
+    test::FakeBoundControl onA("EdtA", "TEdit"), onB("EdtB", "TEdit"), onForm("EdtForm", "TEdit"), onDialog("EdtDialog", "TEdit");
+    TBindingEngine& engine = rig.logic.Bindings();
+    for (auto* c : {&onA, &onB, &onForm, &onDialog}) c->Prop("Tag", TPropertyKind::pkInteger, int32_t{0});
+    engine.Bind(v, onA, "Tag", {boReadOnly, boIntValue}, {}, "PageA");
+    engine.Bind(v, onB, "Tag", {boReadOnly, boIntValue}, {}, "PageB");
+    engine.Bind(v, onForm, "Tag", {boReadOnly, boIntValue}, {}, "FormMainTeskKova");
+    engine.Bind(v, onDialog, "Tag", {boReadOnly, boIntValue});
+    ASSERT_TRUE(rig.logic.ChangePage("PageA", 0, ""));
+
+    const auto writes = [&] { return std::vector<int>{onA.writes, onB.writes, onForm.writes, onDialog.writes}; };
+    const std::vector<int> before = writes();
+    ClearHistory();
+    ProgramWrite(v, [](TVariable& var) { var.SetIntValue(var.IntValue() == 4 ? 6 : 4); });
+    rig.logic.ProcessShownBindingEvents();
+    std::vector<int> after = writes();
+    EXPECT_EQ(after[0], before[0] + 1);
+    EXPECT_EQ(after[1], before[1]) << "page B is not shown";
+    EXPECT_EQ(after[2], before[2] + 1);
+    EXPECT_EQ(after[3], before[3] + 1);
+    for (const std::string& line : HistoryLines()) EXPECT_THAT(line, testing::Not(HasSubstr("<=")));
+
+    ASSERT_TRUE(rig.logic.ChangePage("PageB", 0, ""));
+    const std::vector<int> shown = writes();
+    rig.logic.ProcessShownBindingEvents();
+    EXPECT_GT(writes()[1], before[1]) << "its mark waited for it";
+    EXPECT_EQ(writes()[0], shown[0]);
 }
 
 } // namespace

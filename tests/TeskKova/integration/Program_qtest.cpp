@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QScreen>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -64,9 +65,12 @@ class ProgramTest : public QObject {
 private slots:
     void initTestCase() {
         root = NewProgramTestFolder("tesk-program-");
-        SetLongWaitHandler([this](const std::string& message) {
+        // A wait for a lock held across the line fails the test; other long waits (a loaded
+        // machine's scheduling) are only shown.
+        SetLongWaitHandler([this](const TLongWait& wait) {
+            std::fprintf(stderr, "%s\n", wait.Text.c_str());
             std::lock_guard guard(waitsLock);
-            longWaits << QString::fromStdString(message);
+            if (wait.AcrossLine) longWaits << QString::fromStdString(wait.Text);
         });
     }
     void cleanupTestCase() {

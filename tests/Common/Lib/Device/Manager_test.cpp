@@ -33,6 +33,7 @@ using ::testing::HasSubstr;
 struct FakeTime {
     std::chrono::milliseconds now{100000};
     std::vector<std::chrono::milliseconds> sleeps;
+    std::vector<bool> managerLockHeld; // at each sleep
     void Advance(std::chrono::milliseconds d) { now += d; }
 };
 
@@ -52,6 +53,7 @@ struct ManagerFixture : ::testing::Test {
         manager.SetClock([this] { return TManager::TClock::time_point(time.now); },
                          [this](std::chrono::milliseconds d) {
                              time.sleeps.push_back(d);
+                             time.managerLockHeld.push_back(manager.AtomicSection().HeldByCaller());
                              time.now += d;
                          });
     }
@@ -306,6 +308,7 @@ TEST_F(ManagerStep, reconnectsAndPausesAfterFailures)
     manager.TimerThreadWorkStep();
     EXPECT_EQ(logic.CountOf("InitPort(1)"), 1);
     EXPECT_THAT(time.sleeps, ElementsAre(500ms));
+    EXPECT_THAT(time.managerLockHeld, ElementsAre(false)) << "nothing to keep the UI waiting for during the pause";
     EXPECT_FALSE(manager.ComPort().IsOpen()) << "the next attempt opens the line afresh";
     EXPECT_THAT(journal.Entries(), ElementsAre("Tesk.Init"));
 
@@ -897,53 +900,6 @@ TEST(ManagerLocks, uiAndWorkerNeverDeadlock)
     watchdog.join();
     EXPECT_GT(controller.stepCount.load(), 0);
     EXPECT_GT(writes.load(), 0);
-}
-
-// The polling thread holds the manager's lock over its step but lets go of it while it waits for
-// the line: the UI thread gets it in the middle of an exchange, and the step has it back after.
-TEST(ManagerLocks, theUIThreadGetsTheManagersLockWhileThePollingThreadWaitsForTheLine)
-{
-    auto memory = std::make_shared<MemoryPort>();
-    TManager manager{memory};
-    FakeLogicServices logic{manager};
-    logic.onInitPort = [&](uint8_t, bool, bool clearValues) { manager.InitCommunication(clearValues); };
-    FakeModule controller(manager, "Tesk");
-    std::mutex lock;
-    std::condition_variable signal;
-    bool inExchange = false, uiDone = false;
-    std::atomic<int> heldDuring{-1}, heldAfter{-1};
-    controller.onStep = [&](FakeModule&) {
-        if (heldDuring >= 0) return;
-        manager.ComPort().AcquireLock();
-        heldDuring = manager.AtomicSection().HeldByCaller();
-        std::unique_lock guard(lock);
-        inExchange = true;
-        signal.notify_all();
-        signal.wait_for(guard, 10s, [&] { return uiDone; });
-        guard.unlock();
-        manager.ComPort().ReleaseLock();
-        heldAfter = manager.AtomicSection().HeldByCaller();
-    };
-    manager.TimerThread().SetEnabled(true);
-    {
-        std::unique_lock guard(lock);
-        ASSERT_TRUE(signal.wait_for(guard, 10s, [&] { return inExchange; }));
-    }
-    bool taken = false;
-    for (auto end = std::chrono::steady_clock::now() + 2s; !taken && std::chrono::steady_clock::now() < end;) {
-        taken = manager.AtomicSection().try_lock();
-        if (!taken) std::this_thread::sleep_for(1ms);
-    }
-    if (taken) manager.AtomicSection().unlock();
-    {
-        std::lock_guard guard(lock);
-        uiDone = true;
-    }
-    signal.notify_all();
-    manager.TimerThread().SetEnabled(false);
-    EXPECT_TRUE(taken) << "the UI thread waited for the line";
-    EXPECT_EQ(heldDuring.load(), 0);
-    EXPECT_EQ(heldAfter.load(), 1);
 }
 
 // ---------------------------------------------------------------- flags, defaults, aggregates
