@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 namespace tesk {
 
@@ -144,31 +143,15 @@ void TComMultiPortLockingOptions::SetAllSilently(const bool (&flags)[8]) {
 
 // ---- TComPortLock
 
-void TComPortLock::SetLetGo(TRankedMutex* outer, std::function<bool()> mayLetGo) {
-    std::lock_guard guard(FMutex);
-    FOuter = outer;
-    FMayLetGo = std::move(mayLetGo);
-}
-
 void TComPortLock::Enter() {
-    auto self = std::this_thread::get_id();
-    TRankedMutex* outer = nullptr;
-    std::function<bool()> mayLetGo;
-    {
-        std::lock_guard guard(FMutex);
-        if (FDepth > 0 && FOwner == self) {
-            lockorder::Acquiring(this, TLockRank::Port, "port's lock");
-            ++FDepth;
-            lockorder::Acquired(this, TLockRank::Port, "port's lock");
-            return;
-        }
-        outer = FOuter;
-        mayLetGo = FMayLetGo;
-    }
-    // Before the wait for the line: whoever waits for the outer lock meanwhile gets it.
-    const int outerLevels = outer && outer->HeldByCaller() && mayLetGo && mayLetGo() ? outer->UnlockAll() : 0;
     lockorder::Acquiring(this, TLockRank::Port, "port's lock");
     std::unique_lock guard(FMutex);
+    auto self = std::this_thread::get_id();
+    if (FDepth > 0 && FOwner == self) {
+        ++FDepth;
+        lockorder::Acquired(this, TLockRank::Port, "port's lock");
+        return;
+    }
     if (FDepth > 0 && lockorder::OnUIThread()) {
         const int holder = FOwnerTid;
         const auto start = std::chrono::steady_clock::now();
@@ -180,7 +163,6 @@ void TComPortLock::Enter() {
     FOwner = self;
     FOwnerTid = kLockChecks ? lockorder::CurrentTid() : 0;
     FDepth = 1;
-    FOuterLevels = outerLevels;
     lockorder::Acquired(this, TLockRank::Port, "port's lock");
     lockorder::OnTheLine(true);
 }
@@ -194,11 +176,8 @@ void TComPortLock::Leave() {
         lockorder::OnTheLine(false);
         FOwner = {};
         FOwnerTid = 0;
-        const int outerLevels = std::exchange(FOuterLevels, 0);
-        TRankedMutex* outer = FOuter;
         guard.unlock();
         FFree.notify_one();
-        if (outerLevels > 0) outer->Relock(outerLevels);
     }
 }
 
@@ -303,21 +282,12 @@ void TComMultiPort::SetComDevice(uint8_t value) {
 
 void TComMultiPort::SetThreadSafe(bool value) {
     if (value) {
-        if (!FLockSection) {
-            FLockSection = std::make_unique<TComPortLock>();
-            FLockSection->SetLetGo(FLetGoOuter, FMayLetGo);
-        }
+        if (!FLockSection) FLockSection = std::make_unique<TComPortLock>();
         return;
     }
     if (FLockSection && FLockSection->Held())
         throw std::logic_error("The port lock cannot be removed while it is held");
     FLockSection.reset();
-}
-
-void TComMultiPort::SetLetGo(TRankedMutex* outer, std::function<bool()> mayLetGo) {
-    FLetGoOuter = outer;
-    FMayLetGo = std::move(mayLetGo);
-    if (FLockSection) FLockSection->SetLetGo(FLetGoOuter, FMayLetGo);
 }
 
 void TComMultiPort::ApplyStrategyFlags(TComMultiPortLockingStrategy strategy) {

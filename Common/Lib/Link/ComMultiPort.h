@@ -204,9 +204,6 @@ public:
     // Times the calling thread holds the lock (0 when another thread or nobody holds it).
     int HeldByCaller() const;
     bool Held() const;
-    // An earlier lock that a holder for whom mayLetGo() answers true lets go of while it holds
-    // this one (across the line's time), and takes back after.
-    void SetLetGo(TRankedMutex* outer, std::function<bool()> mayLetGo);
 
 private:
     mutable std::mutex FMutex;
@@ -214,9 +211,6 @@ private:
     std::thread::id FOwner;
     int FOwnerTid = 0;
     int FDepth = 0;
-    TRankedMutex* FOuter = nullptr;
-    std::function<bool()> FMayLetGo;
-    int FOuterLevels = 0; // the holder's: levels of the outer lock to take back
 };
 
 class TComMultiPort {
@@ -260,9 +254,6 @@ public:
     void SetTimeouts(const TComMultiPortTimeouts& value) { FTimeouts.Assign(value); }
     bool ThreadSafe() const { return FLockSection != nullptr; }
     void SetThreadSafe(bool value);
-    // An earlier lock that a holder for whom mayLetGo() answers true lets go of while it holds
-    // the port's (across a line exchange); none by default.
-    void SetLetGo(TRankedMutex* outer, std::function<bool()> mayLetGo);
     TComMultiPortLockingOptions& LockingOptions() { return FLockingOptions; }
     const TComMultiPortLockingOptions& LockingOptions() const { return FLockingOptions; }
     void SetLockingOptions(const TComMultiPortLockingOptions& value) { FLockingOptions.Assign(value); }
@@ -324,8 +315,6 @@ private:
     TComMultiPortLockingOptions FLockingOptions;
     TComMultiPortLockingStrategy FLockingStrategy = lsAllAutomatic;
     std::unique_ptr<TComPortLock> FLockSection;
-    TRankedMutex* FLetGoOuter = nullptr;
-    std::function<bool()> FMayLetGo;
     // The UI may switch the log while the polling thread reads and writes.
     std::atomic<TComPortDebugLevel> FDebugLevel{DBG_NONE};
     std::atomic<bool> FLoggerInitialized{false};
