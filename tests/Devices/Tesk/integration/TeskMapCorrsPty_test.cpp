@@ -60,4 +60,34 @@ TEST_P(TeskMapCorrsPty, ATypeChangeWritesOnlyTheTypeByte) {
     EXPECT_TRUE(rig.manager.SessionCommandErrors().empty());
 }
 
+// An answer that comes after the time-out is taken by the repeated request; the repeat's own
+// answer then follows. It must not be taken for the answer to the next request: the next write
+// of the block (with the type set back) would read the first write's echo, and the UI side would
+// show the first type's values.
+TEST(TeskMapCorrsPtyLateAnswer, TheRepeatsOwnAnswerIsNotTakenForTheNextRequests) {
+    TeskPtyRig rig('B');
+    rig.sim.Locked([](sim::Simulator& s) {
+        s.Controller().tesk->SetBlock(cmdTeskReadMapCorrsRanges, 0, kSeeded);
+        return 0;
+    });
+    rig.Connect();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    const TMapCorrs b1 = ConfigMapCorrsBank1(rig.module->UIState());
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        b1.CorrsType().SetIntValue(2);
+    }
+    rig.sim.InjectFault({sim::FaultKind::LateAnswer, 1, 400 * TESK_TIMEOUT_FACTOR});
+    ASSERT_TRUE(rig.module->WriteMapCorrsRanges());
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        b1.CorrsType().SetIntValue(1);
+    }
+    ASSERT_TRUE(rig.module->WriteMapCorrsRanges());
+    EXPECT_EQ(rig.sim.Locked([](sim::Simulator& s) { return s.Controller().tesk->Block(cmdTeskReadMapCorrsRanges); }),
+              kSeeded);
+    EXPECT_EQ(b1.CorrsType().IntValue(), 1);
+    EXPECT_NEAR(b1.LocalRangeY(6).DoubleValue(), 2900, 1e-9);
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, TeskMapCorrsPty, testing::Values('B', 'C', 'F', 'K'));
