@@ -1,5 +1,6 @@
 #include "Link/Protocol.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -189,7 +190,8 @@ bool TTeskProtocol::ReadDataWithControl(TAnswerArray& answer, bool& isErrorFrame
     // than the line time of the bytes that were hoped for.
     const int code = FExchangeCode;
     const uint8_t hinted = code >= 0 ? FAnswerLengths[static_cast<size_t>(code)] : 0;
-    if (FindStartByte(answer, hinted > 2 ? hinted - 1u : 1u) && PortRead(answer, 1, 1, readNum)) {
+    FAnswerStarted = FindStartByte(answer, hinted > 2 ? hinted - 1u : 1u);
+    if (FAnswerStarted && PortRead(answer, 1, 1, readNum)) {
         if (answer[1] != expected) {
             expected = std::max<size_t>(answer[1], 5);
             answer.resize(expected, 0);
@@ -224,6 +226,7 @@ bool TTeskProtocol::SendAndReceive(TCommandArray& command, uint32_t dataLength, 
                                    TAnswerArray& answer, bool& isErrorFrame)
 {
     FCommandRepeated = false;
+    DropLateAnswer();
     struct CodeScope {
         int& code;
         ~CodeScope() { code = -1; }
@@ -239,6 +242,7 @@ bool TTeskProtocol::SendAndReceive(TCommandArray& command, uint32_t dataLength, 
     const bool ok = attempt();
     if (ok || !RepeatCommandIfError())
         return ok;
+    const bool firstHeardNothing = !FAnswerStarted;
     FCommandRepeated = true;
     RegisterRepeat();
     try {
@@ -250,7 +254,24 @@ bool TTeskProtocol::SendAndReceive(TCommandArray& command, uint32_t dataLength, 
     const bool repeated = attempt();
     if (!repeated)
         FCommandRepeated = false;
+    if (firstHeardNothing && repeated)
+        FLateAnswerLength = static_cast<uint32_t>(std::max<size_t>(answer.size(), ErrFrameLen()));
     return repeated;
+}
+
+void TTeskProtocol::DropLateAnswer()
+{
+    if (FLateAnswerLength == 0)
+        return;
+    TAnswerArray late(FLateAnswerLength, 0);
+    FLateAnswerLength = 0;
+    uint32_t readNum = 0;
+    PortRead(late, 0, static_cast<uint32_t>(late.size()), readNum);
+    try {
+        ComPort().ClearBuffer(cbRxOnly);
+    } catch (const EComPortError&) {
+        // A port that cannot purge fails the exchange that follows by itself.
+    }
 }
 
 // ---- TKestaProtocol

@@ -171,7 +171,16 @@ protected:
     bool WriteAndDelay(const TCommandArray& frame, uint32_t dataLength, uint32_t& writtenNum);
 
 private:
+    // Waits (one answer's time at most) for the answer a repeat left coming, and drops it.
+    void DropLateAnswer();
+
     bool FCommandRepeated = false;
+    // Whether the last read found an answer's start byte.
+    bool FAnswerStarted = false;
+    // Non-zero after a repeat whose first attempt heard nothing: that request's answer may only
+    // have been late, and then one more answer (about this long) follows the one taken. Taken for
+    // the next request's answer, it would pass for it whenever the command is the same.
+    uint32_t FLateAnswerLength = 0;
     // The length of the last good answer to each command, 0 = none yet: an answer as long as the
     // last one is then waited for in one go rather than start, length byte and rest one by one.
     std::array<uint8_t, 256> FAnswerLengths{};

@@ -31,9 +31,13 @@ TEST(TeskModulePty, ConnectsIdentifiesReadsAndKeepsPolling) {
     EXPECT_TRUE(rig.module->PresentInSession());
     EXPECT_EQ(rig.module->Info().AppReleaseVersion().Formatted(), "K");
     EXPECT_EQ(rig.UI("TestAppReleaseVersion").Formatted(), "K");
-    // Initial read: identity, readings and the configuration (factory defaults of the simulator).
-    EXPECT_EQ(CountRequests(rig.sim, cmdTeskGetReadings), 1u);
-    EXPECT_EQ(CountRequests(rig.sim, cmdTeskReadConfiguration), 1u);
+    // Initial read: identity, readings and the configuration (factory defaults of the simulator),
+    // each once; a loaded machine may have made the protocol repeat a late one.
+    const auto repeats = static_cast<size_t>(rig.manager.SessionCommandRepeatCount());
+    EXPECT_GE(CountRequests(rig.sim, cmdTeskGetReadings), 1u);
+    EXPECT_GE(CountRequests(rig.sim, cmdTeskReadConfiguration), 1u);
+    EXPECT_LE(CountRequests(rig.sim, cmdTeskGetReadings) + CountRequests(rig.sim, cmdTeskReadConfiguration),
+              2u + repeats);
     EXPECT_DOUBLE_EQ(rig.UI("ConfigSwitchingTemp").DoubleValue(), 35);
     EXPECT_EQ(rig.UI("PanelLinBitOptions").IntValue(), 85);
     EXPECT_GT(rig.UI("RealRPM").IntValue(), 500);
