@@ -657,7 +657,13 @@ bool TModuleBootloader::SendUpdateRecord()
                     record.begin());
         FUpdatePosition += kUpdateRecordSize;
     }
-    const Exchange ex = Send(cmdBootUpdateRecord, record);
+    // The device appends each record it receives where the last one ended: a record that may
+    // have arrived is never sent again on a time-out, or the image would hold it twice.
+    Exchange ex;
+    if (TBaseProtocol* protocol = Protocol()) {
+        TSendOnceScope once(*protocol);
+        ex = Send(cmdBootUpdateRecord, record);
+    }
     if (!ex.ok) {
         SetUpdateError(_("Error while sending new program to ECU"));
         return false;

@@ -121,17 +121,21 @@ TDataProtocol::TExchangeLockRelease::~TExchangeLockRelease()
     }
 }
 
-bool TDataProtocol::FindStartByte(TAnswerArray& target, uint32_t ahead)
+bool TDataProtocol::FindStartByte(TAnswerArray& target, uint32_t ahead, bool* silent)
 {
     const int attempts = PreambleDetectExtraBytes() + 1;
     uint32_t readNum = 1;
+    bool heard = false;
     for (int i = 0; i < attempts; ++i) {
         if (i > 0 && readNum == 0)
             break;
         const bool ok = PortRead(target, 0, 1, readNum, ahead);
+        heard = heard || readNum > 0;
         if (ok && readNum == 1 && target[0] == PreambMK())
             return true;
     }
+    if (silent)
+        *silent = !heard;
     return false;
 }
 
@@ -190,8 +194,14 @@ bool TTeskProtocol::ReadDataWithControl(TAnswerArray& answer, bool& isErrorFrame
     // than the line time of the bytes that were hoped for.
     const int code = FExchangeCode;
     const uint8_t hinted = code >= 0 ? FAnswerLengths[static_cast<size_t>(code)] : 0;
-    FAnswerStarted = FindStartByte(answer, hinted > 2 ? hinted - 1u : 1u);
-    if (FAnswerStarted && PortRead(answer, 1, 1, readNum)) {
+    const uint32_t ahead = hinted > 2 ? hinted - 1u : 1u;
+    bool silent = false;
+    bool started = FindStartByte(answer, ahead, &silent);
+    // A send-once request is not written again: an answer that is merely late is still taken.
+    for (int i = 0; !started && silent && SendOnce() && i < kLateAnswerWaits; ++i)
+        started = FindStartByte(answer, ahead, &silent);
+    FAnswerStarted = started;
+    if (started && PortRead(answer, 1, 1, readNum)) {
         if (answer[1] != expected) {
             expected = std::max<size_t>(answer[1], 5);
             answer.resize(expected, 0);
@@ -214,7 +224,7 @@ bool TTeskProtocol::ReadDataWithControl(TAnswerArray& answer, bool& isErrorFrame
     } else if (FCommandRepeated) {
         FCommandRepeated = false;
         ReportCompatible(false);
-    } else if (!RepeatCommandIfError()) {
+    } else if (!RepeatCommandIfError() || SendOnce()) {
         ReportCompatible(false);
     }
     if (result && AnswerDelay() > 0)
@@ -242,6 +252,9 @@ bool TTeskProtocol::SendAndReceive(TCommandArray& command, uint32_t dataLength, 
     const bool ok = attempt();
     if (ok || !RepeatCommandIfError())
         return ok;
+    // Bytes on the line may have reached the device, which would act on a second copy as well.
+    if (SendOnce() && writtenNum > 0)
+        return false;
     const bool firstHeardNothing = !FAnswerStarted;
     FCommandRepeated = true;
     RegisterRepeat();

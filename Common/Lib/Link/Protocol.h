@@ -46,6 +46,12 @@ public:
     void SetRepeatCommandIfError(bool value) { FRepeatCommandIfError = value; }
     uint8_t PreambleDetectExtraBytes() const { return FPreambleDetectExtraBytes; }
     void SetPreambleDetectExtraBytes(uint8_t value) { FPreambleDetectExtraBytes = value; }
+    // For a request that the device acts on once per copy it receives (a firmware record, which
+    // the device appends where the last one ended): it is written a second time only when the
+    // first write put nothing on the line, and an answer that has not begun by the time-out is
+    // waited for longer instead. A failure after the request went out is final.
+    bool SendOnce() const { return FSendOnce; }
+    void SetSendOnce(bool value) { FSendOnce = value; }
 
     // The outcome of exchanges goes to the owning module. Handlers cannot be compared, so the
     // binder names itself as owner: a module refuses a protocol already owned by another.
@@ -85,6 +91,7 @@ private:
     const void* FSetDeviceCompatibleOwner = nullptr;
     bool FSkipReadOnWriteError = true;
     bool FRepeatCommandIfError = true;
+    bool FSendOnce = false;
     uint8_t FPreambleDetectExtraBytes = 0;
     ISessionErrorSink* FSessionErrors = nullptr;
 };
@@ -101,6 +108,22 @@ public:
     ~TRepeatCommandScope() { FProtocol.SetRepeatCommandIfError(FSaved); }
     TRepeatCommandScope(const TRepeatCommandScope&) = delete;
     TRepeatCommandScope& operator=(const TRepeatCommandScope&) = delete;
+
+private:
+    TBaseProtocol& FProtocol;
+    bool FSaved;
+};
+
+// Marks the exchanges of a scope as send-once and restores the previous setting when it ends.
+class TSendOnceScope {
+public:
+    explicit TSendOnceScope(TBaseProtocol& protocol) : FProtocol(protocol), FSaved(protocol.SendOnce())
+    {
+        protocol.SetSendOnce(true);
+    }
+    ~TSendOnceScope() { FProtocol.SetSendOnce(FSaved); }
+    TSendOnceScope(const TSendOnceScope&) = delete;
+    TSendOnceScope& operator=(const TSendOnceScope&) = delete;
 
 private:
     TBaseProtocol& FProtocol;
@@ -128,8 +151,9 @@ protected:
     bool PortRead(TAnswerArray& data, uint32_t offset, uint32_t length, uint32_t& readNum, uint32_t ahead = 0);
     // Start-byte search: up to PreambleDetectExtraBytes + 1 single-byte reads into target[0],
     // stopping after a read that delivered nothing. ahead: the bytes that follow the start byte
-    // and are read next, collected in the same wait.
-    bool FindStartByte(TAnswerArray& target, uint32_t ahead = 0);
+    // and are read next, collected in the same wait. silent, when given: set when no byte at all
+    // arrived.
+    bool FindStartByte(TAnswerArray& target, uint32_t ahead = 0, bool* silent = nullptr);
 
     // Gives the exchange lock back when a read ends, whichever way it ends: a module handler or
     // a caller's mistake that throws must not leave the port locked for every other thread.
@@ -169,6 +193,9 @@ public:
 protected:
     // Writes the first dataLength bytes and pauses CommandDelay after a good write.
     bool WriteAndDelay(const TCommandArray& frame, uint32_t dataLength, uint32_t& writtenNum);
+
+    // Further waits of the read time-out for the start of a send-once request's answer.
+    static constexpr int kLateAnswerWaits = 5;
 
 private:
     // Waits (one answer's time at most) for the answer a repeat left coming, and drops it.

@@ -297,6 +297,34 @@ TEST_F(ProtocolTest, FailedWriteSkipsTheReadAndReleasesTheLock)
     EXPECT_EQ(memory->ReadCalls(), reads);
 }
 
+// A send-once request that went out is never written again, whatever went wrong with its answer;
+// one whose write put nothing on the line is.
+TEST_F(ProtocolTest, SendOnceRequestIsRewrittenOnlyWhenNothingWentOut)
+{
+    auto p = Make<TTeskProtocol>(0xC3, 0xD3);
+    p->SetSendOnce(true);
+    Bytes bad = kControllerTest;
+    bad.back() ^= 0x01;
+    const Bytes other = WithSum({0xD3, 0x05, 0x02, 0x00});
+    for (const Bytes& reply : {Bytes{}, Bytes{0xD3, 0x07, 0x01, 0x40}, bad, other}) {
+        answers = {reply, kControllerTest};
+        reports.clear();
+        sink = {};
+        memory->ClearWritten();
+        EXPECT_FALSE(Exchange(*p));
+        EXPECT_EQ(memory->Written().size(), 4u);
+        EXPECT_EQ(sink.repeats, 0);
+        EXPECT_EQ(reports.size(), 1u);
+    }
+
+    memory->FailNextWrites(EIO, 1);
+    answers = {kControllerTest};
+    memory->ClearWritten();
+    EXPECT_TRUE(Exchange(*p));
+    EXPECT_EQ(sink.repeats, 1);
+    EXPECT_EQ(answer, kControllerTest);
+}
+
 TEST_F(ProtocolTest, ClosedPortIsAFailureNotAnException)
 {
     auto p = Make<TTeskProtocol>(0xC3, 0xD3);

@@ -99,6 +99,33 @@ TEST(BootloaderUpdateSim, RefusedRecordsAreResentFourTimesAtMost)
               "Error while sending new program to ECU (A4:255, A5:255) [a:5/p:5/s:5]");
 }
 
+// The device appends every record it receives, so a record that may have reached it is never
+// sent again: an answer late past the read time-out is still taken, and a record whose answer
+// never comes or comes damaged ends the update with the image short, never with it twice.
+TEST(BootloaderUpdateSim, ARecordThatMayHaveArrivedIsNeverSentAgain)
+{
+    struct Case {
+        FaultKind fault;
+        int param;
+        const char* error;
+        int records; // in the device at the end
+    };
+    for (const Case& c : {Case{FaultKind::LateAnswer, 450 * TESK_TIMEOUT_FACTOR, "", 8},
+                          Case{FaultKind::NoAnswer, 0, "Error while sending new program to ECU", 4},
+                          Case{FaultKind::BadCheck, 0, "Error while sending new program to ECU", 4}}) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        BootRig rig;
+        ASSERT_TRUE(rig.ConnectInBootloader());
+        const auto bytes = MakeUpdateFile(8 * kUpdateRecordSize);
+        TUpdateFile file(rig.WriteUpdateFile("fw.uqa", bytes));
+        rig.line.sim.InjectFault(
+            {.kind = c.fault, .param = c.param, .requestStart = 0xBE, .command = kBootRecord, .after = 3});
+        EXPECT_EQ(rig.Program(file, {.erase = false}), c.error);
+        EXPECT_EQ(RecordsReceived(rig), c.records);
+        EXPECT_EQ(SimImage(rig), ProgrammedImage(bytes, c.records * kUpdateRecordSize));
+    }
+}
+
 TEST(BootloaderUpdateSim, CancelStopsTheRecords)
 {
     BootRig rig;
