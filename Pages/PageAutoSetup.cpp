@@ -8,6 +8,7 @@
 #include "Pages/DlgAutoSetup.h"
 #include "Pages/EngineConfiguration.h"
 #include "Pages/core/ConfigRules.h"
+#include "Pages/core/WorkshopRules.h"
 #include "Services/Common.h"
 #include "Services/Translation.h"
 #include "Tesk/TeskCatalogues.h"
@@ -73,9 +74,24 @@ TPageAutoSetup::TPageAutoSetup(TLogic* logic, TEventEngine& events, THost host, 
                 pal.setColor(QPalette::Window, active ? QColor(Qt::red) : palette().color(QPalette::Base));
                 FStIStartStopActive->setPalette(pal);
             }, kCategory);
+        // A distance the list lacks is shown as an extra item after it; only the user's choice of a
+        // listed item writes.
         if (TVariable* v = ui.FindVariable("NextInspectionDistance"))
-            engine.Bind(*v, *TQtBoundControl::For(FCmBNextInspection), "ItemIndex", {boReadWrite, boFormatted, boDisabledItem},
-                        "OnChange", kCategory);
+            engine.BindReadWrite(
+                *v, *TQtBoundControl::For(FCmBNextInspection),
+                [this, v](const TVariableChange&) {
+                    const QSignalBlocker block(FCmBNextInspection);
+                    const TInspectionChoice choice = AutoSetupInspectionChoice(UserRead([v] { return v->IntValue(); }));
+                    while (FCmBNextInspection->count() > choice.listSize)
+                        FCmBNextInspection->removeItem(FCmBNextInspection->count() - 1);
+                    if (!choice.extra.empty()) FCmBNextInspection->addItem(Q(choice.extra));
+                    FCmBNextInspection->setCurrentIndex(choice.index);
+                },
+                [this, v](const TVariableChange&) {
+                    const int value = AutoSetupInspectionOfItem(FCmBNextInspection->currentIndex());
+                    if (value >= 0) UserSetIntValue(*v, value);
+                },
+                "OnChange", kCategory);
     }
     OptionsClick();
     EnableStartButton();
@@ -144,9 +160,7 @@ void TPageAutoSetup::BuildControls() {
     inspectionRow->setContentsMargins(0, 0, 0, 0);
     inspectionRow->addWidget(new QLabel(Tr("Next inspection in"), inspection));
     FCmBNextInspection = Named(new QComboBox(inspection), "CmBNextInspection");
-    FCmBNextInspection->addItem(Tr("Disabled"));
-    for (const char* km : {"1000", "2000", "5000", "7000", "10000", "15000", "20000", "25000", "30000"})
-        FCmBNextInspection->addItem(km);
+    for (const std::string& item : AutoSetupInspectionItems()) FCmBNextInspection->addItem(Tr(item.c_str()));
     inspectionRow->addWidget(FCmBNextInspection);
     inspectionRow->addWidget(new QLabel("[km]", inspection));
     inspectionRow->addStretch(1);

@@ -50,11 +50,36 @@ int IndexOf(const std::vector<std::string>& items, const std::string& text) {
 
 int InspectionRatioIndex(int ratio) { return IndexOf(InspectionRatioItems(), std::to_string(ratio)); }
 
+namespace {
+// Both distance lists start with "Disabled", which stands for the disabled raw value.
+TInspectionChoice DistanceChoice(const std::vector<std::string>& items, int rawDistance) {
+    const int size = static_cast<int>(items.size());
+    const int index = rawDistance == kNextInspectionDisabled ? 0 : IndexOf(items, std::to_string(rawDistance));
+    return index >= 0 ? TInspectionChoice{index, {}, size} : TInspectionChoice{size, std::to_string(rawDistance), size};
+}
+
+int DistanceOfItem(const std::vector<std::string>& items, int index) {
+    if (index == 0) return kNextInspectionDisabled;
+    return index > 0 && index < static_cast<int>(items.size()) ? std::stoi(items[static_cast<size_t>(index)]) : -1;
+}
+} // namespace
+
 int NextInspectionIndex(int rawDistance) {
     if (rawDistance == kNextInspectionDisabled) return 0;
     const int index = IndexOf(NextInspectionItems(), std::to_string(rawDistance));
     return index;
 }
+
+std::vector<std::string> AutoSetupInspectionItems() {
+    std::vector<std::string> items{"Disabled"};
+    for (int v : {1000, 2000, 5000, 7000}) items.push_back(std::to_string(v));
+    for (int v = 10000; v <= 30000; v += 5000) items.push_back(std::to_string(v));
+    return items;
+}
+
+TInspectionChoice AutoSetupInspectionChoice(int rawDistance) { return DistanceChoice(AutoSetupInspectionItems(), rawDistance); }
+
+int AutoSetupInspectionOfItem(int index) { return DistanceOfItem(AutoSetupInspectionItems(), index); }
 
 TInspectionChoice InspectionRatioChoice(int ratio) {
     const int size = static_cast<int>(InspectionRatioItems().size());
@@ -62,22 +87,14 @@ TInspectionChoice InspectionRatioChoice(int ratio) {
     return index >= 0 ? TInspectionChoice{index, {}, size} : TInspectionChoice{size, std::to_string(ratio), size};
 }
 
-TInspectionChoice NextInspectionChoice(int rawDistance) {
-    const int size = static_cast<int>(NextInspectionItems().size());
-    const int index = NextInspectionIndex(rawDistance);
-    return index >= 0 ? TInspectionChoice{index, {}, size} : TInspectionChoice{size, std::to_string(rawDistance), size};
-}
+TInspectionChoice NextInspectionChoice(int rawDistance) { return DistanceChoice(NextInspectionItems(), rawDistance); }
 
 int InspectionRatioOfItem(int index) {
     const auto items = InspectionRatioItems();
     return index >= 0 && index < static_cast<int>(items.size()) ? std::stoi(items[static_cast<size_t>(index)]) : -1;
 }
 
-int NextInspectionOfItem(int index) {
-    const auto items = NextInspectionItems();
-    if (index == 0) return kNextInspectionDisabled;
-    return index > 0 && index < static_cast<int>(items.size()) ? std::stoi(items[static_cast<size_t>(index)]) : -1;
-}
+int NextInspectionOfItem(int index) { return DistanceOfItem(NextInspectionItems(), index); }
 
 std::string WorkTimeText(int64_t seconds) {
     if (seconds < 0) seconds = 0;

@@ -4,12 +4,14 @@
 #include "Application/core/Logic.h"
 #include "Application/ui/EventEngineQt.h"
 #include "LogicRig.h"
+#include "Model/UserWrite.h"
 #include "Pages/EngineConfiguration.h"
 #include "Pages/PageAutoSetup.h"
 #include "QTestMain.h"
 #include "Tesk/TeskModule.h"
 #include "ui/FormPicture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -59,6 +61,49 @@ private slots:
         QVERIFY(!TFormPicture::PopupOf(photo)->isVisible());
         photo->resize(photo->width() + 4, photo->height());
         QVERIFY(TFormPicture::PopupOf(photo)->isVisible());
+    }
+
+    // A distance the list lacks (3000, which the workshop page offers) is shown as it is rather than
+    // as a blank combo, and showing it writes nothing; the user's choice of a listed item writes.
+    void nextInspectionShowsWhatTheControllerReports() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
+        TEventEngine events(rig.logic.Bindings());
+        TEngineConfiguration engine(events, rig.logic.Setup().Tesk().UIState(),
+                                    TEngineConfiguration::THost{[] { return TReleaseContext{}; }, {}, {}, {}, {}});
+        TPageAutoSetup page(&rig.logic, events, {});
+        page.show();
+        const auto set = [&rig](int value) {
+            ProgramWrite(rig.UI("NextInspectionDistance"), [value](TVariable& v) { v.SetIntValue(value); });
+            rig.logic.Bindings().ForceBindingEvents("PageAutoSetup");
+        };
+        auto* next = page.findChild<QComboBox*>("CmBNextInspection");
+        const int items = next->count();
+        set(3000);
+        QCOMPARE(next->currentText(), QString("3000"));
+        QCOMPARE(next->count(), items + 1);
+        set(7000);
+        QCOMPARE(next->currentText(), QString("7000"));
+        QCOMPARE(next->count(), items);
+        set(3000);
+        rig.logic.UIState()->SetModified(false);
+        int writes = 0;
+        rig.UI("NextInspectionDistance").SetOnAfterChange([&writes](TVariable*) { ++writes; });
+        rig.logic.Bindings().ForceBindingEvents("PageAutoSetup");
+        QCOMPARE(next->currentText(), QString("3000"));
+        QCOMPARE(writes, 0);
+        QVERIFY(!rig.logic.UIState()->Modified());
+        QCOMPARE(rig.UI("NextInspectionDistance").IntValue(), 3000);
+
+        next->setFocus();
+        QTest::keyClick(next, Qt::Key_Home); // the user picks "Disabled"
+        QCOMPARE(next->currentIndex(), 0);
+        QCOMPARE(rig.UI("NextInspectionDistance").IntValue(), 0xFFFF);
+        QCOMPARE(writes, 1);
+        rig.logic.Bindings().ForceBindingEvents("PageAutoSetup");
+        QCOMPARE(next->currentIndex(), 0);
+        QCOMPARE(next->count(), items);
     }
 };
 
