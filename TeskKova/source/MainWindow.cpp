@@ -38,6 +38,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace tesk {
@@ -89,6 +90,12 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
     FNotebook->setObjectName("MainNotebook");
     // Below this size the scroll box shows scroll bars rather than squeezing the pages.
     FNotebook->setMinimumSize(kNotebookMinWidth, kNotebookMinHeight);
+    // The notebook places its pages by hand: its minimum follows the shown page's layout, else a
+    // page wider than it would be squeezed (labels over their controls) instead of scrolled.
+    connect(FNotebook, &TRWNotebook::PageChanged, this, [this](int index) {
+        if (TRWPage* page = FNotebook->Page(index))
+            FNotebook->setMinimumSize(page->minimumSizeHint().expandedTo(QSize(kNotebookMinWidth, kNotebookMinHeight)));
+    });
     FScroll->setWidget(FNotebook);
     column->addWidget(FScroll, 1);
 
@@ -276,9 +283,13 @@ void TFormMainTeskKova::PlaceFromSettings() {
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     // The frame (title bar, borders) is known once the window has been shown; till then a guess.
     const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(8, 32);
+    // Wide enough for the widest page where the screen allows it.
+    int designedWidth = kClientWidth;
+    for (int i = 0; i < FNotebook->PageCount(); ++i)
+        designedWidth = std::max(designedWidth, FNotebook->Page(i)->minimumSizeHint().width() + kReadingsWidth);
     const TWindowSize fit = WindowSizeAtStart(FConfig.WindowWidth, FConfig.WindowHeight,
                                               {area.left(), area.top(), area.width() - frame.width(), area.height() - frame.height()},
-                                              kClientWidth, kClientHeight);
+                                              designedWidth, kClientHeight);
     resize(fit.Width, fit.Height);
     const QSize size(fit.Width + frame.width(), fit.Height + frame.height());
     const TWindowPlacement p =

@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -98,6 +101,30 @@ private slots:
         QTest::mouseClick(reducer, Qt::LeftButton);
         QCOMPARE(window.ActivePage(), std::string("PageCorrections"));
         QCOMPARE(tabs->currentWidget()->objectName(), QString("TbSReducerTempCorr"));
+    }
+
+    // A window narrower than the basic configuration page needs: the page keeps its layout's width
+    // and the notebook scrolls, rather than the labels running into their combos.
+    void aNarrowWindowScrollsThePageRatherThanSqueezingIt() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        window.resize(1016, 529);
+        program.Actions().Action("ActConfigBasic")->trigger();
+        QCOMPARE(window.ActivePage(), std::string("PageConfigBasic"));
+        QCoreApplication::processEvents();
+        auto* contents = window.findChild<QWidget*>("PageConfigBasic_PnlPage");
+        QVERIFY(contents && contents->isVisible());
+        QVERIFY(contents->width() >= contents->minimumSizeHint().width());
+        auto* label = contents->findChild<QLabel*>("Lbl_CmBConfReducerTempSensor");
+        auto* combo = contents->findChild<QComboBox*>("CmBConfReducerTempSensor");
+        QVERIFY(label && combo);
+        QVERIFY(label->mapTo(contents, QPoint(label->sizeHint().width(), 0)).x() <= combo->mapTo(contents, QPoint(0, 0)).x());
+        QVERIFY(window.findChild<QScrollArea*>("MainScrBNotebook")->horizontalScrollBar()->isVisible());
+        // Back on a page that fits, no scroll bar.
+        program.Actions().Action("ActDeviceStatus")->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(!window.findChild<QScrollArea*>("MainScrBNotebook")->horizontalScrollBar()->isVisible());
     }
 
     void longDescriptionsBecomeTheSettingsHintsInTheProgramsHintWindow() {
