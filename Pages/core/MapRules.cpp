@@ -194,7 +194,9 @@ constexpr int kZeraColourCount = static_cast<int>(std::size(kZeraColours));
 } // namespace
 
 int ZeraColourIndex(int points, bool low) {
-    const int index = low ? points * 6 / 4 : points;
+    // Any count past the last colour shows the last: bounding it first keeps the scaling in range.
+    const int bounded = std::clamp(points, 0, kZeraColourCount);
+    const int index = low ? bounded * 6 / 4 : bounded;
     return std::clamp(index, 0, kZeraColourCount - 1);
 }
 
