@@ -12,8 +12,6 @@
 namespace tesk {
 
 namespace {
-std::atomic<TBaseLogic*> gBaseLogic{nullptr};
-
 // The identity sections keep their values through a factory reset.
 TSectionNames FactoryResetSections() {
     TSectionNames sections;
@@ -23,11 +21,7 @@ TSectionNames FactoryResetSections() {
 }
 } // namespace
 
-TBaseLogic* BaseLogicInstance() { return gBaseLogic.load(); }
-
 TBaseLogic::TBaseLogic(TManager& manager) : FManager(manager), FUIThread(std::this_thread::get_id()) {
-    TBaseLogic* none = nullptr;
-    gBaseLogic.compare_exchange_strong(none, this);
     FUIState.SetOnVariableChange([this](TVariable* variable) {
         if (!FBindingEngine) return;
         // No variable: the modified mark was cleared, every control shows its variable again at
@@ -47,8 +41,6 @@ TBaseLogic::~TBaseLogic() {
     // A derived logic has called Destroy already; here only what needs no hook.
     FSearchPortThread.WaitFor();
     if (FManager.Logic() == this) FManager.SetLogic(nullptr);
-    TBaseLogic* self = this;
-    gBaseLogic.compare_exchange_strong(self, nullptr);
 }
 
 void TBaseLogic::SetPortTable(std::shared_ptr<TPortTable> table) { FPortTable = std::move(table); }
@@ -213,16 +205,6 @@ void TBaseLogic::CloseForm(IForm*& reference) {
     if (!FFormFactory) return;
     FFormFactory->UnTranslate(*form);
     FFormFactory->Release(*form);
-}
-
-void TBaseLogic::ChangeControlParent(IControl& destination, IControl& source) {
-    if (FFormFactory) FFormFactory->ChangeControlParent(destination, source);
-}
-
-void TBaseLogic::ChangeViewFormToShow(IControl& destination, IControl& source) {
-    if (!FFormFactory) return;
-    if (IForm* form = FFormFactory->FindParentForm(source)) FFormFactory->Translate(*form);
-    FFormFactory->ChangeControlParent(destination, source);
 }
 
 TTimersGuard::TTimersGuard(TBaseLogic& logic, std::string sender) : FLogic(logic), FSender(std::move(sender)) {

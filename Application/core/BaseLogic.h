@@ -119,8 +119,6 @@ public:
     // ---- Forms
     void CreateForm(const std::string& formClass, IForm*& reference);
     void CloseForm(IForm*& reference);
-    void ChangeControlParent(IControl& destination, IControl& source);
-    void ChangeViewFormToShow(IControl& destination, IControl& source);
 
     // ---- Port search
     // Fills paths ("COM3") and names (display texts) in ascending port order.
@@ -140,7 +138,6 @@ public:
     bool SearchBootloaderModeWarning() const { return FSearchBootloaderModeWarning.load(); }
     TTimerThread& SearchPortThread() { return FSearchPortThread; }
     // The ports in trying order (tests and the dialog).
-    std::vector<std::string> SearchCommPaths() const;
 
     void SetOnShowStatusLabels(std::function<void()> handler) { FOnShowStatusLabels = std::move(handler); }
     // Gives the settings their long descriptions while Create runs, once the variables' texts
@@ -207,8 +204,5 @@ private:
     bool FMainTimer = false;
     bool FThreadTimer = false;
 };
-
-// The first logic base created, while it lives; null otherwise.
-TBaseLogic* BaseLogicInstance();
 
 } // namespace tesk

@@ -138,7 +138,6 @@ public:
     void ActDeviceBootloaderExecute(bool fromUser);
     void ActDeviceStatusExecute();
     void ActDeviceUpdateExecute();
-    const std::vector<TSerialPortInfo>& CommPorts() const { return FCommPorts; }
     // Whether port COM<number> is among the ports of the last listing (refreshed every 2 s by
     // the tick; listed once here when the tick has not listed them yet).
     bool CommPortListed(int number);
@@ -164,7 +163,6 @@ public:
     std::string FastBaudRateBlockerText(int index) const;
 
     // ---- device lock
-    void ValidateDeviceLockString(const std::string& text, bool& valid) const { valid = ValidDeviceLockString(text); }
     void ActDeviceLockExecute();
     void ActDeviceUnlockExecute();
     void CheckForUnlockDevice();
@@ -215,11 +213,6 @@ public:
     void ActRecordPlayExecute();
     void ActRecordPauseExecute();
     void ActRecordResetExecute();
-    // The recorder page's view switches (ActRecorderTwinView ... ActRecorderViewDataStripes):
-    // called with the action's name.
-    void SetOnRecorderViewChange(std::function<void(const std::string&)> handler) {
-        FOnRecorderViewChange = std::move(handler);
-    }
 
     // ---- language (ControllerFiles.cpp)
     void LanguageChange(const std::string& lang, bool updateControls);
@@ -273,8 +266,6 @@ public:
     bool AdapterNewerThanSoftware() const;
     // When the next upgrade reminder is due; nullopt-like: none before the first connection.
     bool UpgradeReminderScheduled() const { return FCheckUpgradeAt.has_value(); }
-    std::optional<TClock::time_point> UpgradeReminderAt() const { return FCheckUpgradeAt; }
-    bool JustConnectedToDevice() const { return FJustConnectedToDevice; }
 
     // ---- navigation, documents, switches and view dialogs (ControllerNavigation.cpp)
     void SetDocumentOpener(IDocumentOpener* opener) { FDocumentOpener = opener; }
@@ -337,7 +328,6 @@ public:
     // Runs a deferred command on the UI thread now, or once no device command is under way: a
     // command's wait handles queued calls, which must not start a second command inside the first.
     void RunWhenIdle(std::function<void()> command);
-    bool AskForOBDConnection() const { return FAskForOBDConnection; }
     // Runs an action once on the UI thread after the delay; without it the action is deferred
     // through the user interface at once.
     void SetSingleShot(std::function<void(std::chrono::milliseconds, std::function<void()>)> singleShot) {
@@ -452,7 +442,6 @@ private:
     std::string FDefaultConfigFileLPG = "Default_KOVA.ddf";
     TRestoreConfigType FRestoreConfigType = rctNone;
     TDataRecorder* FRecorder = nullptr;
-    std::function<void(const std::string&)> FOnRecorderViewChange;
     std::string FRecordFileName;
     bool FLanguageChangeInProgress = false;
     int FLanguageSelectImage = -2; // not yet remembered

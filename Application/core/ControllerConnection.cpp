@@ -61,11 +61,6 @@ private:
     bool FThread = false;
 };
 
-std::string ToUpper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 } // namespace
 
 uint8_t BaudRateDeviceCode(TComBaudRate rate) {

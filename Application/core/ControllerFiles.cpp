@@ -134,7 +134,7 @@ bool TController::ExecuteFileCommand(const std::string& name) {
     } else if (name == "ActRecorder") {
         Form().ChangePage("PageRecorder", name, true);
     } else if (name.rfind("ActRecorderView", 0) == 0 || name == "ActRecorderTwinView") {
-        if (FOnRecorderViewChange) FOnRecorderViewChange(name);
+        // The recorder page connects to these actions itself and applies the view switches.
     } else if (const auto* entry = std::find_if(std::begin(kLanguageCodes), std::end(kLanguageCodes),
                                                 [&](const auto& e) { return name == e.first; });
                entry != std::end(kLanguageCodes)) {

@@ -207,7 +207,6 @@ public:
     void EndEvent(IEngineForm& engine, IEventComponent* sender);
 
     IEngineForm* CurrentEngine() const { return FCurrentEngine; }
-    const std::vector<IEngineForm*>& Engines() const { return FEnginesList; }
     const std::vector<std::unique_ptr<TBindingInfo>>& Bindings() const { return FBindingsList; }
     const std::vector<std::unique_ptr<TEngineEventInfo>>& Events() const { return FEventsList; }
 

@@ -36,11 +36,6 @@ public:
     virtual void UnTranslate(IForm& form) = 0;
     // Frees the form once its pending events are handled.
     virtual void Release(IForm& form) = 0;
-    // The form that contains the control, or null.
-    virtual IForm* FindParentForm(IControl& control) = 0;
-    // Makes source a child of destination with no owner of its own: it lives as long as the
-    // destination that contains it, and comes to the front.
-    virtual void ChangeControlParent(IControl& destination, IControl& source) = 0;
 };
 
 } // namespace tesk

@@ -141,14 +141,11 @@ void TLogic::InitPort(uint8_t num, bool autoOpen, bool clearValues) {
 
 void TLogic::PortChanged(uint8_t num) {
     if (FConfig) FConfig->ComPortNumber = num;
-    if (FOnInitPort && !SearchPortInProgress()) FOnInitPort();
     if (FOnBeforeChangePort) FOnBeforeChangePort();
 }
 
-void TLogic::StopTimerMain(bool& mainTimer, const std::string&) {
-    mainTimer = FMainTimer && FMainTimer->Enabled();
-    if (FMainTimer) FMainTimer->SetEnabled(false);
-}
+// The logic alone has no UI timer: the program logic stops and restarts the controller's.
+void TLogic::StopTimerMain(bool& mainTimer, const std::string&) { mainTimer = false; }
 
 void TLogic::StopTimerThread(bool& threadTimer, const std::string& sender) {
     // A view updates under the manager's lock; waiting there for the polling step would never end.
@@ -159,9 +156,7 @@ void TLogic::StopTimerThread(bool& threadTimer, const std::string& sender) {
     Manager().TimerThread().SetEnabled(false);
 }
 
-void TLogic::RestoreTimerMain(bool mainTimer, const std::string&) {
-    if (FMainTimer) FMainTimer->SetEnabled(mainTimer);
-}
+void TLogic::RestoreTimerMain(bool, const std::string&) {}
 
 void TLogic::RestoreTimerThread(bool threadTimer, const std::string&) {
     Manager().TimerThread().SetEnabled(threadTimer);

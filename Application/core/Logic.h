@@ -27,14 +27,6 @@ class TConfig;
 class TCustom;
 class TUIStateAIO;
 
-// The UI timer of the application controller, as the logic stops and restores it.
-class IMainTimer {
-public:
-    virtual ~IMainTimer() = default;
-    virtual bool Enabled() const = 0;
-    virtual void SetEnabled(bool value) = 0;
-};
-
 // The program's and the devices' one-line descriptions (the settings files' header, the About
 // texts): red entries mark a device in its bootloader or one this program does not support.
 enum TProductInfoItem { piSWVer, piFWVer, piFWInfo, piADVer, piADInfo };
@@ -84,21 +76,18 @@ public:
     void SetCustom(TCustom* custom) { FCustom = custom; }
     TCustom* Custom() const { return FCustom; }
     void SetCommon(TCommon* common) { FCommon = common; }
-    void SetMainTimer(IMainTimer* timer) { FMainTimer = timer; }
     void SetNotebook(INotebook* notebook) { FNotebook = notebook; }
     // The controller's device lock; not locked unless set.
     void SetDeviceLocked(std::function<bool()> locked) { FDeviceLocked = std::move(locked); }
     // The gas injectors' efficiency test runs.
     void SetInjectorTestRunning(std::function<bool()> running) { FInjectorTestRunning = std::move(running); }
     void SetOnStopRecording(std::function<void()> handler) { FOnStopRecording = std::move(handler); }
-    void SetOnInitPort(std::function<void()> handler) { FOnInitPort = std::move(handler); }
     // The controller forgets the settings file it opened last.
     void SetOnBeforeChangePort(std::function<void()> handler) { FOnBeforeChangePort = std::move(handler); }
     // The window view that an off-line settings file's device calls for (0 standard to 3 Pro
     // XDG); without a handler it is only stored and the pages follow the hardware.
     void SetOnSetWindowView(std::function<void(int view)> handler) { FOnSetWindowView = std::move(handler); }
     void SetOnUIStateChange(TUIStateChangeEvent handler) { FOnUIStateChange = std::move(handler); }
-    void SetOnAfterLoadConfig(std::function<void()> handler) { FOnAfterLoadConfig = std::move(handler); }
     // The controller's Write command (warranty question, write); the page's Write without one.
     void SetOnWriteCommand(std::function<bool()> handler) { FOnWriteCommand = std::move(handler); }
     // The diagnostic codes page asks for the action settings dialog; the program answers with the
@@ -110,7 +99,6 @@ public:
 
     TModuleSetup& Setup() const { return *FSetup; }
     TCommon& CommonServices() const;
-    const TCommandLine& CommandLine() const { return FParsedCommandLine; }
 
     // ---- Life cycle
     void Initialize() override;
@@ -141,7 +129,6 @@ public:
     void SetAutoSaveChanges(bool value) { FAutoSaveChanges = value; }
     TAutoSaveState AutoSaveState() const { return FAutoSaveState; }
     void SetAutoSaveState(TAutoSaveState value) { FAutoSaveState = value; }
-    bool IsAutoSaveAllowed() const { return AutoSaveChanges(); }
     // Kept for the pages that steer it; the model page clears it whenever it is shown or left.
     bool AutoSaveOverride() const { return FAutoSaveOverride.load(); }
     void SetAutoSaveOverride(bool value) { FAutoSaveOverride = value; }
@@ -186,8 +173,6 @@ public:
     void ProcessShownBindingEvents();
 
     IBasePage* ActivePage() const;
-    int ActivePageIndex() const { return FActiveIndex; }
-    int ActivePageViewIndex() const;
     IBaseView* ActiveView() const { return FBaseViews.empty() ? nullptr : FBaseViews.back(); }
     int PageCount() const { return static_cast<int>(FBasePages.size()); }
 
@@ -239,16 +224,13 @@ private:
     TConfig* FConfig = nullptr;
     TCustom* FCustom = nullptr;
     TCommon* FCommon = nullptr;
-    IMainTimer* FMainTimer = nullptr;
     INotebook* FNotebook = nullptr;
     std::function<bool()> FDeviceLocked;
     std::function<bool()> FInjectorTestRunning;
     std::function<void()> FOnStopRecording;
-    std::function<void()> FOnInitPort;
     std::function<void()> FOnBeforeChangePort;
     std::function<void(int)> FOnSetWindowView;
     TUIStateChangeEvent FOnUIStateChange;
-    std::function<void()> FOnAfterLoadConfig;
     std::function<void()> FOnDiagnosticErrorSettings;
     std::function<bool()> FOnWriteCommand;
 

@@ -86,10 +86,6 @@ IBasePage* TLogic::ActivePage() const {
     return FBasePages[static_cast<size_t>(FActiveIndex)].Page;
 }
 
-int TLogic::ActivePageViewIndex() const {
-    return ActivePage() ? FBasePages[static_cast<size_t>(FActiveIndex)].ViewIndex : -1;
-}
-
 int TLogic::FindPage(const std::string& pageName) const {
     for (size_t i = 0; i < FBasePages.size(); ++i)
         if (FBasePages[i].PageName == pageName) return static_cast<int>(i);

@@ -271,7 +271,6 @@ void TLogic::AfterLoadConfig() {
     }
     if (IBasePage* page = ActivePage()) page->UpdateCyclicValues();
     if (IBaseView* view = ActiveView()) view->UpdateCyclicValues();
-    if (FOnAfterLoadConfig) FOnAfterLoadConfig();
 }
 
 bool TLogic::WriteAllSettingsToDevice(TDataTransferOptions options) {

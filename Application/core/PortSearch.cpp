@@ -47,11 +47,6 @@ std::string TBaseLogic::SearchPortLabel() const {
     return FSearchPortLabel;
 }
 
-std::vector<std::string> TBaseLogic::SearchCommPaths() const {
-    std::lock_guard lock(FSearchLock);
-    return FSearchCommPaths;
-}
-
 void TBaseLogic::SearchPortStart(int32_t delay, const std::string& searchLabel) {
     if (SearchPortInProgress()) return;
     {

@@ -53,10 +53,8 @@ public:
     void Translate(IForm& form) override;
     void UnTranslate(IForm& form) override;
     void Release(IForm& form) override;
-    IForm* FindParentForm(IControl&) override { return nullptr; }
     // The commands the view dialogs' settings buttons carry.
     void SetActionLookup(std::function<QAction*(const std::string&)> lookup) { FActions = std::move(lookup); }
-    void ChangeControlParent(IControl&, IControl&) override {}
 
 private:
     TBaseLogic& FLogic;

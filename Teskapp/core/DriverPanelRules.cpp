@@ -12,8 +12,6 @@ TPanelDesign DesignOfPanelType(int32_t panelType) {
     }
 }
 
-const char* DesignPage(TPanelDesign design) { return design == TPanelDesign::Square ? "square" : "round"; }
-
 const char* DesignInnerPage(TPanelDesign design) {
     switch (design) {
     case TPanelDesign::RoundQVY: return "QVY";

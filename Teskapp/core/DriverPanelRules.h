@@ -12,9 +12,8 @@ namespace tesk {
 enum class TPanelDesign { Square, RoundQVY, RoundOem, RoundRgb };
 // The type's top bit is a flag of its own: only the low seven bits choose.
 TPanelDesign DesignOfPanelType(int32_t panelType);
-// The notebook pages of a design: "square", or "round" with its inner page.
-const char* DesignPage(TPanelDesign design);
-const char* DesignInnerPage(TPanelDesign design); // empty for the square design
+// The round notebook's inner page of a design; empty for the square design.
+const char* DesignInnerPage(TPanelDesign design);
 
 // The state LED in its two colours (blue and red on the square model, "b" and "c" overlays on the
 // round ones): the second colour shows it with the colour bit set, the first without.

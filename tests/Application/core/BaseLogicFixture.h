@@ -101,8 +101,6 @@ public:
     void Translate(IForm&) override { ++translated; }
     void UnTranslate(IForm&) override { ++untranslated; }
     void Release(IForm&) override { ++released; }
-    IForm* FindParentForm(IControl&) override { return nullptr; }
-    void ChangeControlParent(IControl&, IControl&) override {}
 
 private:
     TBaseLogic& FLogic;

@@ -54,9 +54,8 @@ struct LogicFixture : ::testing::Test {
     ~LogicFixture() override { Common().SetUserInterface(nullptr); }
 };
 
-TEST_F(LogicFixture, LifeCycleRunsTheHooksInOrderAndRegistersTheFirstLogic) {
+TEST_F(LogicFixture, LifeCycleRunsTheHooksInOrder) {
     EXPECT_EQ(logic.calls, (std::vector<std::string>{"Initialize", "Prepare"}));
-    EXPECT_EQ(BaseLogicInstance(), &logic);
     EXPECT_EQ(manager.Logic(), &logic);
     logic.Create();
     logic.Destroy();

@@ -72,8 +72,6 @@ public:
     void Translate(IForm&) override {}
     void UnTranslate(IForm&) override {}
     void Release(IForm&) override { ++released; }
-    IForm* FindParentForm(IControl&) override { return nullptr; }
-    void ChangeControlParent(IControl&, IControl&) override {}
 
 private:
     std::vector<std::unique_ptr<IForm>> forms;

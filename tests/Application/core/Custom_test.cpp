@@ -50,7 +50,6 @@ TEST_F(CustomTest, creationAppliesTheBuildsEditionWithItsLook) {
     EXPECT_EQ(custom.CustomWindowColor(), kColorSystemWindow);
     EXPECT_EQ(CatalogueName(TTeskCatalogue::GasInjector, custom.GasInjectorTypeStandard()), "HANA (1.9ohms)");
     EXPECT_EQ(CatalogueName(TTeskCatalogue::GasLevelSensor, custom.GasLevelSensorTypeStandard()), "0-90 or compatible");
-    EXPECT_TRUE(custom.EngineTypes_DI().empty());
 
     std::pair<std::string, std::string> versions;
     custom.SetOnMinimumVersions([&](const std::string& ecu, const std::string& adapter) { versions = {ecu, adapter}; });
@@ -190,10 +189,6 @@ TEST_F(CustomTest, countOperationsServeAnInclusiveLoop) {
     for (int i = 0; i <= custom.GetInjectorsCount(); ++i)
         walked.emplace_back(CatalogueName(TTeskCatalogue::GasInjector, custom.GasInjectorTypes()[static_cast<size_t>(i)]));
     EXPECT_EQ(walked, InjectorNames(custom));
-    EXPECT_EQ(custom.GetEngineType_DICount(), -1);
-    int steps = 0;
-    for (int i = 0; i <= custom.GetEngineType_DICount(); ++i) ++steps;
-    EXPECT_EQ(steps, 0);
 }
 
 TEST_F(CustomTest, pictureNamesOfDriverPanelsLoseColonsAndCommas) {

@@ -36,7 +36,6 @@ TEST_F(PagesFixture, registrationFillsTheNotebookAndTheFirstPageOfATabIsItsCurre
     EXPECT_THAT(rig.notebook.notebookPages, ElementsAre("PageA", "PageB", "PageC"));
     EXPECT_THAT(rig.notebook.placedElsewhere, ElementsAre("PageD"));
     EXPECT_EQ(rig.logic.ActivePage(), nullptr);
-    EXPECT_EQ(rig.logic.ActivePageViewIndex(), -1);
 
     bool allow = true;
     rig.logic.ChangeView(1, allow);

@@ -92,21 +92,15 @@ TEST(Logic, portChangeReachesTheSettingsOnTheUIThreadOnly) {
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     TConfig config(Common());
-    int initPorts = 0;
-    test::LogicRig rig({}, [&](TLogic& logic) {
-        logic.SetConfig(&config);
-        logic.SetOnInitPort([&] { ++initPorts; });
-    });
+    test::LogicRig rig({}, [&](TLogic& logic) { logic.SetConfig(&config); });
     rig.logic.PortChanged(7);
     EXPECT_EQ(config.ComPortNumber, 7u);
-    EXPECT_EQ(initPorts, 1);
 
     std::thread([&] { rig.logic.NotePortChange(9); }).join();
     EXPECT_EQ(config.ComPortNumber, 7u) << "another thread only posts the change";
     ASSERT_EQ(rig.ui.pending.size(), 1u);
     rig.ui.RunPending();
     EXPECT_EQ(config.ComPortNumber, 9u);
-    EXPECT_EQ(initPorts, 2);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }

@@ -21,8 +21,6 @@ TEST(DriverPanelRules, DesignFollowsTheLowSevenBitsOfTheType) {
         {128, TPanelDesign::Square}, {255, TPanelDesign::Square},   {-1, TPanelDesign::Square},
     };
     for (const auto& [type, design] : cases) EXPECT_EQ(DesignOfPanelType(type), design) << "type " << type;
-    EXPECT_STREQ(DesignPage(TPanelDesign::Square), "square");
-    EXPECT_STREQ(DesignPage(TPanelDesign::RoundOem), "round");
     EXPECT_STREQ(DesignInnerPage(TPanelDesign::RoundOem), "..QVn");
     EXPECT_STREQ(DesignInnerPage(TPanelDesign::RoundRgb), "QVWrgb");
 }

@@ -45,8 +45,6 @@ public:
         ++released;
         if (auto* o = dynamic_cast<QObject*>(&form)) o->deleteLater();
     }
-    IForm* FindParentForm(IControl&) override { return nullptr; }
-    void ChangeControlParent(IControl&, IControl&) override {}
 };
 
 struct Rig {

@@ -212,7 +212,6 @@ TEST_F(DeviceActionsSim, OBDThroughTheControllerIsDetectedOfferedConnectedReadCl
     ASSERT_TRUE(rig.TickUntil([&] { return !rig.ui.boxes.empty(); }, 20s));
     EXPECT_EQ(delays, std::vector<std::chrono::milliseconds>{TController::kOBDConnectOfferDelay});
     EXPECT_EQ(rig.ui.boxes[0].text, "Detected OBD protocol: CAN_11_500k\r\n\r\nConnect to the OBD?");
-    EXPECT_FALSE(rig.controller->AskForOBDConnection());
     ASSERT_TRUE(rig.TickUntil([&] { return UserRead([&] { return OBD().UIState().OBDSystemConnected(); }); }, 20s));
     EXPECT_EQ(OBDActions(), (std::vector<int>{doACT_OBD_DETECT_PROTOCOL, doACT_OBD_CONNECT}));
     // The settings block with the detected protocol went first.
