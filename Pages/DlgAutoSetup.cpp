@@ -36,8 +36,6 @@ struct TWaitCursor {
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-std::string Text(QString s) { return s.toStdString(); }
-
 } // namespace
 
 TDlgAutoSetup::TDlgAutoSetup(TLogic& logic, QWidget* owner) : QDialog(owner), FLogic(logic) {

@@ -47,8 +47,6 @@ T* Named(T* w, const char* name) {
     return w;
 }
 
-QCheckBox* FindCheck(QWidget* root, const char* name) { return root->findChild<QCheckBox*>(name); }
-
 } // namespace
 
 TPageAutoSetup::TPageAutoSetup(TLogic* logic, TEventEngine& events, THost host, QWidget* parent)

@@ -31,7 +31,7 @@ private slots:
         rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
         TEventEngine events(rig.logic.Bindings());
         TEngineConfiguration engine(events, rig.logic.Setup().Tesk().UIState(),
-                                    TEngineConfiguration::THost{[] { return TReleaseContext{}; }, {}, {}, {}, {}});
+                                    TEngineConfiguration::THost{[] { return TReleaseContext{}; }, {}, {}, {}, {}, {}, {}, {}});
         TPageAutoSetup page(&rig.logic, events, {});
         page.resize(TBasePage::kFormWidth + 200, TBasePage::kFormHeight + 150);
         page.show();
@@ -71,7 +71,7 @@ private slots:
         rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
         TEventEngine events(rig.logic.Bindings());
         TEngineConfiguration engine(events, rig.logic.Setup().Tesk().UIState(),
-                                    TEngineConfiguration::THost{[] { return TReleaseContext{}; }, {}, {}, {}, {}});
+                                    TEngineConfiguration::THost{[] { return TReleaseContext{}; }, {}, {}, {}, {}, {}, {}, {}});
         TPageAutoSetup page(&rig.logic, events, {});
         page.show();
         const auto set = [&rig](int value) {
