@@ -176,7 +176,6 @@ void TVariableList::CopyAllValues(TVariableList& other, TVariableCopyOptions cop
     TVariableList::CopyValues(other, "", copyOptions);
 }
 
-
 void TVariableList::CopyValues(TVariableList& other, std::string_view section, TVariableCopyOptions copyOptions) {
     const bool readOnly = copyOptions.Contains(vcopyReadOnly);
     const bool writeOnly = copyOptions.Contains(vcopyWriteOnly);
