@@ -4,6 +4,7 @@
 #include "Program.h"
 #include "SuspendWatch.h"
 
+#include "Services/ExitGuard.h"
 #include "Services/Resources.h"
 #include "ui/ExceptionDialog.h"
 
@@ -17,6 +18,8 @@
 int main(int argc, char** argv) {
     // Unexpected exceptions, also of worker steps, reach the crash report.
     tesk::TTeskApplication app(argc, argv);
+    // From here an exit() from inside the event loop (the display gone) leaves at once.
+    tesk::ArmAbruptExitGuard();
     // Messages need a non-"C" locale; numbers keep theirs.
     std::setlocale(LC_MESSAGES, "C.UTF-8");
     QApplication::setWindowIcon(QIcon(QString::fromStdString(tesk::AppRelativeResourcesDir() + "teskkova.svg")));
@@ -25,5 +28,7 @@ int main(int argc, char** argv) {
     tesk::TProgram program(args);
     tesk::TSuspendWatch suspend([&program](bool start) { program.Window().PrepareForSleep(start); });
     program.Show();
-    return app.exec();
+    const int result = app.exec();
+    tesk::DisarmAbruptExitGuard();
+    return result;
 }
