@@ -77,7 +77,7 @@ private slots:
         r.rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
         TEventEngine events(r.rig.logic.Bindings());
         TEngineConfiguration engine(events, r.rig.logic.Setup().Tesk().UIState(),
-                                    TEngineConfiguration::THost{[] { return TReleaseContext{true, "K"}; }, {}, {}});
+                                    TEngineConfiguration::THost{[] { return TReleaseContext{true, "K"}; }, {}, {}, {}, {}, {}, {}, {}});
         std::vector<std::string> executed;
         bool dialogGoneWhenModel = false;
         TPageAutoSetup::THost host;
@@ -200,7 +200,7 @@ private slots:
         r.rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
         TEventEngine events(r.rig.logic.Bindings());
         TEngineConfiguration engine(events, r.rig.logic.Setup().Tesk().UIState(),
-                                    TEngineConfiguration::THost{[] { return TReleaseContext{true, "K"}; }, {}, {}});
+                                    TEngineConfiguration::THost{[] { return TReleaseContext{true, "K"}; }, {}, {}, {}, {}, {}, {}, {}});
         THook<> offsetHook; // the controller's
         TPageAutoSetup::THost host;
         host.setOffsetHook = [&](std::function<void()> hook) { return offsetHook.Connect(std::move(hook)); };
@@ -223,7 +223,7 @@ private slots:
         r.rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
         TEventEngine events(r.rig.logic.Bindings());
         TEngineConfiguration engine(events, r.rig.logic.Setup().Tesk().UIState(),
-                                    TEngineConfiguration::THost{[] { return TReleaseContext{true, "K"}; }, {}, {}});
+                                    TEngineConfiguration::THost{[] { return TReleaseContext{true, "K"}; }, {}, {}, {}, {}, {}, {}, {}});
         TPageAutoSetup page(&r.rig.logic, events, {});
         TUIStateTesk& ui = r.rig.logic.Setup().Tesk().UIState();
         UserSetIntValue(ui.Var("ConfigFuelType"), 1);
@@ -267,7 +267,7 @@ private slots:
         TEventEngine events(r.rig.logic.Bindings());
         TModuleTesk& tesk = r.rig.logic.Setup().Tesk();
         TReleaseContext release{true, "K"};
-        TEngineConfiguration::THost engineHost{[&release] { return release; }, {}, {}};
+        TEngineConfiguration::THost engineHost{[&release] { return release; }, {}, {}, {}, {}, {}, {}, {}};
         engineHost.ignitionSequence = [&tesk](bool& error) { return tesk.GetIgnitionSequenceString(error); };
         TEngineConfiguration engine(events, tesk.UIState(), engineHost);
         TPageAutoSetup page(&r.rig.logic, events, {});
@@ -318,7 +318,7 @@ private slots:
         // The controller's offset hook, as the program keeps it: the page installs it, a fuel
         // choice runs it.
         THook<> offsetHook;
-        TEngineConfiguration::THost engineHost{[] { return TReleaseContext{true, "K"}; }, {}, {}};
+        TEngineConfiguration::THost engineHost{[] { return TReleaseContext{true, "K"}; }, {}, {}, {}, {}, {}, {}, {}};
         engineHost.changeOffset = [&offsetHook] { offsetHook(); };
         TEngineConfiguration engine(events, r.rig.logic.Setup().Tesk().UIState(), engineHost);
         TPageAutoSetup::THost host;

@@ -188,7 +188,7 @@ TEST(ControllerNavigation, DocumentsThatAreNotInstalledAreNamedNotOpened) {
             SCOPED_TRACE(std::string(present) + " " + command);
             EXPECT_EQ(opener.opened.size(), opens ? 1u : 0u);
             ASSERT_EQ(rig.ui.boxes.size(), opens ? 0u : 1u);
-            if (!opens) EXPECT_EQ(rig.ui.boxes[0].text, text);
+            if (!opens) { EXPECT_EQ(rig.ui.boxes[0].text, text); }
         }
     }
     std::filesystem::remove_all(dir);

@@ -248,7 +248,7 @@ TEST_F(SettingsFixture, aWriteThatNeverGoesOutIsTheUsersChoice) {
         EXPECT_EQ(ui.boxes[0].text.rfind("Settings changes are still waiting to be written to the device.", 0), 0u);
         EXPECT_EQ(manager.OffLineMode(), c.offLine);
         EXPECT_EQ(manager.PendingSettingsWrite(), c.stillQueued);
-        if (c.offLine) EXPECT_EQ(ui.boxes.back().text, "Do you want to save settings to file?");
+        if (c.offLine) { EXPECT_EQ(ui.boxes.back().text, "Do you want to save settings to file?"); }
         for (const auto& w : manager.PendingSettingsWrites()) w.Target->Withdraw();
         sim.ClearFaults();
         manager.SetOffLineMode(false);

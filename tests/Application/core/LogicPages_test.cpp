@@ -137,7 +137,7 @@ TEST_F(PagesFixture, leavingUnwrittenEditsAsksAndOnlyAWrittenOrDiscardedEditGoes
         EXPECT_EQ(rig.logic.ActivePage(), k.left ? &b : &a) << k.name;
         EXPECT_EQ(rig.logic.UIState()->Modified(), k.modifiedAfter) << k.name;
         EXPECT_EQ(writes, k.answer == mrYes ? 1 : 0) << k.name;
-        if (k.answer == mrNo) EXPECT_EQ(injectors.IntValue(), stored) << "the device's value is back";
+        if (k.answer == mrNo) { EXPECT_EQ(injectors.IntValue(), stored) << "the device's value is back"; }
         rig.logic.UIState()->SetModified(false);
         UserSetIntValue(injectors, stored);
         rig.logic.UIState()->SetModified(false);

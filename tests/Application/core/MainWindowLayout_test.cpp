@@ -84,7 +84,7 @@ TEST(Ribbon, NoGroupShowsATextTwice) {
             std::string text = control.Caption;
             if (control.Kind != TRibbonControlKind::CheckBox && !control.ActionName.empty())
                 if (const TActionSpec* spec = FindActionSpec(control.ActionName)) text = spec->Caption;
-            if (!text.empty()) EXPECT_TRUE(texts.insert(text).second) << bar.Name << ": " << text;
+            if (!text.empty()) { EXPECT_TRUE(texts.insert(text).second) << bar.Name << ": " << text; }
         }
     }
 }

@@ -148,10 +148,12 @@ TEST(ConfigTablesShape, ControlsAreUniqueAndTablesMatchTheirItems) {
     for (const auto* table : {&InstallationBindings(), &StrategiesBindings()})
         for (const TPlainBinding& row : *table) {
             EXPECT_TRUE(seen.insert(row.control).second) << row.control;
-            if (row.options.Contains(boIntArray) && row.control != "CmBConfAutoRetPcolMin")
+            if (row.options.Contains(boIntArray) && row.control != "CmBConfAutoRetPcolMin") {
                 EXPECT_EQ(row.intTable.size(), row.items.size()) << row.control;
-            if (row.options.Contains(boDoubleArray) && row.control != "CmBConfAutoRetPcolMin")
+            }
+            if (row.options.Contains(boDoubleArray) && row.control != "CmBConfAutoRetPcolMin") {
                 EXPECT_EQ(row.doubleTable.size(), row.items.size()) << row.control;
+            }
             EXPECT_EQ(row.Event(), row.options.Contains(boReadOnly) ? "" : row.property == "Checked" ? "OnClick" : "OnChange");
         }
     EXPECT_EQ(RangeTexts(0.7, 2.0, 0.1, 1).size(), 14u);

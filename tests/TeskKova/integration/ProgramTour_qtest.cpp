@@ -110,7 +110,7 @@ private slots:
                     ribbon.SetCurrentTab(tab);
                     // The ribbon fits a tab over a few passes of the event loop, one group at a
                     // time; on a loaded machine a short fixed wait saw it half-way.
-                    QTest::qWaitFor([&] { return SidewaysOverflow(ribbon, tab) == 0; }, 5000);
+                    (void)QTest::qWaitFor([&] { return SidewaysOverflow(ribbon, tab) == 0; }, 5000);
                     const int overflow = SidewaysOverflow(ribbon, tab);
                     if (overflow) qInfo() << command << ribbon.TabCaption(tab) << "scrolls sideways by" << overflow << "px";
                     if (overflow) scrolling << QString("%1 %2 by %3 px").arg(command).arg(tab).arg(overflow);
@@ -125,7 +125,7 @@ private slots:
                 const QString tabName = Safe(ribbon.TabCaption(tab));
                 ribbon.SetCurrentTab(tab);
                 QTest::qWait(100);
-                QTest::qWaitFor([&] { return SidewaysOverflow(ribbon, tab) == 0; }, 5000);
+                (void)QTest::qWaitFor([&] { return SidewaysOverflow(ribbon, tab) == 0; }, 5000);
                 QVERIFY(SaveWidgetShot(window, "Tour_Tab" + tabName));
                 SaveWidgetShot(ribbon, "Tour_Ribbon" + tabName);
                 // Every tab fits the designed window.

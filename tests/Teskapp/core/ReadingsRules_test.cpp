@@ -30,9 +30,10 @@ TEST(ReadingsCatalogue, StandardBuildListsTheGroupsInOptionOrder) {
                                         "PanelMainAIOOutput"}));
     // Every table is filled row by row: rows x columns readings.
     for (const auto& g : groups) {
-        if (g.Layout == TReadingsLayout::Table || g.Layout == TReadingsLayout::BarTable)
+        if (g.Layout == TReadingsLayout::Table || g.Layout == TReadingsLayout::BarTable) {
             EXPECT_EQ(g.Variables.size(), static_cast<size_t>(g.Rows * g.Cols)) << g.Name;
-        if (g.Name.find("PanelSmall") == 0) EXPECT_EQ(g.SubGroupOf, "PanelMainInjectionTime");
+        }
+        if (g.Name.find("PanelSmall") == 0) { EXPECT_EQ(g.SubGroupOf, "PanelMainInjectionTime"); }
     }
     EXPECT_EQ(groups[0].Variables.front(), "AppReadings:RealTimePetrol_1");
     EXPECT_EQ(groups[0].Variables[8], "AppReadings:RealTimeLPG_1");

@@ -56,7 +56,7 @@ TEST_F(ModelCalculationSim, CalculatedPointsFollowTheLearnedGasMap) {
         UI("RealLastGasMapPointIdx").SetIntValue(g);
         ASSERT_TRUE(module->GetMapGas());
         const TModelCalcResult r = Calc(false);
-        if (g < 4) EXPECT_TRUE(r.calculated.empty()) << g;
+        if (g < 4) { EXPECT_TRUE(r.calculated.empty()) << g; }
         if (!r.calculated.empty() && firstWithPoints == 0) firstWithPoints = g;
     }
     EXPECT_GE(firstWithPoints, 4);
