@@ -4,6 +4,7 @@
 
 #include "Adapter/ModuleAdapter.h"
 #include "Application/core/Controller.h"
+#include "Application/core/Custom.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Application/core/ProgramLogic.h"
 #include "Application/ui/QtController.h"
@@ -89,6 +90,10 @@ TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic
     };
     status.OnDiagnosticCodesWarningClick = warning(rtDiagnostics, "ActDiagnosticCodesWarning");
     status.OnOBDTroubleCodesWarningClick = warning(rtOBD, "ActOBDTroubleCodesWarning");
+    if (const TCustom* custom = logic.Custom()) {
+        panel->SetPanelReadingsStyler(custom->PanelReadingsStyler());
+        panel->SetPanelSwitchStyler(custom->PanelSwitchStyler());
+    }
 
     TCtlFeaturesPanel& features = panel->FeaturesPanel();
     features.SetClickContext([&manager, &setup] {

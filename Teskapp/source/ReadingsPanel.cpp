@@ -9,6 +9,7 @@
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/FeaturesPanel.h"
 #include "Teskapp/InjectionBar.h"
+#include "Teskapp/PanelStyler.h"
 #include "Teskapp/core/LockedReader.h"
 #include "Teskapp/core/StatusRules.h"
 #include "Widgets/ControlUtils.h"
@@ -1058,6 +1059,22 @@ void TCtlReadingsPanel2::HidePanelsStandaloneAtStart() {
 }
 
 void TCtlReadingsPanel2::FixReadingsPanelSize() { FGroupsLayout->activate(); }
+
+void TCtlReadingsPanel2::SetPanelReadingsStyler(const TPanelStyler& styler) {
+    FPanelReadingsStyler = styler;
+    ApplyPanelStyler(FBaudRate, styler, true);
+    QFont bold = FBaudRate->font();
+    bold.setBold(true);
+    FBaudRate->setFont(bold);
+    for (QWidget* w : {FPnlReadingsParent, static_cast<QWidget*>(FScrBReadings), FScrBReadings->viewport()})
+        ApplyPanelStyler(w, styler, false);
+    ApplyPanelStyler(FCylSwitch, styler, true);
+}
+
+void TCtlReadingsPanel2::SetPanelSwitchStyler(const TPanelStyler& styler) {
+    FStatusPanel->SetPanelSwitchStyler(styler);
+    ApplyPanelStyler(FStatusPanel->MainPanelSwitch(), styler, false);
+}
 
 void TCtlReadingsPanel2::OnAppMouseWheel(unsigned, int wheelDelta, int x, int y, bool&) {
     const QPoint at = FScrBReadings->mapFromGlobal(QPoint(x, y));

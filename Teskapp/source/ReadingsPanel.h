@@ -155,6 +155,12 @@ public:
     void ShowOrHideReadingsPanels(const TUIActiveFlags& active);
     void HidePanelsStandaloneAtStart();
     void FixReadingsPanelSize();
+    // The edition's stylers. The readings styler fills the speed bar and the cylinder switch bar
+    // and colours the readings column; the switch styler goes to the status panel's switch.
+    const std::optional<TPanelStyler>& PanelReadingsStyler() const { return FPanelReadingsStyler; }
+    void SetPanelReadingsStyler(const TPanelStyler& styler);
+    const std::optional<TPanelStyler>& PanelSwitchStyler() const { return FStatusPanel->PanelSwitchStyler(); }
+    void SetPanelSwitchStyler(const TPanelStyler& styler);
 
     // ---- IBrenmoReadingsPanel
     void CheckErrorsWarning() override { FStatusPanel->CheckErrorsWarning(); }
@@ -224,6 +230,7 @@ private:
     int FCustomVarIndex = -1;
     bool FPrepared = false;
     std::optional<bool> FDeviceConnected; // as the groups last showed it
+    std::optional<TPanelStyler> FPanelReadingsStyler;
     struct TSlot {
         TReadingsGroup* Group;
         int Channel;

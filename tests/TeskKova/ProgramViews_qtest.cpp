@@ -1,7 +1,8 @@
 // The whole program off-line or for the OBD adapter alone, without a device: the window views
 // chosen from the application menu bring up their tabs, the adapter-only program hides the
 // controller's commands, the gas and reducer temperature feature buttons open the corrections
-// page on their tabs, and the settings' long descriptions become their controls' hints.
+// page on their tabs, the readings column takes the edition's look, and the settings' long
+// descriptions become their controls' hints.
 #include <QtTest>
 
 #include <QAction>
@@ -15,6 +16,7 @@
 
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
+#include "Application/core/Custom.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Application/core/ProgramLogic.h"
 #include "Application/ui/QtController.h"
@@ -24,14 +26,25 @@
 #include "QTestMain.h"
 #include "SimulatedProgram.h"
 #include "Teskapp/ExtraHints.h"
+#include "Teskapp/DriverPanel.h"
 #include "Teskapp/FeaturesPanel.h"
+#include "Teskapp/ReadingsPanel.h"
+#include "Teskapp/StatusPanel.h"
 #include "TestFolder.h"
+#include "WidgetShot.h"
 #include "Widgets/ActionSet.h"
+#include "Widgets/ControlUtils.h"
 #include "Widgets/Ribbon.h"
 
 namespace ProgramViews_qtest {
 
 using namespace tesk;
+
+namespace {
+
+QColor WindowColour(const QWidget* w) { return w->autoFillBackground() ? w->palette().color(QPalette::Window) : QColor(); }
+
+} // namespace
 
 class ProgramViewsTest : public QObject {
     Q_OBJECT
@@ -125,6 +138,31 @@ private slots:
         program.Actions().Action("ActDeviceStatus")->trigger();
         QCoreApplication::processEvents();
         QVERIFY(!window.findChild<QScrollArea*>("MainScrBNotebook")->horizontalScrollBar()->isVisible());
+    }
+
+    void theReadingsColumnTakesTheEditionsStylers() {
+        TProgram program({});
+        StartOffLine(program);
+        TCtlReadingsPanel2* panel = program.Window().ReadingsPanel();
+        QVERIFY(panel);
+        // The build's edition: Office 2010 Silver, without a custom colour.
+        const TPanelStyler silver = PanelStylerOf(psOffice2010Silver);
+        QCOMPARE(program.Custom().ColorStyle(), csOffice2010Silver);
+        QVERIFY(panel->PanelReadingsStyler().has_value());
+        QCOMPARE(*panel->PanelReadingsStyler(), silver);
+        QCOMPARE(WindowColour(panel->ScrBReadings()->viewport()), ToQColor(silver.Color));
+        QCOMPARE(WindowColour(panel->Panel()->findChild<QWidget*>("PnlReadingsParent")), ToQColor(silver.Color));
+        // The speed and cylinder bars carry the styler's two-part fill.
+        const QBrush fill = panel->CylSwitchBar()->palette().brush(QPalette::Window);
+        QVERIFY(fill.gradient());
+        QCOMPARE(fill.gradient()->stops().front().second, ToQColor(silver.Color));
+        QCOMPARE(fill.gradient()->stops().back().second, ToQColor(silver.ColorMirrorTo));
+        // The switch: its strip and its picture's panel.
+        QCOMPARE(WindowColour(panel->StatusPanel().MainPanelSwitch()), ToQColor(silver.Color));
+        QCOMPARE(WindowColour(panel->StatusPanel().DriverPanel().PnlBSwitch()), ToQColor(silver.Color));
+        // The dialogs' colour is the dialog styler's end colour, no longer the "take the styler's" value.
+        QCOMPARE(program.Custom().CustomDialogColor(), silver.ColorTo);
+        QVERIFY(SaveWidgetShot(*program.Window().ReadingsColumn(), "readings-column-edition-look"));
     }
 
     void longDescriptionsBecomeTheSettingsHintsInTheProgramsHintWindow() {
