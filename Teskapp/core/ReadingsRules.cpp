@@ -204,6 +204,11 @@ size_t DescriptionReadingIndex(size_t cell, size_t readings, size_t cells) {
     return std::min(cell * step, readings - 1);
 }
 
+std::optional<TReadingsColor> SlotMarkerBack(bool highlighted) {
+    if (!highlighted) return std::nullopt;
+    return Rgb(0xFFE7A2);
+}
+
 int ExpandGlyph(bool expanded, bool mouseInHeader) { return (expanded ? 2 : 0) + (mouseInHeader ? 1 : 0); }
 
 std::optional<std::array<bool, 8>> ActiveCylinderRows(int cylinderCount) {

@@ -148,6 +148,10 @@ size_t DescriptionReadingIndex(size_t cell, size_t readings, size_t cells);
 // The expand button's glyph: 0 collapsed, 2 expanded, one more while the pointer is over a header.
 int ExpandGlyph(bool expanded, bool mouseInHeader);
 
+// A custom slot's marker while the pointer is over it or over the slot's value: highlighted in
+// this colour; otherwise none (the slot's own colour).
+std::optional<TReadingsColor> SlotMarkerBack(bool highlighted);
+
 // ---- Cylinders.
 // Which of the eight rows and bars show for a cylinder count; none below one (nothing changes).
 std::optional<std::array<bool, 8>> ActiveCylinderRows(int cylinderCount);

@@ -1019,6 +1019,12 @@ void TCtlReadingsPanel2::ProcessCustomSlots() {
 }
 
 bool TCtlReadingsPanel2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        // The marker and the value share the marker's highlight: either says "click to choose".
+        for (const TSlot& s : FSlots)
+            if (watched == s.Marker || watched == s.Group->FReadings.front().ValueLabel)
+                PaintBackground(s.Marker, SlotMarkerBack(event->type() == QEvent::Enter));
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         const QVariant channel = watched->property(kSlotProperty);
         auto* widget = qobject_cast<QWidget*>(watched);
