@@ -1082,11 +1082,14 @@ void TCtlReadingsPanel2::SetPanelSwitchStyler(const TPanelStyler& styler) {
     ApplyPanelStyler(FStatusPanel->MainPanelSwitch(), styler, false);
 }
 
-void TCtlReadingsPanel2::OnAppMouseWheel(unsigned, int wheelDelta, int x, int y, bool&) {
+void TCtlReadingsPanel2::OnAppMouseWheel(unsigned, int wheelDelta, int x, int y, bool& handled) {
     const QPoint at = FScrBReadings->mapFromGlobal(QPoint(x, y));
     if (!FScrBReadings->isVisible() || !FScrBReadings->rect().contains(at)) return;
     QScrollBar* bar = FScrBReadings->verticalScrollBar();
     bar->setValue(bar->value() + WheelScrollLines(wheelDelta) * bar->singleStep());
+    // The wheel event also reaches the widget under the pointer, inside this scroll box: handled,
+    // so the box does not scroll a second time.
+    handled = true;
 }
 
 void TCtlReadingsPanel2::UpdateCyclicValues() {

@@ -164,6 +164,7 @@ public:
 
     // ---- IBrenmoReadingsPanel
     void CheckErrorsWarning() override { FStatusPanel->CheckErrorsWarning(); }
+    // Over the readings scroll box: scrolls it one line and sets handled.
     void OnAppMouseWheel(unsigned shift, int wheelDelta, int x, int y, bool& handled) override;
     void UpdateCyclicValues() override;
     // Rebuilds the texts built at run time in the current language.

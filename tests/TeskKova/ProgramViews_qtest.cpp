@@ -1,8 +1,8 @@
 // The whole program off-line or for the OBD adapter alone, without a device: the window views
 // chosen from the application menu bring up their tabs, the adapter-only program hides the
 // controller's commands, the gas and reducer temperature feature buttons open the corrections
-// page on their tabs, the readings column takes the edition's look, and the settings' long
-// descriptions become their controls' hints.
+// page on their tabs, the readings column takes the edition's look and scrolls one line a wheel
+// notch, and the settings' long descriptions become their controls' hints.
 #include <QtTest>
 
 #include <QAction>
@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 
 #include <filesystem>
 
@@ -43,6 +44,13 @@ using namespace tesk;
 namespace {
 
 QColor WindowColour(const QWidget* w) { return w->autoFillBackground() ? w->palette().color(QPalette::Window) : QColor(); }
+
+void Wheel(QWidget* target, int delta) {
+    const QPointF local(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
 
 } // namespace
 
@@ -165,6 +173,32 @@ private slots:
         QVERIFY(SaveWidgetShot(*program.Window().ReadingsColumn(), "readings-column-edition-look"));
     }
 
+    void theWheelOverTheReadingsScrollsThemOneLine() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        // The Pro view shows every group, more than the column holds.
+        window.Action("ActMainViewPro")->trigger();
+        window.resize(1016, 529);
+        QCoreApplication::processEvents();
+        QScrollArea* scroll = window.ReadingsPanel()->ScrBReadings();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QTRY_VERIFY2(bar->maximum() > 2 * bar->singleStep(),
+                     qPrintable(QString("%1 %2").arg(bar->maximum()).arg(bar->singleStep())));
+        auto* reading = scroll->widget()->findChild<QLabel*>("Lbl_PanelMainReadingsRPM");
+        QVERIFY(reading && reading->isVisible());
+        Wheel(reading, -120);
+        QCOMPARE(bar->value(), bar->singleStep());
+        Wheel(reading, -120);
+        QCOMPARE(bar->value(), 2 * bar->singleStep());
+        Wheel(scroll->viewport(), 120);
+        QCOMPARE(bar->value(), bar->singleStep());
+        // Elsewhere in the window the readings stay where they are.
+        auto* status = window.findChild<QWidget*>("MainScrBNotebook");
+        QVERIFY(status);
+        Wheel(status, -120);
+        QCOMPARE(bar->value(), bar->singleStep());
+    }
     void longDescriptionsBecomeTheSettingsHintsInTheProgramsHintWindow() {
         TProgram program({});
         StartOffLine(program);

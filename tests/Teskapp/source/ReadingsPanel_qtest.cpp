@@ -430,9 +430,11 @@ private slots:
         const QPoint outside = scroll->mapToGlobal(QPoint(-5, 10));
         panel->OnAppMouseWheel(0, -120, outside.x(), outside.y(), handled);
         QCOMPARE(bar->value(), 0);
+        QVERIFY(!handled);
         const QPoint inside = scroll->mapToGlobal(QPoint(20, 20));
         panel->OnAppMouseWheel(0, -120, inside.x(), inside.y(), handled);
         QCOMPARE(bar->value(), bar->singleStep());
+        QVERIFY(handled);
         panel->OnAppMouseWheel(0, 120, inside.x(), inside.y(), handled);
         QCOMPARE(bar->value(), 0);
     }
