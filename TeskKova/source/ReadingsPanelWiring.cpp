@@ -149,7 +149,7 @@ TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic
         features.PrepareFeaturesPanel({}, {});
     else
         features.PrepareStandardFeaturesPanel();
-    panel->PrepareStandardReadingsPanel(true);
+    panel->PrepareReadingsPanel(MainWindowReadingsOptions());
     panel->PrepareDriverPanel();
     window.EmbedReadingsPanel(panel);
     logic.Bindings().ForceBindingEvents(window.objectName().toStdString());

@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace tesk {
 
 class TBindingEngine;
+class TBoolVariable;
 class TCtlFeaturesPanel;
 class TCtlRecorderPanel;
 class TDataRecorder;
@@ -147,7 +148,6 @@ public:
     // Builds the groups once; a second call builds nothing. Throws std::runtime_error when a
     // slot's starting variable is not among the recorder's channels.
     void PrepareReadingsPanel(TReadingsBuilderOptions options);
-    void PrepareStandardReadingsPanel(bool allReadings);
     void PrepareDriverPanel() { FStatusPanel->PrepareDriverPanel(); }
     void ShowStatusLabel() { FStatusPanel->ShowStatusLabel(); }
     // A name without a group is ignored.
@@ -195,6 +195,9 @@ private:
     void BuildBarTable(TReadingsGroup& g);
     void BuildPairedBars(TReadingsGroup& g);
     void BuildCustomSlot(TReadingsGroup& g);
+    void BuildContainer(TReadingsGroup& g);
+    // A flag variable's value over one cell per bit, last bit first.
+    void BuildBitRow(TReadingsGroup& g, TBoolVariable& flags);
     void BuildCylSwitch();
     void Bind(TReadingsGroup& g);
     void BindBars(TReadingsGroup& g);

@@ -20,6 +20,9 @@
 #include "Application/core/Custom.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Application/core/ProgramLogic.h"
+#include "Model/UserWrite.h"
+#include "Model/VariableList.h"
+#include "Model/Variables.h"
 #include "Application/ui/QtController.h"
 #include "MainWindow.h"
 #include "Pages/PageMap.h"
@@ -199,6 +202,40 @@ private slots:
         Wheel(status, -120);
         QCOMPARE(bar->value(), bar->singleStep());
     }
+    void theDebugSwitchShowsTheDebugReadings() {
+        TProgram program({});
+        StartOffLine(program);
+        TCtlReadingsPanel2* panel = program.Window().ReadingsPanel();
+        TReadingsGroup* debug = panel->Group(kDebugGroup);
+        QVERIFY(debug);
+        QVERIFY(!debug->ParentPanel()->isVisibleTo(panel->Panel()));
+        // The RGB panel's group inside it: a bit row for each flag byte, a single row for the rest.
+        TReadingsGroup* rgb = panel->Group("panelRGB_debug");
+        QVERIFY(rgb && rgb->ParentPanel()->parentWidget() == debug->ParentPanel());
+        TReadingsGroup* flags = panel->Group("Debug_RealPanelRGBhelper1");
+        QVERIFY(flags && flags->ParentPanel()->parentWidget() == rgb->ParentPanel());
+        QVERIFY(panel->Group("SingleDebugPanel_dPanelTimeBreak"));
+        auto* cell = panel->Panel()->findChild<QWidget*>("PnlVal_RealPanelRgbWrongTypeOptionUsed");
+        QVERIFY(cell);
+        TVariable* helper = program.Logic().UIState()->FindVariable("RealPanelRGBhelper1");
+        QVERIFY(helper);
+        ProgramWrite(*helper, [](TVariable& v) { v.SetIntValue(1); });
+        QTRY_COMPARE(cell->findChild<QLabel*>()->text(), QString("1"));
+        QVERIFY2(cell->toolTip().endsWith("  bit: 0"), qPrintable(cell->toolTip()));
+        QCOMPARE(panel->Panel()->findChild<QWidget*>("PnlVal_RealPanelRgbLedRuseG1color")->findChild<QLabel*>()->text(),
+                 QString("0"));
+
+        // The debug switch shows the group, and hides it again.
+        program.Controller().Actions().SetChecked("ActShowDebugUI", true);
+        program.Controller().UpdateUIReadingsPanel();
+        QVERIFY(debug->ParentPanel()->isVisibleTo(panel->Panel()));
+        QCoreApplication::processEvents();
+        QVERIFY(SaveWidgetShot(*debug->ParentPanel(), "readings-debug-group"));
+        program.Controller().Actions().SetChecked("ActShowDebugUI", false);
+        program.Controller().UpdateUIReadingsPanel();
+        QVERIFY(!debug->ParentPanel()->isVisibleTo(panel->Panel()));
+    }
+
     void longDescriptionsBecomeTheSettingsHintsInTheProgramsHintWindow() {
         TProgram program({});
         StartOffLine(program);
