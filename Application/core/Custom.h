@@ -136,8 +136,6 @@ public:
     void InitStylers();
     const TPanelStyler& PanelReadingsStyler() const { return FPanelReadingsStyler; }
     const TPanelStyler& PanelSwitchStyler() const { return FPanelSwitchStyler; }
-    const TPanelStyler& PanelFeaturesStyler() const { return FPanelFeaturesStyler; }
-    const TPanelStyler& DialogStyler() const { return FDialogStyler; }
     uint32_t CustomDialogColor() const { return FDialogColor; }
     uint32_t CustomPanelFeaturesColor() const { return FPanelFeaturesColor; }
     uint32_t CustomPanelReadingsColor() const { return FPanelReadingsColor; }

@@ -146,9 +146,8 @@ TEST_F(CustomTest, stylersFollowTheStyleAndTheCustomColours) {
     EXPECT_EQ(custom.ColorStyle(), csOffice2010Silver);
     const TPanelStyler silver = PanelStylerOf(psOffice2010Silver);
     EXPECT_NE(silver.Color, silver.ColorTo);
-    for (const TPanelStyler* s : {&custom.PanelReadingsStyler(), &custom.PanelSwitchStyler(),
-                                  &custom.PanelFeaturesStyler(), &custom.DialogStyler()})
-        EXPECT_EQ(*s, silver);
+    EXPECT_EQ(custom.PanelReadingsStyler(), silver);
+    EXPECT_EQ(custom.PanelSwitchStyler(), silver);
     for (uint32_t colour : {custom.CustomDialogColor(), custom.CustomPanelReadingsColor(),
                             custom.CustomPanelFeaturesColor(), custom.CustomPanelSwitchColor()})
         EXPECT_EQ(colour, silver.ColorTo);
@@ -170,8 +169,7 @@ TEST_F(CustomTest, stylersFollowTheStyleAndTheCustomColours) {
     const TPanelStyler flat{0xEAEAEA, 0xEAEAEA, 0xEAEAEA, 0xEAEAEA};
     EXPECT_EQ(briv.PanelReadingsStyler(), flat);
     EXPECT_EQ(briv.PanelSwitchStyler(), flat);
-    EXPECT_EQ(briv.DialogStyler().Color, 0xEAEAEAu);
-    EXPECT_EQ(briv.DialogStyler().ColorTo, 0xEAEAEAu);
+    EXPECT_EQ(briv.CustomDialogColor(), 0xEAEAEAu);
     // Another style later keeps the custom colours.
     briv.SetColorStyle(csOffice2010Black);
     EXPECT_EQ(briv.PanelReadingsStyler(), flat);
