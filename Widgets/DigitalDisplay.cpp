@@ -1,5 +1,6 @@
 #include "Widgets/DigitalDisplay.h"
 
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -35,7 +36,12 @@ void TDigitalDisplay::SetColorFill(uint color) { SetColour(FColorFill, color); }
 bool TDigitalDisplay::CheckRange(int value, int max) {
     const auto error = SegmentRangeError(value, max);
     FLastRangeError = error ? QString::fromStdString(*error) : QString();
-    return !error;
+    if (!error) return true;
+    // Application-modal and without owner: the refusal shows whichever window set the value.
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(SegmentRangeErrorCaption()), FLastRangeError, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return false;
 }
 
 bool TDigitalDisplay::SetPenWidth(int value) {

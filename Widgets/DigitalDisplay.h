@@ -32,8 +32,8 @@ public:
     void SetColorBorder(uint color);
     uint ColorFill() const { return FColorFill; }
     void SetColorFill(uint color);
-    // The ranged setters keep the old value and answer false outside their range (no box:
-    // a binding may call them); LastRangeError() holds the refusal text.
+    // The ranged setters keep the old value outside their range: they show the refusal in an
+    // "Error" box and answer false; LastRangeError() holds the refusal text.
     int PenWidth() const { return FPenWidth; }
     bool SetPenWidth(int value);
     int Weight() const { return FWeight; }

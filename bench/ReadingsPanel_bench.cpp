@@ -22,7 +22,7 @@ struct Panel {
     Panel()
         : panel(rig.engine, rig.ui, rig.recorder, [](const std::string&) { return nullptr; },
                 TReadingsPanelHost{[] { return true; }, [] { return false; }, {}, {}, {}, {}, false}) {
-        panel.PrepareStandardReadingsPanel(true);
+        panel.PrepareReadingsPanel(StandardReadingsOptions());
         panel.PrepareDriverPanel();
         panel.Panel()->resize(220, 900);
         panel.Panel()->show();

@@ -108,6 +108,31 @@ constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 } // namespace
 
+namespace {
+// "#RRGGBB" to the core's 0x00BBGGRR.
+constexpr uint32_t StylerRgb(uint32_t rrggbb) {
+    return ((rrggbb >> 16) & 0xFF) | (rrggbb & 0xFF00) | ((rrggbb & 0xFF) << 16);
+}
+} // namespace
+
+TPanelStyler PanelStylerOf(TPanelStyle style) {
+    switch (style) {
+    case psOffice2010Blue: return {StylerRgb(0xEDF3FB), StylerRgb(0xD5E2F2), StylerRgb(0xCCDCEF), StylerRgb(0xE2EBF6)};
+    case psOffice2010Silver: return {StylerRgb(0xF3F4F6), StylerRgb(0xE1E4E8), StylerRgb(0xD9DDE2), StylerRgb(0xEBEDF0)};
+    case psOffice2010Black: return {StylerRgb(0xB8B8B8), StylerRgb(0x8E8E8E), StylerRgb(0x7D7D7D), StylerRgb(0xA4A4A4)};
+    default: return {StylerRgb(0xE4EEFA), StylerRgb(0xC7DCF8), StylerRgb(0xBCD4F6), StylerRgb(0xDCE9FA)};
+    }
+}
+
+TPanelStyle PanelStyleOf(TColorStyle style) {
+    switch (style) {
+    case csOffice2010Blue: return psOffice2010Blue;
+    case csOffice2010Silver: return psOffice2010Silver;
+    case csOffice2010Black: return psOffice2010Black;
+    default: return psOffice2007Luna;
+    }
+}
+
 TCustom::TCustom(TCommon& common) : FCommon(common), FResourceDir(AppRelativeResourcesDir()) {
     ApplyCustomProductVersion(CPV_ZELT_KOVA, true);
 }
@@ -137,6 +162,32 @@ void TCustom::ApplyCustomProductVersion(TCustomProductVersion edition, bool appl
     SetReducerTempSensorTypes(e.ReducerTemp, e.ReducerTempStandard);
     SetInjectorTypes(e.Injectors, e.InjectorStandard);
     SetDriverPanelTypes(e.Panels, e.PanelStandard);
+}
+
+void TCustom::SetColorStyle(TColorStyle style) {
+    FColorStyle = style;
+    const TPanelStyler styler = PanelStylerOf(PanelStyleOf(style));
+    FDialogStyler = FPanelReadingsStyler = FPanelFeaturesStyler = FPanelSwitchStyler = styler;
+    if (FDialogColor == kColorDefault)
+        FDialogColor = FDialogStyler.ColorTo;
+    else
+        FDialogStyler.Color = FDialogStyler.ColorTo = FDialogColor;
+    const std::pair<TPanelStyler*, uint32_t*> panels[] = {{&FPanelReadingsStyler, &FPanelReadingsColor},
+                                                          {&FPanelFeaturesStyler, &FPanelFeaturesColor},
+                                                          {&FPanelSwitchStyler, &FPanelSwitchColor}};
+    for (auto [panel, custom] : panels) {
+        if (*custom == kColorDefault)
+            *custom = panel->ColorTo;
+        else
+            *panel = {*custom, *custom, *custom, *custom}; // a flat panel
+    }
+}
+
+void TCustom::InitStylers() {
+    // The application's styler first takes another style than the edition's, so that applying the
+    // edition's style is a change for every styler.
+    FColorStyle = FCustomColorStyle == csOffice2010Silver ? csOffice2010Blue : csOffice2010Silver;
+    SetColorStyle(FCustomColorStyle);
 }
 
 void TCustom::SetOnMinimumVersions(std::function<void(const std::string&, const std::string&)> handler) {

@@ -27,6 +27,22 @@ enum TLangCodes : uint8_t {
 };
 using TSupportedLanguages = TEnumSet<TLangCodes, 16>;
 
+// The fill style a panel styler gives its panels; each colour style names one.
+enum TPanelStyle : uint8_t { psOffice2007Luna, psOffice2010Blue, psOffice2010Silver, psOffice2010Black };
+
+// A panel styler's fill: the upper half runs from Color to ColorTo, the mirrored lower half from
+// ColorMirror to ColorMirrorTo. A panel painted "with the styler's colour" takes Color.
+struct TPanelStyler {
+    uint32_t Color = 0;
+    uint32_t ColorTo = 0;
+    uint32_t ColorMirror = 0;
+    uint32_t ColorMirrorTo = 0;
+    bool operator==(const TPanelStyler&) const = default;
+};
+TPanelStyler PanelStylerOf(TPanelStyle style);
+// The panel style of a colour style: Windows 7 (and the default) take the Luna panels.
+TPanelStyle PanelStyleOf(TColorStyle style);
+
 // Colour values that are not colours (0x00BBGGRR otherwise): the user interface resolves them.
 inline constexpr uint32_t kColorDefault = 0x20000000;      // take the styler's colour
 inline constexpr uint32_t kColorSystemWindow = 0xFF000005; // the system's window background
@@ -112,6 +128,14 @@ public:
 
     // --- The look.
     TColorStyle CustomColorStyle() const { return FCustomColorStyle; }
+    // The style applied now. Setting it sets the four panel stylers by the style, then the custom
+    // colours: a default one takes its styler's end colour, any other makes its styler flat.
+    TColorStyle ColorStyle() const { return FColorStyle; }
+    void SetColorStyle(TColorStyle style);
+    // Called once by the main window while it is created: applies the edition's style.
+    void InitStylers();
+    const TPanelStyler& PanelReadingsStyler() const { return FPanelReadingsStyler; }
+    const TPanelStyler& PanelSwitchStyler() const { return FPanelSwitchStyler; }
     uint32_t CustomDialogColor() const { return FDialogColor; }
     uint32_t CustomPanelFeaturesColor() const { return FPanelFeaturesColor; }
     uint32_t CustomPanelReadingsColor() const { return FPanelReadingsColor; }
@@ -153,6 +177,11 @@ private:
     std::function<void(const std::string&, const std::string&)> FOnMinimumVersions;
     std::function<void(ICatalogueCombo&)> FForceBindingEvent;
     TColorStyle FCustomColorStyle = csDefault;
+    TColorStyle FColorStyle = csWindows7; // the stylers hold the Windows 7 styles until InitStylers
+    TPanelStyler FPanelReadingsStyler = PanelStylerOf(psOffice2007Luna);
+    TPanelStyler FPanelSwitchStyler = PanelStylerOf(psOffice2007Luna);
+    TPanelStyler FPanelFeaturesStyler = PanelStylerOf(psOffice2007Luna);
+    TPanelStyler FDialogStyler = PanelStylerOf(psOffice2007Luna);
     uint32_t FDialogColor = kColorDefault;
     uint32_t FPanelFeaturesColor = kColorDefault;
     uint32_t FPanelReadingsColor = kColorDefault;

@@ -110,6 +110,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         *FConfig, [actions = FActions.get()](const std::string& name) { return actions->Action(name); },
         TMainWindowHooks{}, FLogic->AdapterStandalone());
     FWindow->Attach(*FLogic, *FController);
+    FCustom->InitStylers();
     FLogic->SetOnCreateHTMLHint([window = FWindow.get()] { TExtraHints::Instance().CreateHTMLHint(window); });
     // The window and everything later put in it (the pages, the readings column) follow the language.
     TFormTranslator::Instance().Translate(FWindow.get());

@@ -4,6 +4,7 @@
 
 #include "Adapter/ModuleAdapter.h"
 #include "Application/core/Controller.h"
+#include "Application/core/Custom.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Application/core/ProgramLogic.h"
 #include "Application/ui/QtController.h"
@@ -19,7 +20,9 @@
 #include "Tesk/TeskModule.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTabWidget>
+#include <QWheelEvent>
 
 namespace tesk {
 
@@ -31,6 +34,34 @@ bool OBDSystemConnected(TProgramLogic& logic) {
     TVariablesLockGuard lock(VariablesLock());
     return obd->UIState().OBDSystemConnected();
 }
+
+// The window's mouse-wheel events go to the controller, which passes them to the readings panel:
+// over the readings column the wheel scrolls it one line a notch.
+class TWindowWheel : public QObject {
+public:
+    TWindowWheel(QWidget& window, TController& controller) : QObject(&window), FWindow(window), FController(controller) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != &FWindow) return false;
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        // A sideways wheel is not the vertical wheel the panel scrolls by.
+        if (wheel->angleDelta().y() == 0) return false;
+        const QPoint at = wheel->globalPosition().toPoint();
+        bool handled = false;
+        FController.AppMouseWheel(static_cast<unsigned>(wheel->modifiers().toInt()), wheel->angleDelta().y(), at.x(),
+                                  at.y(), handled);
+        return handled;
+    }
+
+private:
+    QWidget& FWindow;
+    TController& FController;
+};
 
 } // namespace
 
@@ -56,6 +87,7 @@ TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic
     auto* panel = new TCtlReadingsPanel2(logic.Bindings(), *logic.UIState(), recorder, lookup, host, &window);
     panel->hide();
     controller.SetBrenmoReadingsPanel(panel);
+    new TWindowWheel(window, controller);
 
     TCtlStatusPanel& status = panel->StatusPanel();
     TStatusSources sources;
@@ -89,6 +121,10 @@ TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic
     };
     status.OnDiagnosticCodesWarningClick = warning(rtDiagnostics, "ActDiagnosticCodesWarning");
     status.OnOBDTroubleCodesWarningClick = warning(rtOBD, "ActOBDTroubleCodesWarning");
+    if (const TCustom* custom = logic.Custom()) {
+        panel->SetPanelReadingsStyler(custom->PanelReadingsStyler());
+        panel->SetPanelSwitchStyler(custom->PanelSwitchStyler());
+    }
 
     TCtlFeaturesPanel& features = panel->FeaturesPanel();
     features.SetClickContext([&manager, &setup] {
@@ -113,7 +149,7 @@ TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic
         features.PrepareFeaturesPanel({}, {});
     else
         features.PrepareStandardFeaturesPanel();
-    panel->PrepareStandardReadingsPanel(true);
+    panel->PrepareReadingsPanel(MainWindowReadingsOptions());
     panel->PrepareDriverPanel();
     window.EmbedReadingsPanel(panel);
     logic.Bindings().ForceBindingEvents(window.objectName().toStdString());

@@ -17,6 +17,9 @@ static_assert(kValueFont == kValueFontColor);
 
 constexpr TReadingsColorSchema kController{Rgb(0xA6A6A6), kBlack, Rgb(0xC0C0C0), kValueFont, Rgb(0xC0C0C0), kValueFont};
 constexpr TReadingsColorSchema kOBD{Rgb(0xFF9E3E), kBlack, Rgb(0xFFFFBF), kValueFont, Rgb(0xFFFFBF), kValueFont};
+// The debug group's title takes the system's usual highlight blue.
+constexpr TReadingsColorSchema kDebug{Rgb(0x3399FF), kBlack, Rgb(0xFF8894), kValueFont, Rgb(0xC0C0C0), kValueFont};
+constexpr TReadingsColorSchema kDebugRow{Rgb(0xFF8894), kBlack, Rgb(0xFF8894), kValueFont, Rgb(0xC0C0C0), kValueFont};
 constexpr TReadingsColorSchema kInOut{Rgb(0xA4B689), kBlack, Rgb(0xADCCB3), kValueFont, Rgb(0xADCCB3), kValueFont};
 
 constexpr TReadingsColor kPetrolBar = Rgb(0xFF0000);
@@ -48,6 +51,8 @@ const TReadingsColorSchema& ReadingsSchema(TReadingsSchemaId id) {
     switch (id) {
     case TReadingsSchemaId::OBD: return kOBD;
     case TReadingsSchemaId::InOut: return kInOut;
+    case TReadingsSchemaId::Debug: return kDebug;
+    case TReadingsSchemaId::DebugRow: return kDebugRow;
     default: return kController;
     }
 }
@@ -142,10 +147,51 @@ std::vector<TReadingsGroupDef> ReadingsGroupCatalogue(TReadingsBuilderOptions op
     output.Cols = 2;
     all.push_back(output);
 
+    all.push_back(Def(kDebugGroup, rboDebugReadings, S::Debug, L::Container, B::Standard, {}, "Debug UI"));
+    TReadingsGroupDef rgb = Def("panelRGB_debug", rboDebugReadings, S::Debug, L::DebugRows, B::Standard,
+                                {"AppReadings:RealPanelRGBhelper1", "AppReadings:RealPanelRGBhelper2",
+                                 "AppReadings:dPanelRgbInfoValue", "AppReadings:dPanelMainVersion",
+                                 "AppReadings:dPanelReleaseVersion", "AppReadings:dPanelRevisionVersion",
+                                 "AppReadings:dPanelHelperResponse", "AppReadings:dPanelFactoryTrimC3byte",
+                                 "AppReadings:dPanelProgrammedTrimC3byte", "AppReadings:dPanelCrcErrorsCounter",
+                                 "AppReadings:dPanelRequestsCounter", "AppReadings:dPanelTimeBreak"},
+                                "panelRGB_debug");
+    rgb.SubGroupOf = kDebugGroup;
+    all.push_back(rgb);
+
     std::vector<TReadingsGroupDef> built;
     for (TReadingsGroupDef& g : all)
         if (options.Contains(g.Option)) built.push_back(std::move(g));
     return built;
+}
+
+TReadingsBuilderOptions MainWindowReadingsOptions() {
+    TReadingsBuilderOptions options = StandardReadingsOptions();
+    options.Include(rboDebugReadings);
+    return options;
+}
+
+bool IsDebugBitField(const TVariable& variable) {
+    const auto* flags = dynamic_cast<const TBoolVariable*>(&variable);
+    return flags && flags->HasMaskedVariables();
+}
+
+TReadingsGroupDef DebugRowGroup(const std::string& fullName, bool bitField, const std::string& owner) {
+    const std::string name = ReadingsShortName(fullName);
+    TReadingsGroupDef def = Def((bitField ? "Debug_" : "SingleDebugPanel_") + name, rboDebugReadings,
+                                TReadingsSchemaId::DebugRow, TReadingsLayout::SingleRow, TReadingsBinding::Standard,
+                                {fullName}, name);
+    def.SubGroupOf = owner;
+    return def;
+}
+
+TBitCellLook DebugBitCellLook(bool set, const std::string& description, uint32_t mask) {
+    int bit = 0;
+    while (mask > 1) {
+        mask >>= 1;
+        ++bit;
+    }
+    return {set ? "1" : "0", description + "  bit: " + std::to_string(bit)};
 }
 
 std::vector<std::string> ReadingsVariableNames(TReadingsBuilderOptions options, bool adapterStandalone) {
@@ -204,6 +250,11 @@ size_t DescriptionReadingIndex(size_t cell, size_t readings, size_t cells) {
     return std::min(cell * step, readings - 1);
 }
 
+std::optional<TReadingsColor> SlotMarkerBack(bool highlighted) {
+    if (!highlighted) return std::nullopt;
+    return Rgb(0xFFE7A2);
+}
+
 int ExpandGlyph(bool expanded, bool mouseInHeader) { return (expanded ? 2 : 0) + (mouseInHeader ? 1 : 0); }
 
 std::optional<std::array<bool, 8>> ActiveCylinderRows(int cylinderCount) {
@@ -241,14 +292,15 @@ std::vector<TGroupVisibility> ReadingsGroupVisibility(const TUIActiveFlags& f) {
             {"PanelMainOBDFuelTrim", obd},
             {kOBDSlotGroup, obd},
             {"PanelMainOBDLambdaUEGOCurrent", obd && f[uiOBDUegoCurrent]},
-            {"PanelMainOBDLambdaUEGOVoltage", obd && f[uiOBDUegoVoltage]}};
+            {"PanelMainOBDLambdaUEGOVoltage", obd && f[uiOBDUegoVoltage]},
+            {kDebugGroup, f[uiDebugUI]}};
 }
 
 std::span<const char* const> StandaloneHiddenGroups() {
     static constexpr const char* kHidden[] = {"PanelMainTeskPress",   "PanelMainInjectionTime",       "PanelMainReadingsTemp",
                                               kControllerSlotGroup,   "PanelMainReadingsRPM",         "PanelMainReadingsLoad",
                                               "PanelMainOBDLambdaUEGOVoltage", "PanelMainAIOInput", "PanelMainAIOOutput",
-                                              "PanelMainOrvanDebug"};
+                                              kDebugGroup};
     return kHidden;
 }
 

@@ -29,7 +29,7 @@ struct TReadingsColorSchema {
     bool operator==(const TReadingsColorSchema&) const = default;
 };
 
-enum class TReadingsSchemaId { Controller, OBD, InOut };
+enum class TReadingsSchemaId { Controller, OBD, InOut, Debug, DebugRow };
 const TReadingsColorSchema& ReadingsSchema(TReadingsSchemaId id);
 // A custom slot's schema by the category of its channel (categories are stored untranslated).
 TReadingsSchemaId SchemaForCategory(const std::string& category);
@@ -59,6 +59,9 @@ inline constexpr uint64_t kStandardReadingsBits = 0x17FF7;
 inline TReadingsBuilderOptions StandardReadingsOptions() {
     return TReadingsBuilderOptions::FromBits(kStandardReadingsBits);
 }
+// What the main window builds: the standard groups and the debug group, which starts hidden and
+// shows only while the debug switch is on.
+TReadingsBuilderOptions MainWindowReadingsOptions();
 
 enum class TReadingsLayout {
     SingleRow,  // title at the left, one value filling the rest
@@ -67,6 +70,8 @@ enum class TReadingsLayout {
     BarTable,   // rows x columns of injection bars
     PairedBars, // one row per cylinder: petrol bar beside gas bar
     CustomSlot, // one value whose channel the user picks
+    Container,  // a title line over the groups nested in it
+    DebugRows,  // a container with one nested row per variable: a bit row or a single value
 };
 
 // How a group's readings are bound beyond the standard text-and-colour rule.
@@ -113,6 +118,19 @@ std::string ReadingsShortName(const std::string& fullName);
 inline constexpr const char* kInjectionGroup = "PanelMainInjectionTime";
 inline constexpr const char* kControllerSlotGroup = "PanelMainReadingsCustom";
 inline constexpr const char* kOBDSlotGroup = "PanelMainOBDCustom";
+inline constexpr const char* kDebugGroup = "PanelMainOrvanDebug";
+
+// A flag variable with bit views: the debug group shows it as a row of bit cells.
+bool IsDebugBitField(const TVariable& variable);
+// A nested row of the debug group: a bit row for a flag variable with bit views, else a single value.
+TReadingsGroupDef DebugRowGroup(const std::string& fullName, bool bitField, const std::string& owner);
+// A bit cell of a debug bit row: "1" or "0", and the bit's description with its number.
+struct TBitCellLook {
+    std::string Text;
+    std::string Hint;
+    bool operator==(const TBitCellLook&) const = default;
+};
+TBitCellLook DebugBitCellLook(bool set, const std::string& description, uint32_t mask);
 
 // ---- Colour and text of a value.
 inline constexpr TReadingsColor kNoColorMarker = 0x123456;
@@ -147,6 +165,10 @@ size_t DescriptionReadingIndex(size_t cell, size_t readings, size_t cells);
 
 // The expand button's glyph: 0 collapsed, 2 expanded, one more while the pointer is over a header.
 int ExpandGlyph(bool expanded, bool mouseInHeader);
+
+// A custom slot's marker while the pointer is over it or over the slot's value: highlighted in
+// this colour; otherwise none (the slot's own colour).
+std::optional<TReadingsColor> SlotMarkerBack(bool highlighted);
 
 // ---- Cylinders.
 // Which of the eight rows and bars show for a cylinder count; none below one (nothing changes).

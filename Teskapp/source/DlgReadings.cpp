@@ -179,6 +179,7 @@ void TDlgReadings::CreateControls() {
     FDriverPanel->SetSwitchHandler([this](const TSwitchPress& press) {
         if (PanelSwitchMouseDown) PanelSwitchMouseDown(press);
     });
+    if (const TCustom* custom = FLogic.Custom()) FDriverPanel->SetPanelSwitchStyler(custom->PanelSwitchStyler());
     QWidget* picture = FDriverPanel->PnlBSwitch();
     picture->setParent(FPnlBSwitch);
     picture->move(0, 0);

@@ -2,6 +2,7 @@
 
 #include "Binding/BindingEngine.h"
 #include "Model/VariableList.h"
+#include "Teskapp/PanelStyler.h"
 #include "Teskapp/core/LockedReader.h"
 #include "Widgets/ControlUtils.h"
 #include "ui/QtBoundControl.h"
@@ -34,7 +35,7 @@ void TDesignView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(2, 2, 86, 86);
-    const QColor styler = FPanel.PanelSwitchStyler();
+    const std::optional<TPanelStyler>& styler = FPanel.PanelSwitchStyler();
     // The housing, then the switch itself.
     if (FDesign == TPanelDesign::Square) {
         p.setPen(QPen(QColor(90, 90, 90), 2));
@@ -45,8 +46,9 @@ void TDesignView::paintEvent(QPaintEvent*) {
         p.setPen(QPen(QColor(200, 200, 200), 2));
         p.drawLine(QPointF(38, 38), QPointF(38, 50));
     } else {
+        if (styler) p.fillRect(rect(), PanelStylerBrush(*styler));
         p.setPen(QPen(QColor(110, 110, 116), 2));
-        p.setBrush(styler.isValid() ? styler : QColor(36, 36, 40));
+        p.setBrush(QColor(36, 36, 40));
         p.drawEllipse(box);
         p.setBrush(FDesign == TPanelDesign::RoundOem ? QColor(60, 66, 80) : QColor(64, 64, 68));
         p.drawEllipse(QPointF(45, 47), 17, 17);
@@ -252,11 +254,9 @@ const TPanelShape* TCtlDriverPanel::Shape(const std::string& name) const {
     return it == FShapes.end() ? nullptr : it->second;
 }
 
-void TCtlDriverPanel::SetPanelSwitchStyler(const QColor& color) {
-    FStyler = color;
-    QPalette pal = FPnlBSwitch->palette();
-    pal.setColor(QPalette::Window, color);
-    FPnlBSwitch->setPalette(pal);
+void TCtlDriverPanel::SetPanelSwitchStyler(const TPanelStyler& styler) {
+    FStyler = styler;
+    ApplyPanelStyler(FPnlBSwitch, styler, false);
     for (auto& [design, view] : FViews) view->update();
 }
 

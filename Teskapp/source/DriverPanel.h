@@ -3,6 +3,7 @@
 // driven by read-only bindings, a press passed to the controller's switch command. Up to two live
 // at once (the status panel's and the readings dialog's); each owner moves PnlBSwitch() into its
 // own layout.
+#include "Application/core/Custom.h"
 #include "Teskapp/core/DriverPanelRules.h"
 
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 class QStackedWidget;
@@ -67,8 +69,9 @@ public:
     void SetOffLine(std::function<bool()> offLine) { FOffLine = std::move(offLine); }
     // The off-line state may have changed: off-line, the RGB switch backlight always shows.
     void OffLineChanged() { RefreshShapes(); }
-    QColor PanelSwitchStyler() const { return FStyler; }
-    void SetPanelSwitchStyler(const QColor& color);
+    // The edition's switch styler: the round designs' panels take its fill, PnlBSwitch its colour.
+    const std::optional<TPanelStyler>& PanelSwitchStyler() const { return FStyler; }
+    void SetPanelSwitchStyler(const TPanelStyler& styler);
 
     void PanelSwitchMouseDown(const TSwitchPress& press);
     void ActSelectDriverPanelTypeExecute();
@@ -93,7 +96,7 @@ private:
     std::map<TPanelDesign, TDesignView*> FViews;
     TSwitchHandler FSwitchHandler;
     std::function<bool()> FOffLine;
-    QColor FStyler;
+    std::optional<TPanelStyler> FStyler;
     int FWidgetWrites = 0;
 };
 

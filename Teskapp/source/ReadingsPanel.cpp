@@ -9,6 +9,7 @@
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/FeaturesPanel.h"
 #include "Teskapp/InjectionBar.h"
+#include "Teskapp/PanelStyler.h"
 #include "Teskapp/core/LockedReader.h"
 #include "Teskapp/core/StatusRules.h"
 #include "Widgets/ControlUtils.h"
@@ -540,10 +541,6 @@ QFrame* TCtlReadingsPanel2::NewOuter(TReadingsGroup& g, const std::string& name)
     return outer;
 }
 
-void TCtlReadingsPanel2::PrepareStandardReadingsPanel(bool allReadings) {
-    if (allReadings) PrepareReadingsPanel(StandardReadingsOptions());
-}
-
 void TCtlReadingsPanel2::PrepareReadingsPanel(TReadingsBuilderOptions options) {
     if (FPrepared) return;
     FPrepared = true;
@@ -551,6 +548,8 @@ void TCtlReadingsPanel2::PrepareReadingsPanel(TReadingsBuilderOptions options) {
     FCustomVarIndex = -1;
     if (options.Contains(rboCylSwitch)) BuildCylSwitch();
     for (const TReadingsGroupDef& def : ReadingsGroupCatalogue(options, FHost.AdapterStandalone)) BuildGroup(def);
+    // Until the debug switch shows it.
+    ShowReadingsPanel(kDebugGroup, false);
     FStatusPanel->PrepareStatusPanel();
     // The slots show their channels' titles from the start.
     if (!FSlots.empty()) FRecorderPanelCustom->RetranslateUI();
@@ -560,19 +559,102 @@ void TCtlReadingsPanel2::PrepareReadingsPanel(TReadingsBuilderOptions options) {
 void TCtlReadingsPanel2::BuildGroup(const TReadingsGroupDef& def) {
     TReadingsGroup& g = NewGroup(def);
     switch (def.Layout) {
-    case TReadingsLayout::SingleRow: BuildSingleRow(g); break;
+    case TReadingsLayout::SingleRow:
+        if (TVariable& v = Var(def.Variables.at(0)); def.Schema == TReadingsSchemaId::DebugRow && IsDebugBitField(v))
+            BuildBitRow(g, static_cast<TBoolVariable&>(v));
+        else
+            BuildSingleRow(g);
+        if (def.Schema == TReadingsSchemaId::DebugRow) {
+            // The variable names are long: name and value share the row, the name cut first.
+            const TReadingsInfo& r = g.FReadings.front();
+            QWidget* row = r.HeaderLabel->parentWidget();
+            r.HeaderLabel->setMinimumWidth(1);
+            r.HeaderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            if (auto* line = qobject_cast<QHBoxLayout*>(row->layout())) {
+                line->setStretchFactor(r.HeaderLabel, 3);
+                line->setStretchFactor(r.ValueLabel, 2);
+            }
+        }
+        break;
     case TReadingsLayout::Columns: BuildColumns(g); break;
     case TReadingsLayout::Table: BuildTable(g); break;
     case TReadingsLayout::BarTable: BuildBarTable(g); break;
     case TReadingsLayout::PairedBars: BuildPairedBars(g); break;
     case TReadingsLayout::CustomSlot: BuildCustomSlot(g); return; // its texts come from the hidden panel
+    case TReadingsLayout::Container:
+    case TReadingsLayout::DebugRows: BuildContainer(g); break;
     }
     Bind(g);
     if (TReadingsGroup* owner = def.SubGroupOf.empty() ? nullptr : Group(def.SubGroupOf)) {
-        g.FParentPanel->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-        g.FParentPanel->hide();
-        owner->AddSubGroup(&g);
+        const TReadingsLayout ownerLayout = owner->FDef.Layout;
+        if (ownerLayout == TReadingsLayout::Container || ownerLayout == TReadingsLayout::DebugRows) {
+            // A nested group collapses with its container; the first one gives it its expand button.
+            owner->FHidable.push_back(g.FParentPanel);
+            if (owner->FHidable.size() == 1) {
+                owner->WireControls();
+                owner->RefreshGlyph();
+            }
+        } else {
+            g.FParentPanel->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+            g.FParentPanel->hide();
+            owner->AddSubGroup(&g);
+        }
     }
+    if (def.Layout == TReadingsLayout::DebugRows)
+        for (const std::string& name : def.Variables) BuildGroup(DebugRowGroup(name, IsDebugBitField(Var(name)), def.Name));
+}
+
+void TCtlReadingsPanel2::BuildContainer(TReadingsGroup& g) {
+    QFrame* outer = NewOuter(g, "PnlMain_" + g.FDef.Name);
+    AddMasterHeader(g, outer, Column(outer, 1));
+}
+
+void TCtlReadingsPanel2::BuildBitRow(TReadingsGroup& g, TBoolVariable& flags) {
+    const TReadingsGroupDef& def = g.FDef;
+    QFrame* outer = NewOuter(g, "Pnl_Main_" + def.Name);
+    auto* column = Column(outer, 1);
+    QFrame* head = NewPanel(outer, "MainBoolByteGroup_" + flags.Name());
+    head->setFixedHeight(15);
+    auto* row = Row(head, 3);
+    QLabel* title = NewLabel(head, "Lbl_Header" + flags.Name(), 10, true);
+    title->setText(Q(def.Title));
+    QLabel* value = NewLabel(head, "Lbl_" + def.Name, 13, true, Qt::AlignCenter);
+    value->setText("0");
+    row->addWidget(title);
+    row->addWidget(value, 1);
+    column->addWidget(head);
+    QFrame* cells = NewPanel(outer, "PnlBits_" + def.Name);
+    auto* cellRow = Row(cells);
+    cellRow->setSpacing(1);
+    // A cell without a colour of its own keeps the one it was built with.
+    const TReadingsColor first = g.FSchema.ValuePanelColor;
+    for (TVariable* bit : GetMaskedVariables(flags, true)) {
+        QFrame* cell = NewPanel(cells, "PnlVal_" + bit->Name());
+        cell->setFixedHeight(14);
+        PaintBackground(cell, first);
+        QLabel* label = NewLabel(cell, "LblVal_" + bit->Name(), 12, true, Qt::AlignCenter);
+        label->setText("0");
+        Row(cell)->addWidget(label, 1);
+        cellRow->addWidget(cell, 1);
+        FEngine.BindReadOnly(*bit, For(cell), [cell, label, first](const TVariableChange& c) {
+            std::string description;
+            uint32_t mask = 0;
+            {
+                TVariablesLockGuard lock(VariablesLock());
+                description = c.Variable->VarDesc();
+                mask = static_cast<TBoolVariable*>(c.Variable)->Mask();
+            }
+            const TReadingValue r = ReadReading(*c.Variable);
+            const TBitCellLook look = DebugBitCellLook(r.Int != 0, description, mask);
+            SetText(label, Q(look.Text));
+            SetHint(cell, Q(look.Hint));
+            PaintBackground(cell, r.Color.value_or(first));
+        });
+    }
+    column->addWidget(cells);
+    g.FHidable.push_back(cells);
+    FEngine.Bind(flags, For(title), "Hint", {boReadOnly, flags.VarHint().empty() ? boVarDesc : boVarHint});
+    g.FReadings.push_back({&flags, head, title, nullptr, value});
 }
 
 void TCtlReadingsPanel2::BuildSingleRow(TReadingsGroup& g) {
@@ -1018,6 +1100,12 @@ void TCtlReadingsPanel2::ProcessCustomSlots() {
 }
 
 bool TCtlReadingsPanel2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        // The marker and the value share the marker's highlight: either says "click to choose".
+        for (const TSlot& s : FSlots)
+            if (watched == s.Marker || watched == s.Group->FReadings.front().ValueLabel)
+                PaintBackground(s.Marker, SlotMarkerBack(event->type() == QEvent::Enter));
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         const QVariant channel = watched->property(kSlotProperty);
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -1059,11 +1147,30 @@ void TCtlReadingsPanel2::HidePanelsStandaloneAtStart() {
 
 void TCtlReadingsPanel2::FixReadingsPanelSize() { FGroupsLayout->activate(); }
 
-void TCtlReadingsPanel2::OnAppMouseWheel(unsigned, int wheelDelta, int x, int y, bool&) {
+void TCtlReadingsPanel2::SetPanelReadingsStyler(const TPanelStyler& styler) {
+    FPanelReadingsStyler = styler;
+    ApplyPanelStyler(FBaudRate, styler, true);
+    QFont bold = FBaudRate->font();
+    bold.setBold(true);
+    FBaudRate->setFont(bold);
+    for (QWidget* w : {FPnlReadingsParent, static_cast<QWidget*>(FScrBReadings), FScrBReadings->viewport()})
+        ApplyPanelStyler(w, styler, false);
+    ApplyPanelStyler(FCylSwitch, styler, true);
+}
+
+void TCtlReadingsPanel2::SetPanelSwitchStyler(const TPanelStyler& styler) {
+    FStatusPanel->SetPanelSwitchStyler(styler);
+    ApplyPanelStyler(FStatusPanel->MainPanelSwitch(), styler, false);
+}
+
+void TCtlReadingsPanel2::OnAppMouseWheel(unsigned, int wheelDelta, int x, int y, bool& handled) {
     const QPoint at = FScrBReadings->mapFromGlobal(QPoint(x, y));
     if (!FScrBReadings->isVisible() || !FScrBReadings->rect().contains(at)) return;
     QScrollBar* bar = FScrBReadings->verticalScrollBar();
     bar->setValue(bar->value() + WheelScrollLines(wheelDelta) * bar->singleStep());
+    // The wheel event also reaches the widget under the pointer, inside this scroll box: handled,
+    // so the box does not scroll a second time.
+    handled = true;
 }
 
 void TCtlReadingsPanel2::UpdateCyclicValues() {

@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace tesk {
 
 class TBindingEngine;
+class TBoolVariable;
 class TCtlFeaturesPanel;
 class TCtlRecorderPanel;
 class TDataRecorder;
@@ -147,7 +148,6 @@ public:
     // Builds the groups once; a second call builds nothing. Throws std::runtime_error when a
     // slot's starting variable is not among the recorder's channels.
     void PrepareReadingsPanel(TReadingsBuilderOptions options);
-    void PrepareStandardReadingsPanel(bool allReadings);
     void PrepareDriverPanel() { FStatusPanel->PrepareDriverPanel(); }
     void ShowStatusLabel() { FStatusPanel->ShowStatusLabel(); }
     // A name without a group is ignored.
@@ -155,9 +155,16 @@ public:
     void ShowOrHideReadingsPanels(const TUIActiveFlags& active);
     void HidePanelsStandaloneAtStart();
     void FixReadingsPanelSize();
+    // The edition's stylers. The readings styler fills the speed bar and the cylinder switch bar
+    // and colours the readings column; the switch styler goes to the status panel's switch.
+    const std::optional<TPanelStyler>& PanelReadingsStyler() const { return FPanelReadingsStyler; }
+    void SetPanelReadingsStyler(const TPanelStyler& styler);
+    const std::optional<TPanelStyler>& PanelSwitchStyler() const { return FStatusPanel->PanelSwitchStyler(); }
+    void SetPanelSwitchStyler(const TPanelStyler& styler);
 
     // ---- IBrenmoReadingsPanel
     void CheckErrorsWarning() override { FStatusPanel->CheckErrorsWarning(); }
+    // Over the readings scroll box: scrolls it one line and sets handled.
     void OnAppMouseWheel(unsigned shift, int wheelDelta, int x, int y, bool& handled) override;
     void UpdateCyclicValues() override;
     // Rebuilds the texts built at run time in the current language.
@@ -188,6 +195,9 @@ private:
     void BuildBarTable(TReadingsGroup& g);
     void BuildPairedBars(TReadingsGroup& g);
     void BuildCustomSlot(TReadingsGroup& g);
+    void BuildContainer(TReadingsGroup& g);
+    // A flag variable's value over one cell per bit, last bit first.
+    void BuildBitRow(TReadingsGroup& g, TBoolVariable& flags);
     void BuildCylSwitch();
     void Bind(TReadingsGroup& g);
     void BindBars(TReadingsGroup& g);
@@ -224,6 +234,7 @@ private:
     int FCustomVarIndex = -1;
     bool FPrepared = false;
     std::optional<bool> FDeviceConnected; // as the groups last showed it
+    std::optional<TPanelStyler> FPanelReadingsStyler;
     struct TSlot {
         TReadingsGroup* Group;
         int Channel;

@@ -273,8 +273,8 @@ void TCtlStatusPanel::RunAction(const char* name) {
     if (QAction* a = FActions ? FActions(name) : nullptr) a->trigger();
 }
 
-QColor TCtlStatusPanel::PanelSwitchStyler() const { return FDriverPanel->PanelSwitchStyler(); }
-void TCtlStatusPanel::SetPanelSwitchStyler(const QColor& color) { FDriverPanel->SetPanelSwitchStyler(color); }
+const std::optional<TPanelStyler>& TCtlStatusPanel::PanelSwitchStyler() const { return FDriverPanel->PanelSwitchStyler(); }
+void TCtlStatusPanel::SetPanelSwitchStyler(const TPanelStyler& styler) { FDriverPanel->SetPanelSwitchStyler(styler); }
 
 void TCtlStatusPanel::PrepareStatusPanel() {
     const auto refresh = [this](const TVariableChange&) { UpdateWarnings(); };

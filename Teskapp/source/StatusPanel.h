@@ -2,6 +2,7 @@
 // The status block at the top of the readings side panel: the system-state line, the warning
 // buttons, the hosted driver switch panel and the connection status line. Decisions come from
 // Teskapp/core/StatusRules.h; a tick that changes nothing writes no widget.
+#include "Application/core/Custom.h"
 #include "Teskapp/core/StatusRules.h"
 
 #include <QAbstractButton>
@@ -11,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -95,8 +97,8 @@ public:
 
     QWidget* MainPanelSwitch() const { return FMainPanelSwitch; }
     TCtlDriverPanel& DriverPanel() const { return *FDriverPanel; }
-    QColor PanelSwitchStyler() const;
-    void SetPanelSwitchStyler(const QColor& color);
+    const std::optional<TPanelStyler>& PanelSwitchStyler() const;
+    void SetPanelSwitchStyler(const TPanelStyler& styler);
     QString StatusLabelCaption() const;
     QString StatusLabelHint() const;
     QString StateLabelCaption() const;

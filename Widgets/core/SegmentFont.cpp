@@ -125,4 +125,6 @@ std::optional<std::string> SegmentRangeError(int value, int max) {
     return Format(_("Only values within range [0..%d] are allowed"), {max});
 }
 
+std::string SegmentRangeErrorCaption() { return _("Error"); }
+
 } // namespace tesk

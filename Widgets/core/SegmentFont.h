@@ -71,5 +71,7 @@ inline constexpr int kSegmentItalicMax = 100;
 inline constexpr int kSegmentWeightMax = 200;
 // The refusal text of a value outside 0..max, none when the value is allowed.
 std::optional<std::string> SegmentRangeError(int value, int max);
+// The caption of the box that shows the refusal.
+std::string SegmentRangeErrorCaption();
 
 } // namespace tesk

@@ -1,7 +1,8 @@
 // The whole program off-line or for the OBD adapter alone, without a device: the window views
 // chosen from the application menu bring up their tabs, the adapter-only program hides the
 // controller's commands, the gas and reducer temperature feature buttons open the corrections
-// page on their tabs, and the settings' long descriptions become their controls' hints.
+// page on their tabs, the readings column takes the edition's look and scrolls one line a wheel
+// notch, and the settings' long descriptions become their controls' hints.
 #include <QtTest>
 
 #include <QAction>
@@ -10,13 +11,18 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 
 #include <filesystem>
 
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
+#include "Application/core/Custom.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Application/core/ProgramLogic.h"
+#include "Model/UserWrite.h"
+#include "Model/VariableList.h"
+#include "Model/Variables.h"
 #include "Application/ui/QtController.h"
 #include "MainWindow.h"
 #include "Pages/PageMap.h"
@@ -24,14 +30,32 @@
 #include "QTestMain.h"
 #include "SimulatedProgram.h"
 #include "Teskapp/ExtraHints.h"
+#include "Teskapp/DriverPanel.h"
 #include "Teskapp/FeaturesPanel.h"
+#include "Teskapp/ReadingsPanel.h"
+#include "Teskapp/StatusPanel.h"
 #include "TestFolder.h"
+#include "WidgetShot.h"
 #include "Widgets/ActionSet.h"
+#include "Widgets/ControlUtils.h"
 #include "Widgets/Ribbon.h"
 
 namespace ProgramViews_qtest {
 
 using namespace tesk;
+
+namespace {
+
+QColor WindowColour(const QWidget* w) { return w->autoFillBackground() ? w->palette().color(QPalette::Window) : QColor(); }
+
+void Wheel(QWidget* target, int delta) {
+    const QPointF local(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+} // namespace
 
 class ProgramViewsTest : public QObject {
     Q_OBJECT
@@ -125,6 +149,91 @@ private slots:
         program.Actions().Action("ActDeviceStatus")->trigger();
         QCoreApplication::processEvents();
         QVERIFY(!window.findChild<QScrollArea*>("MainScrBNotebook")->horizontalScrollBar()->isVisible());
+    }
+
+    void theReadingsColumnTakesTheEditionsStylers() {
+        TProgram program({});
+        StartOffLine(program);
+        TCtlReadingsPanel2* panel = program.Window().ReadingsPanel();
+        QVERIFY(panel);
+        // The build's edition: Office 2010 Silver, without a custom colour.
+        const TPanelStyler silver = PanelStylerOf(psOffice2010Silver);
+        QCOMPARE(program.Custom().ColorStyle(), csOffice2010Silver);
+        QVERIFY(panel->PanelReadingsStyler().has_value());
+        QCOMPARE(*panel->PanelReadingsStyler(), silver);
+        QCOMPARE(WindowColour(panel->ScrBReadings()->viewport()), ToQColor(silver.Color));
+        QCOMPARE(WindowColour(panel->Panel()->findChild<QWidget*>("PnlReadingsParent")), ToQColor(silver.Color));
+        // The speed and cylinder bars carry the styler's two-part fill.
+        const QBrush fill = panel->CylSwitchBar()->palette().brush(QPalette::Window);
+        QVERIFY(fill.gradient());
+        QCOMPARE(fill.gradient()->stops().front().second, ToQColor(silver.Color));
+        QCOMPARE(fill.gradient()->stops().back().second, ToQColor(silver.ColorMirrorTo));
+        // The switch: its strip and its picture's panel.
+        QCOMPARE(WindowColour(panel->StatusPanel().MainPanelSwitch()), ToQColor(silver.Color));
+        QCOMPARE(WindowColour(panel->StatusPanel().DriverPanel().PnlBSwitch()), ToQColor(silver.Color));
+        // The dialogs' colour is the dialog styler's end colour, no longer the "take the styler's" value.
+        QCOMPARE(program.Custom().CustomDialogColor(), silver.ColorTo);
+        QVERIFY(SaveWidgetShot(*program.Window().ReadingsColumn(), "readings-column-edition-look"));
+    }
+
+    void theWheelOverTheReadingsScrollsThemOneLine() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        // The Pro view shows every group, more than the column holds.
+        window.Action("ActMainViewPro")->trigger();
+        window.resize(1016, 529);
+        QCoreApplication::processEvents();
+        QScrollArea* scroll = window.ReadingsPanel()->ScrBReadings();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QTRY_VERIFY2(bar->maximum() > 2 * bar->singleStep(),
+                     qPrintable(QString("%1 %2").arg(bar->maximum()).arg(bar->singleStep())));
+        auto* reading = scroll->widget()->findChild<QLabel*>("Lbl_PanelMainReadingsRPM");
+        QVERIFY(reading && reading->isVisible());
+        Wheel(reading, -120);
+        QCOMPARE(bar->value(), bar->singleStep());
+        Wheel(reading, -120);
+        QCOMPARE(bar->value(), 2 * bar->singleStep());
+        Wheel(scroll->viewport(), 120);
+        QCOMPARE(bar->value(), bar->singleStep());
+        // Elsewhere in the window the readings stay where they are.
+        auto* status = window.findChild<QWidget*>("MainScrBNotebook");
+        QVERIFY(status);
+        Wheel(status, -120);
+        QCOMPARE(bar->value(), bar->singleStep());
+    }
+    void theDebugSwitchShowsTheDebugReadings() {
+        TProgram program({});
+        StartOffLine(program);
+        TCtlReadingsPanel2* panel = program.Window().ReadingsPanel();
+        TReadingsGroup* debug = panel->Group(kDebugGroup);
+        QVERIFY(debug);
+        QVERIFY(!debug->ParentPanel()->isVisibleTo(panel->Panel()));
+        // The RGB panel's group inside it: a bit row for each flag byte, a single row for the rest.
+        TReadingsGroup* rgb = panel->Group("panelRGB_debug");
+        QVERIFY(rgb && rgb->ParentPanel()->parentWidget() == debug->ParentPanel());
+        TReadingsGroup* flags = panel->Group("Debug_RealPanelRGBhelper1");
+        QVERIFY(flags && flags->ParentPanel()->parentWidget() == rgb->ParentPanel());
+        QVERIFY(panel->Group("SingleDebugPanel_dPanelTimeBreak"));
+        auto* cell = panel->Panel()->findChild<QWidget*>("PnlVal_RealPanelRgbWrongTypeOptionUsed");
+        QVERIFY(cell);
+        TVariable* helper = program.Logic().UIState()->FindVariable("RealPanelRGBhelper1");
+        QVERIFY(helper);
+        ProgramWrite(*helper, [](TVariable& v) { v.SetIntValue(1); });
+        QTRY_COMPARE(cell->findChild<QLabel*>()->text(), QString("1"));
+        QVERIFY2(cell->toolTip().endsWith("  bit: 0"), qPrintable(cell->toolTip()));
+        QCOMPARE(panel->Panel()->findChild<QWidget*>("PnlVal_RealPanelRgbLedRuseG1color")->findChild<QLabel*>()->text(),
+                 QString("0"));
+
+        // The debug switch shows the group, and hides it again.
+        program.Controller().Actions().SetChecked("ActShowDebugUI", true);
+        program.Controller().UpdateUIReadingsPanel();
+        QVERIFY(debug->ParentPanel()->isVisibleTo(panel->Panel()));
+        QCoreApplication::processEvents();
+        QVERIFY(SaveWidgetShot(*debug->ParentPanel(), "readings-debug-group"));
+        program.Controller().Actions().SetChecked("ActShowDebugUI", false);
+        program.Controller().UpdateUIReadingsPanel();
+        QVERIFY(!debug->ParentPanel()->isVisibleTo(panel->Panel()));
     }
 
     void longDescriptionsBecomeTheSettingsHintsInTheProgramsHintWindow() {

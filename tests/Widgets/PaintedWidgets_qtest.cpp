@@ -2,9 +2,11 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolTip>
 #include <QtTest>
 
@@ -72,17 +74,35 @@ private slots:
         QVERIFY(SaveWidgetShot(host, "digital-display"));
     }
 
-    void rangedSettersRefuseQuietly()
+    void rangedSettersRefuseWithAnErrorBox()
     {
         TDigitalDisplay display;
+        QStringList shown;
+        // Each refusal is a modal box: read it and close it, as the user would.
+        auto answer = [&shown] {
+            QTimer::singleShot(0, [&shown] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                shown << box->windowTitle() + "|" + box->text();
+                box->accept();
+            });
+        };
+        answer();
         QVERIFY(!display.SetWeight(201));
         QCOMPARE(display.Weight(), 80);
-        QCOMPARE(display.LastRangeError(), QString("Only values within range [0..200] are allowed"));
+        answer();
         display.setProperty("PenWidth", 51);
         QCOMPARE(display.PenWidth(), 1);
-        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        answer();
+        QVERIFY(!display.SetItalic(-1));
+        QCOMPARE(shown, QStringList({"Error|Only values within range [0..200] are allowed",
+                                     "Error|Only values within range [0..50] are allowed",
+                                     "Error|Only values within range [0..100] are allowed"}));
+        // In range, and the same value again: no box.
+        QVERIFY(display.SetWeight(0));
         QVERIFY(display.SetWeight(0));
         QCOMPARE(display.property("Weight").toInt(), 0);
+        QCOMPARE(shown.size(), 3);
     }
 
     void selectedImageShowsItsDisabledVariant()

@@ -138,6 +138,43 @@ TEST_F(CustomTest, reCustomisingBetweenEditionsKeepsTheLookAndFeedsTheBootloader
         EXPECT_EQ(colour, 0xEAEAEAu);
 }
 
+TEST_F(CustomTest, stylersFollowTheStyleAndTheCustomColours) {
+    // The build's edition: Silver panels, no custom colour, so each default colour takes its
+    // styler's end colour and the stylers keep their fill.
+    TCustom custom(common);
+    custom.InitStylers();
+    EXPECT_EQ(custom.ColorStyle(), csOffice2010Silver);
+    const TPanelStyler silver = PanelStylerOf(psOffice2010Silver);
+    EXPECT_NE(silver.Color, silver.ColorTo);
+    EXPECT_EQ(custom.PanelReadingsStyler(), silver);
+    EXPECT_EQ(custom.PanelSwitchStyler(), silver);
+    for (uint32_t colour : {custom.CustomDialogColor(), custom.CustomPanelReadingsColor(),
+                            custom.CustomPanelFeaturesColor(), custom.CustomPanelSwitchColor()})
+        EXPECT_EQ(colour, silver.ColorTo);
+
+    // Windows 7 and the default style take the Luna panels; each style its own.
+    struct Case {
+        TColorStyle style;
+        TPanelStyle panels;
+    };
+    for (const Case& c : {Case{csDefault, psOffice2007Luna}, Case{csWindows7, psOffice2007Luna},
+                          Case{csOffice2010Blue, psOffice2010Blue}, Case{csOffice2010Black, psOffice2010Black}})
+        EXPECT_EQ(PanelStyleOf(c.style), c.panels) << int(c.style);
+    EXPECT_NE(PanelStylerOf(psOffice2010Blue), PanelStylerOf(psOffice2010Black));
+
+    // An edition with a custom colour: every side panel and the dialog are flat in it.
+    TCustom briv(common);
+    briv.ApplyCustomProductVersion(CPV_DWQ_BRIV, true);
+    briv.InitStylers();
+    const TPanelStyler flat{0xEAEAEA, 0xEAEAEA, 0xEAEAEA, 0xEAEAEA};
+    EXPECT_EQ(briv.PanelReadingsStyler(), flat);
+    EXPECT_EQ(briv.PanelSwitchStyler(), flat);
+    EXPECT_EQ(briv.CustomDialogColor(), 0xEAEAEAu);
+    // Another style later keeps the custom colours.
+    briv.SetColorStyle(csOffice2010Black);
+    EXPECT_EQ(briv.PanelReadingsStyler(), flat);
+}
+
 TEST_F(CustomTest, editionsWithoutALookAreRefusedBeforeAnythingChanges) {
     TCustom custom(common);
     custom.CustomizeParams(CPV_PENTO);

@@ -40,6 +40,32 @@ TEST(ReadingsCatalogue, StandardBuildListsTheGroupsInOptionOrder) {
     EXPECT_EQ(groups[10].Variables[4], "OBDExtdReadings:OBDLambdaUEGOVoltage1Ratio");
 }
 
+TEST(ReadingsCatalogue, TheDebugGroupNestsTheRGBPanelRows) {
+    EXPECT_TRUE(MainWindowReadingsOptions().Contains(rboDebugReadings));
+    const auto groups = ReadingsGroupCatalogue({rboDebugReadings}, false);
+    ASSERT_EQ(Names(groups), (std::vector<std::string>{"PanelMainOrvanDebug", "panelRGB_debug"}));
+    EXPECT_EQ(groups[0].Title, "Debug UI");
+    EXPECT_EQ(groups[1].SubGroupOf, "PanelMainOrvanDebug");
+    EXPECT_EQ(groups[1].Variables.size(), 12u);
+    EXPECT_EQ(groups[1].Variables.front(), "AppReadings:RealPanelRGBhelper1");
+    EXPECT_EQ(groups[1].Variables.back(), "AppReadings:dPanelTimeBreak");
+    const TReadingsGroupDef bits = DebugRowGroup("AppReadings:RealPanelRGBhelper1", true, "panelRGB_debug");
+    EXPECT_EQ(bits.Name, "Debug_RealPanelRGBhelper1");
+    EXPECT_EQ(bits.Title, "RealPanelRGBhelper1");
+    EXPECT_EQ(bits.Schema, TReadingsSchemaId::DebugRow);
+    EXPECT_EQ(DebugRowGroup("AppReadings:dPanelTimeBreak", false, "panelRGB_debug").Name, "SingleDebugPanel_dPanelTimeBreak");
+    EXPECT_EQ(ReadingsSchema(TReadingsSchemaId::DebugRow).HeaderPanelColor, Rgb(0xFF8894));
+
+    // A bit cell: "1" or "0", and its description with the bit's number.
+    EXPECT_EQ(DebugBitCellLook(true, "Wrong type", 0x01), (TBitCellLook{"1", "Wrong type  bit: 0"}));
+    EXPECT_EQ(DebugBitCellLook(false, "Reserve", 0x80), (TBitCellLook{"0", "Reserve  bit: 7"}));
+    TBoolByteVariable flags("AppReadings:Flags");
+    EXPECT_FALSE(IsDebugBitField(flags));
+    TBoolByteVariable bit(kMasked, "AppReadings:Bit0", "", flags, 0x01);
+    EXPECT_TRUE(IsDebugBitField(flags));
+    EXPECT_FALSE(IsDebugBitField(bit));
+}
+
 TEST(ReadingsCatalogue, OptionsAndAdapterAloneChooseTheGroups) {
     struct Case {
         TReadingsBuilderOptions options;
@@ -135,6 +161,7 @@ TEST(ReadingsVisibility, GroupsFollowTheHardware) {
     EXPECT_EQ(visible({uiTabOBD, uiOBDUegoCurrent}),
               (std::vector<std::string>{"PanelMainOBDFuelTrim", "PanelMainOBDCustom", "PanelMainOBDLambdaUEGOCurrent"}));
     EXPECT_EQ(visible({uiTabOBD, uiOBDUegoVoltage}).back(), "PanelMainOBDLambdaUEGOVoltage");
+    EXPECT_EQ(visible({uiDebugUI}), std::vector<std::string>{"PanelMainOrvanDebug"});
     const auto hidden = StandaloneHiddenGroups();
     EXPECT_EQ(std::count(hidden.begin(), hidden.end(), std::string("PanelMainOBDFuelTrim")), 0);
     EXPECT_EQ(std::count(hidden.begin(), hidden.end(), std::string("PanelMainReadingsCustom")), 1);

@@ -3,6 +3,7 @@
 // the cylinder count, the colours and the RICH / LEAN mark follow the variables, and an older
 // controller gates the sensor-input and switch-over readings. Its driver switch shows the
 // controller's panel design and LEDs from the first showing.
+#include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
 #include "Application/ui/QtFormFactory.h"
 #include "Binding/BindingEngine.h"
@@ -10,6 +11,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "QTestMain.h"
+#include "Services/Common.h"
 #include "Tesk/TeskModule.h"
 #include "Teskapp/DlgReadings.h"
 #include "Teskapp/DriverPanel.h"
@@ -224,9 +226,15 @@ private slots:
         set("DriverPanelType", 4);
         // The main window's tick has long taken these changes.
         d.rig.logic.Bindings().ProcessBindingEvents("");
-        bool rgb = false, level1 = false, level3 = true, state = false;
+        // The edition's switch styler colours the dialog's switch picture.
+        TCustom custom(Common());
+        custom.InitStylers();
+        d.rig.logic.SetCustom(&custom);
+        bool rgb = false, level1 = false, level3 = true, state = false, styled = false;
         d.Show([&](TDlgReadings& dialog) {
             TCtlDriverPanel* panel = dialog.DriverPanel();
+            styled = panel->PanelSwitchStyler() == custom.PanelSwitchStyler() &&
+                     panel->PnlBSwitch()->palette().color(QPalette::Window) == ToQColor(custom.PanelSwitchStyler().Color);
             // The design is chosen after the binding pass, once the event loop runs.
             rgb = QTest::qWaitFor([panel] { return panel->Design() == TPanelDesign::RoundRgb; }, 5000);
             level1 = panel->Shape("QvwRgbShpLedStateThreshold1")->State.Shown;
@@ -235,6 +243,8 @@ private slots:
             QVERIFY(SaveWidgetShot(dialog, "DlgReadingsSwitchRgb"));
         });
         d.rig.logic.SetFormFactory(&d.forms);
+        d.rig.logic.SetCustom(nullptr);
+        QVERIFY(styled);
         QVERIFY(rgb);
         QVERIFY(level1);
         QVERIFY(!level3);

@@ -360,6 +360,27 @@ private slots:
         QCOMPARE(none, 1);
     }
 
+    void hoveringASlotsValueOrMarkerHighlightsTheMarker() {
+        auto panel = NewPanel();
+        auto* value = Find(*panel, "Lbl_ValuePanelMainReadingsCustom");
+        auto* marker = Find(*panel, "ImgMarker_Rec0");
+        QVERIFY(value && marker && marker->isVisibleTo(panel->Panel()));
+        QCOMPARE(Back(marker), QColor());
+        const QColor lit = Qc(*SlotMarkerBack(true));
+        for (QWidget* over : {value, marker}) {
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), over->mapToGlobal(QPointF(2, 2)));
+            QApplication::sendEvent(over, &enter);
+            QCOMPARE(Back(marker), lit);
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(over, &leave);
+            QCOMPARE(Back(marker), QColor());
+        }
+        // The other slot's marker is its own.
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), value->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(value, &enter);
+        QCOMPARE(Back(Find(*panel, "ImgMarker_Rec1")), QColor());
+    }
+
     void onlyTheOBDSlotTakesChannelZero() {
         auto panel = NewPanel({rboObdCustom});
         QCOMPARE(panel->CustomVarIndex(), 0);
@@ -409,9 +430,11 @@ private slots:
         const QPoint outside = scroll->mapToGlobal(QPoint(-5, 10));
         panel->OnAppMouseWheel(0, -120, outside.x(), outside.y(), handled);
         QCOMPARE(bar->value(), 0);
+        QVERIFY(!handled);
         const QPoint inside = scroll->mapToGlobal(QPoint(20, 20));
         panel->OnAppMouseWheel(0, -120, inside.x(), inside.y(), handled);
         QCOMPARE(bar->value(), bar->singleStep());
+        QVERIFY(handled);
         panel->OnAppMouseWheel(0, 120, inside.x(), inside.y(), handled);
         QCOMPARE(bar->value(), 0);
     }

@@ -10,6 +10,7 @@
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/FeaturesPanel.h"
 #include "Teskapp/StatusPanel.h"
+#include "Widgets/ControlUtils.h"
 
 #include <QAction>
 #include <QDir>
@@ -303,10 +304,10 @@ private slots:
 
     void stylerColoursEachPanelsOwnPicture() {
         TCtlDriverPanel a(*engine, *ui), b(*engine, *ui);
-        a.SetPanelSwitchStyler(Qt::darkBlue);
-        b.SetPanelSwitchStyler(Qt::darkGreen);
-        QCOMPARE(a.PnlBSwitch()->palette().color(QPalette::Window), QColor(Qt::darkBlue));
-        QCOMPARE(b.PnlBSwitch()->palette().color(QPalette::Window), QColor(Qt::darkGreen));
+        a.SetPanelSwitchStyler(PanelStylerOf(psOffice2010Blue));
+        b.SetPanelSwitchStyler(PanelStylerOf(psOffice2010Black));
+        QCOMPARE(a.PnlBSwitch()->palette().color(QPalette::Window), ToQColor(PanelStylerOf(psOffice2010Blue).Color));
+        QCOMPARE(b.PnlBSwitch()->palette().color(QPalette::Window), ToQColor(PanelStylerOf(psOffice2010Black).Color));
     }
 
     void featureButtonsShowTheirOptionsAndOpenTheirPages() {
