@@ -146,8 +146,9 @@ private slots:
         } catch (const std::runtime_error& e) {
             message = QString::fromStdString(e.what());
         }
+        // Raised in the language being put in force.
         const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral("^Unable to translate component \\[(\\d+)\\] - QWidget\\. Cause: "
+            QRegularExpression(QStringLiteral("^Impossibile tradurre il componente \\[(\\d+)\\] - QWidget\\. Causa: "
                                               "\\(std::length_error\\) Caption too long$"))
                 .match(message);
         QVERIFY2(match.hasMatch(), qPrintable(message));
