@@ -53,7 +53,6 @@ public:
     // carried over to the UI thread.
     void UIStateChange(const TUIStateChange& change) override;
     // ---- IBaseViewWidgets
-    void PrepareControls(TResizeHelper*) override {}
     void UpdateControlSize(QWidget*) override {}
 
     // The showing steps without the modal loop (tests show the dialog themselves).

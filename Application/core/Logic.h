@@ -165,7 +165,6 @@ public:
     void AllPagesCleanDependencies();
     void AllPagesRetranslateUI();
     void AllPagesUpdateGUIToHardware();
-    void AllPagesUpdateUI();
     // Every page in registration order (the UI side prepares its controls through it).
     void ForEachPage(const std::function<void(IBasePage&)>& action) const;
     // The UI tick's binding pass: every marked binding but those of the pages not shown, which

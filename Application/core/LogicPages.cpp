@@ -284,17 +284,6 @@ void TLogic::AllPagesUpdateGUIToHardware() {
     for (IBaseView* view : FBaseViews) view->UpdateGUIToHardware();
 }
 
-void TLogic::AllPagesUpdateUI() {
-    if (!FNotebook) return;
-    const auto update = [](IBaseView& view) {
-        view.UpdateUI(false);
-        view.UpdateControlColors();
-        view.UpdateControlSize();
-    };
-    ForEachPage(update);
-    for (IBaseView* view : FBaseViews) update(*view);
-}
-
 // ---- Settings actions
 
 IBaseView* TLogic::SettingsTarget() const {

@@ -12,13 +12,11 @@
 namespace tesk {
 
 class TLogic;
-class TResizeHelper;
 
-// What only widgets can do for a view: the resize helper at start, one control's size.
+// What only widgets can do for a view: fit one control (or all, for none) to its new size.
 class IBaseViewWidgets {
 public:
     virtual ~IBaseViewWidgets() = default;
-    virtual void PrepareControls(TResizeHelper* helper) = 0;
     virtual void UpdateControlSize(QWidget* control) = 0;
 };
 
@@ -64,7 +62,6 @@ public:
     void UpdateControlSize() override { UpdateControlSize(nullptr); }
 
     // ---- IBaseViewWidgets (nothing to do unless a page has controls that need it)
-    void PrepareControls(TResizeHelper*) override {}
     void UpdateControlSize(QWidget*) override {}
 
 private:

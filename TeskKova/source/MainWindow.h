@@ -111,7 +111,6 @@ public:
     void CheckActionInGroup(const std::string& action) override;
 
     // ---- IBaseViewWidgets: the window has no settings controls of its own.
-    void PrepareControls(TResizeHelper*) override {}
     void UpdateControlSize(QWidget*) override {}
     void UpdateGUIToHardware(const TUIActiveFlags& flags, bool adapterCompatible);
     // Shows or hides the wait status box by the manager's flags.

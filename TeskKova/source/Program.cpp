@@ -40,6 +40,7 @@
 #include "ui/FormTranslator.h"
 #include "ui/QtBoundControl.h"
 #include "ui/QtUserInterface.h"
+#include "Widgets/HintPauseStyle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,6 +51,7 @@ namespace tesk {
 
 TProgram::TProgram(const std::vector<std::string>& args) {
     TCommon& common = Common();
+    SetApplicationHintPause(common.HintPause());
     FUserInterface = std::make_unique<TQtUserInterface>();
     common.SetUserInterface(FUserInterface.get());
     common.SetOnLanguageChange([this] {

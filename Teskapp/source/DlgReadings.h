@@ -86,7 +86,6 @@ public:
     TPendingWriteTarget& PendingWriteTarget() override { return FWriteTarget; }
 
     // ---- IBaseViewWidgets
-    void PrepareControls(TResizeHelper*) override {}
     void UpdateControlSize(QWidget* control) override;
 
     // Both bar columns for the current cylinder count (skipped while the communication is being

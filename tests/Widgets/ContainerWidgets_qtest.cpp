@@ -1,4 +1,4 @@
-// The notebook, the edit with buttons, the wait window and the resize helper.
+// The notebook, the edit with buttons and the wait window.
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
@@ -12,7 +12,6 @@
 #include "QTestMain.h"
 #include "WidgetShot.h"
 #include "Widgets/RWNotebook.h"
-#include "Widgets/ResizeHelper.h"
 #include "Widgets/WaitForm.h"
 #include "Widgets/YEdit.h"
 
@@ -219,57 +218,6 @@ private slots:
         } catch (const std::runtime_error&) {
         }
         QVERIFY(form.isEnabled());
-    }
-
-    void resizeHelperScalesNamedControls()
-    {
-        QWidget form;
-        form.setObjectName("FormPage");
-        form.resize(800, 400);
-        auto* moved = new QLabel("Pressure", &form);
-        moved->setObjectName("LblPressure");
-        moved->setGeometry(10, 10, 101, 20);
-        QFont font = moved->font();
-        font.setPixelSize(11);
-        moved->setFont(font);
-        auto* kept = new QPushButton("Read", &form);
-        kept->setObjectName("BtnRead");
-        kept->setGeometry(100, 100, 80, 25);
-        auto* unnamed = new QLabel("x", &form);
-        unnamed->setGeometry(200, 200, 50, 20);
-        auto* panel = new QWidget(&form);
-        panel->setObjectName("PnlLayout");
-        panel->setGeometry(300, 0, 200, 100);
-        auto* inLayout = new QLabel("laid out", panel);
-        inLayout->setObjectName("LblLaidOut");
-        (new QVBoxLayout(panel))->addWidget(inLayout);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-
-        TResizeHelper helper;
-        helper.SetTarget(&form);
-        helper.AddIgnoredControl(kept, true, false);
-        helper.AddIgnoredControl(kept, false, true); // the first permissions stay
-        QVERIFY(helper.GetControlInfo(moved));
-        QVERIFY(!helper.GetControlInfo(unnamed));
-        form.resize(1000, 600);
-        QTRY_COMPARE(moved->geometry(), QRect(13, 15, 126, 30));
-        QCOMPARE(helper.Scales().font, 1.25);
-        QCOMPARE(moved->font().pixelSize(), 14);
-        QCOMPARE(kept->geometry(), QRect(125, 150, 80, 25));
-        QCOMPARE(unnamed->geometry(), QRect(200, 200, 50, 20));
-        QCOMPARE(panel->geometry(), QRect(375, 0, 250, 150));
-        QVERIFY(SaveWidgetShot(form, "resize-helper-enlarged"));
-
-        // A target snapshotted at no size is not divided by zero.
-        QWidget empty;
-        empty.setObjectName("Empty");
-        empty.resize(0, 0);
-        TResizeHelper zero;
-        zero.SetTarget(&empty);
-        empty.resize(100, 100);
-        zero.UpdateTarget();
-        QCOMPARE(zero.Scales().width, 1.0);
     }
 };
 

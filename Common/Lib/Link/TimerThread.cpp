@@ -154,6 +154,11 @@ void TTimerThread::Execute() {
     }
     // Debuggers show at most 15 characters of a thread name.
     ::pthread_setname_np(::pthread_self(), ThreadName().substr(0, 15).c_str());
+    // The crash report lists this thread's current stack while it runs.
+    WatchCurrentThread("TTimerThread", ThreadName());
+    struct TUnwatch {
+        ~TUnwatch() { UnwatchCurrentThread(); }
+    } unwatch;
 
     while (!FShouldFinish) {
         if (!FEnabled) {

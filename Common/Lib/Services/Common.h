@@ -46,6 +46,9 @@ public:
     void SetAdapterStandaloneSource(std::function<bool()> source);
     // "ZELT_KOVA", or "Adapter DIVe2" for the adapter alone: the default caption of every box.
     std::string DefaultProductName() const;
+    // How long, in milliseconds, the pointer rests on a control before its hint shows: hints
+    // come at once.
+    int HintPause() const { return 0; }
 
     // --- Message boxes. Only one box of this family is open at a time: one asked while another
     // is open shows nothing and answers at once (questions with mrSuppressed, or false).

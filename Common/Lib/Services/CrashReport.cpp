@@ -126,6 +126,12 @@ std::string CrashReportDetails(const TCrashReportInput& input) {
     Line(out, CrashSeparator());
     if (!input.Exception.Stack.Empty()) StackSection(out, _("Exception stack"), input.Exception.Stack);
     if (!input.MainStack.Empty()) StackSection(out, _("Call stack for main thread"), input.MainStack);
+    for (const TWatchedThreadStack& t : input.OtherStacks)
+        if (t.Id != input.Exception.ThreadId)
+            StackSection(out,
+                         Format(_("Call stack for thread %d %s "), {static_cast<long long>(t.Id), t.Description}) +
+                             "\"" + t.Name + "\"",
+                         t.Stack);
 
     Line(out, CrashSystemLine());
     Line(out, CrashProcessorLine());

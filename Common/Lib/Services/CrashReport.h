@@ -25,6 +25,8 @@ struct TCrashReportInput {
     TCaughtException Exception;
     // The main thread's stack when the report is built (on the main thread).
     TStackTrace MainStack;
+    // The other watched threads' current stacks, the exception's own thread left out.
+    std::vector<TWatchedThreadStack> OtherStacks;
     std::vector<TCrashScreen> Screens;
     // The active control first, then its parents: (class name, object name).
     std::vector<std::pair<std::string, std::string>> ActiveControls;

@@ -4,11 +4,17 @@
 #include "Services/History.h"
 
 #include <cxxabi.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #if __has_include(<backtrace.h>) && defined(TESK_HAVE_LIBBACKTRACE)
 #include <backtrace.h>
@@ -36,7 +42,99 @@ std::string Demangle(const char* name) {
 std::mutex gSinkLock;
 TExceptionSink gSink;
 
+struct TWatchedThread {
+    int64_t Id;
+    std::string Description;
+    std::string Name;
+};
+std::mutex gWatchedLock;
+std::vector<TWatchedThread> gWatched;
+
+// One stack request at a time: the asked thread takes it in its signal handler, records its
+// own stack and marks it done. A request nobody took is taken back by the asker.
+struct TStackRequest {
+    int64_t Target = 0;
+    std::array<uintptr_t, 64> Frames{};
+    size_t Count = 0;
+    std::atomic<bool> Done{false};
+};
+std::atomic<TStackRequest*> gStackRequest{nullptr};
+std::mutex gStackRequestLock;
+
+void OnStackRequest(int) {
+    const int savedErrno = errno;
+    TStackRequest* request = gStackRequest.load();
+    // A late signal of an earlier, abandoned request must not take another thread's request.
+    if (request != nullptr && request->Target == static_cast<int64_t>(::syscall(SYS_gettid)) &&
+        gStackRequest.compare_exchange_strong(request, nullptr)) {
+        // Skips the handler itself; the signal trampoline stays as the first frame.
+        request->Count = CaptureFrames(request->Frames.data(), request->Frames.size(), 1);
+        request->Done.store(true);
+    }
+    errno = savedErrno;
+}
+
+int StackRequestSignal() {
+    static const int signal = [] {
+        const int number = SIGRTMIN + 4;
+        struct sigaction action {};
+        action.sa_handler = OnStackRequest;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(number, &action, nullptr);
+        return number;
+    }();
+    return signal;
+}
+
+TStackTrace StackOfThread(int64_t id) {
+    std::lock_guard guard(gStackRequestLock);
+    // The asker's own capture sets the unwinder up before any handler needs it.
+    TStackTrace stack = CaptureStack();
+    stack.Frames.clear();
+    auto request = std::make_unique<TStackRequest>();
+    request->Target = id;
+    gStackRequest.store(request.get());
+    const int signal = StackRequestSignal();
+    if (::syscall(SYS_tgkill, static_cast<long>(::getpid()), static_cast<long>(id), signal) == 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (!request->Done.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    TStackRequest* expected = request.get();
+    if (!gStackRequest.compare_exchange_strong(expected, nullptr))
+        // Taken by its thread: the handler is recording, and finishes without waiting on anything.
+        while (!request->Done.load()) std::this_thread::yield();
+    if (request->Done.load()) stack.Frames.assign(request->Frames.begin(), request->Frames.begin() + request->Count);
+    stack.Time = std::chrono::system_clock::now();
+    return stack;
+}
+
 } // namespace
+
+void WatchCurrentThread(std::string description, std::string name) {
+    StackRequestSignal();
+    std::lock_guard guard(gWatchedLock);
+    gWatched.push_back({static_cast<int64_t>(CurrentThreadId()), std::move(description), std::move(name)});
+}
+
+void UnwatchCurrentThread() {
+    const auto id = static_cast<int64_t>(CurrentThreadId());
+    std::lock_guard guard(gWatchedLock);
+    std::erase_if(gWatched, [id](const TWatchedThread& t) { return t.Id == id; });
+}
+
+std::vector<TWatchedThreadStack> WatchedThreadStacks(int64_t exceptId) {
+    std::vector<TWatchedThread> threads;
+    {
+        std::lock_guard guard(gWatchedLock);
+        threads = gWatched;
+    }
+    std::vector<TWatchedThreadStack> stacks;
+    for (const TWatchedThread& t : threads)
+        if (t.Id != exceptId) stacks.push_back({t.Id, t.Description, t.Name, StackOfThread(t.Id)});
+    return stacks;
+}
 
 TStackTrace CaptureStack(int skip) {
     TStackTrace stack;

@@ -23,6 +23,21 @@ TStackTrace ThrowSiteStack();
 // One line per frame: "[address] function (file:line)", as much as the debug information gives.
 std::vector<std::string> DescribeStack(const TStackTrace& stack);
 
+// Threads whose current stacks the crash report lists besides the main thread's. A thread
+// registers itself while it runs; the description is its kind, the name its own.
+void WatchCurrentThread(std::string description, std::string name);
+void UnwatchCurrentThread();
+struct TWatchedThreadStack {
+    int64_t Id = 0;
+    std::string Description;
+    std::string Name;
+    TStackTrace Stack; // empty when the thread did not answer in time
+};
+// The current stack of every watched thread but `exceptId`, in registration order. Each thread
+// records its own stack when a signal asks for it; one that does not answer within a short time
+// is listed without frames.
+std::vector<TWatchedThreadStack> WatchedThreadStacks(int64_t exceptId);
+
 // The main thread's numeric identifier (the process id), as CurrentThreadId gives it there.
 int64_t MainThreadId();
 

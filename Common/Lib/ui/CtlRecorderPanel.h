@@ -22,7 +22,6 @@ namespace tesk {
 
 class TBinding;
 class TBindingEngine;
-class TResizeHelper;
 
 // The OBD live data page's "Read from OBD" bindings by the value variable they belong to.
 using TRecAllowsBindings = std::map<const TVariable*, TBinding*>;
@@ -67,7 +66,6 @@ public:
     void UpdateValueFonts();
     void UpdateDescPanels();
     int FontSize(int row, int divider) const;
-    void PrepareControls(TResizeHelper* helper);
 
     int ValuesCount() const { return FModel.ValuesCount(); }
     std::vector<TRecRowWidgets>& Widgets() { return FWidgets; }

@@ -21,7 +21,6 @@
 namespace tesk {
 
 class TCtlRecorderView;
-class TResizeHelper;
 
 // The scroll box: its viewport ("PntRecGraph") paints the graph window, the data stripes and
 // the time line.
@@ -68,7 +67,6 @@ public:
     void ResizeValuesPanel();
     void UpdateFonts();
     void RetranslateUI();
-    void PrepareControls(TResizeHelper* helper);
     void ShowRecTime(bool timeSpan);
     bool RecTimeSpanShown() const { return FShowTimeSpan; }
     void FindAndMarkValueInBlock(int variableIndex, bool findMaximum);

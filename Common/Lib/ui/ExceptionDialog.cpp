@@ -78,6 +78,7 @@ TExceptionDialogMail::TExceptionDialogMail(const TCaughtException& exception, QW
     FInput.Exception = exception;
     if (exception.ThreadId == 0) FInput.Exception.ThreadId = MainThreadId();
     FInput.MainStack = CaptureStack();
+    FInput.OtherStacks = WatchedThreadStacks(FInput.Exception.ThreadId);
     for (QScreen* screen : QGuiApplication::screens())
         FInput.Screens.push_back({screen->size().width(), screen->size().height(), screen->depth()});
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())

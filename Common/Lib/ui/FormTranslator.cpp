@@ -1,5 +1,7 @@
 #include "ui/FormTranslator.h"
 
+#include "Services/Format.h"
+#include "Services/StackTrace.h"
 #include "Services/Translation.h"
 
 #include <QAbstractButton>
@@ -18,6 +20,8 @@
 #include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
+
+#include <stdexcept>
 
 namespace tesk {
 
@@ -90,8 +94,19 @@ void TFormTranslator::Retranslate() {
     std::erase_if(FForms, [](const QPointer<QWidget>& f) { return !f; });
     std::vector<QPointer<QWidget>> roots = FForms;
     for (QWidget* w : QApplication::topLevelWidgets()) roots.emplace_back(w);
-    for (const QPointer<QWidget>& root : roots)
-        if (root) ApplyTree(root);
+    for (size_t i = 0; i < roots.size(); ++i) {
+        QWidget* root = roots[i];
+        if (!root) continue;
+        try {
+            ApplyTree(root);
+        } catch (const std::exception&) {
+            // Which form failed, and why: a half-translated window is otherwise a riddle.
+            const TCaughtException cause = DescribeCurrentException();
+            throw std::runtime_error(Format(_("Unable to translate component [%d] - %s. Cause: (%s) %s"),
+                                            {static_cast<long long>(i), root->metaObject()->className(),
+                                             cause.ClassName, cause.Message}));
+        }
+    }
 }
 
 void TFormTranslator::TranslateOnShow() {

@@ -29,7 +29,9 @@ public:
     // Drops it from the register; its texts stay as they are.
     void UnTranslate(QWidget* form);
     bool IsRegistered(const QWidget* form) const;
-    // The registered forms and every window of the program, in the current language.
+    // The registered forms in register order, then every other window of the program, in the
+    // current language. A form that fails throws std::runtime_error naming its position, its
+    // class and the cause; the forms after it are left as they were.
     void Retranslate();
     // From now on each control is translated when it is shown (an event filter on the application).
     void TranslateOnShow();

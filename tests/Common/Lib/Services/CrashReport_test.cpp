@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -61,6 +63,46 @@ TEST(CrashReport, AnExceptionOnTheUIThreadGivesItsMessageAndTheThrowingFunction)
         EXPECT_TRUE(Contains(details, part)) << part;
     EXPECT_EQ(CrashReportAsText("Text", "Details"), "Text\r\n\r\nDetails");
     EXPECT_EQ(CrashReportAsText("Text\r\n", "Details"), "Text\r\n\r\nDetails");
+}
+
+std::atomic<bool> gStepEntered{false};
+std::atomic<bool> gStepRelease{false};
+
+[[gnu::noinline]] void StepWaitsInsideTheWorker(TTimerThread&) {
+    gStepEntered = true;
+    while (!gStepRelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(CrashReport, TheOtherWatchedThreadsGiveTheirCurrentStacks) {
+    std::optional<TWatchedThreadStack> poll;
+    {
+        TTimerThread thread("PollThread", "Manager");
+        thread.SetOnWorkStep(StepWaitsInsideTheWorker);
+        thread.Start();
+        ASSERT_TRUE(WaitFor([] { return gStepEntered.load(); }));
+        for (const TWatchedThreadStack& t : WatchedThreadStacks(MainThreadId()))
+            if (t.Name == "Manager_PollThread") poll = t;
+        gStepRelease = true;
+        thread.SetEnabled(false);
+    }
+    ASSERT_TRUE(poll);
+    EXPECT_EQ(poll->Description, "TTimerThread");
+    EXPECT_NE(poll->Id, MainThreadId());
+    EXPECT_TRUE(Contains(StackText(poll->Stack), "StepWaitsInsideTheWorker")) << StackText(poll->Stack);
+    for (const TWatchedThreadStack& t : WatchedThreadStacks(MainThreadId()))
+        EXPECT_NE(t.Name, "Manager_PollThread") << "an ended thread stays listed";
+
+    TCrashReportInput input;
+    input.Exception.ThreadId = MainThreadId();
+    input.OtherStacks = {*poll};
+    const std::string title =
+        "Call stack for thread " + std::to_string(poll->Id) + " TTimerThread \"Manager_PollThread\"\r\n";
+    const std::string details = CrashReportDetails(input);
+    ASSERT_TRUE(Contains(details, title)) << details;
+    EXPECT_TRUE(Contains(details.substr(details.find(title)), "StepWaitsInsideTheWorker"));
+    // The exception's own thread shows its exception stack instead.
+    input.Exception.ThreadId = poll->Id;
+    EXPECT_FALSE(Contains(CrashReportDetails(input), "Call stack for thread"));
 }
 
 TEST(CrashReport, MessagesEndWithOneFullStopAndAnAbortIsSilent) {

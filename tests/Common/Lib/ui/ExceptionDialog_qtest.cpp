@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -64,6 +65,9 @@ private slots:
         // unwinding up to the application's notify passes only through exception-safe code.
         TThrowingTarget target;
         target.setObjectName(QStringLiteral("BtnWrite"));
+        TTimerThread poll("PollThread", "Manager");
+        poll.SetInterval(5);
+        poll.Start();
         QString report, text;
         bool heightFixed = false;
         OnDialog([&](TExceptionDialogMail& dialog) {
@@ -85,6 +89,9 @@ private slots:
         QVERIFY(report.contains(QStringLiteral("Exception class: std::runtime_error")));
         QVERIFY2(report.contains(QStringLiteral("ThrowInHandler")), qPrintable(report.left(3000)));
         QVERIFY(report.contains(QStringLiteral("Call stack for main thread")));
+        QVERIFY2(report.contains(QRegularExpression(QStringLiteral(
+                     "Call stack for thread \\d+ TTimerThread \"Manager_PollThread\"\r\nStack list, generated "))),
+                 qPrintable(report.left(3000)));
         QVERIFY(!TExceptionDialogMail::Showing());
     }
 
@@ -104,6 +111,8 @@ private slots:
         }
         SetWorkerExceptionSink(nullptr);
         QVERIFY(report.contains(QStringLiteral("Thread: Manager_PollThread")));
+        // The failing thread's stack is the exception stack; it is not listed again.
+        QVERIFY(!report.contains(QStringLiteral("Call stack for thread")));
         QVERIFY(report.contains(QStringLiteral("Exception message: Polling step failed.")));
         QVERIFY2(report.contains(QStringLiteral("ThrowInStep")), qPrintable(report.left(3000)));
     }

@@ -11,9 +11,30 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <stdexcept>
+
+namespace tesk {
+// One of the program's own captioned controls, with no room for a caption longer than six letters.
+class TNarrowCaptionForTranslation : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+public:
+    using QWidget::QWidget;
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString& value) {
+        if (value.size() > 6) throw std::length_error("Caption too long");
+        FCaption = value;
+    }
+
+private:
+    QString FCaption;
+};
+} // namespace tesk
 
 namespace FormTranslator_qtest {
 
@@ -106,6 +127,38 @@ private slots:
         translator.Retranslate();
         QCOMPARE(button->text(), QString("Cancel"));
         QCOMPARE(label->text(), QString("Computer code:"));
+    }
+
+    void aFormThatCannotBeTranslatedIsNamedWithTheCause() {
+        SetTranslationLanguage("en");
+        TFormTranslator& translator = TFormTranslator::Instance();
+        QWidget before, failing, after;
+        auto* first = new QLabel("Cancel", &before);
+        auto* narrow = new TNarrowCaptionForTranslation(&failing);
+        narrow->SetCaption("Cancel");
+        auto* last = new QLabel("Cancel", &after);
+        for (QWidget* form : {&before, &failing, &after}) translator.Translate(form);
+
+        SetTranslationLanguage("it");
+        QString message;
+        try {
+            translator.Retranslate();
+        } catch (const std::runtime_error& e) {
+            message = QString::fromStdString(e.what());
+        }
+        // Raised in the language being put in force.
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^Impossibile tradurre il componente \\[(\\d+)\\] - QWidget\\. Causa: "
+                                              "\\(std::length_error\\) Caption too long$"))
+                .match(message);
+        QVERIFY2(match.hasMatch(), qPrintable(message));
+        QVERIFY(match.captured(1).toInt() >= 1); // the form registered before it came first
+        QCOMPARE(first->text(), QString("Annulla"));
+        QCOMPARE(narrow->Caption(), QString("Cancel"));
+        QCOMPARE(last->text(), QString("Cancel"));
+
+        SetTranslationLanguage("en");
+        for (QWidget* form : {&before, &failing, &after}) translator.UnTranslate(form);
     }
 
     void aDestroyedFormLeavesTheRegister() {
