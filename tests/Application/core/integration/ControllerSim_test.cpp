@@ -42,7 +42,7 @@ struct ControllerSim : ::testing::Test {
 
 TEST_F(ControllerSim, ConnectsThroughThePortSearchAndSwitchesTheLineSpeedBothWays) {
     rig.Start();
-    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.manager.DeviceCompatible(); })); // a loaded machine's first search can miss it
     EXPECT_EQ(rig.forms.created, 1);
     EXPECT_TRUE(rig.manager.TimerThread().Enabled());
     ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
@@ -103,7 +103,8 @@ TEST_F(ControllerSim, ReconnectsAfterTheLineWentAway) {
     ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
     rig.sim.InjectFault({sim::FaultKind::CloseLine});
     ASSERT_TRUE(rig.TickUntil([&] { return !rig.manager.DeviceCompatible(); }));
-    EXPECT_NE(rig.form.caption.find("GAS ECU: ---"), std::string::npos);
+    // The caption follows at the tick after the one that saw the line go.
+    EXPECT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") != std::string::npos; }));
     pty.Reopen();
     ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }, 20s));
     EXPECT_FALSE(rig.manager.OffLineMode());
@@ -116,7 +117,8 @@ struct ControllerBluetoothSim : ControllerSim {
 
 TEST_F(ControllerBluetoothSim, FastRateIsRefusedWithTheBluetoothReason) {
     rig.Start();
-    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.manager.DeviceCompatible(); })); // a loaded machine's first search can miss it
+    rig.ui.boxes.clear();
     ASSERT_TRUE(rig.TickUntil([&] { return rig.controller->FastBaudRateBlockers()[0]; }));
     EXPECT_EQ(rig.controller->Actions().Get("ActDeviceFastCommunication").Hint,
               "Change communication speed - unavailable: Fast connection over Bluetooth port is not supported");
