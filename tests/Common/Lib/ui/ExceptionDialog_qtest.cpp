@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -67,7 +68,11 @@ private slots:
         target.setObjectName(QStringLiteral("BtnWrite"));
         TTimerThread poll("PollThread", "Manager");
         poll.SetInterval(5);
+        std::atomic<int> steps{0};
+        poll.SetOnWorkStep([&steps](TTimerThread&) { ++steps; });
         poll.Start();
+        // The thread is watched once it runs: on a loaded machine that is not at once.
+        QTRY_VERIFY_WITH_TIMEOUT(steps > 0, 10000);
         QString report, text;
         bool heightFixed = false;
         OnDialog([&](TExceptionDialogMail& dialog) {
