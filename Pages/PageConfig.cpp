@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QSpacerItem>
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -143,13 +144,29 @@ private:
 // not lay out height for width, so the label asks for the height its lines need at its width.
 class TWrapLabel : public QLabel {
 public:
-    TWrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { setWordWrap(true); }
+    TWrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        setWordWrap(true);
+        // A notebook page asking every label's height for width would take its tallest page's.
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(false);
+        setSizePolicy(policy);
+    }
+    QSize minimumSizeHint() const override {
+        QSize size = QLabel::minimumSizeHint();
+        if (width() > 0) size.setHeight(std::max(size.height(), heightForWidth(width())));
+        return size;
+    }
+    // On one line where there is room.
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const QSize line = fontMetrics().size(0, text()) + QSize(m.left() + m.right() + 2 * margin(), m.top() + m.bottom() + 2 * margin());
+        return {line.width(), std::max(line.height(), minimumSizeHint().height())};
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
-        const int height = heightForWidth(width());
-        if (height > 0 && height != minimumHeight()) setMinimumHeight(height);
+        if (event->size().width() != event->oldSize().width()) updateGeometry();
     }
 };
 
@@ -516,6 +533,8 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
     filterRow->setContentsMargins(6, 2, 6, 2);
     filterRow->addWidget(CreateControl("CmBRpmAvgSamplesCount", filter), 1);
     grid->addWidget(filter, r++, 0, 1, 3);
+    // The group's spare height goes under its last row, not between the rows.
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), r, 0);
     grid->setRowStretch(r, 1);
     // The notebook's labels as wide as the group's, so its controls line up with the others: the
     // group's label column is known once it is laid out.

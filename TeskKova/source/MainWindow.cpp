@@ -278,13 +278,19 @@ void TFormMainTeskKova::SelectInitialPages() {
 
 void TFormMainTeskKova::FitNotebookToPage() {
     if (TRWPage* page = FNotebook->Page(FNotebook->PageIndex())) {
+        // A page's contents tell of their new needs in their own layout requests.
+        page->installEventFilter(this);
+        for (QWidget* contents : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) contents->installEventFilter(this);
         const QSize size = page->minimumSizeHint().expandedTo(QSize(kNotebookMinWidth, kNotebookMinHeight));
         if (size != FNotebook->minimumSize()) FNotebook->setMinimumSize(size);
     }
 }
 
 bool TFormMainTeskKova::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FNotebook && event->type() == QEvent::LayoutRequest) FitNotebookToPage();
+    if (event->type() == QEvent::LayoutRequest) {
+        const QObject* page = FNotebook->Page(FNotebook->PageIndex());
+        if (watched == FNotebook || watched == page || (page && watched->parent() == page)) FitNotebookToPage();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
