@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -42,9 +44,17 @@ class ProgramViewsTest : public QObject {
     std::filesystem::path root;
 
     // The captions on a page that show less than their whole text: narrower than their shortest
-    // form, or a wrapped label lower than its lines.
+    // form, a wrapped label lower than its lines, a combo's choice wider than its box.
     static QStringList CutTexts(QWidget& page) {
         QStringList cut;
+        for (QComboBox* combo : page.findChildren<QComboBox*>()) {
+            if (!combo->isVisible() || combo->isEditable()) continue;
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.frame = combo->hasFrame();
+            const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            if (field.width() < combo->fontMetrics().horizontalAdvance(combo->currentText())) cut << combo->objectName();
+        }
         for (QWidget* w : page.findChildren<QWidget*>()) {
             if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))) continue;
             auto* label = qobject_cast<QLabel*>(w);
@@ -165,8 +175,11 @@ private slots:
                 QTest::qWait(50);
                 if (scroll->horizontalScrollBar()->isVisible())
                     wide << QString("%1 %2: %3 px too wide").arg(language, page.PageName).arg(scroll->horizontalScrollBar()->maximum());
-                if (std::string_view(page.PageName) == "PageConfigBasic")
-                    for (const QString& name : CutTexts(*window.findChild<QWidget*>("PageConfigBasic_PnlPage")))
+                if (std::string_view(page.PageName) != "PageConfigBasic") continue;
+                QWidget& basic = *window.findChild<QWidget*>("PageConfigBasic_PnlPage");
+                // Captions taking a second line make the page taller, a few layout passes on.
+                QTest::qWaitFor([&] { return CutTexts(basic).isEmpty(); }, 3000);
+                for (const QString& name : CutTexts(basic))
                         wide << QString("%1 %2: %3 cut").arg(language, page.PageName, name);
             }
         }
