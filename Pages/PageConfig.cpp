@@ -16,7 +16,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
+#include <QSpacerItem>
+#include <QAbstractButton>
+#include <QMouseEvent>
+#include <QResizeEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +117,82 @@ QWidget* StepPanel(QWidget* trackBar, const char* stem, QWidget* parent) {
     return panel;
 }
 
+// Keeps the label columns of the given grids as wide as the first column of a group's grid, each
+// time the group is laid out, so controls placed apart line up with the group's own.
+class TColumnAligner : public QObject {
+public:
+    TColumnAligner(QWidget* group, QGridLayout* grid, std::vector<QGridLayout*> followers)
+        : QObject(group), FGrid(grid), FFollowers(std::move(followers)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            const int width = FGrid->cellRect(0, 0).width();
+            if (width > 0)
+                for (QGridLayout* g : FFollowers)
+                    if (g->columnMinimumWidth(0) != width) g->setColumnMinimumWidth(0, width);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QGridLayout* FGrid;
+    std::vector<QGridLayout*> FFollowers;
+};
+
+// A caption that takes a second line rather than widening its group. The page's notebook does
+// not lay out height for width, so the label asks for the height its lines need at its width.
+class TWrapLabel : public QLabel {
+public:
+    TWrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        setWordWrap(true);
+        // A notebook page asking every label's height for width would take its tallest page's.
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(false);
+        setSizePolicy(policy);
+    }
+    QSize minimumSizeHint() const override {
+        QSize size = QLabel::minimumSizeHint();
+        if (width() > 0) size.setHeight(std::max(size.height(), heightForWidth(width())));
+        return size;
+    }
+    // On one line where there is room.
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const QSize line = fontMetrics().size(0, text()) + QSize(m.left() + m.right() + 2 * margin(), m.top() + m.bottom() + 2 * margin());
+        return {line.width(), std::max(line.height(), minimumSizeHint().height())};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) updateGeometry();
+    }
+};
+
+// A check box's caption that may break into lines; a click on it is a click on the box.
+class TClickLabel : public TWrapLabel {
+public:
+    TClickLabel(const QString& text, QAbstractButton* box, QWidget* parent) : TWrapLabel(text, parent), FBox(box) {
+        setBuddy(box);
+        // Greyed with its box.
+        box->installEventFilter(this);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && FBox->isEnabled() && rect().contains(event->position().toPoint())) FBox->click();
+        TWrapLabel::mouseReleaseEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == FBox && event->type() == QEvent::EnabledChange) setEnabled(FBox->isEnabled());
+        return TWrapLabel::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractButton* FBox;
+};
+
 // A flag of the UI state as the user would set it (a bit view writes its flag word).
 void SetFlag(TUIStateTesk& ui, const char* name, bool value) {
     if (auto* flag = dynamic_cast<TBoolVariable*>(ui.FindVariable(name))) UserSetEnabled(*flag, value);
@@ -155,14 +236,21 @@ QGroupBox* TPageConfigBase::BuildGroup(const char* name, const char* caption, co
             ++r;
             continue;
         }
+        if (std::string_view(row.control) == "CmBConfInjectorsHeatingTemp") {
+            // Its choices are long sentences: the list takes the group's whole width under its caption.
+            auto* label = new TWrapLabel(Tr(row.caption), group);
+            label->setObjectName(CaptionLabelName(row.control));
+            grid->addWidget(label, r++, 0, 1, 2);
+            grid->addWidget(CreateControl(row.control, group), r++, 0, 1, 2);
+            continue;
+        }
         QWidget* control = CreateControl(row.control, group);
         if (const char* stem = TrackBarStepButtons(row.control)) control = StepPanel(control, stem, group);
         if (auto* check = qobject_cast<QCheckBox*>(control)) check->setText(Tr(row.caption));
         else if (auto* button = qobject_cast<QPushButton*>(control)) button->setText(Tr(row.caption));
         if (*row.caption && !qobject_cast<QCheckBox*>(control) && !qobject_cast<QPushButton*>(control)) {
-            auto* label = new QLabel(Tr(row.caption), group);
+            auto* label = new TWrapLabel(Tr(row.caption), group);
             label->setObjectName(CaptionLabelName(row.control));
-            label->setMinimumWidth(label->sizeHint().width());
             grid->addWidget(label, r, 0);
             grid->addWidget(control, r, 1);
         } else {
@@ -289,9 +377,8 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
     grid->setColumnStretch(1, 1);
     int r = 0;
     const auto label = [](const char* caption, const char* control, QWidget* parent) {
-        auto* l = new QLabel(Tr(caption), parent);
+        auto* l = new TWrapLabel(Tr(caption), parent);
         l->setObjectName(QString("Lbl_%1").arg(control));
-        l->setMinimumWidth(l->sizeHint().width());
         return l;
     };
     const auto row = [&](const char* caption, QWidget* control, QWidget* extra = nullptr) {
@@ -323,9 +410,18 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
 
     row("Fuel type", CreateControl("CmBConfFuelType", group));
     catalogueRow("Gas injectors", kCatalogueControls[0], pictureButton("SpBConfPhotoInj", "Injector picture"));
-    auto* master = CreateControl("ChBConfMasterMode", group);
+    // The option sits beside the short count, not in a column of its own that would widen the group.
+    auto* cylinders = new QWidget(group);
+    cylinders->setObjectName("PnlConfCylindersCount");
+    auto* cylindersRow = new QHBoxLayout(cylinders);
+    cylindersRow->setContentsMargins(0, 0, 0, 0);
+    QWidget* count = CreateControl("CmBConfCylindersCount", cylinders);
+    auto* master = CreateControl("ChBConfMasterMode", cylinders);
     static_cast<QCheckBox*>(master)->setText(Tr("MASTER"));
-    row("Number of cylinders", CreateControl("CmBConfCylindersCount", group), master);
+    cylindersRow->addWidget(count, 1);
+    cylindersRow->addWidget(master);
+    grid->addWidget(label("Number of cylinders", "CmBConfCylindersCount", group), r, 0);
+    grid->addWidget(cylinders, r++, 1);
     row("Injection system", CreateControl("CmBConfInjectionSystem", group));
     row("RPM wire connection", CreateControl("CmBConfRpmSource", group));
 
@@ -370,6 +466,9 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
         rpm->adjustSize();
     });
     divPage->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // As wide as the rows around it: its labels follow the group's column, which must not in turn
+    // hold the group at the width it once had.
+    rpm->setSizePolicy(QSizePolicy::Ignored, rpm->sizePolicy().verticalPolicy());
     grid->addWidget(rpm, r++, 0, 1, 3);
     rpmLabels = {divGrid, ignGrid, camGrid};
 
@@ -405,9 +504,13 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
     merge->hide();
     auto* mergeRow = new QHBoxLayout(merge);
     mergeRow->setContentsMargins(6, 2, 6, 2);
-    auto* mergeBox = new QCheckBox(Tr("Petrol injection merge mode"), merge);
+    // The box's caption is a label of its own, so it can take a second line in a narrow group.
+    auto* mergeBox = new QCheckBox(merge);
     mergeBox->setObjectName("ChBAutoConfigDriveGasInjFromRpm");
-    mergeRow->addWidget(mergeBox, 1);
+    mergeRow->addWidget(mergeBox);
+    auto* mergeCaption = new TClickLabel(Tr("Petrol injection merge mode"), mergeBox, merge);
+    mergeCaption->setObjectName("LblAutoConfigDriveGasInjFromRpm");
+    mergeRow->addWidget(mergeCaption, 1);
     auto* info = new QPushButton("?", merge);
     info->setObjectName("BtBAutoConfigDriveGasInjFromRpmInfo");
     info->setFixedWidth(28);
@@ -430,13 +533,13 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
     filterRow->setContentsMargins(6, 2, 6, 2);
     filterRow->addWidget(CreateControl("CmBRpmAvgSamplesCount", filter), 1);
     grid->addWidget(filter, r++, 0, 1, 3);
+    // The group's spare height goes under its last row, not between the rows.
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), r, 0);
     grid->setRowStretch(r, 1);
-    // The notebook's labels as wide as the group's, so its controls line up with the others.
-    int labelWidth = 0;
-    for (int i = 0; i < grid->rowCount(); ++i)
-        if (QLayoutItem* item = grid->itemAtPosition(i, 0); item && qobject_cast<QLabel*>(item->widget()))
-            labelWidth = std::max(labelWidth, item->widget()->minimumWidth());
-    for (QGridLayout* g : rpmLabels) g->setColumnMinimumWidth(0, labelWidth);
+    // The notebook's labels as wide as the group's, so its controls line up with the others: the
+    // group's label column is known once it is laid out.
+    auto* aligner = new TColumnAligner(group, grid, rpmLabels);
+    group->installEventFilter(aligner);
 
     // Toggle buttons of one group that may all be up: pressing one lifts the others.
     for (const TPicture& picture : FPictures) {

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QThread>
@@ -92,10 +93,9 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
     FNotebook->setMinimumSize(kNotebookMinWidth, kNotebookMinHeight);
     // The notebook places its pages by hand: its minimum follows the shown page's layout, else a
     // page wider than it would be squeezed (labels over their controls) instead of scrolled.
-    connect(FNotebook, &TRWNotebook::PageChanged, this, [this](int index) {
-        if (TRWPage* page = FNotebook->Page(index))
-            FNotebook->setMinimumSize(page->minimumSizeHint().expandedTo(QSize(kNotebookMinWidth, kNotebookMinHeight)));
-    });
+    connect(FNotebook, &TRWNotebook::PageChanged, this, [this] { FitNotebookToPage(); });
+    // The shown page's needs change too (a language change, captions taking a second line).
+    FNotebook->installEventFilter(this);
     FScroll->setWidget(FNotebook);
     column->addWidget(FScroll, 1);
 
@@ -274,6 +274,24 @@ void TFormMainTeskKova::SelectInitialPages() {
                                                    {rtOBD, "ActOBDTroubleCodes"}};
     for (const auto& [tab, action] : initial) ChangePage(std::string(PageOfAction(action)), Action(action), false);
     ChangePage("PageStatus", Action("ActDeviceStatus"), true);
+}
+
+void TFormMainTeskKova::FitNotebookToPage() {
+    if (TRWPage* page = FNotebook->Page(FNotebook->PageIndex())) {
+        // A page's contents tell of their new needs in their own layout requests.
+        page->installEventFilter(this);
+        for (QWidget* contents : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) contents->installEventFilter(this);
+        const QSize size = page->minimumSizeHint().expandedTo(QSize(kNotebookMinWidth, kNotebookMinHeight));
+        if (size != FNotebook->minimumSize()) FNotebook->setMinimumSize(size);
+    }
+}
+
+bool TFormMainTeskKova::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        const QObject* page = FNotebook->Page(FNotebook->PageIndex());
+        if (watched == FNotebook || watched == page || (page && watched->parent() == page)) FitNotebookToPage();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFormMainTeskKova::PlaceFromSettings() {

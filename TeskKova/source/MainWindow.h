@@ -144,9 +144,13 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateRibbon();
+    // The notebook no smaller than its shown page needs, so the scroll box scrolls rather than
+    // squeezing the page.
+    void FitNotebookToPage();
     // The menu's window views take the check marks and enabled states of the controller's.
     void SyncViewMenuItems();
     void SelectInitialPages();

@@ -6,10 +6,14 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QWheelEvent>
 
@@ -19,6 +23,7 @@
 #include "Application/core/Controller.h"
 #include "Application/core/Custom.h"
 #include "Application/core/MainWindowLayout.h"
+#include "Application/core/MainWindowView.h"
 #include "Application/core/ProgramLogic.h"
 #include "Model/UserWrite.h"
 #include "Model/VariableList.h"
@@ -61,6 +66,31 @@ class ProgramViewsTest : public QObject {
     Q_OBJECT
 
     std::filesystem::path root;
+
+    // The captions on a page that show less than their whole text: narrower than their shortest
+    // form, a wrapped label lower than its lines, a combo's choice wider than its box.
+    static QStringList CutTexts(QWidget& page) {
+        QStringList cut;
+        for (QComboBox* combo : page.findChildren<QComboBox*>()) {
+            if (!combo->isVisible() || combo->isEditable()) continue;
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.frame = combo->hasFrame();
+            const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            if (field.width() < combo->fontMetrics().horizontalAdvance(combo->currentText())) cut << combo->objectName();
+        }
+        for (QWidget* w : page.findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))) continue;
+            auto* label = qobject_cast<QLabel*>(w);
+            // A push button's own minimum is the style's, wider than a short caption needs.
+            auto* push = qobject_cast<QPushButton*>(w);
+            const int needed = push ? push->fontMetrics().horizontalAdvance(push->text()) : w->minimumSizeHint().width();
+            const bool narrow = w->width() < needed;
+            const bool low = label && label->wordWrap() && w->height() < label->heightForWidth(w->width());
+            if (narrow || low) cut << w->objectName();
+        }
+        return cut;
+    }
 
     // Started off-line, as a user who left it so: the first tick has run the logic's start.
     static void StartOffLine(TProgram& program) {
@@ -127,28 +157,58 @@ private slots:
         QCOMPARE(tabs->currentWidget()->objectName(), QString("TbSReducerTempCorr"));
     }
 
-    // A window narrower than the basic configuration page needs: the page keeps its layout's width
-    // and the notebook scrolls, rather than the labels running into their combos.
-    void aNarrowWindowScrollsThePageRatherThanSqueezingIt() {
+    // At the window's smallest size the basic configuration page is not squeezed: long captions
+    // take a second line rather than running into their combos, and show whole.
+    void theBasicPageFitsTheSmallestWindowWithEveryCaptionWhole() {
         TProgram program({});
         StartOffLine(program);
         TFormMainTeskKova& window = program.Window();
         window.resize(1016, 529);
         program.Actions().Action("ActConfigBasic")->trigger();
         QCOMPARE(window.ActivePage(), std::string("PageConfigBasic"));
-        QCoreApplication::processEvents();
+        QTest::qWait(50);
         auto* contents = window.findChild<QWidget*>("PageConfigBasic_PnlPage");
         QVERIFY(contents && contents->isVisible());
         QVERIFY(contents->width() >= contents->minimumSizeHint().width());
         auto* label = contents->findChild<QLabel*>("Lbl_CmBConfReducerTempSensor");
         auto* combo = contents->findChild<QComboBox*>("CmBConfReducerTempSensor");
         QVERIFY(label && combo);
-        QVERIFY(label->mapTo(contents, QPoint(label->sizeHint().width(), 0)).x() <= combo->mapTo(contents, QPoint(0, 0)).x());
-        QVERIFY(window.findChild<QScrollArea*>("MainScrBNotebook")->horizontalScrollBar()->isVisible());
-        // Back on a page that fits, no scroll bar.
-        program.Actions().Action("ActDeviceStatus")->trigger();
-        QCoreApplication::processEvents();
-        QVERIFY(!window.findChild<QScrollArea*>("MainScrBNotebook")->horizontalScrollBar()->isVisible());
+        QVERIFY(label->mapTo(contents, QPoint(label->width(), 0)).x() <= combo->mapTo(contents, QPoint(0, 0)).x());
+        // Captions taking a second line make the page taller, a few layout passes on.
+        QTRY_VERIFY2(CutTexts(*contents).isEmpty(), qPrintable(CutTexts(*contents).join("\n")));
+    }
+
+    // At the size the program first opens at on a 1280 x 800 screen (nine tenths of it, less a
+    // frame) every page fits the notebook's width, in each language: no horizontal scroll bar.
+    void atTheFirstStartSizeOfA1280By800ScreenNoPageScrollsSideways() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        const TWindowSize size = WindowSizeAtStart(0, 0, {0, 0, 1280 - 8, 800 - 32}, 0, 0);
+        window.resize(size.Width, size.Height);
+        auto* scroll = window.findChild<QScrollArea*>("MainScrBNotebook");
+        QVERIFY(scroll);
+        QStringList wide;
+        for (const char* language : {"ActLanguageEnglish", "ActLanguageItalian", "ActLanguageGreek"}) {
+            program.Controller().Execute(language);
+            for (const TPageAction& page : PageActions) {
+                QAction* action = program.Actions().Action(page.ActionName);
+                if (!action || !action->isEnabled()) continue;
+                action->trigger();
+                if (window.ActivePage() != page.PageName) continue;
+                QTest::qWait(50);
+                if (scroll->horizontalScrollBar()->isVisible())
+                    wide << QString("%1 %2: %3 px too wide").arg(language, page.PageName).arg(scroll->horizontalScrollBar()->maximum());
+                if (std::string_view(page.PageName) != "PageConfigBasic") continue;
+                QWidget& basic = *window.findChild<QWidget*>("PageConfigBasic_PnlPage");
+                // Captions taking a second line make the page taller, a few layout passes on.
+                QTest::qWaitFor([&] { return CutTexts(basic).isEmpty(); }, 3000);
+                for (const QString& name : CutTexts(basic))
+                        wide << QString("%1 %2: %3 cut").arg(language, page.PageName, name);
+            }
+        }
+        program.Controller().Execute("ActLanguageEnglish");
+        QVERIFY2(wide.isEmpty(), qPrintable(wide.join("\n")));
     }
 
     void theReadingsColumnTakesTheEditionsStylers() {

@@ -140,6 +140,17 @@ void TFormTranslator::ApplyWidget(QWidget* w) {
     else if (auto* button = qobject_cast<QAbstractButton*>(w)) ApplyText(w, TSlot::Text, 0, button->text());
     else if (auto* group = qobject_cast<QGroupBox*>(w)) ApplyText(w, TSlot::Title, 0, group->title());
     else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        // A combo sized once for its first texts would cut longer ones: another language's, or
+        // the values a binding fills in after it was first shown.
+        if (combo->sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow) {
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            // Its remembered minimum is the first texts' too: the contents' width is its least.
+            QSizePolicy policy = combo->sizePolicy();
+            if (policy.horizontalPolicy() == QSizePolicy::Preferred) {
+                policy.setHorizontalPolicy(QSizePolicy::Minimum);
+                combo->setSizePolicy(policy);
+            }
+        }
         if (!combo->isEditable())
             for (int i = 0; i < combo->count(); ++i) ApplyText(w, TSlot::ComboItem, i, combo->itemText(i));
     } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {

@@ -1,6 +1,7 @@
 // The whole program in Italian against the simulated controller: every page, every dialog, the
 // ribbon and the application menu are walked, and any text they show in English that the Italian
-// catalogue translates is listed. Back from Greek to English, nothing stays Greek.
+// catalogue translates is listed, as is any text with words that has no Italian entry at all.
+// Back from Greek to English, nothing stays Greek.
 #include <QtTest>
 
 #include <QAction>
@@ -14,11 +15,15 @@
 #include <QMetaProperty>
 #include <QAbstractButton>
 #include <QTabBar>
+#include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <vector>
 
 #include "Application/core/Controller.h"
 #include "Application/core/ControllerNavigation.h"
@@ -38,8 +43,8 @@ using namespace tesk;
 
 namespace {
 
-// The catalogue's entries whose translation differs from the English text.
-std::map<QString, QString> CatalogueTexts(const QString& path) {
+// A catalogue's entries, msgid -> msgstr, those with a context left out.
+std::map<QString, QString> CatalogueEntries(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     std::map<QString, QString> texts;
@@ -59,7 +64,7 @@ std::map<QString, QString> CatalogueTexts(const QString& path) {
         return out;
     };
     auto flush = [&] {
-        if (context.isEmpty() && !id.isEmpty() && !str.isEmpty() && str != id) texts[id] = str;
+        if (context.isEmpty() && !id.isEmpty() && !str.isEmpty()) texts[id] = str;
         id.clear(), str.clear(), context.clear();
         into = nullptr;
     };
@@ -106,30 +111,108 @@ QStringList ShownTexts(QWidget* w) {
     return texts;
 }
 
-// Everything shown in English under root that the catalogue translates, once each.
+// Shown on screen: hidden only as the pages of a notebook not in front are.
+bool IsOnScreen(const QWidget* w, const QWidget* root) {
+    for (const QWidget* at = w; at; at = at->parentWidget()) {
+        if (at->isHidden() && !qobject_cast<const QStackedWidget*>(at->parentWidget())) return false;
+        if (at == root) return root->isVisible();
+    }
+    return false;
+}
+
+// A text a translator has nothing to do with: no word in it, only numbers, units in brackets,
+// values, dates, acronyms and names (of the product, of devices and parts, of files, of pages).
+bool IsNoWords(QString text) {
+    text.remove('&');
+    static const QRegularExpression fileOrPage(R"(^\s*(\S+\.\w{2,4}|\S*[/\\]\w\S*|Page[A-Z]\w+)\s*$)");
+    if (fileOrPage.match(text).hasMatch()) return true;
+    static const QRegularExpression unitOrKey(R"(\[[^\]]*\])");
+    text.remove(unitOrKey);
+    static const QRegularExpression separators("[\\s.,:;|<>=()/+*\\-'\"!?]+");
+    static const QRegularExpression noWord(
+        R"(^(\W*|\d\S*|\w|[A-Z][A-Z0-9_]+|[A-Za-z]\d\w*|ms|k?Hz|kPa|bar|mbar|rpm|ohms?|Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)$)");
+    static const QStringList names = {"TeskKova", "Teskapp", "Tesk", "Ezu", "Bluetooth", "Valvetronic", "StartStop",
+                                      "Psys", "Pcol", "Tgas", "Tred", "Lam1", "Lam2", "QVWwrls", "QVWrgb", "Bootloader", "Navajo", "Superlight"};
+    for (const QString& token : text.split(separators, Qt::SkipEmptyParts))
+        if (!noWord.match(token).hasMatch() && !names.contains(token)) return false;
+    return true;
+}
+
+// Everything shown in English under root that the catalogue translates, and every text with words
+// that the catalogue has no entry for, once each.
 class TEnglishFinder {
 public:
-    explicit TEnglishFinder(std::map<QString, QString> catalogue) : FCatalogue(std::move(catalogue)) {}
+    explicit TEnglishFinder(const std::map<QString, QString>& entries) {
+        static const QRegularExpression specifier(R"(%(\d+|[-+ #0]*\d*(\.\d+)?(l|ll|h|z)?[sdiufgxXc]))");
+        for (const auto& [id, str] : entries) {
+            if (id != str) FCatalogue[id] = str;
+            FKnown.insert(id);
+            FKnown.insert(str);
+            if (str.contains(QRegularExpression("\\w\\w"))) FPieces << str.trimmed();
+            if (!specifier.match(str).hasMatch()) continue;
+            QString pattern;
+            int at = 0;
+            for (auto m = specifier.globalMatch(str); m.hasNext();) {
+                const auto found = m.next();
+                pattern += QRegularExpression::escape(str.mid(at, found.capturedStart() - at)) + ".*";
+                at = found.capturedEnd();
+            }
+            pattern += QRegularExpression::escape(str.mid(at));
+            FFormats.emplace_back("^" + pattern + "$", QRegularExpression::DotMatchesEverythingOption);
+        }
+        std::sort(FPieces.begin(), FPieces.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    }
     QStringList Found;
+    QStringList Missing;
 
     void Look(QWidget* root, const QString& where) {
         QList<QWidget*> widgets = root->findChildren<QWidget*>();
         widgets.prepend(root);
         for (QWidget* w : widgets) {
-            if (!w->isVisible()) continue;
+            if (!IsOnScreen(w, root)) continue;
+            const QString name = w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName();
             for (const QString& text : ShownTexts(w)) {
+                if (!HasEntry(text)) Note(Missing, QString("%1 \"%2\"").arg(name, QString(text).replace('\n', "\\n")));
+                if (!w->isVisible()) continue;
                 // A caption with a colon of its own counts as the catalogue's text without one.
                 const bool colon = text.size() > 1 && text.endsWith(':') && FCatalogue.count(text.chopped(1));
                 if (FCatalogue.find(text) == FCatalogue.end() && !colon) continue;
-                const QString name = w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName();
-                const QString line = QString("%1: %2 \"%3\"").arg(where, name, QString(text).replace('\n', "\\n"));
-                if (!Found.contains(line)) Found << line;
+                Note(Found, QString("%1: %2 \"%3\"").arg(where, name, QString(text).replace('\n', "\\n")));
             }
         }
     }
 
 private:
     std::map<QString, QString> FCatalogue;
+    std::set<QString> FKnown;
+    std::vector<QRegularExpression> FFormats;
+    // The catalogue's translations with a word in them, the longest first.
+    QStringList FPieces;
+
+    static void Note(QStringList& list, const QString& line) {
+        if (!list.contains(line)) list << line;
+    }
+    bool HasEntry(const QString& text) const {
+        if (IsNoWords(text) || FKnown.count(text)) return true;
+        if (text.endsWith(':') && FKnown.count(text.chopped(1))) return true;
+        for (const QRegularExpression& format : FFormats)
+            if (format.match(text).hasMatch()) return true;
+        // A text of several lines: one of the catalogue's broken in lines.
+        if (text.contains('\n') && HasEntry(QString(text).replace('\n', ' '))) return true;
+        // Put together from the catalogue's texts, numbers and names.
+        QString rest = text;
+        for (const QString& piece : FPieces) {
+            for (qsizetype at = rest.indexOf(piece); at >= 0; at = rest.indexOf(piece, at)) {
+                const qsizetype end = at + piece.size();
+                if ((at > 0 && rest[at - 1].isLetter()) || (end < rest.size() && rest[end].isLetter())) {
+                    ++at;
+                    continue;
+                }
+                rest.replace(at, piece.size(), "|");
+            }
+        }
+        return IsNoWords(rest);
+    }
 };
 
 // Looks at whatever modal window or popup a step opened, then closes it.
@@ -194,8 +277,17 @@ private slots:
     void cleanupTestCase() { std::filesystem::remove_all(root); }
 
     void everyPageAndDialogInItalianAndNothingLeftFromGreek() {
-        const std::map<QString, QString> italian = CatalogueTexts(TESK_SOURCE_DIR "/locale/Teskapp/it.po");
+        const std::map<QString, QString> italian = CatalogueEntries(TESK_SOURCE_DIR "/locale/Teskapp/it.po");
         QVERIFY(italian.size() > 500);
+        // The Greek catalogue has every text the Italian one has.
+        for (const char* domain : {"Teskapp", "Vevavured"}) {
+            const auto it = CatalogueEntries(QString(TESK_SOURCE_DIR "/locale/%1/it.po").arg(domain));
+            const auto el = CatalogueEntries(QString(TESK_SOURCE_DIR "/locale/%1/el.po").arg(domain));
+            QStringList notGreek;
+            for (const auto& [id, str] : it)
+                if (!el.count(id)) notGreek << id;
+            QVERIFY2(notGreek.isEmpty(), qPrintable(QString(domain) + " has no Greek for:\n" + notGreek.join("\n")));
+        }
         SimulatorOnPty line(root);
         {
             TProgram program(line.ProgramArgs());
@@ -279,6 +371,9 @@ private slots:
             }
             program.Controller().Execute("ActLanguageEnglish");
             QVERIFY2(finder.Found.isEmpty(), qPrintable("Shown in English:\n" + finder.Found.join("\n")));
+            finder.Missing.sort();
+            for (const QString& line : finder.Missing) qInfo().noquote() << "No Italian entry:" << line;
+            QVERIFY2(finder.Missing.isEmpty(), qPrintable(QString("%1 texts shown with no Italian entry").arg(finder.Missing.size())));
         }
         line.pty.Stop();
     }
