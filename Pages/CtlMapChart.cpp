@@ -294,32 +294,56 @@ bool TCtlMapChart::Compatible() const {
     return FLogic != nullptr && !FLogic->OffLineMode() && FLogic->Setup().Tesk().ModuleCompatible();
 }
 
+bool TCtlMapChart::ReplacePoints(int series, QVector<QPointF> points) {
+    QVector<QPointF>& target = FChart->Series(series).points;
+    if (target == points) return false;
+    target = std::move(points);
+    return true;
+}
+
 void TCtlMapChart::DrawMapChart() {
-    for (int s : {int(sPetrol), int(sPetrolFuelPress), int(sGas), int(sGasFuelPress), int(sPetrolZelt), int(sGasZelt)})
-        FChart->Series(s).points.clear();
-    for (int s = sPetrol2000; s <= sGas6000; ++s) FChart->Series(s).points.clear();
+    // Drawn on every tick: the chart is painted again only when a series changed.
+    bool changed = false;
+    for (int s : {int(sPetrolFuelPress), int(sGasFuelPress), int(sPetrolZelt), int(sGasZelt)})
+        changed |= ReplacePoints(s, {});
+    for (int s = sPetrol2000; s <= sGas6000; ++s) changed |= ReplacePoints(s, {});
+    const bool trends = FChBTrends->isChecked();
     if (FLogic != nullptr && FChBShowStdMaps->isChecked()) {
         const TUIStateTesk& ui = FLogic->Setup().Tesk().UIState();
         const TThreadOptions options = FLogic->Manager().ThreadOptions();
-        FChart->Series(sPetrol).active = options.Contains(optMapPetrol);
-        FChart->Series(sGas).active = options.Contains(optMapGas);
+        for (auto [s, on] : {std::pair{int(sPetrol), options.Contains(optMapPetrol)}, std::pair{int(sGas), options.Contains(optMapGas)}})
+            if (FChart->Series(s).active != on) {
+                FChart->Series(s).active = on;
+                changed = true;
+            }
         std::vector<TMapXY> petrol, gas;
         if (options.Contains(optMapPetrol)) petrol = BaseMap(ui, false);
         if (options.Contains(optMapGas)) gas = BaseMap(ui, true);
-        FChart->Series(sPetrol).points = Points(petrol);
-        FChart->Series(sGas).points = Points(gas);
-        if (FChBTrends->isChecked()) {
+        changed |= ReplacePoints(sPetrol, Points(petrol));
+        changed |= ReplacePoints(sGas, Points(gas));
+        if (trends && !(FTrendMaps && FTrendMaps->first == petrol && FTrendMaps->second == gas)) {
             const TMapTrendComparison cmp = CompareMapTrends(petrol, gas);
-            FChart->Series(sTrendPetrol).points = cmp.petrol ? Points(cmp.petrol->curve) : QVector<QPointF>{};
-            FChart->Series(sTrendGas).points = cmp.gas ? Points(cmp.gas->curve) : QVector<QPointF>{};
-            FChart->Series(sDeviation).points = Points(cmp.deviation);
-            if (cmp.ratio) FLblFitRatio->setText(Q(FitRatioText(*cmp.ratio, *cmp.mean)));
+            changed |= ReplacePoints(sTrendPetrol, cmp.petrol ? Points(cmp.petrol->curve) : QVector<QPointF>{});
+            changed |= ReplacePoints(sTrendGas, cmp.gas ? Points(cmp.gas->curve) : QVector<QPointF>{});
+            changed |= ReplacePoints(sDeviation, Points(cmp.deviation));
+            if (cmp.ratio) FFitRatio = std::pair{*cmp.ratio, *cmp.mean};
+            FTrendMaps.emplace(std::move(petrol), std::move(gas));
         }
+        // Set on every drawing, so a new language shows at once.
+        if (trends && FFitRatio) {
+            const QString text = Q(FitRatioText(FFitRatio->first, FFitRatio->second));
+            if (FLblFitRatio->text() != text) FLblFitRatio->setText(text);
+        }
+    } else {
+        changed |= ReplacePoints(sPetrol, {});
+        changed |= ReplacePoints(sGas, {});
     }
-    if (!FChBTrends->isChecked())
-        for (int s : {int(sTrendPetrol), int(sTrendGas), int(sDeviation)}) FChart->Series(s).points.clear();
-    FLblFitRatio->setVisible(FChBTrends->isChecked());
-    FChart->update();
+    if (!trends) {
+        for (int s : {int(sTrendPetrol), int(sTrendGas), int(sDeviation)}) changed |= ReplacePoints(s, {});
+        FTrendMaps.reset();
+    }
+    if (FLblFitRatio->isHidden() == trends) FLblFitRatio->setVisible(trends);
+    if (changed) FChart->update();
 }
 
 bool TCtlMapChart::AutoVerifyVisible() const { return FAdvPanelAutoverify->isVisibleTo(FChart); }
@@ -347,10 +371,15 @@ void TCtlMapChart::UpdateOptionAutoVerify() {
 
 void TCtlMapChart::SetOperatingPoint(double pcol, double tb, double verticalTop) {
     const double x = pcol + 1e-5;
-    FChart->Series(sVLine).points = {{x, 0}, {x, verticalTop}};
-    FChart->Series(sHLine).points = {{0, tb}, {FChart->Axis(TPlotAxisId::Bottom).spec.max, tb}};
-    FChart->Series(sActual).points = {{pcol, tb}};
-    FChart->SetAxisRange(TPlotAxisId::Left, 0, std::max(verticalTop, 1.0));
+    bool changed = ReplacePoints(sVLine, {{x, 0}, {x, verticalTop}});
+    changed |= ReplacePoints(sHLine, {{0, tb}, {FChart->Axis(TPlotAxisId::Bottom).spec.max, tb}});
+    changed |= ReplacePoints(sActual, {{pcol, tb}});
+    const double top = std::max(verticalTop, 1.0);
+    const TAxisSpec& left = FChart->Axis(TPlotAxisId::Left).spec;
+    if (left.automatic || left.min != 0 || left.max != top || left.increment != 0)
+        FChart->SetAxisRange(TPlotAxisId::Left, 0, top); // paints
+    else if (changed)
+        FChart->update();
 }
 
 void TCtlMapChart::SetBottomAxisMax(double max) {

@@ -3,9 +3,18 @@
 // time on the program's XY plot (31 series in a fixed order), the present operating point with
 // its cross-hair, how full the base and RPM maps are, the reducer warning, the Auto-Setup
 // verification panel and the optional trend comparison. The map page embeds it and feeds it on
-// every tick; the points come from the UI state at every drawing. Rules: Pages/core/MapRules.h.
+// every tick; the points come from the UI state at every drawing, and the chart is painted again
+// only when something it shows changed. Rules: Pages/core/MapRules.h.
+#include <QPointF>
+#include <QVector>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Pages/core/MapRules.h"
 
 class QCheckBox;
 class QFrame;
@@ -63,9 +72,14 @@ private:
     void Bind();
     void PlaceAxisControls();
     bool Compatible() const;
+    // Sets a series' points; false when they were already those.
+    bool ReplacePoints(int series, QVector<QPointF> points);
 
     TLogic* FLogic;
     std::string FCategory;
+    // The maps the trends were drawn from: the trends are fitted again only when a map changed.
+    std::optional<std::pair<std::vector<TMapXY>, std::vector<TMapXY>>> FTrendMaps;
+    std::optional<std::pair<double, double>> FFitRatio;
     TXYPlot* FChart = nullptr;
     QWidget* FMapControlsPanel = nullptr;
     QLabel* FLblLeftAxis = nullptr;

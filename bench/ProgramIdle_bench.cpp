@@ -4,7 +4,7 @@
 // CPU of the process and of each of its threads comes from /proc (time on a processor). Goal:
 // the whole process under 1 % of a core on the start page and under 3 % on the map page (counters
 // process_pct against goal_pct; ui_pct is the UI thread, polling_pct the polling thread, other_pct
-// the rest). TESK_IDLE_SECONDS shortens the measured time. It shows a real window under an X
+// the rest); the benchmark fails (exit status 1) when a page misses its goal. TESK_IDLE_SECONDS shortens the measured time. It shows a real window under an X
 // server (xvfb-run -a), else on Qt's offscreen platform. Run:
 //   xvfb-run -a ./build-bench/bench/ProgramIdle_bench
 #include <benchmark/benchmark.h>
@@ -38,6 +38,9 @@ using namespace tesk;
 namespace {
 
 constexpr unsigned kBaud = 38400;
+
+// A page over its goal (or without a controller) fails the run, so a script or CI sees it without reading the figures.
+bool gFailed = false;
 
 // Seconds on a processor of each thread of this process, by thread id, with the thread's name.
 struct TThreadTime {
@@ -85,6 +88,7 @@ void ProgramIdle(benchmark::State& state, const char* action, double goal) {
     RunEvents(30000, [&] { return program->Manager().DeviceCompatible() && RpmText(*program) != before; });
     if (!program->Manager().DeviceCompatible()) {
         state.SkipWithError("no controller");
+        gFailed = true;
         return;
     }
     if (action) program->Actions().Action(action)->trigger();
@@ -112,6 +116,11 @@ void ProgramIdle(benchmark::State& state, const char* action, double goal) {
         state.counters["polling_pct"] = polling * 100 / wall;
         state.counters["other_pct"] = other * 100 / wall;
         state.counters["goal_pct"] = goal;
+        const double process = (ui + polling + other) * 100 / wall;
+        if (process >= goal) {
+            gFailed = true;
+            std::printf("  GOAL MISSED: %.2f %% of a core, goal below %.2f %%\n", process, goal);
+        }
     }
     program.reset();
     QApplication::processEvents();
@@ -131,5 +140,6 @@ BENCHMARK(MapPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return RunQtBenchmarks(argc, argv, {}, TQtPlatform::AsSet);
+    const int status = RunQtBenchmarks(argc, argv, {}, TQtPlatform::AsSet);
+    return status != 0 ? status : gFailed ? 1 : 0;
 }

@@ -303,6 +303,9 @@ void TController::TimerMainTimer() {
 
     if (standard && !connected) FLogic.TranslateUI();
     if (connected) {
+        // The identities the caption shows were read at this connection.
+        FCaptionKey.reset();
+        UpdateFormCaption(ControllerCompatible(), adapterCompatible);
         {
             FlagScope just(FJustConnectedToDevice);
             Form().UpdateGUIToHardware();
@@ -364,6 +367,9 @@ std::string TController::FormCaption(bool compatible, bool adapterCompatible) co
 }
 
 void TController::UpdateFormCaption(bool compatible, bool adapterCompatible) {
+    const TCaptionKey key{compatible, adapterCompatible, FLogic.Base().AdapterStandalone()};
+    if (FCaptionKey == key) return;
+    FCaptionKey = key;
     const std::string caption = FormCaption(compatible, adapterCompatible);
     if (Form().Caption() != caption) Form().SetCaption(caption);
 }

@@ -96,6 +96,8 @@ public:
     void TimerThreadStop(const std::string& sender);
 
     // ---- window, flags, views
+    // Builds the caption only when what it shows may have changed: a device or the adapter came or
+    // went, a connection was made or the language changed (the tick asks every 50 ms).
     void UpdateFormCaption(bool compatible, bool adapterCompatible);
     std::string FormCaption(bool compatible, bool adapterCompatible) const;
     TUIActiveFlags PrepareUIActiveFlags() const;
@@ -444,6 +446,12 @@ private:
     TDataRecorder* FRecorder = nullptr;
     std::string FRecordFileName;
     bool FLanguageChangeInProgress = false;
+    // What the shown caption was built from; empty: build it at the next update.
+    struct TCaptionKey {
+        bool Compatible, AdapterCompatible, AdapterStandalone;
+        bool operator==(const TCaptionKey&) const = default;
+    };
+    std::optional<TCaptionKey> FCaptionKey;
     int FLanguageSelectImage = -2; // not yet remembered
     std::function<bool()> FPanelConfigDialogOpen;
     std::function<void()> FShowPanelConfigDialog;

@@ -471,7 +471,9 @@ void TFormMainTeskKova::DevicePortUpdatePerform() {
     if (!FLblDeviceConnected) FLblDeviceConnected = FReadings->findChild<QLabel*>("LblStatusDeviceConnected");
     if (!FLblDeviceLocked) FLblDeviceLocked = FReadings->findChild<QLabel*>("LblStatusDeviceLocked");
     if (FLblDeviceConnected) FLblDeviceConnected->setText(compatible ? Q(DeviceConnectedText(port)) : QString());
-    if (FLblDeviceLocked) FLblDeviceLocked->setToolTip(Q(DeviceLockedHint(port)));
+    // A tooltip set again, even the same, is an event for every filter: only on a change.
+    if (FLblDeviceLocked)
+        if (const QString hint = Q(DeviceLockedHint(port)); FLblDeviceLocked->toolTip() != hint) FLblDeviceLocked->setToolTip(hint);
     if (FController) FController->UpdateConnectionActions(none);
 }
 

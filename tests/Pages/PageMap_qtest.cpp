@@ -42,6 +42,19 @@ namespace PageMap_qtest {
 
 using namespace tesk;
 
+// Counts the paints of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
 class PageMapTest : public QObject {
     Q_OBJECT
 
@@ -67,6 +80,41 @@ class PageMapTest : public QObject {
     }
 
 private slots:
+    // The tick draws the chart every 50 ms: it is painted again only when what it shows changed.
+    void ticksThatChangeNothingShownDoNotPaintTheChartAgain() {
+        test::LogicRig rig;
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        TPageMap page(&rig.logic);
+        Show(rig, page);
+        test::FillBaseMaps(rig, 40, 30);
+        page.CtlMap()->TrendsBox()->click();
+        TXYPlot* chart = page.CtlMap()->Chart();
+        PaintCount paints(chart);
+        page.UpdateCyclicValues();
+        QCoreApplication::processEvents();
+        QVERIFY(paints.count > 0);
+        QVERIFY(!chart->Series(TCtlMapChart::sTrendPetrol).points.isEmpty());
+        paints.count = 0;
+        for (int i = 0; i < 3; ++i) {
+            page.UpdateCyclicValues();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(paints.count, 0);
+
+        Set(rig, "RealPcol", 0.8);
+        page.UpdateCyclicValues();
+        QCoreApplication::processEvents();
+        QVERIFY(paints.count > 0);
+        QCOMPARE(chart->Series(TCtlMapChart::sActual).points.front().x(), 0.8);
+        // A new map point is drawn with its trends fitted again.
+        const QVector<QPointF> trend = chart->Series(TCtlMapChart::sTrendPetrol).points;
+        test::FillBaseMaps(rig, 60, 30);
+        page.UpdateCyclicValues();
+        QCOMPARE(chart->Series(TCtlMapChart::sPetrol).points.size(), 60);
+        QVERIFY(chart->Series(TCtlMapChart::sTrendPetrol).points != trend);
+    }
+
     void cloudsAndBaseMapCountFromTheUIState() {
         test::LogicRig rig;
         QVERIFY(rig.Connect());

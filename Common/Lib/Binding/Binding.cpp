@@ -280,6 +280,47 @@ void TDoubleArrayBinding::WriteIndex(int32_t index) {
     UserSetDoubleValue(*Variable(), value);
 }
 
+void TMarkQueue::Push(TBinding& binding) {
+    std::lock_guard guard(FLock);
+    if (binding.FQueued) return;
+    binding.FQueued = true;
+    FNew.push_back(&binding);
+}
+
+void TMarkQueue::Forget(TBinding& binding) {
+    std::lock_guard guard(FLock);
+    if (!binding.FQueued) return;
+    std::erase(FNew, &binding);
+    if (auto waiting = FWaiting.find(binding.Category()); waiting != FWaiting.end()) std::erase(waiting->second, &binding);
+}
+
+std::vector<TBinding*> TMarkQueue::Take(const std::function<bool(const std::string& category)>& wanted) {
+    std::lock_guard guard(FLock);
+    for (TBinding* b : FNew) FWaiting[b->Category()].push_back(b);
+    FNew.clear();
+    std::vector<TBinding*> taken;
+    for (auto it = FWaiting.begin(); it != FWaiting.end();) {
+        if (it->second.empty()) {
+            it = FWaiting.erase(it);
+            continue;
+        }
+        if (!wanted(it->first)) {
+            ++it;
+            continue;
+        }
+        for (TBinding* b : it->second) {
+            b->FQueued = false;
+            taken.push_back(b);
+        }
+        it = FWaiting.erase(it);
+    }
+    return taken;
+}
+
+TBinding::~TBinding() {
+    if (FQueue) FQueue->Forget(*this);
+}
+
 TBinding& TVariableBindInfo::AddBinding(IBoundControl& control, TVariable& variable, const std::string& category,
                                         const std::string& property, TBindOptions options) {
     std::shared_ptr<TBinding> binding;

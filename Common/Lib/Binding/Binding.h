@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,7 +72,28 @@ struct TVariableSnapshot {
     std::string Text;     // the text the binding shows, when it shows one
 };
 
-class TBinding {
+class TBinding;
+
+// The engine's bindings marked since its tick last looked, so that the tick visits the marked ones
+// rather than every binding. Those the tick leaves marked (their page is not shown) wait by
+// category. A leaf lock: nothing else is taken while it is held.
+class TMarkQueue {
+public:
+    // A binding just marked (its mark went from clear to set); kept once however often it is marked.
+    void Push(TBinding& binding);
+    // A binding going away.
+    void Forget(TBinding& binding);
+    // Takes the waiting bindings of every category that wanted() accepts (called with the queue's
+    // lock held: it must take no lock); the others keep waiting.
+    std::vector<TBinding*> Take(const std::function<bool(const std::string& category)>& wanted);
+
+private:
+    std::mutex FLock;
+    std::vector<TBinding*> FNew;
+    std::map<std::string, std::vector<TBinding*>> FWaiting;
+};
+
+class TBinding : public std::enable_shared_from_this<TBinding> {
 public:
     // How the variable reaches the property, and how the property comes back (chosen by Bind).
     enum class TUpdate { None, Custom, FormattedItem, FormattedInt, IntArray, DoubleArray, Int, Double, EnumInt, EnumBool, Text };
@@ -79,7 +102,7 @@ public:
 
     TBinding(IBoundControl& control, TVariable& variable, std::string category, std::string property,
              TBindOptions options);
-    virtual ~TBinding() = default;
+    virtual ~TBinding();
     TBinding(const TBinding&) = delete;
     TBinding& operator=(const TBinding&) = delete;
 
@@ -95,7 +118,12 @@ public:
 
     // The mark; safe from any thread.
     bool RequiresUpdate() const { return FMarked.load(std::memory_order_acquire); }
-    void SetRequiresUpdate(bool value) { FMarked.store(value, std::memory_order_release); }
+    void SetRequiresUpdate(bool value) {
+        if (!value)
+            FMarked.store(false, std::memory_order_release);
+        else if (!FMarked.exchange(true, std::memory_order_acq_rel) && FQueue)
+            FQueue->Push(*this);
+    }
     // Clears the mark and tells whether it was set.
     bool TakeMark() { return FMarked.exchange(false, std::memory_order_acq_rel); }
     TChangeReasons ChangeReasons() const { return RequiresUpdate() ? TChangeReasons{crInternal} : TChangeReasons{}; }
@@ -136,6 +164,7 @@ protected:
 
 private:
     friend class TBindingEngine;
+    friend class TMarkQueue;
     void ApplyUpdate(const TVariableSnapshot& s);
 
     IBoundControl* FControl;
@@ -154,6 +183,11 @@ private:
     TPropertyKind FKind = TPropertyKind::pkOther;
     std::atomic<bool> FMarked{false};
     std::atomic<bool> FRemoved{false};
+    // Set by the engine that made the binding: where a mark is queued, and the binding's place
+    // in the order its passes update.
+    TMarkQueue* FQueue = nullptr;
+    bool FQueued = false; // guarded by the queue's lock
+    uint64_t FPassOrder = 0;
 };
 
 class TIntArrayBinding : public TBinding {
@@ -193,8 +227,10 @@ private:
 // The bindings of one variable, in creation order.
 class TVariableBindInfo {
 public:
-    explicit TVariableBindInfo(TVariable& variable) : FVariable(&variable) {}
+    explicit TVariableBindInfo(TVariable& variable, uint32_t ordinal = 0) : FVariable(&variable), FOrdinal(ordinal) {}
     TVariable* Variable() const { return FVariable; }
+    // The place of the variable in the engine's list, which its passes follow.
+    uint32_t Ordinal() const { return FOrdinal; }
     // Creates the binding class the options ask for.
     TBinding& AddBinding(IBoundControl& control, TVariable& variable, const std::string& category,
                          const std::string& property, TBindOptions options);
@@ -205,6 +241,7 @@ public:
 
 private:
     TVariable* FVariable;
+    uint32_t FOrdinal;
     std::vector<std::shared_ptr<TBinding>> FBindings;
 };
 

@@ -6,6 +6,7 @@
 #include "Services/LockOrder.h"
 #include "Services/Translation.h"
 
+#include <algorithm>
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -99,12 +100,15 @@ TBinding& TBindingEngine::Bind(TVariable& variable, IBoundControl& control, cons
     {
         TVariablesLockGuard lock(VariablesLock());
         if (found == FIndex.end()) {
-            FBoundVars.push_back(std::make_unique<TVariableBindInfo>(variable));
+            FBoundVars.push_back(std::make_unique<TVariableBindInfo>(variable, static_cast<uint32_t>(FBoundVars.size())));
             found = FIndex.emplace(&variable, FBoundVars.back().get()).first;
         }
         TVariableBindInfo& info = *found->second;
         info.AddBinding(control, variable, bindingCategory, propertyName, options);
         binding = info.Shared(info.BindingCount() - 1);
+        // The walk's order: by variable, then by binding within it.
+        binding->FPassOrder = (uint64_t(info.Ordinal()) << 32) | ++FBindSequence;
+        binding->FQueue = &FMarks;
     }
     if (control.Tag() == -1) binding->SetDetails(TBindDetails{bdSkipVarExtra});
     try {
@@ -357,7 +361,7 @@ void TBindingEngine::UpdateBoundControl(TBinding& binding) {
     Update(work);
 }
 
-void TBindingEngine::RunPass(const char* pass, const Select& select, bool firstOnly, bool markedOnly) {
+void TBindingEngine::RunPass(const char* pass, const Select& select, bool firstOnly) {
     if (!OnUIThread()) {
         Mark(select);
         return;
@@ -368,7 +372,7 @@ void TBindingEngine::RunPass(const char* pass, const Select& select, bool firstO
         for (auto& info : FBoundVars) {
             for (size_t i = 0; i < info->BindingCount(); ++i) {
                 const std::shared_ptr<TBinding>& b = info->Shared(i);
-                if ((markedOnly && !b->RequiresUpdate()) || !select(*b)) continue;
+                if (!select(*b)) continue;
                 // The mark goes before the read: a change after the read marks it again.
                 b->TakeMark();
                 work.push_back({b, b->Snapshot()});
@@ -377,6 +381,10 @@ void TBindingEngine::RunPass(const char* pass, const Select& select, bool firstO
             if (firstOnly && !work.empty()) break;
         }
     }
+    RunWork(pass, work);
+}
+
+void TBindingEngine::RunWork(const char* pass, std::vector<Work>& work) {
     for (size_t i = 0; i < work.size(); ++i) {
         TBinding& b = *work[i].binding;
         if (b.Removed()) continue;
@@ -401,20 +409,25 @@ void TBindingEngine::Mark(const Select& select) {
 void TBindingEngine::ProcessBindingEvents(const std::string& pageName,
                                           const std::function<bool(const std::string& category)>& hidden) {
     if (!OnUIThread()) return;
-    // Bindings come grouped by page: the last category's answer serves the next binding.
-    const std::string* lastCategory = nullptr;
-    bool lastHidden = false;
-    const auto shown = [&](const TBinding& b) {
-        if (!hidden || b.Category().empty()) return true;
-        if (!lastCategory || *lastCategory != b.Category()) {
-            lastCategory = &b.Category();
-            lastHidden = hidden(b.Category());
+    std::vector<Work> work;
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        // Only the marked bindings, a page's at a time: a page not shown keeps its marks waiting.
+        std::vector<TBinding*> due = FMarks.Take([&](const std::string& category) {
+            if (category.empty()) return true;
+            return (pageName.empty() || category == pageName) && !(hidden && hidden(category));
+        });
+        FLastTickVisits = due.size();
+        std::sort(due.begin(), due.end(), [](const TBinding* a, const TBinding* b) { return a->FPassOrder < b->FPassOrder; });
+        for (TBinding* b : due) {
+            // A binding updated by another pass meanwhile has lost its mark.
+            if (b->Removed() || !b->TakeMark()) continue;
+            work.push_back({b->shared_from_this(), b->Snapshot()});
         }
-        return !lastHidden;
-    };
+    }
     // The tick's pass leaves no line per binding: they would push out of the history, every 50 ms,
     // the lines a person reads after a crash.
-    RunPass(nullptr, [&](const TBinding& b) { return Matches(b, pageName) && shown(b); }, false, true);
+    RunWork(nullptr, work);
 }
 
 void TBindingEngine::ForceBindingEvents(const std::string& pageName) {

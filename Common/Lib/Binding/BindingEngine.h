@@ -51,7 +51,9 @@ public:
     void UpdateBoundControl(TBinding& binding);
     // The marked bindings of the page (all pages for the empty name). Bindings whose category
     // hidden() names stay marked for a later pass (the UI tick leaves hidden pages alone).
-    // Unlike the other passes it writes no history line per binding: it runs on every tick.
+    // Unlike the other passes it writes no history line per binding: it runs on every tick. It
+    // visits only the bindings marked since (and those left waiting), not every binding.
+    // hidden() runs with the variables' lock held.
     void ProcessBindingEvents(const std::string& pageName,
                               const std::function<bool(const std::string& category)>& hidden = {});
     void ForceBindingEvents(const std::string& pageName) override;
@@ -79,6 +81,8 @@ public:
     // The variable's bindings in creation order (a copy: the registry may change after).
     std::vector<TBinding*> BindingsOf(const TVariable& variable) const;
     size_t BindingCount() const;
+    // How many bindings the last ProcessBindingEvents looked at.
+    size_t LastTickVisits() const { return FLastTickVisits; }
     bool OnUIThread() const { return std::this_thread::get_id() == FUIThread; }
 
 private:
@@ -91,7 +95,8 @@ private:
     // logging "<pass>: control <= variable" before each (a null pass logs nothing). Off the UI
     // thread it marks them instead. markedOnly: unmarked bindings are passed over without asking
     // select (the tick's pass walks every binding, of which few are marked).
-    void RunPass(const char* pass, const Select& select, bool firstOnly = false, bool markedOnly = false);
+    void RunPass(const char* pass, const Select& select, bool firstOnly = false);
+    void RunWork(const char* pass, std::vector<Work>& work);
     void Update(Work& work);
     void Mark(const Select& select);
     void Forget(IBoundControl& control);
@@ -101,7 +106,11 @@ private:
                  TBindOptions options, const std::string& eventName);
 
     std::thread::id FUIThread;
+    // Before the bindings: they leave it when they go.
+    TMarkQueue FMarks;
+    size_t FLastTickVisits = 0;
     // Guarded by the variables' lock.
+    uint32_t FBindSequence = 0;
     std::vector<std::unique_ptr<TVariableBindInfo>> FBoundVars;
     std::unordered_map<const TVariable*, TVariableBindInfo*> FIndex;
     std::unordered_map<IBoundControl*, int> FWatched; // UI thread only

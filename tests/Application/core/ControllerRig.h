@@ -31,12 +31,16 @@ namespace tesk::test {
 class FakeMainForm : public IBrenmoMainForm {
 public:
     std::string caption;
+    mutable int captionReads = 0;
     std::vector<std::string> calls;
     std::vector<std::string> portPaths;
     bool terminated = false;
     void UpdateGUIToHardware() override { calls.push_back("UpdateGUIToHardware"); }
     void ProcessCyclicValues() override { calls.push_back("ProcessCyclicValues"); }
-    std::string Caption() const override { return caption; }
+    std::string Caption() const override {
+        ++captionReads;
+        return caption;
+    }
     void SetCaption(const std::string& c) override { caption = c; }
     void Repaint() override {}
     void ShowStatusLabel() override { calls.push_back("ShowStatusLabel"); }

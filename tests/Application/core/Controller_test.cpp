@@ -251,6 +251,30 @@ TEST(Controller, CaptionOnLineOffLineAndAdapterOnly) {
     EXPECT_EQ(rig.form.caption, FormatProgramVersion(TProgramVersionFormatOption::pfoFull) + "  |  OBD Adapter: ---");
 }
 
+// The caption is built again only when what it shows may have changed, not on every tick.
+TEST(Controller, TheTickBuildsTheCaptionOnlyWhenItsDevicesOrLanguageChange) {
+    ControllerRig rig;
+    rig.config.OfflineMode = true;
+    rig.Start();
+    rig.controller->Execute("ActDeviceConnect");
+    rig.Tick();
+    rig.Tick();
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    const std::string connected = rig.form.caption;
+    const int reads = rig.form.captionReads;
+    for (int i = 0; i < 5; ++i) rig.Tick();
+    EXPECT_EQ(rig.form.captionReads, reads);
+    EXPECT_EQ(rig.form.caption, connected);
+
+    rig.controller->TranslateUI();
+    rig.Tick();
+    EXPECT_EQ(rig.form.captionReads, reads + 1);
+
+    rig.controller->MarkDeviceOffline(true, true);
+    rig.Tick();
+    EXPECT_NE(rig.form.caption.find("GAS ECU: ---"), std::string::npos) << rig.form.caption;
+}
+
 // The UI tick builds the caption and asks for the update reminders while the polling thread writes
 // the identities on every connect: they read them under the variables' lock and say the same.
 TEST(Controller, CaptionRemindersAndReleaseTextReadTheIdentitiesUnderTheVariablesLockBesideTheWorker) {

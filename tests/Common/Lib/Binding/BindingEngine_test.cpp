@@ -317,6 +317,55 @@ TEST_F(EngineFixture, CategoriesChooseWhatAPageUpdates) {
     EXPECT_NE(HistoryLines().front().find("} ForceBindingEvents(PageName): edBank <= Cylinders"), std::string::npos);
 }
 
+// The tick's pass looks only at what was marked, among many bindings, and still updates in the
+// order of a full walk (by variable, then binding); a page not shown keeps its marks until shown.
+TEST_F(EngineFixture, TheTicksPassVisitsOnlyMarkedBindingsInBindingOrder) {
+    FakeBoundControl otherPage("PageMap", "TPage", &form);
+    otherPage.notebookPage = true;
+    std::vector<std::unique_ptr<TByteVariable>> vars;
+    std::vector<std::unique_ptr<FakeBoundControl>> controls;
+    std::vector<std::string> order;
+    for (int i = 0; i < 200; ++i) {
+        vars.push_back(std::make_unique<TByteVariable>("AppBasic:V" + std::to_string(i), ""));
+        TByteVariable& v = *vars.back();
+        v.SetOnChange([this](TVariable& changed, TVariableReasonChange) { engine.MarkBindingsForUpdate(changed); });
+        for (FakeBoundControl* parent : {&page, &otherPage}) {
+            controls.push_back(std::make_unique<FakeBoundControl>(parent->Name() + std::to_string(i), "TLabel", parent));
+            const std::string name = controls.back()->Name();
+            engine.BindReadOnly(v, *controls.back(), [&order, name](const TVariableChange&) { order.push_back(name); });
+        }
+    }
+    engine.ProcessBindingEvents("");
+    order.clear();
+    for (int i = 0; i < 5; ++i) engine.ProcessBindingEvents("");
+    EXPECT_EQ(engine.LastTickVisits(), 0u);
+    EXPECT_TRUE(order.empty());
+
+    const auto hideMap = [](const std::string& category) { return category == "PageMap"; };
+    for (int i : {150, 3, 77}) Set(*vars[static_cast<size_t>(i)], 9);
+    engine.ProcessBindingEvents("", hideMap);
+    EXPECT_EQ(order, (std::vector<std::string>{"PageBasic3", "PageBasic77", "PageBasic150"}));
+    EXPECT_EQ(engine.LastTickVisits(), 3u);
+    order.clear();
+    engine.ProcessBindingEvents("", hideMap);
+    EXPECT_EQ(engine.LastTickVisits(), 0u);
+    EXPECT_TRUE(order.empty());
+    // Shown, the map page gets the changes it missed, once.
+    engine.ProcessBindingEvents("");
+    EXPECT_EQ(order, (std::vector<std::string>{"PageMap3", "PageMap77", "PageMap150"}));
+    order.clear();
+    engine.ProcessBindingEvents("");
+    EXPECT_TRUE(order.empty());
+
+    // A binding that goes while its mark waits is dropped from the waiting marks too.
+    Set(*vars[5], 9);
+    engine.ProcessBindingEvents("", hideMap);
+    order.clear();
+    engine.Unbind(*controls[11]);
+    engine.ProcessBindingEvents("");
+    EXPECT_TRUE(order.empty());
+}
+
 TEST_F(EngineFixture, ForceBindingEventWithOneControlUpdatesItsFirstBindingOnly) {
     TByteVariable second("AppBasic:Second", "");
     engine.Bind(var, edit, "Tag", {boReadOnly, boIntValue});
