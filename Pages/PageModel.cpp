@@ -501,10 +501,7 @@ void TPageModel::ModelDefault() {
     if (TVariable* v = UI()->FindVariable("OptionUseOnIdleModel")) UserSetIntValue(*v, 0);
     SetModelManualChange(*UI(), true, true);
     FCtlModel->HideChangedPoint();
-    if (AutoSaving()) {
-        std::lock_guard lock(FLogic->Manager().AtomicSection());
-        FWriteState.Standard = true;
-    }
+    if (AutoSaving()) FWriteState.Standard = true;
     UpdateModel(true);
 }
 
@@ -559,10 +556,7 @@ void TPageModel::ActSettingsWriteExecute() {
                 m.SetWritingSettingsToDevice(false);
             }
         } flags(FLogic->Manager(), *FLogic->UIState());
-        {
-            std::lock_guard lock(FLogic->Manager().AtomicSection());
-            FWriteState.ManualWrite = true;
-        }
+        FWriteState.ManualWrite = true;
         SettingsAction(sbWrite, true);
     }
     FLogic->UIState()->SetModified(false);
@@ -601,7 +595,6 @@ bool TPageModel::SettingsAction(TSettingsButton button, bool perform) {
         const bool ok = tesk.ReadCalibrationParams({"AppCalibrModel"}) && tesk.ReadModel();
         SetModelManualChange(*UI(), false, false);
         FCtlModel->HideChangedPoint();
-        std::lock_guard lock(FLogic->Manager().AtomicSection());
         FWriteState.Standard = false;
         return ok;
     }
@@ -611,10 +604,7 @@ bool TPageModel::SettingsAction(TSettingsButton button, bool perform) {
         FLogic->SetStandardSettings(TSectionNames{snAppCalibrModel, snAppModel});
         SetModelManualChange(*UI(), true, true);
         FCtlModel->HideChangedPoint();
-        if (AutoSaving()) {
-            std::lock_guard lock(FLogic->Manager().AtomicSection());
-            FWriteState.Standard = true;
-        }
+        if (AutoSaving()) FWriteState.Standard = true;
         return true;
     }
     return false;
@@ -643,7 +633,6 @@ void TPageModel::SetThreadOptions(bool pageActive) {
     else
         FBeepTimer->stop();
     if (!pageActive) {
-        std::lock_guard lock(manager.AtomicSection());
         FWriteState.EditMode = false;
         // Leaving the page with an unwritten edit under automatic saving writes it.
         if (AutoSaving() && ModelManualChange(*UI())) {
@@ -707,12 +696,7 @@ void TPageModel::UpdateGUIToHardware() {
 
 void TPageModel::UpdateUI(bool pageActive) {
     if (FLogic == nullptr) return;
-    bool editMode = false;
-    {
-        std::lock_guard lock(FLogic->Manager().AtomicSection());
-        editMode = FWriteState.EditMode;
-        FWriteState.EditMode = false;
-    }
+    const bool editMode = FWriteState.EditMode.exchange(false);
     if (pageActive) {
         FLogic->CopySectionsFromDevState(TSectionNames{snAppCalibrModel, snAppModel},
                                          TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});

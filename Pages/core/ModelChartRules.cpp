@@ -219,19 +219,18 @@ size_t TModelWorkingCopy::Count() const {
 
 bool TModelWriteState::Write(bool autoSaving, bool stateDisabled, bool chartEditModeActive, bool manualChange,
                              const TSteps& steps) {
-    if (stateDisabled || Standard) ManualWrite = true;
+    const bool standard = Standard.exchange(false);
+    const bool manualWrite = ManualWrite.exchange(false) || stateDisabled || standard;
     EditMode = chartEditModeActive;
-    const bool restore = autoSaving && !ManualWrite;
+    const bool restore = autoSaving && !manualWrite;
     const bool noted = manualChange;
-    if (manualChange && ManualWrite && steps.copyWorkingCopy) steps.copyWorkingCopy();
+    if (manualChange && manualWrite && steps.copyWorkingCopy) steps.copyWorkingCopy();
     if (steps.writeModel) steps.writeModel();
-    if (manualChange && (ManualWrite || !autoSaving) && steps.clearGasMap) {
+    if (manualChange && (manualWrite || !autoSaving) && steps.clearGasMap) {
         steps.clearGasMap();
         manualChange = false;
     }
-    if (restore && !Standard) manualChange = noted;
-    ManualWrite = false;
-    Standard = false;
+    if (restore && !standard) manualChange = noted;
     return manualChange;
 }
 

@@ -4,6 +4,7 @@
 // clamps and refusals. The chart widget draws what these return and forwards its events here.
 #include "Pages/core/ModelCalculation.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -97,12 +98,14 @@ private:
 
 enum class TModelAutoSave { Disabled, Enabled };
 
-// The three flags that steer the model page's write under automatic saving.
+// The three flags that steer the model page's write under automatic saving. The UI thread sets
+// them while a write may run on the polling thread: a write takes the requests it starts with,
+// and one made meanwhile stays for the next write.
 class TModelWriteState {
 public:
-    bool ManualWrite = false; // the user asked for the write (Enter, "Write", leaving the page)
-    bool Standard = false;    // "Default" or Standard under automatic saving
-    bool EditMode = false;    // the chart's edit mode carried across a write and the next redraw
+    std::atomic<bool> ManualWrite{false}; // the user asked for the write (Enter, "Write", leaving the page)
+    std::atomic<bool> Standard{false};    // "Default" or Standard under automatic saving
+    std::atomic<bool> EditMode{false};    // the chart's edit mode carried across a write and the next redraw
 
     struct TSteps {
         std::function<void()> copyWorkingCopy; // working copy -> model-point variables

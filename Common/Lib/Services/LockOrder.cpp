@@ -95,10 +95,13 @@ int CurrentTid() { return ThisThreadTid(); }
 namespace {
 // The threads on the serial line now; a slot is free when it holds 0.
 std::atomic<int> gOnTheLine[32];
+// How often the calling thread went on the line.
+thread_local uint64_t tLineEntries = 0;
 } // namespace
 
 void OnTheLine(bool on) {
     if (!kLockChecks) return;
+    if (on) ++tLineEntries;
     const int self = ThisThreadTid();
     for (auto& slot : gOnTheLine) {
         int expected = on ? 0 : self;
@@ -109,6 +112,8 @@ void OnTheLine(bool on) {
 bool OnTheLine(int tid) {
     return tid != 0 && std::any_of(std::begin(gOnTheLine), std::end(gOnTheLine), [tid](const auto& s) { return s.load() == tid; });
 }
+
+uint64_t LineEntries() { return tLineEntries; }
 
 void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited, bool acrossLine) {
     if (waited <= kLongUIWait) return;
@@ -219,10 +224,12 @@ void TRankedMutex::lock() {
         return;
     }
     const int holder = FOwnerTid.load(std::memory_order_relaxed);
-    const bool acrossLine = lockorder::OnTheLine(holder);
+    const bool onLineAtStart = lockorder::OnTheLine(holder);
     const auto start = std::chrono::steady_clock::now();
     FMutex.lock();
     const auto waited = std::chrono::steady_clock::now() - start;
+    // On the line when the wait began, or went on it during the hold waited for.
+    const bool acrossLine = onLineAtStart || FLastHoldOnLine.load(std::memory_order_relaxed);
     Entered();
     lockorder::UIWaited(FName, holder, waited, acrossLine);
 }
@@ -248,7 +255,10 @@ bool TRankedMutex::try_lock() {
 void TRankedMutex::Entered() {
     if (FDepth++ == 0) {
         FOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-        if constexpr (kLockChecks) FOwnerTid.store(ThisThreadTid(), std::memory_order_relaxed);
+        if constexpr (kLockChecks) {
+            FOwnerTid.store(ThisThreadTid(), std::memory_order_relaxed);
+            FLineEntriesAtEntry = lockorder::LineEntries();
+        }
         if (FMeasure.load(std::memory_order_relaxed)) FSince = std::chrono::steady_clock::now();
     }
     lockorder::Acquired(this, FRank, FName);
@@ -265,7 +275,10 @@ void TRankedMutex::unlock() {
         }
         FSince = {};
         FOwner.store(std::thread::id{}, std::memory_order_relaxed);
-        if constexpr (kLockChecks) FOwnerTid.store(0, std::memory_order_relaxed);
+        if constexpr (kLockChecks) {
+            FOwnerTid.store(0, std::memory_order_relaxed);
+            FLastHoldOnLine.store(lockorder::LineEntries() != FLineEntriesAtEntry, std::memory_order_relaxed);
+        }
     }
     FMutex.unlock();
 }

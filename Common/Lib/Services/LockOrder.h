@@ -45,8 +45,8 @@ struct TLongWait {
     std::string Lock;
     int Holder = 0; // kernel thread id; 0 when not known
     std::chrono::milliseconds Waited{};
-    // The holder was on the serial line (held the port's lock) when the wait began: a lock held
-    // across the line's time, a fault. Other long waits come of a loaded machine's scheduling.
+    // The holder was on the serial line (held the port's lock) when the wait began or went on it
+    // during the hold waited for: a lock held across the line's time, a fault. Other long waits come of a loaded machine's scheduling.
     bool AcrossLine = false;
     std::string Text; // the report, the UI thread's stack included
 };
@@ -78,6 +78,8 @@ int CurrentTid();
 // The calling thread takes (true) or lets go of (false) the serial line; whether a thread is on it.
 void OnTheLine(bool on);
 bool OnTheLine(int tid);
+// How often the calling thread went on the line so far.
+uint64_t LineEntries();
 } // namespace lockorder
 
 // A re-entrant lock with a place in the order. It knows its holder in every build.
@@ -114,6 +116,8 @@ private:
     const char* const FName;
     std::atomic<std::thread::id> FOwner{};
     std::atomic<int> FOwnerTid{0}; // the holder's kernel thread id, for the long-wait report
+    uint64_t FLineEntriesAtEntry = 0; // the holder's alone
+    std::atomic<bool> FLastHoldOnLine{false}; // the last holder went on the line while holding it
     int FDepth = 0; // the holder's alone
     std::atomic<bool> FMeasure{false};
     std::chrono::steady_clock::time_point FSince{};

@@ -68,8 +68,8 @@ private slots:
     void initTestCase() {
         root = NewProgramTestFolder("tesk-program-");
         // A wait for a lock held across the line that the user sees as a frozen window fails the
-        // test. Shorter ones (one exchange on a loaded machine, where the polling thread still
-        // holds the manager's lock) and other long waits are only shown.
+        // test. Shorter ones (a page switch waits for the polling thread's exchange, which holds
+        // the manager's lock) and other long waits are only shown.
         SetLongWaitHandler([this](const TLongWait& wait) {
             std::fprintf(stderr, "%s\n", wait.Text.c_str());
             std::lock_guard guard(waitsLock);
@@ -139,6 +139,17 @@ private slots:
             QTRY_VERIFY(!program.Logic().UIState()->Modified());
 
             QVERIFY(SaveWidgetShot(program.Window(), "ProgramConnected"));
+
+            // Page switches while the controller is polled: each page shows, a few polls each.
+            for (const char* action : {"ActDeviceStatus", "ActConfigStrategies", "ActCalibrationMap", "ActCalibrationModel",
+                                       "ActDiagnosticCodes", "ActDiagnosticWorkshop", "ActCalibrationCorrections",
+                                       "ActDeviceStatus"}) {
+                const std::string target(PageOfAction(action));
+                QVERIFY2(!target.empty(), action);
+                program.Actions().Action(action)->trigger();
+                QTRY_VERIFY2(program.Window().ActivePage() == target, action);
+                QTest::qWait(300);
+            }
 
             // The first start fits the screen's available area.
             const QRect area = program.Window().screen()->availableGeometry();

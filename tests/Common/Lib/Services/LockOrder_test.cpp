@@ -7,6 +7,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Link/ComMultiPort.h"
 #include "Model/DevState.h"
@@ -109,6 +111,36 @@ TEST_F(LockRules, disablingThePollingThreadUnderTheManagersLockFailsAtOnce) {
     // Without the lock it waits for the step as usual.
     manager.TimerThread().SetEnabled(true);
     EXPECT_EQ(Broken([&] { manager.TimerThread().SetEnabled(false); }), "");
+}
+
+// A UI-thread wait on a lock whose holder goes on the serial line during the wait is reported as
+// one across the line, also when the holder was between two exchanges as the wait began.
+TEST_F(LockRules, aUIWaitIsAcrossTheLineWhenTheHolderUsesTheLineMeanwhile) {
+    std::vector<TLongWait> waits;
+    SetLongWaitHandler([&waits](const TLongWait& wait) { waits.push_back(wait); });
+    lockorder::SetUIThread(std::this_thread::get_id());
+    TRankedMutex manager(TLockRank::Manager, "manager's lock");
+    TComPortLock port;
+    for (const bool useLine : {true, false}) {
+        std::atomic<bool> held{false};
+        std::thread holder([&] {
+            std::lock_guard lock(manager);
+            held = true;
+            std::this_thread::sleep_for(30ms);
+            if (useLine) port.Enter();
+            std::this_thread::sleep_for(100ms);
+            if (useLine) port.Leave();
+        });
+        while (!held) std::this_thread::yield();
+        { std::lock_guard lock(manager); }
+        holder.join();
+    }
+    lockorder::SetUIThread(std::thread::id{});
+    SetLongWaitHandler(nullptr);
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(waits[0].Lock, "manager's lock");
+    EXPECT_TRUE(waits[0].AcrossLine) << waits[0].Text;
+    EXPECT_FALSE(waits[1].AcrossLine) << waits[1].Text;
 }
 
 TEST_F(LockRules, uiVariableChangedWithoutTheVariablesLockFails) {
