@@ -202,7 +202,7 @@ private slots:
                 if (std::string_view(page.PageName) != "PageConfigBasic") continue;
                 QWidget& basic = *window.findChild<QWidget*>("PageConfigBasic_PnlPage");
                 // Captions taking a second line make the page taller, a few layout passes on.
-                QTest::qWaitFor([&] { return CutTexts(basic).isEmpty(); }, 3000);
+                (void)QTest::qWaitFor([&] { return CutTexts(basic).isEmpty(); }, 3000);
                 for (const QString& name : CutTexts(basic))
                         wide << QString("%1 %2: %3 cut").arg(language, page.PageName, name);
             }
