@@ -5,8 +5,9 @@
 // a window system's showing.
 // FirstReadings: from the start until the readings column shows the controller's first readings,
 // against the simulator on a pseudo-terminal paced at 38400 baud in a child process (the port
-// search, the connection and the first poll included). Goal: within 1 s (the time per start
-// and longest_ms against goal_ms).
+// search and the connection's first frames included). Goal: within 1 s (the time per start
+// and longest_ms against goal_ms); the benchmark fails (exit status 1) when the longest start
+// misses it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -32,6 +33,9 @@
 using namespace tesk;
 
 namespace {
+
+constexpr double kFirstReadingsGoalMs = 1000;
+bool gFailed = false;
 
 void ProgramStart(benchmark::State& state) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -86,24 +90,38 @@ void FirstReadings(benchmark::State& state) {
             return;
         }
         const QString none = rpm->text();
-        program->Show();
-        // Sleeps between events as the program's own loop does; the heartbeat looks at the label.
+        // The heartbeat looks at the label: it fires inside the event loops of the connection's
+        // modal search dialog too, where the readings first show.
+        qint64 shownNs = -1;
         QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            if (shownNs < 0 && program->Manager().DeviceCompatible() && rpm->text() != none)
+                shownNs = elapsed.nsecsElapsed();
+        });
         heartbeat.start(5);
-        while (!(program->Manager().DeviceCompatible() && rpm->text() != none) && elapsed.elapsed() < 30000)
+        program->Show();
+        // Sleeps between events as the program's own loop does (the search dialog's loop returns
+        // here once the connection has ended).
+        while (shownNs < 0 && elapsed.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
-        if (rpm->text() == none) {
+        if (shownNs < 0) {
             state.SkipWithError("no readings within 30 s");
             return;
         }
+        const double seconds = static_cast<double>(shownNs) / 1e9;
         state.SetIterationTime(seconds);
         longest = std::max(longest, seconds * 1000);
+        heartbeat.stop();
         program.reset();
         QApplication::processEvents();
     }
     state.counters["longest_ms"] = longest;
-    state.counters["goal_ms"] = 1000;
+    state.counters["goal_ms"] = kFirstReadingsGoalMs;
+    if (longest > kFirstReadingsGoalMs) {
+        gFailed = true;
+        std::printf("  GOAL MISSED: first readings after %.0f ms at the longest, goal within %.0f ms\n", longest,
+                    kFirstReadingsGoalMs);
+    }
     line.Stop();
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
@@ -115,5 +133,6 @@ BENCHMARK(ProgramStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillis
 BENCHMARK(FirstReadings)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return RunQtBenchmarks(argc, argv, {}, TQtPlatform::AsSet);
+    const int status = RunQtBenchmarks(argc, argv, {}, TQtPlatform::AsSet);
+    return status != 0 ? status : gFailed ? 1 : 0;
 }

@@ -140,6 +140,8 @@ public:
     // The ports in trying order (tests and the dialog).
 
     void SetOnShowStatusLabels(std::function<void()> handler) { FOnShowStatusLabels = std::move(handler); }
+    // Called on every tick of the port search's dialog, after the status labels.
+    void SetOnSearchDialogTick(std::function<void()> handler) { FOnSearchDialogTick = std::move(handler); }
     // Gives the settings their long descriptions while Create runs, once the variables' texts
     // are prepared (so translating them never touches the descriptions).
     void SetOnPrepareExtraHints(std::function<void()> handler) { FOnPrepareExtraHints = std::move(handler); }
@@ -159,6 +161,7 @@ private:
     IBindingEngine* FBindingEngine = &FBindings;
     IUserInterface* FUserInterface = nullptr;
     std::function<void()> FOnShowStatusLabels;
+    std::function<void()> FOnSearchDialogTick;
     std::function<void()> FOnPrepareExtraHints;
     std::atomic<bool> FAdapterStandalone{false};
     std::atomic<bool> FSendUIStateChange{false};

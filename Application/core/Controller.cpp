@@ -196,6 +196,15 @@ bool TController::CommPortListed(int number) {
     return std::any_of(FCommPorts.begin(), FCommPorts.end(), [number](const TSerialPortInfo& p) { return p.Number == number; });
 }
 
+void TController::ConnectionSetupTick() {
+    // The controller's readings come right after its identity, long before its settings are all
+    // read: the readings column shows them meanwhile, as the UI timer's tick of a set-up does.
+    if (!FManager.InitCommunicationInProgress() || !FManager.DeviceCompatible()) return;
+    UpdateFormCaption(ControllerCompatible(), AdapterCompatible());
+    if (FReadingsPanel) FReadingsPanel->UpdateCyclicValues();
+    FLogic.ProcessWindowBindingEvents();
+}
+
 void TController::TimerMainTimer() {
     if (FFastBaudRateBlockersCleared.exchange(false)) ClearFastBaudRateBlockers();
     const auto now = Now();

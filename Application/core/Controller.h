@@ -357,6 +357,8 @@ public:
 private:
     void TimerMainProgramStart();
     void TimerMainTimer();
+    // The search dialog's tick while the UI timer stands still for the connection.
+    void ConnectionSetupTick();
     void SetTimerMain(bool enabled, std::chrono::milliseconds interval);
     TClock::time_point Now() const { return FNow ? FNow() : TClock::now(); }
     void PauseBeforeReopen();

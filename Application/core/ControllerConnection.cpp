@@ -160,7 +160,16 @@ void TController::ActDeviceConnectExecute() {
     Repaint();
     ShowStatusLabel();
 
-    FLogic.Base().SearchPortStart(60, FBrenmoForm ? FBrenmoForm->GetStatusLabelDeviceSearching() : std::string());
+    {
+        // The UI timer stands still meanwhile: the dialog's tick shows what the set-up has read.
+        TBaseLogic& base = FLogic.Base();
+        base.SetOnSearchDialogTick([this] { ConnectionSetupTick(); });
+        struct Unhook {
+            TBaseLogic& base;
+            ~Unhook() { base.SetOnSearchDialogTick({}); }
+        } unhook{base};
+        base.SearchPortStart(60, FBrenmoForm ? FBrenmoForm->GetStatusLabelDeviceSearching() : std::string());
+    }
     FLogic.Base().SearchPortStop();
 
     // Polling resumes with a device only; until the outcome is known (an exception) it resumes as

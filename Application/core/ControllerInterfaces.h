@@ -105,6 +105,8 @@ public:
     virtual void UpdatePagesToHardware() = 0;
     // Updates the marked bound controls of the page (all pages for an empty name).
     virtual void ProcessBindingEvents(const std::string& pageName) = 0;
+    // The marked bound controls of no page (TLogic::ProcessWindowBindingEvents).
+    virtual void ProcessWindowBindingEvents() = 0;
     // Retranslates the user interface (variables, hints, pages, main window, readings panel).
     virtual void TranslateUI() = 0;
     // Applies the connected controller's edition (catalogues and minimum versions).

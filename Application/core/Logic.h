@@ -170,6 +170,9 @@ public:
     // The UI tick's binding pass: every marked binding but those of the pages not shown, which
     // stay marked until their page is shown.
     void ProcessShownBindingEvents();
+    // Updates the marked bound controls that belong to no page (the readings column, the
+    // window's own); the pages' marks wait for their next pass.
+    void ProcessWindowBindingEvents();
 
     IBasePage* ActivePage() const;
     IBaseView* ActiveView() const { return FBaseViews.empty() ? nullptr : FBaseViews.back(); }

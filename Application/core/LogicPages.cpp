@@ -104,6 +104,10 @@ void TLogic::ProcessShownBindingEvents() {
     });
 }
 
+void TLogic::ProcessWindowBindingEvents() {
+    Bindings().ProcessBindingEvents("", [this](const std::string& category) { return FindPage(category) >= 0; });
+}
+
 // ---- Navigation
 
 bool TLogic::CanChangePage(bool& allowChange) {

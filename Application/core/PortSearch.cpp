@@ -70,7 +70,10 @@ void TBaseLogic::SearchPortStart(int32_t delay, const std::string& searchLabel) 
     CreateForm("TDlgConnection", dialog);
     if (!dialog) return;
     if (auto* connection = dynamic_cast<IConnectionDialog*>(dialog))
-        connection->SetOnShowStatusLabels([this] { ShowStatusLabels(); });
+        connection->SetOnShowStatusLabels([this] {
+            ShowStatusLabels();
+            if (FOnSearchDialogTick) FOnSearchDialogTick();
+        });
     FSearchDialog = dialog;
     // The dialog enables the search thread when it shows and closes once the search has ended.
     const int result = dialog->ShowModal();

@@ -40,6 +40,7 @@ public:
     bool AutoSetupDialogOpen() const override { return DlgAutoSetup != nullptr; }
     void UpdatePagesToHardware() override { AllPagesUpdateGUIToHardware(); }
     void ProcessBindingEvents(const std::string& pageName) override { Bindings().ProcessBindingEvents(pageName); }
+    void ProcessWindowBindingEvents() override { TLogic::ProcessWindowBindingEvents(); }
     void TranslateUI() override;
     void CustomizeParams(TCustomProductVersion edition) override;
     bool CheckSettingsAction(TSettingsButton button) override { return TLogic::CheckSettingsAction(button); }

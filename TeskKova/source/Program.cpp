@@ -230,10 +230,10 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     });
     BindRibbonOBDControls(*FWindow, *FLogic, *FController, *FActions);
     CreateReadingsPanel(*FWindow, *FLogic, *FController, *FActions, *FManager, DataRecorder());
-    // The stored port before the polling thread starts on it: set later (by the window's start),
-    // it would close the port under an exchange and keep the window waiting for the line.
+    // The stored port for the first connection. The polling thread starts when that connection
+    // finds a device: running before it, it would connect on its own and the connection would then
+    // wait for it and read every setting a second time.
     FManager->ComPort().SetComDevice(static_cast<uint8_t>(FConfig->ComPortNumber));
-    FManager->TimerThread().Start();
     FTerminateWatch = std::make_unique<TTerminateWatch>([window = FWindow.get()] { window->close(); });
 }
 

@@ -18,6 +18,7 @@ public:
     bool AutoSetupDialogOpen() const override { return false; }
     void UpdatePagesToHardware() override {}
     void ProcessBindingEvents(const std::string& page) override { FRig.logic.Bindings().ProcessBindingEvents(page); }
+    void ProcessWindowBindingEvents() override { FRig.logic.ProcessWindowBindingEvents(); }
     void TranslateUI() override {}
     void CustomizeParams(TCustomProductVersion) override {}
 

@@ -125,6 +125,7 @@ public:
     bool AutoSetupDialogOpen() const override { return false; }
     void UpdatePagesToHardware() override {}
     void ProcessBindingEvents(const std::string&) override {}
+    void ProcessWindowBindingEvents() override {}
     // Runs inside every retranslation (a test may throw from it).
     std::function<void()> onTranslate;
     void TranslateUI() override {
