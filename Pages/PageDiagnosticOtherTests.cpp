@@ -103,6 +103,9 @@ TPageDiagnosticOtherTests::TPageDiagnosticOtherTests(TLogic* logic, QWidget* par
 {
     FTimerCleaning.setObjectName("TimerCleaningGasInjectors");
     FTimerCleaning.setSingleShot(false);
+    // Each interval is how long a cylinder is held on gas: a coarse timer may end a 1 s hold 50 ms
+    // early or late.
+    FTimerCleaning.setTimerType(Qt::PreciseTimer);
     connect(&FTimerCleaning, &QTimer::timeout, this, [this] { CleaningTick(); });
 
     auto* page = new QGridLayout(PnlPage());
@@ -498,6 +501,10 @@ void TPageDiagnosticOtherTests::CleaningTick() {
         return FLogic->CommonServices().PlayBeep(TMsgDlgType::mtWarning);
     }
     const TCleaningOutput out = FCleaning.Tick(CleaningInputs());
+    // A new interval restarts the count: it starts with this tick, not after its exchanges, or the
+    // hold set now would last their line time longer.
+    if (FCleaning.Running() && FTimerCleaning.interval() != FCleaning.IntervalMs())
+        FTimerCleaning.setInterval(FCleaning.IntervalMs());
     if (TVariable* v = FLogic->Setup().Tesk().UIState().FindVariable("LocalCleaningGasInjWorkState"))
         ProgramWrite(*v, [this](TVariable& var) { var.SetIntValue(FCleaning.State()); });
     SendCleaningOutput(out);
@@ -505,8 +512,6 @@ void TPageDiagnosticOtherTests::CleaningTick() {
     if (!FCleaning.Running()) {
         FTimerCleaning.stop();
         SetCleaningActive(false);
-    } else if (FTimerCleaning.interval() != FCleaning.IntervalMs()) {
-        FTimerCleaning.setInterval(FCleaning.IntervalMs());
     }
 }
 

@@ -192,12 +192,17 @@ std::chrono::steady_clock::time_point SimPty::Send(const Bytes& bytes, std::chro
     // leaves before the line could have carried it.
     const auto byteTime = ByteTime();
     auto next = lineFree;
+    auto late = std::chrono::steady_clock::duration::zero();
     for (uint8_t b : bytes) {
         next += byteTime;
         std::this_thread::sleep_until(next);
+        late = std::chrono::steady_clock::now() - next;
         if (stop_ || ::write(master, &b, 1) != 1)
             break;
     }
+    // The reader waits for the last byte: earlier late ones were caught up on unless it is late too.
+    if (late > std::chrono::steady_clock::duration::zero())
+        pacingLateNs_ += std::chrono::duration_cast<std::chrono::nanoseconds>(late).count();
     return next;
 }
 

@@ -39,6 +39,10 @@ public:
     // One byte on the paced line: start, eight data and stop bit, at the pacing speed or else
     // the line's (9600 when unknown).
     std::chrono::nanoseconds ByteTime() const;
+    // Paced, how much later than the line would have carried them the answers' last bytes left,
+    // summed: the simulator's own delay (its thread woken late), which a timing of the program
+    // takes off.
+    std::chrono::nanoseconds PacingLateness() const { return std::chrono::nanoseconds(pacingLateNs_.load()); }
 
 private:
     void OpenPty();
@@ -59,6 +63,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> pacing_{false};
     std::atomic<unsigned> pacingBaud_{0};
+    std::atomic<int64_t> pacingLateNs_{0};
 };
 
 } // namespace tesk::sim

@@ -3,7 +3,8 @@
 // cylinder's emulator pattern is held, from the simulator's receipt of the action that sets it to
 // the receipt of the next one, against the cylinder time set. Four cylinders, two rounds, for
 // cylinder times of 300 and 1000 ms. Goal: every hold within 30 ms of the time set (counters
-// max_error_ms and mean_error_ms against goal_ms; holds counts the measured ones). Run:
+// max_error_ms and mean_error_ms against goal_ms; holds counts the measured ones, eight a run); the
+// benchmark fails (exit status 1) when it is missed. Run:
 //   ./build-bench/bench/CleaningTiming_bench
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
@@ -23,12 +24,16 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 
 using namespace tesk;
 
 namespace {
+
+constexpr double kGoalMs = 30;
+bool gFailed = false;
 
 struct TMaskReceipt {
     std::chrono::steady_clock::time_point at;
@@ -41,7 +46,10 @@ void BM_CleaningHolds(benchmark::State& state) {
     constexpr int kRounds = 2;
     constexpr int kDelayMs = 1000;
     test::LogicRig rig;
-    if (!rig.Connect()) return state.SkipWithError("no controller");
+    if (!rig.Connect()) {
+        gFailed = true;
+        return state.SkipWithError("no controller");
+    }
     // From here on every byte takes its line time, and the simulator notes when each emulator
     // action arrives.
     std::mutex receiptsLock;
@@ -116,12 +124,18 @@ void BM_CleaningHolds(benchmark::State& state) {
     state.counters["holds"] = holds;
     state.counters["max_error_ms"] = maxError;
     state.counters["mean_error_ms"] = holds > 0 ? sumError / holds : 0;
-    state.counters["goal_ms"] = 30;
+    state.counters["goal_ms"] = kGoalMs;
+    if (holds != kCylinders * kRounds || maxError > kGoalMs) {
+        gFailed = true;
+        std::printf("  GOAL MISSED with %d ms holds: %d of %d measured, max error %.1f ms, goal at most %.0f ms\n",
+                    cylinderMs, holds, kCylinders * kRounds, maxError, kGoalMs);
+    }
 }
 BENCHMARK(BM_CleaningHolds)->Arg(300)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunQtBenchmarks(argc, argv);
+    const int status = RunQtBenchmarks(argc, argv);
+    return status != 0 ? status : gFailed ? 1 : 0;
 }

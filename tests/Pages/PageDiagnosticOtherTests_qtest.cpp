@@ -129,6 +129,8 @@ private slots:
         QVERIFY(rig.UI("LocalActiveCleaningGasInjectors").IntValue() != 0);
         QVERIFY(p.page.CleaningTimer().isActive());
         QCOMPARE(p.page.CleaningTimer().interval(), 250);
+        // Its intervals are the holds: kept to the millisecond, not to a coarse timer's 5 %.
+        QCOMPARE(p.page.CleaningTimer().timerType(), Qt::PreciseTimer);
         // Begin, all petrol, 1, 2, pause; 1, 2, pause. The pause sets the valve first, then the mask.
         QCOMPARE(TickAndRecord(rig, p.page, 4), (std::vector<int>{0, 0, 1, 2}));
         const auto sentBy = [&rig](const std::function<void()>& step) {
@@ -141,6 +143,14 @@ private slots:
                  (std::vector<int>{doACT_APP_setGasValveState, doACT_APP_setGasEmulatorState}));
         QCOMPARE(TickAndRecord(rig, p.page, 3), (std::vector<int>{1, 2, 0}));
         QCOMPARE(p.page.CleaningTimer().interval(), 9000); // holding the pause
+        // On a line at 9600 baud the pause's valve and mask commands take over 20 ms: the pause
+        // is counted from its tick, so that much of it has passed when the tick ends.
+        rig.memory->SetPacing(9600);
+        QCOMPARE(TickAndRecord(rig, p.page, 3), (std::vector<int>{1, 2, 0}));
+        QCOMPARE(p.page.CleaningTimer().interval(), 9000);
+        QVERIFY2(p.page.CleaningTimer().remainingTime() <= 9000 - 15,
+                 qPrintable(QString::number(p.page.CleaningTimer().remainingTime())));
+        rig.memory->SetPacing(0);
         QVERIFY(!rig.logic.UIState()->Modified());
 
         active->click(); // off: the next tick, within 250 ms, ends it

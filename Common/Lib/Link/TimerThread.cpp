@@ -185,7 +185,9 @@ void TTimerThread::Execute() {
                 wait = std::max(std::chrono::milliseconds(0), wait - elapsed);
             }
             std::unique_lock guard(FEventLock);
-            FEventSignal.wait_for(guard, wait, [this] { return FSleepEvent; });
+            // A timed wait of nothing still sleeps for the timer slack and a round of the
+            // scheduler: back-to-back steps (an update's records) only take a pending wake-up.
+            if (wait > std::chrono::milliseconds(0)) FEventSignal.wait_for(guard, wait, [this] { return FSleepEvent; });
             FSleepEvent = false;
         }
     }
