@@ -421,7 +421,9 @@ void TCtlMapChart::PlaceAxisControls() {
     if (xmin > 0) {
         FLblLeftAxis->move(xmin + 4, area.top() + 2);
         FPnlLeftDescr->move(FLblLeftAxis->geometry().right() + 6, area.top() + 2);
-        FPnlMapLegend->move(xmin + 4, FLblLeftAxis->geometry().bottom() + 4);
+        // Half a line clear of the taller caption above it, so neither caption seems to sit on it.
+        const int captions = std::max(FLblLeftAxis->geometry().bottom(), FPnlLeftDescr->geometry().bottom());
+        FPnlMapLegend->move(xmin + 4, captions + 1 + FPnlLeftDescr->height() / 2);
         FCollectingInfo->adjustSize();
         FCollectingInfo->move(xmin + 4, FPnlMapLegend->geometry().bottom() + 4);
     }

@@ -23,8 +23,6 @@
 
 namespace tesk {
 namespace {
-enum class TGridRole { Values, RowAxis, ColumnAxis };
-
 QString Text(const char* text) { return QString::fromStdString(Translate(text)); }
 
 const QColor kSilver(0xC0, 0xC0, 0xC0);
@@ -54,7 +52,9 @@ QTableWidget* MakeGrid(QWidget* parent, const QString& name, int rows, int colum
 // Paints the cells of one grid in the control's tracking style.
 class TMapCellDelegate : public QStyledItemDelegate {
 public:
-    TMapCellDelegate(TCtlCorrectionsMap* map, int bank, TGridRole role) : QStyledItemDelegate(map), FMap(map), FBank(bank), FRole(role) {}
+    enum class TRole { Values, RowAxis, ColumnAxis };
+
+    TMapCellDelegate(TCtlCorrectionsMap* map, int bank, TRole role) : QStyledItemDelegate(map), FMap(map), FBank(bank), FRole(role) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         painter->save();
@@ -80,9 +80,9 @@ private:
     void PaintOlder(QPainter& painter, const QStyleOptionViewItem& option, const QString& text, int row, int column,
                     const TMapOperatingPoint& point) const {
         const QRect& rect = option.rect;
-        const bool current = FRole == TGridRole::Values   ? row == point.row && column == point.column
-                             : FRole == TGridRole::RowAxis ? row == point.row
-                                                           : column == point.column;
+        const bool current = FRole == TRole::Values    ? row == point.row && column == point.column
+                             : FRole == TRole::RowAxis ? row == point.row
+                                                       : column == point.column;
         if (current) {
             painter.setPen(Qt::white);
             painter.setBrush(kSilver);
@@ -91,7 +91,7 @@ private:
             DrawStringGridCellText(painter, rect, text, 2, 2, Qt::AlignLeft | Qt::AlignTop);
             return;
         }
-        if (FRole != TGridRole::Values) {
+        if (FRole != TRole::Values) {
             DrawStringGridCell(painter, rect, text, Qt::black, false, false); // the axes are disabled, not greyed
             return;
         }
@@ -110,8 +110,8 @@ private:
 
     void PaintNewer(QPainter& painter, const QStyleOptionViewItem& option, const QString& text, int row, int column,
                     const TMapOperatingPoint& point) const {
-        if (FRole != TGridRole::Values) {
-            const bool nearest = FRole == TGridRole::RowAxis ? row == point.row : column == point.column;
+        if (FRole != TRole::Values) {
+            const bool nearest = FRole == TRole::RowAxis ? row == point.row : column == point.column;
             painter.fillRect(option.rect, nearest ? QColor(0xA0, 0xA0, 0xA4) : QColor(Qt::white));
             painter.setPen(Qt::black);
             DrawStringGridCellTextCentered(painter, option.rect, text);
@@ -137,7 +137,7 @@ private:
 
     TCtlCorrectionsMap* FMap;
     int FBank;
-    TGridRole FRole;
+    TRole FRole;
 };
 
 TCtlCorrectionsMap::TCtlCorrectionsMap(QWidget* parent) : QWidget(parent) {
@@ -209,9 +209,9 @@ void TCtlCorrectionsMap::BuildBank(int bank) {
     b.columnAxis->setFixedHeight(24);
     b.rowAxis->setEnabled(false);
     b.columnAxis->setEnabled(false);
-    b.grid->setItemDelegate(new TMapCellDelegate(this, bank, TGridRole::Values));
-    b.rowAxis->setItemDelegate(new TMapCellDelegate(this, bank, TGridRole::RowAxis));
-    b.columnAxis->setItemDelegate(new TMapCellDelegate(this, bank, TGridRole::ColumnAxis));
+    b.grid->setItemDelegate(new TMapCellDelegate(this, bank, TMapCellDelegate::TRole::Values));
+    b.rowAxis->setItemDelegate(new TMapCellDelegate(this, bank, TMapCellDelegate::TRole::RowAxis));
+    b.columnAxis->setItemDelegate(new TMapCellDelegate(this, bank, TMapCellDelegate::TRole::ColumnAxis));
     b.viewports = {b.grid->viewport(), b.rowAxis->viewport(), b.columnAxis->viewport()};
     for (QObject* viewport : b.viewports) viewport->installEventFilter(this);
     b.grid->installEventFilter(this);

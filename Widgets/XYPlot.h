@@ -44,7 +44,7 @@ struct TPlotSeries {
     int markDecimals = 1;
     bool visible = true;
     bool active = true; // an inactive series is drawn faded and is not hit by PointAt
-    QVector<QPointF> points;
+    QVector<QPointF> points{}; // defaulted like the rest, so an initialiser names only what differs
 };
 
 class TXYPlot : public QWidget {

@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <utility>
 
 using namespace tesk;
 
@@ -58,12 +59,13 @@ void BM_BasicPageActivation(benchmark::State& state) {
     rig.notebook.placements["PageConfigBasic"] = INotebook::TPlacement{0, false};
     TModuleTesk& tesk = rig.logic.Setup().Tesk();
     TEventEngine events(rig.logic.Bindings());
-    TEngineConfiguration engine(events, tesk.UIState(),
-                                TEngineConfiguration::THost{[] { return TReleaseContext{true, "I"}; },
-                                                            [](const std::string&) { return false; },
-                                                            [](const std::string&) {},
-                                                            [&rig]() -> const TCustom* { return rig.logic.Custom(); },
-                                                            {}});
+    // No controller behind the page: its commands, offset hook and ignition sequence stay empty.
+    TEngineConfiguration::THost host;
+    host.release = [] { return TReleaseContext{true, "I"}; };
+    host.yesNo = [](const std::string&) { return false; };
+    host.warning = [](const std::string&) {};
+    host.custom = [&rig]() -> const TCustom* { return rig.logic.Custom(); };
+    TEngineConfiguration engine(events, tesk.UIState(), std::move(host));
     TPageConfigBasic page(&rig.logic, events);
     QWidget notebook;
     auto* layout = new QVBoxLayout(&notebook);

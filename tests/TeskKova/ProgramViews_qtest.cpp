@@ -211,6 +211,40 @@ private slots:
         QVERIFY2(wide.isEmpty(), qPrintable(wide.join("\n")));
     }
 
+    // At the window's smallest size the map chart's legend stays clear of the captions over the
+    // plot in each language.
+    void theMapLegendLeavesTheChartCaptionsClearInEveryLanguage() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        window.resize(1, 1);
+        program.Actions().Action("ActCalibrationMap")->trigger();
+        QCOMPARE(window.ActivePage(), std::string("PageMap"));
+        auto* chart = window.findChild<QWidget*>("ChtMap");
+        QVERIFY(chart);
+        const auto place = [chart](const char* name) {
+            auto* w = chart->findChild<QWidget*>(name);
+            return w && w->isVisible() ? w->geometry() : QRect();
+        };
+        QStringList overlaps;
+        for (const char* language : {"ActLanguageEnglish", "ActLanguageItalian", "ActLanguageGreek"}) {
+            program.Controller().Execute(language);
+            QTest::qWait(50);
+            const QRect legend = place("PnlMapLegend");
+            QVERIFY2(legend.isValid(), language);
+            for (const char* caption : {"LblLeftAxis", "PnlLeftDescr", "LblBottomAxis", "PnlBottomDescr"}) {
+                const QRect r = place(caption);
+                QVERIFY2(r.isValid(), caption);
+                // Touching reads as overlapping: half a caption line stays clear below each.
+                if (r.adjusted(0, 0, 0, r.height() / 2).intersects(legend))
+                    overlaps << QString("%1: %2 on the legend").arg(language, caption);
+            }
+            QVERIFY(SaveWidgetShot(*chart, QString("map-chart-smallest-%1").arg(language)));
+        }
+        program.Controller().Execute("ActLanguageEnglish");
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join("\n")));
+    }
+
     void theReadingsColumnTakesTheEditionsStylers() {
         TProgram program({});
         StartOffLine(program);

@@ -4,10 +4,13 @@
 // while the connection lives and is removed when it goes, so the hook never calls into a freed
 // owner. A later Connect replaces the callback; the earlier connection then removes nothing.
 // Calls and removals may come from different threads: a removal waits for a call in progress.
+// The hook's lock is held across the callback, so it has its place in the lock order (LockOrder.h).
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
+
+#include "Services/LockOrder.h"
 
 namespace tesk {
 
@@ -76,7 +79,7 @@ public:
 private:
     struct TState {
         // Re-entrant: the callback may connect or disconnect this hook itself.
-        std::recursive_mutex lock;
+        TRankedMutex lock{TLockRank::Hook, "page hook's lock"};
         std::function<void(Args...)> handler;
         unsigned id = 0;
         unsigned lastId = 0;

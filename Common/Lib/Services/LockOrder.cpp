@@ -147,7 +147,7 @@ void Acquiring(const void* lock, TLockRank rank, const char* name) {
         // Leaf locks take nothing ranked under them, not even another leaf lock.
         if (held.rank > rank || held.rank == TLockRank::Leaf)
             LockRuleBroken(std::string("Lock order broken: taking the ") + name + " while holding the " + held.name +
-                           " (order: manager's lock, variables' lock, port's lock, leaf locks)");
+                           " (order: manager's lock, page hooks' locks, variables' lock, port's lock, leaf locks)");
     }
 }
 

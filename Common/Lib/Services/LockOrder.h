@@ -1,17 +1,21 @@
 #pragma once
 // The program's ordered locks and the check that keeps their order.
 //
-// Order: the manager's lock -> the variables' lock -> the serial port's lock -> leaf locks (the
-// pending-write queue's), under which no ranked lock is taken. A thread may take again a lock it
-// holds (all of them are re-entrant) and a later lock while it holds earlier ones. Taking an
-// earlier lock while holding a later one deadlocks, now and then, against a thread that takes
-// them in order; with lock checks (debug and test builds, TESK_LOCK_CHECKS) the attempt fails at
-// once, every time, with a message naming both locks. So does waiting for a thread whose step
-// takes a lock the waiting thread holds (disabling the polling thread under the manager's lock).
+// Order: the manager's lock -> the page hooks' locks -> the variables' lock -> the serial port's
+// lock -> leaf locks (the pending-write queue's), under which no ranked lock is taken. A thread
+// may take again a lock it holds (all of them are re-entrant) and a later lock while it holds
+// earlier ones. Taking an earlier lock while holding a later one deadlocks, now and then, against
+// a thread that takes them in order; with lock checks (debug and test builds, TESK_LOCK_CHECKS)
+// the attempt fails at once, every time, with a message naming both locks. So does waiting for a
+// thread whose step takes a lock the waiting thread holds (disabling the polling thread under the
+// manager's lock).
 //
 // Handlers that run under the variables' lock (a UI variable's change notification, the UI
 // state's OnVariableChange and OnModified) only set marks and flags: they never take the
 // manager's lock, wait for the polling thread or talk to the device.
+//
+// A page hook (Hook.h) holds its lock across its callback, which a command may run under the
+// manager's lock and which reads and writes variables: hence its place between the two.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -22,7 +26,7 @@
 
 namespace tesk {
 
-enum class TLockRank : uint8_t { Manager = 1, Variables = 2, Port = 3, Leaf = 4 };
+enum class TLockRank : uint8_t { Manager = 1, Hook = 2, Variables = 3, Port = 4, Leaf = 5 };
 
 #ifdef TESK_LOCK_CHECKS
 inline constexpr bool kLockChecks = true;

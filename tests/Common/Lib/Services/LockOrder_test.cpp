@@ -12,6 +12,7 @@
 
 #include "Link/ComMultiPort.h"
 #include "Model/DevState.h"
+#include "Services/Hook.h"
 #include "Services/LockOrder.h"
 #include "Device/Manager.h"
 #include "MemoryPort.h"
@@ -49,14 +50,21 @@ TEST_F(LockRules, earlierLockUnderALaterOneFailsAndInOrderOrReentryPasses) {
     TRankedMutex& variables = VariablesLock();
     TComPortLock port;
     TRankedMutex queue(TLockRank::Leaf, "pending-write queue's lock");
+    // A page hook holds its lock across its callback.
+    THook<> hook;
+    std::function<void()> inHook;
+    const THookConnection connection = hook.Connect([&] { inHook(); });
 
+    inHook = [&] {
+        std::lock_guard v(variables);
+        port.Enter();
+        std::lock_guard q(queue);
+        std::lock_guard again(manager); // re-entry: no order question
+        port.Leave();
+    };
     EXPECT_EQ(Broken([&] {
                   std::lock_guard m(manager);
-                  std::lock_guard v(variables);
-                  port.Enter();
-                  std::lock_guard q(queue);
-                  std::lock_guard again(manager); // re-entry: no order question
-                  port.Leave();
+                  hook();
               }),
               "");
 
@@ -82,6 +90,19 @@ TEST_F(LockRules, earlierLockUnderALaterOneFailsAndInOrderOrReentryPasses) {
              std::lock_guard v(variables);
          },
          "taking the variables' lock while holding the port's lock"},
+        {"manager under a page hook",
+         [&] {
+             inHook = [&] { std::lock_guard m(manager); };
+             hook();
+         },
+         "taking the manager's lock while holding the page hook's lock"},
+        {"page hook under variables",
+         [&] {
+             inHook = [] {};
+             std::lock_guard v(variables);
+             hook();
+         },
+         "taking the page hook's lock while holding the variables' lock"},
         {"anything under a leaf",
          [&] {
              std::lock_guard q(queue);
