@@ -138,7 +138,8 @@ bool TBaseLogic::DeviceCompatible() const { return FManager.DeviceCompatible(); 
 
 void TBaseLogic::ForceRefreshUI() {
     {
-        std::lock_guard lock(FManager.AtomicSection());
+        // No decode stores into the device side meanwhile; the line's time is not waited for.
+        std::lock_guard lock(FManager.DeviceStateLock());
         struct RefreshAll {
             TGlobalUIState& ui;
             explicit RefreshAll(TGlobalUIState& state) : ui(state) { ui.SetRefreshAllVariables(true); }

@@ -248,8 +248,9 @@ void TLogic::UpdateActiveView(IBaseView& view, bool viewActive) {
     view.SetThreadOptions(viewActive);
     UpdateSettingsActions(viewActive);
     {
-        // The worker's step must not copy device values into the UI state in the middle.
-        std::lock_guard lock(Manager().AtomicSection());
+        // The worker's step must not copy device values into the UI state in the middle; the
+        // device state's lock keeps it out without waiting for its exchange on the line.
+        std::lock_guard lock(Manager().DeviceStateLock());
         auto updating = FlagScope([this] { return FUpdatingView; }, [this](bool v) { FUpdatingView = v; }, true);
         TGlobalUIState& ui = *UIState();
         const bool setHere = !ui.PreventCopyFromDevState();

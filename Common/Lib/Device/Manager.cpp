@@ -56,6 +56,8 @@ TManager::TManager(std::shared_ptr<IComPortDevice> portDevice)
     FTimerThread->SetDelayType(dtNormalSleep);
     FTimerThread->SetOnWorkStep([this](TTimerThread&) { TimerThreadWorkStep(); });
     FTimerThread->SetStepLock(&FAtomicSection);
+    FDeviceStateLock.SetLetGoOnTheLine(true);
+    FAtomicSection.SetCompanion(&FDeviceStateLock);
 
     TManager* none = nullptr;
     // The first manager's thread is the UI thread: its long waits on the locks are reported.
@@ -84,7 +86,7 @@ TCommon& TManager::CommonServices() const { return FCommon != nullptr ? *FCommon
 
 void TManager::ConnectUIState(TGlobalUIState& uiState)
 {
-    uiState.SetManagerLock(&FAtomicSection);
+    uiState.SetDeviceStateLock(&FDeviceStateLock);
 }
 
 void TManager::SetClock(std::function<TClock::time_point()> now, std::function<void(std::chrono::milliseconds)> sleep)

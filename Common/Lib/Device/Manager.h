@@ -5,9 +5,13 @@
 // flags through which the worker tells the UI timer what to refresh.
 //
 // Threads and locks. The worker step runs on the polling thread; ChangePort and InitCommunication
-// run there (reconnect) or on the UI thread (connect command, port search). Three re-entrant
-// locks, always taken in this order: the manager's lock (AtomicSection), the variables' global
-// lock (VariablesLock), the serial port's lock (LockOrder.h checks the order). The manager's lock
+// run there (reconnect) or on the UI thread (connect command, port search). Four re-entrant
+// locks, always taken in this order: the manager's lock (AtomicSection), the device state's lock
+// (DeviceStateLock), the variables' global lock (VariablesLock), the serial port's lock (LockOrder.h
+// checks the order). The device state's lock comes with the manager's lock (every hold of the
+// manager's lock holds it too) but is let go of while its holder is on the serial line: the
+// device-side variables are written only off the line (answers are decoded after the exchange),
+// so the UI's copies from the device side take it alone and never wait for the line. The manager's lock
 // is held for the module walk and, separately, for the flush; the polling thread lets go of it
 // across its reconnect pause, which has nothing to keep the UI waiting for. The pending-write
 // queue has a leaf
@@ -70,6 +74,8 @@ public:
     TTimerThread& TimerThread() { return *FTimerThread; }
     // The manager's lock, first in the lock order (LockOrder.h).
     TRankedMutex& AtomicSection() { return FAtomicSection; }
+    // Guards the device-side variables; taken with the manager's lock, let go of on the line.
+    TRankedMutex& DeviceStateLock() { return FDeviceStateLock; }
 
     // ---- Neighbours (not owned). Without a logic the manager skips what it would ask of it.
     void SetLogic(ILogicServices* logic) { FLogic = logic; }
@@ -81,7 +87,7 @@ public:
     // set.
     void SetCommon(TCommon* common) { FCommon = common; }
     TCommon& CommonServices() const;
-    // Lets the UI state take the manager's lock for its single-variable copies and run the
+    // Lets the UI state take the device state's lock for its single-variable copies and run the
     // modules' extra copies after each copy from the device side.
     void ConnectUIState(TGlobalUIState& uiState);
     // The thread on which UpdateMainThreadStatus fires; the constructing thread unless set.
@@ -272,6 +278,7 @@ private:
 
     std::atomic<TThreadOptions> FThreadOptions{TThreadOptions{optRealVariables, optOBDRealVariables, optAIORealVariables}};
     TRankedMutex FAtomicSection{TLockRank::Manager, "manager's lock"};
+    TRankedMutex FDeviceStateLock{TLockRank::State, "device state's lock"};
     std::string FDefaultModuleName; // guarded by FTextLock
     const TComBaudRate FBaudRateSafeDefault = comBR9600;
     const TComBaudRate FBaudRateFastDefault = comBR38400;

@@ -144,9 +144,16 @@ void TComMultiPortLockingOptions::SetAllSilently(const bool (&flags)[8]) {
 // ---- TComPortLock
 
 void TComPortLock::Enter() {
+    auto self = std::this_thread::get_id();
+    bool outermost;
+    {
+        std::lock_guard held(FMutex);
+        outermost = FDepth == 0 || FOwner != self;
+    }
+    // The state locks the caller holds are let go for the line's time, before it waits for it.
+    if (outermost) lockorder::GoingOnTheLine();
     lockorder::Acquiring(this, TLockRank::Port, "port's lock");
     std::unique_lock guard(FMutex);
-    auto self = std::this_thread::get_id();
     if (FDepth > 0 && FOwner == self) {
         ++FDepth;
         lockorder::Acquired(this, TLockRank::Port, "port's lock");
@@ -178,6 +185,7 @@ void TComPortLock::Leave() {
         FOwnerTid = 0;
         guard.unlock();
         FFree.notify_one();
+        lockorder::BackFromTheLine();
     }
 }
 

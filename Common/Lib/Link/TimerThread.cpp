@@ -119,7 +119,12 @@ void TTimerThread::SuspendWork() {
 }
 
 void TTimerThread::CheckMayWait(const char* what) const {
-    if (FStepLock) lockorder::CheckNotHeldForWait(FStepLock, FStepLock->Name(), (std::string(what) + " " + ThreadName()).c_str());
+    if (!FStepLock) return;
+    const std::string waitFor = std::string(what) + " " + ThreadName();
+    lockorder::CheckNotHeldForWait(FStepLock, FStepLock->Name(), waitFor.c_str());
+    // The step takes its lock's companion too.
+    if (const TRankedMutex* companion = FStepLock->Companion())
+        lockorder::CheckNotHeldForWait(companion, companion->Name(), waitFor.c_str());
 }
 
 void TTimerThread::RunStep() {

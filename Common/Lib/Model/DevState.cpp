@@ -105,7 +105,7 @@ void TGlobalUIState::SetDevState(TVariableList* devState) {
 
 // Clears take the variables' lock per variable, as copies do: the UI thread reads meanwhile.
 void TGlobalUIState::ClearValues() {
-    auto managerLock = LockIfSet(FManagerLock);
+    auto stateLock = LockIfSet(FStateLock);
     PreventScope prevent(this);
     const int n = std::min(FVariablesCountInDevState, VariableCount());
     for (int i = 0; i < n; ++i) {
@@ -115,7 +115,7 @@ void TGlobalUIState::ClearValues() {
 }
 
 void TGlobalUIState::ClearValues(std::string_view sectionName) {
-    auto managerLock = LockIfSet(FManagerLock);
+    auto stateLock = LockIfSet(FStateLock);
     PreventScope prevent(this);
     for (TVariable* v : Variables()) {
         if (v->Section() != sectionName) continue;
@@ -164,7 +164,7 @@ void TGlobalUIState::CopyToDevState(std::string_view category, TVariableCopyOpti
 }
 
 void TGlobalUIState::CopyVariableFromDevState(TVariable* variable) {
-    auto managerLock = LockIfSet(FManagerLock);
+    auto stateLock = LockIfSet(FStateLock);
     if (!FDevState) throw std::runtime_error("Unknown copy source, DevState is not set");
     if (PreventCopyFromDevState()) return;
     // A conversion handler that sets the value while decoding reports a value change: still
@@ -174,7 +174,7 @@ void TGlobalUIState::CopyVariableFromDevState(TVariable* variable) {
 }
 
 void TGlobalUIState::CopyVariableToDevState(TVariable* variable) {
-    auto managerLock = LockIfSet(FManagerLock);
+    auto stateLock = LockIfSet(FStateLock);
     if (!FDevState) throw std::runtime_error("Unknown copy destination, DevState is not set");
     if (PreventCopyToDevState() || !variable) return;
     if (TVariable* device = FDevState->FindVariable(variable->Name()))
@@ -182,7 +182,7 @@ void TGlobalUIState::CopyVariableToDevState(TVariable* variable) {
 }
 
 bool TGlobalUIState::CompareRawDataFromDevState(TVariable* variable) {
-    auto managerLock = LockIfSet(FManagerLock);
+    auto stateLock = LockIfSet(FStateLock);
     if (!FDevState) throw std::runtime_error("Cannot compare, DevState is not set");
     return SameRawData(*FDevState, variable);
 }

@@ -85,16 +85,16 @@ public:
     TGlobalUIState();
     ~TGlobalUIState() override;
 
-    // What the UI state needs of the device manager: its lock (taken by the single-variable
-    // copies and the clears).
+    // What the UI state needs of the device manager: its device state's lock (taken by the
+    // single-variable copies and the clears), which is never held across the serial line.
     //
     // Locks. Every write of a UI-side variable holds the variables' lock across the write and the
     // notification it fires (user writes through UserWrite.h, the worker's copies and marks), so
     // OnVariableChange, OnModified and CheckNotifyVariableChange always run under it. They only
     // set marks and flags (and may queue a pending write, which takes a leaf lock): the copies
-    // and clears below take the manager's lock, which comes first in the order, so calling them
+    // and clears below take the device state's lock, which comes before it in the order, so calling them
     // from a handler fails the lock checks at once rather than deadlocking against the worker.
-    void SetManagerLock(TRankedMutex* managerLock) { FManagerLock = managerLock; }
+    void SetDeviceStateLock(TRankedMutex* stateLock) { FStateLock = stateLock; }
     // After each copy from the device side every registered TBaseDevState runs its extra-copy
     // hook under the variables' lock; a pass set here runs instead (a seam for tests).
     void SetCopyExtraFromDevState(std::function<void()> pass) { FCopyExtraPass = std::move(pass); }
@@ -175,7 +175,7 @@ private:
     TVariableEvent FOnVariableChange;
     TCheckNotifyVariableChange FCheckNotifyVariableChange;
     std::vector<TVariableTranslation> FVariablesTranslation;
-    TRankedMutex* FManagerLock = nullptr;
+    TRankedMutex* FStateLock = nullptr;
     std::function<void()> FCopyExtraPass;
 };
 

@@ -115,6 +115,46 @@ bool OnTheLine(int tid) {
 
 uint64_t LineEntries() { return tLineEntries; }
 
+namespace {
+// The locks let go on the line that the calling thread holds, and those it let go of for the line
+// with the levels it held.
+thread_local std::vector<TRankedMutex*> tHeldOffLine;
+thread_local std::vector<std::pair<TRankedMutex*, int>> tLetGoForLine;
+// How many ranked locks of each rank the calling thread holds (all builds).
+thread_local int tHeldOfRank[8] = {};
+} // namespace
+
+void NoteHeld(TLockRank rank, bool held) { tHeldOfRank[static_cast<size_t>(rank) & 7] += held ? 1 : -1; }
+
+void NoteOffLineHeld(TRankedMutex* lock, bool held) {
+    if (held)
+        tHeldOffLine.push_back(lock);
+    else
+        std::erase(tHeldOffLine, lock);
+}
+
+void GoingOnTheLine() {
+    if (tHeldOffLine.empty()) return;
+    // Let go in the reverse order of taking, taken back in the order of taking.
+    const std::vector<TRankedMutex*> held = tHeldOffLine;
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        // Taking it back under a later lock still held (the variables' lock) would break the
+        // order: then it stays held across the line.
+        bool laterHeld = false;
+        for (auto r = static_cast<size_t>((*it)->Rank()) + 1; r < static_cast<size_t>(TLockRank::Port); ++r)
+            laterHeld = laterHeld || tHeldOfRank[r] > 0;
+        if (laterHeld) break;
+        tLetGoForLine.emplace_back(*it, (*it)->UnlockAll());
+    }
+}
+
+void BackFromTheLine() {
+    if (tLetGoForLine.empty()) return;
+    std::vector<std::pair<TRankedMutex*, int>> letGo;
+    letGo.swap(tLetGoForLine);
+    for (auto it = letGo.rbegin(); it != letGo.rend(); ++it) it->first->Relock(it->second);
+}
+
 void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited, bool acrossLine) {
     if (waited <= kLongUIWait) return;
     TLongWait wait;
@@ -147,7 +187,7 @@ void Acquiring(const void* lock, TLockRank rank, const char* name) {
         // Leaf locks take nothing ranked under them, not even another leaf lock.
         if (held.rank > rank || held.rank == TLockRank::Leaf)
             LockRuleBroken(std::string("Lock order broken: taking the ") + name + " while holding the " + held.name +
-                           " (order: manager's lock, page hooks' locks, variables' lock, port's lock, leaf locks)");
+                           " (order: manager's lock, device state's lock, page hooks' locks, variables' lock, port's lock, leaf locks)");
     }
 }
 
@@ -217,10 +257,12 @@ void TRankedMutex::lock() {
     if (!lockorder::OnUIThread()) {
         FMutex.lock();
         Entered();
+        if (FCompanion) FCompanion->lock();
         return;
     }
     if (FMutex.try_lock()) {
         Entered();
+        if (FCompanion) FCompanion->lock();
         return;
     }
     const int holder = FOwnerTid.load(std::memory_order_relaxed);
@@ -232,6 +274,7 @@ void TRankedMutex::lock() {
     const bool acrossLine = onLineAtStart || FLastHoldOnLine.load(std::memory_order_relaxed);
     Entered();
     lockorder::UIWaited(FName, holder, waited, acrossLine);
+    if (FCompanion) FCompanion->lock();
 }
 
 int TRankedMutex::UnlockAll() {
@@ -249,6 +292,10 @@ bool TRankedMutex::try_lock() {
     // A try never blocks, so it cannot deadlock: no order check.
     if (!FMutex.try_lock()) return false;
     Entered();
+    if (FCompanion && !FCompanion->try_lock()) {
+        Left();
+        return false;
+    }
     return true;
 }
 
@@ -260,11 +307,24 @@ void TRankedMutex::Entered() {
             FLineEntriesAtEntry = lockorder::LineEntries();
         }
         if (FMeasure.load(std::memory_order_relaxed)) FSince = std::chrono::steady_clock::now();
+        if (FLetGoOnTheLine) lockorder::NoteOffLineHeld(this, true);
+        lockorder::NoteHeld(FRank, true);
     }
     lockorder::Acquired(this, FRank, FName);
 }
 
 void TRankedMutex::unlock() {
+    if (FCompanion) {
+        // Only a hold begun before the line and ended on it finds the companion let go of.
+        if (FCompanion->HeldByCaller())
+            FCompanion->unlock();
+        else if constexpr (kLockChecks)
+            LockRuleBroken(std::string("Lock rule broken: the ") + FName + " let go of on the serial line");
+    }
+    Left();
+}
+
+void TRankedMutex::Left() {
     lockorder::Released(this);
     if (--FDepth == 0) {
         if (FMeasure.load(std::memory_order_relaxed) && FSince != std::chrono::steady_clock::time_point{}) {
@@ -274,6 +334,8 @@ void TRankedMutex::unlock() {
             }
         }
         FSince = {};
+        if (FLetGoOnTheLine) lockorder::NoteOffLineHeld(this, false);
+        lockorder::NoteHeld(FRank, false);
         FOwner.store(std::thread::id{}, std::memory_order_relaxed);
         if constexpr (kLockChecks) {
             FOwnerTid.store(0, std::memory_order_relaxed);

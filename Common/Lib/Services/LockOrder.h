@@ -1,14 +1,14 @@
 #pragma once
 // The program's ordered locks and the check that keeps their order.
 //
-// Order: the manager's lock -> the page hooks' locks -> the variables' lock -> the serial port's
-// lock -> leaf locks (the pending-write queue's), under which no ranked lock is taken. A thread
-// may take again a lock it holds (all of them are re-entrant) and a later lock while it holds
-// earlier ones. Taking an earlier lock while holding a later one deadlocks, now and then, against
-// a thread that takes them in order; with lock checks (debug and test builds, TESK_LOCK_CHECKS)
-// the attempt fails at once, every time, with a message naming both locks. So does waiting for a
-// thread whose step takes a lock the waiting thread holds (disabling the polling thread under the
-// manager's lock).
+// Order: the manager's lock -> the device state's lock -> the page hooks' locks -> the variables'
+// lock -> the serial port's lock -> leaf locks (the pending-write queue's), under which no ranked
+// lock is taken. A thread may take again a lock it holds (all of them are re-entrant) and a later
+// lock while it holds earlier ones. Taking an earlier lock while holding a later one deadlocks, now
+// and then, against a thread that takes them in order; with lock checks (debug and test builds,
+// TESK_LOCK_CHECKS) the attempt fails at once, every time, with a message naming both locks. So
+// does waiting for a thread whose step takes a lock the waiting thread holds (disabling the polling
+// thread under the manager's lock).
 //
 // Handlers that run under the variables' lock (a UI variable's change notification, the UI
 // state's OnVariableChange and OnModified) only set marks and flags: they never take the
@@ -26,7 +26,7 @@
 
 namespace tesk {
 
-enum class TLockRank : uint8_t { Manager = 1, Hook = 2, Variables = 3, Port = 4, Leaf = 5 };
+enum class TLockRank : uint8_t { Manager = 1, State = 2, Hook = 3, Variables = 4, Port = 5, Leaf = 6 };
 
 #ifdef TESK_LOCK_CHECKS
 inline constexpr bool kLockChecks = true;
@@ -59,6 +59,8 @@ struct TLongWait {
 using TLongWaitHandler = std::function<void(const TLongWait& wait)>;
 void SetLongWaitHandler(TLongWaitHandler handler);
 
+class TRankedMutex;
+
 namespace lockorder {
 // The calling thread's bookkeeping; every function does nothing without lock checks.
 // Before blocking on a lock: fails when the thread holds a lock later in the order.
@@ -84,6 +86,14 @@ void OnTheLine(bool on);
 bool OnTheLine(int tid);
 // How often the calling thread went on the line so far.
 uint64_t LineEntries();
+// The serial port's lock around the line's use (outermost take and release): the calling thread
+// lets go of the locks it holds that are let go on the line, and takes them back afterwards.
+void GoingOnTheLine();
+void BackFromTheLine();
+// A lock let go on the line was taken (true) or let go of (false) by the calling thread.
+void NoteOffLineHeld(TRankedMutex* lock, bool held);
+// A ranked lock of the rank was first taken (true) or last let go of (false) by the calling thread.
+void NoteHeld(TLockRank rank, bool held);
 } // namespace lockorder
 
 // A re-entrant lock with a place in the order. It knows its holder in every build.
@@ -106,6 +116,14 @@ public:
     TLockRank Rank() const { return FRank; }
     const char* Name() const { return FName; }
 
+    // A lock taken with this one, after it, and let go of with it (held as often as this one).
+    void SetCompanion(TRankedMutex* companion) { FCompanion = companion; }
+    TRankedMutex* Companion() const { return FCompanion; }
+    // A lock that guards state, never an exchange: its holder lets go of it while on the serial
+    // line and takes it back after, so that no one waits on it for the line's time.
+    void SetLetGoOnTheLine(bool value) { FLetGoOnTheLine = value; }
+    bool LetGoOnTheLine() const { return FLetGoOnTheLine; }
+
     // The longest stretch the lock was held (outermost lock to its unlock) since the last reset,
     // while measuring is on; a benchmark figure, off by default.
     void SetMeasureHold(bool on) { FMeasure.store(on); }
@@ -114,8 +132,11 @@ public:
 
 private:
     void Entered();
+    void Left();
 
     std::recursive_mutex FMutex;
+    TRankedMutex* FCompanion = nullptr;
+    bool FLetGoOnTheLine = false;
     const TLockRank FRank;
     const char* const FName;
     std::atomic<std::thread::id> FOwner{};

@@ -90,7 +90,7 @@ TEST(TeskUIThreads, handlerCopyingInsideTheNotificationFailsAtOnce) {
     }
     rig.StopPolling();
     SetLockRuleFailureHandler(nullptr);
-    EXPECT_THAT(message, HasSubstr("taking the manager's lock while holding the variables' lock"));
+    EXPECT_THAT(message, HasSubstr("taking the device state's lock while holding the variables' lock"));
 }
 
 // An auto-save at 9600 baud takes hundreds of milliseconds on the line; an edit made meanwhile

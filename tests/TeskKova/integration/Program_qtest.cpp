@@ -62,14 +62,14 @@ class ProgramTest : public QObject {
         return caption.indexOf("GAS ECU: ---") < 0 && caption.contains(QString::fromStdString(version));
     }
 
-    static constexpr std::chrono::milliseconds kFrozenWindow{1000 * TESK_TIMEOUT_FACTOR};
+    static constexpr std::chrono::milliseconds kFrozenWindow{50 * TESK_TIMEOUT_FACTOR};
 
 private slots:
     void initTestCase() {
         root = NewProgramTestFolder("tesk-program-");
-        // A wait for a lock held across the line that the user sees as a frozen window fails the
-        // test. Shorter ones (a page switch waits for the polling thread's exchange, which holds
-        // the manager's lock) and other long waits are only shown.
+        // A wait of more than a few frames for a lock held across the line fails the test: the UI
+        // thread never waits for the line. Other long waits (a loaded machine's scheduling) are
+        // only shown.
         SetLongWaitHandler([this](const TLongWait& wait) {
             std::fprintf(stderr, "%s\n", wait.Text.c_str());
             std::lock_guard guard(waitsLock);

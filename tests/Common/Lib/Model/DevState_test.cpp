@@ -221,8 +221,8 @@ TEST(DevState, ClearValuesKeepsUIOnlyVariables) {
     UserSetIntValue(*w.uiA.Local, 5);
     UserSetIntValue(*w.uiA.Setting, 5);
     w.globalUI.SetModified(false);
-    TRankedMutex managerLock(TLockRank::Manager, "manager's lock");
-    w.globalUI.SetManagerLock(&managerLock);
+    TRankedMutex stateLock(TLockRank::State, "device state's lock");
+    w.globalUI.SetDeviceStateLock(&stateLock);
     w.globalUI.ClearValues();
     EXPECT_EQ(w.uiA.Setting->IntValue(), 0);
     EXPECT_EQ(w.uiA.Local->IntValue(), 5);

@@ -182,3 +182,46 @@ TEST_F(LockRules, uiVariableChangedWithoutTheVariablesLockFails) {
     EXPECT_TRUE(ui.Modified());
     EXPECT_TRUE(setting.Dirty()) << "the edit is kept from copies until written";
 }
+
+// The device state's lock comes with the manager's lock but is let go of while its holder is on
+// the serial line: the UI thread gets it at once during an exchange, never while the holder works
+// on the state off the line, and the holder has it back when the exchange ends.
+TEST_F(LockRules, theDeviceStateLockIsFreeOnlyWhileTheManagersHolderIsOnTheLine) {
+    TManager manager(std::make_shared<MemoryPort>());
+    TRankedMutex& state = manager.DeviceStateLock();
+    std::atomic<int> stage{0};
+    std::atomic<int> go{0};
+    std::atomic<bool> heldAfterLine{false};
+    auto waitFor = [](std::atomic<int>& value, int wanted) {
+        while (value.load() < wanted) std::this_thread::yield();
+    };
+    std::thread worker([&] {
+        std::lock_guard lock(manager.AtomicSection());
+        stage = 1;
+        waitFor(go, 1);
+        manager.ComPort().AcquireLock();
+        stage = 2;
+        waitFor(go, 2);
+        manager.ComPort().ReleaseLock();
+        heldAfterLine = state.HeldByCaller();
+        stage = 3;
+        waitFor(go, 3);
+    });
+    auto tryState = [&state] {
+        if (!state.try_lock()) return false;
+        state.unlock();
+        return true;
+    };
+    waitFor(stage, 1);
+    EXPECT_FALSE(tryState()) << "free while the manager's holder works off the line";
+    go = 1;
+    waitFor(stage, 2);
+    EXPECT_TRUE(tryState()) << "held across the line";
+    go = 2;
+    waitFor(stage, 3);
+    EXPECT_TRUE(heldAfterLine.load());
+    EXPECT_FALSE(tryState()) << "not taken back after the line";
+    go = 3;
+    worker.join();
+    EXPECT_TRUE(tryState()) << "kept after the manager's lock was let go of";
+}
