@@ -4,7 +4,7 @@
 // CPU of the process and of each of its threads comes from /proc (time on a processor). Goal:
 // the whole process under 1 % of a core on the start page and under 3 % on the map page (counters
 // process_pct against goal_pct; ui_pct is the UI thread, polling_pct the polling thread, other_pct
-// the rest); the benchmark fails (exit status 1) when a page misses its goal. TESK_IDLE_SECONDS shortens the measured time. It shows a real window under an X
+// the rest; *_wakeups_per_s how often those threads woke); the benchmark fails (exit status 1) when a page misses its goal. TESK_IDLE_SECONDS shortens the measured time. It shows a real window under an X
 // server (xvfb-run -a), else on Qt's offscreen platform. Run:
 //   xvfb-run -a ./build-bench/bench/ProgramIdle_bench
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
 
@@ -46,6 +47,7 @@ bool gFailed = false;
 struct TThreadTime {
     std::string name;
     double seconds = 0;
+    long wakeups = 0; // voluntary context switches: each ends a wait of the thread
 };
 
 std::map<int, TThreadTime> ThreadTimes() {
@@ -57,18 +59,29 @@ std::map<int, TThreadTime> ThreadTimes() {
         // schedstat's first field: nanoseconds on a processor (finer than stat's clock ticks).
         unsigned long long ns = 0;
         if (std::ifstream(entry.path() / "schedstat") >> ns) t.seconds = static_cast<double>(ns) / 1e9;
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.wakeups = std::atol(line.c_str() + 24);
         times[tid] = t;
     }
     return times;
 }
 
-// Runs the event loop as the program's main does, for ms milliseconds or until done.
+// Runs the event loop for ms milliseconds or until done (looked at every 100 ms).
 void RunEvents(int ms, const std::function<bool()>& done = {}) {
     QElapsedTimer clock;
     clock.start();
     QTimer heartbeat;
     heartbeat.start(100);
     while (clock.elapsed() < ms && !(done && done())) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Runs the event loop for ms milliseconds as the program's main does: no timer of its own wakes
+// the UI thread, so all that is measured is the program's.
+void RunIdle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 QString RpmText(TProgram& program) {
@@ -98,23 +111,34 @@ void ProgramIdle(benchmark::State& state, const char* action, double goal) {
         const std::map<int, TThreadTime> start = ThreadTimes();
         QElapsedTimer clock;
         clock.start();
-        RunEvents(seconds * 1000);
+        RunIdle(seconds * 1000);
         const double wall = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         double ui = 0, polling = 0, other = 0;
+        double uiWakeups = 0, pollingWakeups = 0;
         const int self = static_cast<int>(getpid());
         for (const auto& [tid, now] : ThreadTimes()) {
             const auto was = start.find(tid);
             const double used = now.seconds - (was == start.end() ? 0 : was->second.seconds);
-            if (tid == self) ui += used;
-            else if (now.name == "Manager_TimerTh") polling += used;
-            else other += used;
-            if (used > 0.001 * wall) std::printf("  thread %d %-16s %6.2f %%\n", tid, now.name.c_str(), used * 100 / wall);
+            const double wakeups = static_cast<double>(now.wakeups - (was == start.end() ? 0 : was->second.wakeups)) / wall;
+            if (tid == self) {
+                ui += used;
+                uiWakeups += wakeups;
+            } else if (now.name == "Manager_TimerTh") {
+                polling += used;
+                pollingWakeups += wakeups;
+            } else {
+                other += used;
+            }
+            if (used > 0.001 * wall)
+                std::printf("  thread %d %-16s %6.2f %% %7.1f wake-ups/s\n", tid, now.name.c_str(), used * 100 / wall, wakeups);
         }
         state.SetIterationTime(wall);
         state.counters["process_pct"] = (ui + polling + other) * 100 / wall;
         state.counters["ui_pct"] = ui * 100 / wall;
         state.counters["polling_pct"] = polling * 100 / wall;
         state.counters["other_pct"] = other * 100 / wall;
+        state.counters["ui_wakeups_per_s"] = uiWakeups;
+        state.counters["polling_wakeups_per_s"] = pollingWakeups;
         state.counters["goal_pct"] = goal;
         const double process = (ui + polling + other) * 100 / wall;
         if (process >= goal) {

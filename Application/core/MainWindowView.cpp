@@ -176,6 +176,21 @@ std::string DeviceLockedHint(int portNumber) {
     return Format("%s (COM%d) - %s", {_("Device locked"), portNumber, _("Double-click to unlock")});
 }
 
+bool TPortTexts::Update(const TPortTextsInput& in) {
+    std::string language = TranslationLanguage();
+    if (FInput == in && language == FLanguage) return false;
+    FInput = in;
+    FLanguage = std::move(language);
+    std::string caption = PortCaption(in.noComPorts, in.portNumber, in.deviceCompatible, in.portNameExists);
+    std::string connected = in.deviceCompatible ? DeviceConnectedText(in.portNumber) : std::string();
+    std::string hint = DeviceLockedHint(in.portNumber);
+    const bool changed = caption != FCaption || connected != FConnected || hint != FLockedHint;
+    FCaption = std::move(caption);
+    FConnected = std::move(connected);
+    FLockedHint = std::move(hint);
+    return changed;
+}
+
 std::string BindingErrorsCaption(int errors, int exceptions, bool raise) {
     if (errors + exceptions <= 0) return {};
     return Format("EBindingError : %d (+%d)  Raise : %d", {errors, exceptions, raise ? 1 : 0});

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,29 @@ bool PortExistenceShown(bool noComPorts, bool deviceCompatible);
 // "Device connected (COM3)" and "Device locked (COM3) - Double-click to unlock".
 std::string DeviceConnectedText(int portNumber);
 std::string DeviceLockedHint(int portNumber);
+// The port caption and the status labels' texts as the tick shows them, built again only when
+// what they tell changed (the port, its state, or the language): the tick asks 20 times a second.
+struct TPortTextsInput {
+    bool noComPorts = false;
+    int portNumber = 0;
+    bool deviceCompatible = false;
+    bool portNameExists = false;
+    bool operator==(const TPortTextsInput&) const = default;
+};
+class TPortTexts {
+public:
+    // True when the texts differ from those of the last call (always on the first).
+    bool Update(const TPortTextsInput& in);
+    const std::string& Caption() const { return FCaption; }
+    // Empty while no device is connected.
+    const std::string& Connected() const { return FConnected; }
+    const std::string& LockedHint() const { return FLockedHint; }
+
+private:
+    std::optional<TPortTextsInput> FInput;
+    std::string FLanguage;
+    std::string FCaption, FConnected, FLockedHint;
+};
 // "EBindingError : 2 (+1)  Raise : 0"; empty while both counters are 0 (the button stays hidden).
 std::string BindingErrorsCaption(int errors, int exceptions, bool raise);
 

@@ -144,7 +144,21 @@ void TUIStateOBD::RefreshSection(TSectionName section)
 void TUIStateOBD::CopyExtraFromDevState()
 {
     TVariablesLockGuard lock(VariablesLock());
+    // The polled readings come every step, and their copy has already notified each variable
+    // whose value changed: of the rest only a text that changed (a PID's permission or support
+    // gates it) is notified. Redrawing them all would mark every bound control on every poll.
+    const std::string& readings = GetSectionName(snOBDReadings);
+    const std::string& extdReadings = GetSectionName(snOBDExtdReadings);
+    std::vector<std::pair<TVariable*, std::string>> shown;
+    if (FsnOBDReadingsChanged || FsnOBDExtdReadingsChanged)
+        for (TVariable* v : Variables())
+            if ((FsnOBDReadingsChanged && v->Section() == readings) || (FsnOBDExtdReadingsChanged && v->Section() == extdReadings))
+                shown.emplace_back(v, v->Formatted());
     RefreshGatedTexts();
+    for (auto& [v, text] : shown) {
+        v->UpdateFormatted();
+        if (v->Formatted() != text) v->NotifyChange(vcInternal);
+    }
     const struct {
         bool TDevStateOBD::*changed;
         std::atomic<bool> TDevStateOBD::*refresh;
@@ -159,11 +173,15 @@ void TUIStateOBD::CopyExtraFromDevState()
     };
     for (const auto& s : sections) {
         if (!(this->*s.changed)) continue;
-        RefreshSection(s.section);
+        if (s.section != snOBDReadings && s.section != snOBDExtdReadings) RefreshSection(s.section);
         (this->*s.refresh) = false;
     }
-    FConnectionStatus->SetIntValue(OBDSystemConnectionStatus());
-    FConnectionStatus->Refresh(true);
+    const int status = OBDSystemConnectionStatus();
+    if (status != FConnectionStatus->IntValue() || !FConnectionStatusShown) {
+        FConnectionStatus->SetIntValue(status);
+        FConnectionStatus->Refresh(true);
+        FConnectionStatusShown = true;
+    }
     FACEinfoNotice->UpdateFormatted();
     FACEinfoWarning->UpdateFormatted();
     // Only fresh readings tell how a detection went.

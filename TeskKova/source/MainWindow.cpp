@@ -466,14 +466,16 @@ void TFormMainTeskKova::DevicePortUpdatePerform() {
     const int port = static_cast<int>(FConfig.ComPortNumber);
     // Asked only when the caption shows it: the listing is not the tick's to repeat.
     const bool exists = !PortExistenceShown(none, compatible) || (FHooks.PortListed && FHooks.PortListed(port));
-    if (QAction* portAction = Action("ActDevicePort"))
-        portAction->setText(Q(PortCaption(none, port, compatible, exists)));
-    if (!FLblDeviceConnected) FLblDeviceConnected = FReadings->findChild<QLabel*>("LblStatusDeviceConnected");
-    if (!FLblDeviceLocked) FLblDeviceLocked = FReadings->findChild<QLabel*>("LblStatusDeviceLocked");
-    if (FLblDeviceConnected) FLblDeviceConnected->setText(compatible ? Q(DeviceConnectedText(port)) : QString());
-    // A tooltip set again, even the same, is an event for every filter: only on a change.
-    if (FLblDeviceLocked)
-        if (const QString hint = Q(DeviceLockedHint(port)); FLblDeviceLocked->toolTip() != hint) FLblDeviceLocked->setToolTip(hint);
+    bool labelsFound = false;
+    if (!FLblDeviceConnected && (FLblDeviceConnected = FReadings->findChild<QLabel*>("LblStatusDeviceConnected"))) labelsFound = true;
+    if (!FLblDeviceLocked && (FLblDeviceLocked = FReadings->findChild<QLabel*>("LblStatusDeviceLocked"))) labelsFound = true;
+    if (FPortTexts.Update({none, port, compatible, exists}) || labelsFound) {
+        if (QAction* portAction = Action("ActDevicePort")) portAction->setText(Q(FPortTexts.Caption()));
+        if (FLblDeviceConnected) FLblDeviceConnected->setText(Q(FPortTexts.Connected()));
+        // A tooltip set again, even the same, is an event for every filter: only on a change.
+        if (FLblDeviceLocked)
+            if (const QString hint = Q(FPortTexts.LockedHint()); FLblDeviceLocked->toolTip() != hint) FLblDeviceLocked->setToolTip(hint);
+    }
     if (FController) FController->UpdateConnectionActions(none);
 }
 

@@ -177,6 +177,7 @@ private:
     QWidget* FReadings = nullptr;
     // The readings column's connection labels, looked up once (the port caption runs every tick).
     QPointer<QLabel> FLblDeviceConnected, FLblDeviceLocked;
+    TPortTexts FPortTexts;
     TCtlReadingsPanel2* FReadingsPanel = nullptr;
     QPushButton* FBtnDebugBindingErrors = nullptr;
     TWaitStatusPanel* FWaitPanel = nullptr;

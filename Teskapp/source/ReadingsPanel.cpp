@@ -146,6 +146,45 @@ QLabel* NewFitLabel(QWidget* parent, const std::string& name, int pixelSize,
     return label;
 }
 
+// Keeps a value label exactly on its host's contents, outside any layout. A label whose minimum
+// and maximum sizes are equal changes its text without laying the window out again, which on
+// every poll would re-measure the labels up the whole readings column.
+class TSteadyValue : public QObject {
+public:
+    TSteadyValue(QWidget* host, QLabel* label) : QObject(label), FLabel(label) {
+        host->setMinimumWidth(1);
+        host->installEventFilter(this);
+        Fit(host);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) Fit(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void Fit(const QWidget* host) {
+        const QRect room = host->contentsRect();
+        FLabel->setFixedSize(room.size());
+        FLabel->move(room.topLeft());
+    }
+    QLabel* FLabel;
+};
+
+// The label alone fills the cell, which lays out nothing else.
+void HoldValue(QWidget* cell, QLabel* label) { new TSteadyValue(cell, label); }
+
+// A host for a value label that shares a row: it takes the label's place in the row.
+QWidget* ValueSlot(QWidget* parent, const std::string& name, QLabel* label) {
+    auto* slot = new QWidget(parent);
+    slot->setObjectName(Q(name));
+    slot->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setParent(slot);
+    HoldValue(slot, label);
+    return slot;
+}
+
 QHBoxLayout* Row(QWidget* w, int margin = 0) {
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(margin, 0, margin, 0);
@@ -572,7 +611,7 @@ void TCtlReadingsPanel2::BuildGroup(const TReadingsGroupDef& def) {
             r.HeaderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             if (auto* line = qobject_cast<QHBoxLayout*>(row->layout())) {
                 line->setStretchFactor(r.HeaderLabel, 3);
-                line->setStretchFactor(r.ValueLabel, 2);
+                line->setStretchFactor(r.ValueLabel->parentWidget(), 2);
             }
         }
         break;
@@ -621,7 +660,7 @@ void TCtlReadingsPanel2::BuildBitRow(TReadingsGroup& g, TBoolVariable& flags) {
     QLabel* value = NewLabel(head, "Lbl_" + def.Name, 13, true, Qt::AlignCenter);
     value->setText("0");
     row->addWidget(title);
-    row->addWidget(value, 1);
+    row->addWidget(ValueSlot(head, "PnlValue_" + def.Name, value), 1);
     column->addWidget(head);
     QFrame* cells = NewPanel(outer, "PnlBits_" + def.Name);
     auto* cellRow = Row(cells);
@@ -634,7 +673,7 @@ void TCtlReadingsPanel2::BuildBitRow(TReadingsGroup& g, TBoolVariable& flags) {
         PaintBackground(cell, first);
         QLabel* label = NewLabel(cell, "LblVal_" + bit->Name(), 12, true, Qt::AlignCenter);
         label->setText("0");
-        Row(cell)->addWidget(label, 1);
+        HoldValue(cell, label);
         cellRow->addWidget(cell, 1);
         FEngine.BindReadOnly(*bit, For(cell), [cell, label, first](const TVariableChange& c) {
             std::string description;
@@ -669,7 +708,7 @@ void TCtlReadingsPanel2::BuildSingleRow(TReadingsGroup& g) {
     QLabel* value = NewLabel(outer, "Lbl_" + def.Name, 15, true, Qt::AlignCenter);
     value->setText("0");
     row->addWidget(title);
-    row->addWidget(value, 1);
+    row->addWidget(ValueSlot(outer, "PnlValue_" + def.Name, value), 1);
     FEngine.Bind(v, For(title), "Hint", {boReadOnly, v.VarHint().empty() ? boVarDesc : boVarHint});
     g.FReadings.push_back({&v, outer, title, nullptr, value});
 }
@@ -709,7 +748,7 @@ void TCtlReadingsPanel2::BuildColumns(TReadingsGroup& g) {
         cell->setFixedHeight(19);
         QLabel* value = NewLabel(cell, "LblVal" + v.Name(), 15, true, Qt::AlignCenter);
         value->setText("0");
-        Row(cell)->addWidget(value, 1);
+        HoldValue(cell, value);
         stack->addWidget(head);
         stack->addWidget(cell);
         cells->addWidget(col, 1);
@@ -777,7 +816,7 @@ void TCtlReadingsPanel2::BuildTable(TReadingsGroup& g) {
             cell->setFixedHeight(18);
             QLabel* value = NewLabel(cell, "Lbl_" + name, 13, true, Qt::AlignCenter);
             value->setText("0");
-            Row(cell)->addWidget(value, 1);
+            HoldValue(cell, value);
             grid->addWidget(cell, first + r, c + 1);
             g.FHidable.push_back(cell);
             const auto& [top, topLabel] = tops[static_cast<size_t>(c)];
@@ -1041,7 +1080,7 @@ void TCtlReadingsPanel2::BuildCustomSlot(TReadingsGroup& g) {
     // The marker leaves the hidden panel; its menu opens here, at the slot.
     disconnect(marker, &QToolButton::clicked, FRecorderPanelCustom, nullptr);
     row->addWidget(title);
-    row->addWidget(value, 1);
+    row->addWidget(ValueSlot(outer, "PnlValue_" + def.Name, value), 1);
     row->addWidget(marker);
     marker->show();
     for (QWidget* c : {static_cast<QWidget*>(outer), static_cast<QWidget*>(value), static_cast<QWidget*>(title),

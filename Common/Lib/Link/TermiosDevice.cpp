@@ -333,9 +333,10 @@ private:
 
     // A sleep that ends when a byte arrives on the line: the thread's timer slack (50 us by
     // default) would add its overshoot to every exchange. The thread's own slack is kept for its
-    // other waits (the UI thread's timers).
+    // other waits (the UI thread's timers). Nothing else in the program changes a thread's
+    // slack, so it is asked once per thread rather than on every sleep.
     static void SleepExactlyUntil(Clock::time_point until) {
-        const int slack = ::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+        thread_local const int slack = ::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
         if (slack > 1) ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         std::this_thread::sleep_until(until);
         if (slack > 1) ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0UL, 0UL, 0UL);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "OBDRig.h"
 
 namespace tesk {
@@ -125,6 +127,38 @@ TEST(ModuleOBD, EachStatusFlagIsActedOnOnceEvenWithReadingsOff)
         EXPECT_EQ(rig.module->InternalClearErrorsFinished.load(), c.flag == kOBDFlagClearErrorsFinished);
         EXPECT_EQ(rig.module->InternalReadErrorsStarted.load(), c.flag != kOBDFlagConnectionResumed);
     }
+}
+
+// A poll whose readings did not change notifies none of the readings' UI-side variables; a changed
+// value, or a text its gate changed without its value, notifies that variable.
+TEST(ModuleOBD, PollNotifiesOnlyTheReadingsWhoseValueOrTextChanged)
+{
+    OBDModuleRig rig;
+    std::set<std::string> notified;
+    for (TVariable* v : rig.module->UIState().Variables())
+        if (v->Section() == GetSectionName(snOBDReadings))
+            v->SetOnChange([&notified](TVariable& sender, TVariableReasonChange) { notified.insert(sender.Name()); });
+    auto poll = [&](const Bytes& payload) {
+        notified.clear();
+        rig.protocol.scripted[cmdOBDGetReadings].push_back(OBDFrame(cmdOBDGetReadings, payload));
+        EXPECT_TRUE(rig.module->GetReadings());
+        return notified;
+    };
+    Bytes readings(73, 0);
+    readings[4] = 4;    // OBDactionMain: connected
+    readings[15] = 0x04; // PID 06 supported
+    readings[24] = 100;  // OBDStFtB1
+    poll(readings);
+    EXPECT_NE(rig.module->UIState().Var("OBDStFtB1").Formatted(), "-----");
+    EXPECT_TRUE(poll(readings).empty());
+
+    readings[24] = 140;
+    EXPECT_EQ(poll(readings), std::set<std::string>{"OBDStFtB1"});
+
+    readings[15] = 0; // no longer supported: the same value shows no figure
+    EXPECT_EQ(poll(readings).count("OBDStFtB1"), 1u);
+    EXPECT_EQ(rig.module->UIState().Var("OBDStFtB1").Formatted(), "-----");
+    EXPECT_TRUE(poll(readings).empty());
 }
 
 TEST(ModuleOBD, IndicatorsHoldTwoSecondsAfterTheirCause)
