@@ -27,6 +27,7 @@ public:
     std::map<std::string, TEventInfo> events;
     std::map<std::string, std::map<const void*, TControlEventHandler>> hooks;
     int writes = 0;
+    mutable int nameCopies = 0;
 
     FakeBoundControl& Prop(const std::string& path, TPropertyKind k, TPropertyValue v, std::string type = {}) {
         properties[path] = {TPropertyInfo{k, std::move(type)}, std::move(v)};
@@ -46,7 +47,13 @@ public:
 
     std::string Name() const override {
         if (nameFails) throw std::runtime_error("gone");
+        ++nameCopies;
         return name;
+    }
+    // As the Qt adapter does: no copy of the name.
+    bool HasName() const override {
+        if (nameFails) throw std::runtime_error("gone");
+        return !name.empty();
     }
     std::string ClassName() const override { return className; }
     IBoundControl* Parent() const override { return parent; }

@@ -61,6 +61,12 @@ bool IntegerUpdate(TBinding::TUpdate u) {
     return u == U::FormattedItem || u == U::FormattedInt || u == U::IntArray || u == U::DoubleArray || u == U::Int;
 }
 
+// Texts about the variable rather than its value: they change only when the program sets them.
+bool DescriptiveText(TBinding::TTextSource t) {
+    using T = TBinding::TTextSource;
+    return t != T::None && t != T::Formatted && t != T::StringValue && t != T::IntAsString;
+}
+
 bool IntegerChange(TBinding::TChange c) {
     using C = TBinding::TChange;
     // A formatted combo's "Disabled" item is index 0 like any other's.
@@ -159,19 +165,23 @@ void TBinding::ApplyUpdate(const TVariableSnapshot& s) {
     default: return;
     }
     FControl->SetProperty(FProperty, value);
+    if (FUpdate == TUpdate::Text && DescriptiveText(FTextSource)) {
+        FShownText = s.Text;
+        FTextShown = true;
+    }
 }
 
 void TBinding::UpdateControl(const TVariableSnapshot* snapshot) {
     if (!HasUpdate()) return;
     try {
         if (!FControl) throw EBindingError("- Control is empty");
-        std::string name;
+        bool named = false;
         try {
-            name = FControl->Name();
+            named = FControl->HasName();
         } catch (...) {
             throw EBindingError("-- Error while reading Control.Name");
         }
-        if (name.empty()) throw EBindingError("--- Control.Name is empty");
+        if (!named) throw EBindingError("--- Control.Name is empty");
         if (snapshot) {
             ApplyUpdate(*snapshot);
         } else {

@@ -148,6 +148,9 @@ public:
     // Writes the variable into the control (UI thread, without the variables' lock): from the
     // snapshot when given, else from a fresh one. Raises EBindingError with the debug text.
     void UpdateControl(const TVariableSnapshot* snapshot = nullptr);
+    // A unit, description or hint text that the control already shows from this binding: the
+    // tick's pass leaves it alone (a value change marks every binding of its variable). UI thread.
+    bool ShowsText(const TVariableSnapshot& s) const { return FTextShown && s.Text == FShownText; }
     // The user changed the control: the engine handler on the hooked event.
     void ControlChanged(TUDBtnType button);
 
@@ -188,6 +191,9 @@ private:
     TMarkQueue* FQueue = nullptr;
     bool FQueued = false; // guarded by the queue's lock
     uint64_t FPassOrder = 0;
+    // The last descriptive text written into the control (UI thread only).
+    std::string FShownText;
+    bool FTextShown = false;
 };
 
 class TIntArrayBinding : public TBinding {

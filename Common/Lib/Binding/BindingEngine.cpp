@@ -422,7 +422,9 @@ void TBindingEngine::ProcessBindingEvents(const std::string& pageName,
         for (TBinding* b : due) {
             // A binding updated by another pass meanwhile has lost its mark.
             if (b->Removed() || !b->TakeMark()) continue;
-            work.push_back({b->shared_from_this(), b->Snapshot()});
+            TVariableSnapshot snapshot = b->Snapshot();
+            if (b->ShowsText(snapshot)) continue;
+            work.push_back({b->shared_from_this(), std::move(snapshot)});
         }
     }
     // The tick's pass leaves no line per binding: they would push out of the history, every 50 ms,

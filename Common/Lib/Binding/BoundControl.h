@@ -43,6 +43,8 @@ public:
 
     // Throws when the name cannot be read.
     virtual std::string Name() const = 0;
+    // Whether the name is set, without copying it (every update asks). Throws as Name() does.
+    virtual bool HasName() const { return !Name().empty(); }
     virtual std::string ClassName() const = 0;
     // Null at the top of the chain.
     virtual IBoundControl* Parent() const = 0;

@@ -154,6 +154,8 @@ QMetaProperty TQtBoundControl::MetaProperty(const std::string& path) const {
 
 std::string TQtBoundControl::Name() const { return FObject ? FObject->objectName().toStdString() : std::string(); }
 
+bool TQtBoundControl::HasName() const { return FObject && !FObject->objectName().isEmpty(); }
+
 std::string TQtBoundControl::ClassName() const { return FObject ? FObject->metaObject()->className() : ""; }
 
 IBoundControl* TQtBoundControl::Parent() const {

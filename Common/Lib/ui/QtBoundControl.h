@@ -33,6 +33,7 @@ public:
     QObject* Object() const { return FObject; }
 
     std::string Name() const override;
+    bool HasName() const override;
     std::string ClassName() const override;
     IBoundControl* Parent() const override;
     TControlKind Kind() const override;

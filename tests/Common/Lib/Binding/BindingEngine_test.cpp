@@ -366,6 +366,34 @@ TEST_F(EngineFixture, TheTicksPassVisitsOnlyMarkedBindingsInBindingOrder) {
     EXPECT_TRUE(order.empty());
 }
 
+TEST_F(EngineFixture, TheTicksPassRewritesNoUnchangedHintAndCopiesNoControlName) {
+    var.SetVarHint("Cylinders of the engine");
+    edit.Prop("Hint", K::pkString, std::string());
+    engine.Bind(var, edit, "Tag", {boReadOnly, boIntValue});
+    engine.Bind(var, edit, "Hint", {boReadOnly, boVarHint});
+    engine.ForceBindingEvents("");
+    EXPECT_EQ(std::get<std::string>(edit.Value("Hint")), "Cylinders of the engine");
+    edit.writes = 0;
+    edit.nameCopies = 0;
+    // Each value change marks both bindings; only the value is written again.
+    for (int value : {5, 6, 7}) {
+        Set(var, value);
+        engine.ProcessBindingEvents("");
+    }
+    EXPECT_EQ(edit.writes, 3);
+    EXPECT_EQ(std::get<int32_t>(edit.Value("Tag")), 7);
+    EXPECT_EQ(edit.nameCopies, 0);
+    // A new hint is written; a forced pass writes even an unchanged one.
+    var.SetVarHint("Cylinders");
+    engine.MarkBindingsForUpdate(var);
+    engine.ProcessBindingEvents("");
+    EXPECT_EQ(std::get<std::string>(edit.Value("Hint")), "Cylinders");
+    EXPECT_EQ(edit.writes, 5);
+    edit.Prop("Hint", K::pkString, std::string("set elsewhere"));
+    engine.ForceBindingEvents("");
+    EXPECT_EQ(std::get<std::string>(edit.Value("Hint")), "Cylinders");
+}
+
 TEST_F(EngineFixture, ForceBindingEventWithOneControlUpdatesItsFirstBindingOnly) {
     TByteVariable second("AppBasic:Second", "");
     engine.Bind(var, edit, "Tag", {boReadOnly, boIntValue});
