@@ -4,8 +4,9 @@
 // CPU of the process and of each of its threads comes from /proc (time on a processor). Goal:
 // the whole process under 1 % of a core on the start page and under 3 % on the map page (counters
 // process_pct against goal_pct; ui_pct is the UI thread, polling_pct the polling thread, other_pct
-// the rest; *_wakeups_per_s how often those threads woke); the benchmark fails (exit status 1) when a page misses its goal. TESK_IDLE_SECONDS shortens the measured time. It shows a real window under an X
-// server (xvfb-run -a), else on Qt's offscreen platform. Run:
+// the rest; *_wakeups_per_s how often those threads woke); the benchmark fails (exit status 1)
+// when a page misses its goal. TESK_IDLE_SECONDS shortens the measured time. It shows a real
+// window under an X server (xvfb-run -a), else on Qt's offscreen platform. Run:
 //   xvfb-run -a ./build-bench/bench/ProgramIdle_bench
 #include <benchmark/benchmark.h>
 

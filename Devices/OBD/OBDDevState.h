@@ -195,6 +195,8 @@ public:
     // Rebuilds the texts that depend on the connection and the PID maps (they change without the
     // value changing).
     void RefreshGatedTexts();
+    // Whether RefreshGatedTexts rebuilds the variable's text.
+    bool Gated(const TVariable* variable) const { return FPidOf.contains(variable); }
     void CopyExtraFromDevState() override { RefreshGatedTexts(); }
 
     // Section change flags, raised by the module around its copies.

@@ -156,7 +156,8 @@ void TUIStateOBD::CopyExtraFromDevState()
                 shown.emplace_back(v, v->Formatted());
     RefreshGatedTexts();
     for (auto& [v, text] : shown) {
-        v->UpdateFormatted();
+        // The gated texts were just rebuilt: formatting them again would double the poll's work.
+        if (!Gated(v)) v->UpdateFormatted();
         if (v->Formatted() != text) v->NotifyChange(vcInternal);
     }
     const struct {

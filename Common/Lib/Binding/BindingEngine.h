@@ -93,8 +93,8 @@ private:
     using Select = std::function<bool(const TBinding&)>;
     // Collects (and unmarks) the selected bindings under the lock, then updates them without it,
     // logging "<pass>: control <= variable" before each (a null pass logs nothing). Off the UI
-    // thread it marks them instead. markedOnly: unmarked bindings are passed over without asking
-    // select (the tick's pass walks every binding, of which few are marked).
+    // thread it marks them instead. The tick's pass does not come here: it takes the marked
+    // bindings from the mark queue and runs them through RunWork.
     void RunPass(const char* pass, const Select& select, bool firstOnly = false);
     void RunWork(const char* pass, std::vector<Work>& work);
     void Update(Work& work);

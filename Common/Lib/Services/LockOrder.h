@@ -50,7 +50,8 @@ struct TLongWait {
     int Holder = 0; // kernel thread id; 0 when not known
     std::chrono::milliseconds Waited{};
     // The holder was on the serial line (held the port's lock) when the wait began or went on it
-    // during the hold waited for: a lock held across the line's time, a fault. Other long waits come of a loaded machine's scheduling.
+    // during the hold waited for: a lock held across the line's time, a fault. Other long waits
+    // come of a loaded machine's scheduling.
     bool AcrossLine = false;
     std::string Text; // the report, the UI thread's stack included
 };
