@@ -199,12 +199,14 @@ TVariable* TCtlInOutEmulation::Var(const std::string& name) const {
 }
 
 int TCtlInOutEmulation::InputType() const {
-    TVariable* v = Var("AnalogInputType" + std::to_string(FEmulator));
+    if (!FInputTypeVar) FInputTypeVar = Var("AnalogInputType" + std::to_string(FEmulator));
+    TVariable* v = FInputTypeVar;
     return v != nullptr ? UserRead([v] { return v->IntValue(); }) : 0;
 }
 
 int TCtlInOutEmulation::EmulationType() const {
-    TVariable* v = Var("Lam" + std::to_string(FEmulator) + "EmulationType");
+    if (!FEmulationTypeVar) FEmulationTypeVar = Var("Lam" + std::to_string(FEmulator) + "EmulationType");
+    TVariable* v = FEmulationTypeVar;
     return v != nullptr ? UserRead([v] { return v->IntValue(); }) : 0;
 }
 

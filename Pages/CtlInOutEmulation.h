@@ -133,6 +133,9 @@ private:
     TDigitalDisplay* FDgDValueOut = nullptr;
     TCtlLambdaChart* FCtlLambda = nullptr;
     std::unique_ptr<TLambdaChartTarget> FTarget;
+    // Read on every tick: found once (the module's list keeps its variables for the whole run).
+    mutable TVariable* FInputTypeVar = nullptr;
+    mutable TVariable* FEmulationTypeVar = nullptr;
     QPointer<QFrame> FContents;
 };
 

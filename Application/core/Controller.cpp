@@ -89,7 +89,11 @@ TModuleTesk& TController::Tesk() const { return FLogic.Modules().Tesk(); }
 bool TController::ControllerCompatible() const { return Tesk().ModuleCompatible(); }
 bool TController::AdapterCompatible() const { return FLogic.Modules().Adapter().ModuleCompatible(); }
 bool TController::AdapterV1Compatible() const { return FLogic.Modules().AdapterV1().ModuleCompatible(); }
-bool TController::DeviceLocked() const { return UserReadInt(Tesk().UIState(), "RealDeviceIsLocked") != 0; }
+bool TController::DeviceLocked() const {
+    if (!FDeviceIsLocked) FDeviceIsLocked = Tesk().UIState().FindVariable("RealDeviceIsLocked");
+    TVariable* locked = FDeviceIsLocked;
+    return locked && UserRead([locked] { return locked->IntValue(); }) != 0;
+}
 
 void TController::PauseBeforeReopen() {
     if (FSleep)
@@ -312,8 +316,10 @@ void TController::TimerMainTimer() {
 
     if (standard && !connected) FLogic.TranslateUI();
     if (connected) {
-        // The identities the caption shows were read at this connection.
+        // The identities the caption and the checks show were read at this connection.
         FCaptionKey.reset();
+        FApplicationTypesPassed.reset();
+        FFirmwareMinimumPassed.reset();
         UpdateFormCaption(ControllerCompatible(), adapterCompatible);
         {
             FlagScope just(FJustConnectedToDevice);

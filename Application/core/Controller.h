@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tesk {
@@ -38,6 +39,7 @@ class TCustom;
 class TDataRecorder;
 class TManager;
 class TModuleTesk;
+class TVariable;
 
 // The line speeds a device can be asked for, by their codes on the wire; BR_UNKNOWN (0) for any
 // other rate.
@@ -429,6 +431,24 @@ private:
     bool FWasBluetooth = false;
     bool FJustConnectedToDevice = false;
     std::string FLastLocalBaudRate;
+    // Variables the tick reads: the controller's UI list keeps its variables for the whole run.
+    TVariable* FLocalBaudRate = nullptr;
+    mutable TVariable* FDeviceIsLocked = nullptr;
+    // What the fast-speed action's caption, hint and image were last set from; unset: set them
+    // at the next update.
+    struct TFastActionKey {
+        int Mode, Blocker;
+        unsigned Language;
+        bool operator==(const TFastActionKey&) const = default;
+    };
+    std::optional<TFastActionKey> FFastActionKey;
+    // The compatibilities (controller, adapter) for which the checks that depend only on the
+    // identities read at connect have passed; a new connection checks again.
+    using TIdentityKey = std::pair<bool, bool>;
+    std::optional<TIdentityKey> FApplicationTypesPassed;
+    std::optional<TIdentityKey> FFirmwareMinimumPassed;
+    // The inputs (update running, no port) the connection actions were last enabled for.
+    std::optional<std::pair<bool, bool>> FConnectionActionsKey;
 
     // settings files, recorder and language
     bool ExecuteFileCommand(const std::string& name);

@@ -61,8 +61,13 @@ bool TController::RunConnectionChecks(bool emptyDevice) {
     // controller still gets its own warnings and reminders.
     const bool controller = ControllerCompatible();
     const bool adapter = AdapterCompatible();
-    if (controller && !standalone && !CheckGasEcuApplicationType()) return false;
-    if (adapter && !CheckAdapterApplicationType()) return false;
+    // The types come with the identities: checked again only when a device came or went or a
+    // new connection read them.
+    if (FApplicationTypesPassed != TIdentityKey{controller, adapter}) {
+        if (controller && !standalone && !CheckGasEcuApplicationType()) return false;
+        if (adapter && !CheckAdapterApplicationType()) return false;
+        FApplicationTypesPassed = TIdentityKey{controller, adapter};
+    }
 
     const bool viewOpen = FLogic.ViewDialogOpen();
     if (emptyDevice && FManager.DeviceCompatible() && !FSemaphoreUpdateMessage && !viewOpen) CheckEmptyDevice();
@@ -143,11 +148,18 @@ void TController::CheckGasEcuOrAdapterServiceMode() {
 
 void TController::CheckIncompatibleFirmwareSoftware() {
     if (FIncompatibleFirmSoftWarningShown || FSemaphoreSessionWarning) return;
+    // The minimums come with the identities: a pass holds until a device comes or goes or a new
+    // connection reads them again.
+    const TIdentityKey key{ControllerCompatible(), AdapterCompatible()};
+    if (FFirmwareMinimumPassed == key) return;
     std::string controllerRequired, adapterRequired, program;
     const bool controller = Tesk().IncompatibleFirmwareSoftware(controllerRequired, program);
     const bool adapter = FLogic.Modules().Adapter().IncompatibleFirmwareSoftware(adapterRequired, program);
     const std::string text = IncompatibleFirmwareText(controller, controllerRequired, adapter, adapterRequired);
-    if (text.empty()) return;
+    if (text.empty()) {
+        FFirmwareMinimumPassed = key;
+        return;
+    }
     {
         Semaphore shown(FSemaphoreSessionWarning);
         FCommon.WarningMessage(text);

@@ -144,6 +144,9 @@ bool TController::RefusedDuringUpdate() {
 
 void TController::UpdateConnectionActions(bool noComPorts) {
     const bool updating = FLogic.Modules().Bootloader().UpdateInProgress();
+    // Asked on every tick; the states are the controller's alone to set.
+    if (FConnectionActionsKey == std::pair{updating, noComPorts}) return;
+    FConnectionActionsKey = std::pair{updating, noComPorts};
     FActions.SetEnabled("ActDeviceConnect", !updating);
     FActions.SetEnabled("ActDevicePort", !updating);
     FActions.SetEnabled("ActDeviceOffLine", !noComPorts && !updating);
@@ -435,25 +438,38 @@ void TController::ClearFastBaudRateBlockers() { FFastBaudRateBlocker = {}; }
 
 void TController::UpdateFastCommunicationAction() {
     const TComBaudRate rate = FManager.ComPort().BaudRate();
+    if (!FLocalBaudRate) FLocalBaudRate = Tesk().UIState().FindVariable("LocalBaudRate");
     // The polling thread writes it too (standard values at connect): compared under the lock.
-    if (TVariable* local = Tesk().UIState().FindVariable("LocalBaudRate"))
-        ProgramWrite(*local, [rate](TVariable& v) {
+    if (FLocalBaudRate)
+        ProgramWrite(*FLocalBaudRate, [rate](TVariable& v) {
             if (v.IntValue() != rate) v.SetIntValue(rate);
         });
+    enum { kFastNow, kFastOffered, kFastUnavailable };
+    int mode = kFastNow, blocker = -1;
+    if (rate == FManager.BaudRateSafeDefault()) {
+        mode = CanPerformFastCommunication() || FManager.BootloaderMode() ? kFastOffered : kFastUnavailable;
+        if (mode == kFastUnavailable)
+            for (int i : {0, 1, 2})
+                if (blocker < 0 && FFastBaudRateBlocker[static_cast<size_t>(i)]) blocker = i;
+    }
+    // The tick asks every 50 ms: the texts are made again only when what they say changed.
+    const TFastActionKey key{mode, blocker, TranslationGeneration()};
+    if (FFastActionKey == key) return;
+    FFastActionKey = key;
     const char* name = "ActDeviceFastCommunication";
     const std::string hint = _("Change communication speed");
-    if (rate != FManager.BaudRateSafeDefault()) {
+    if (mode == kFastNow) {
         FActions.SetImageIndex(name, -1);
         FActions.SetCaption(name, "->" + _("STANDARD"));
         FActions.SetHint(name, hint);
-    } else if (CanPerformFastCommunication() || FManager.BootloaderMode()) {
+    } else if (mode == kFastOffered) {
         FActions.SetImageIndex(name, -1);
         FActions.SetCaption(name, "->" + _("FAST"));
         FActions.SetHint(name, hint);
     } else {
         FActions.SetImageIndex(name, kFastUnavailableImage);
         FActions.SetCaption(name, "FAST");
-        FActions.SetHint(name, hint + " - " + _("unavailable:") + " " + PrepareWarningHintForFastCommunication());
+        FActions.SetHint(name, hint + " - " + _("unavailable:") + " " + FastBaudRateBlockerText(blocker));
     }
 }
 

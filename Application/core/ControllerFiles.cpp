@@ -550,6 +550,7 @@ void TController::LanguageChange(const std::string& lang, bool updateControls) {
 
 void TController::TranslateUI() {
     FCaptionKey.reset();
+    FFastActionKey.reset();
     const std::string code = FCommon.GetLanguageShort();
     for (const auto& [action, c] : kLanguageCodes) FActions.SetChecked(action, code == c);
     if (TGlobalUIState* state = FLogic.Base().UIState()) {

@@ -177,10 +177,10 @@ std::string DeviceLockedHint(int portNumber) {
 }
 
 bool TPortTexts::Update(const TPortTextsInput& in) {
-    std::string language = TranslationLanguage();
-    if (FInput == in && language == FLanguage) return false;
+    const unsigned language = TranslationGeneration();
+    if (FInput == in && FLanguage == language) return false;
     FInput = in;
-    FLanguage = std::move(language);
+    FLanguage = language;
     std::string caption = PortCaption(in.noComPorts, in.portNumber, in.deviceCompatible, in.portNameExists);
     std::string connected = in.deviceCompatible ? DeviceConnectedText(in.portNumber) : std::string();
     std::string hint = DeviceLockedHint(in.portNumber);

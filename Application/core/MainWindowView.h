@@ -175,7 +175,7 @@ public:
 
 private:
     std::optional<TPortTextsInput> FInput;
-    std::string FLanguage;
+    std::optional<unsigned> FLanguage;
     std::string FCaption, FConnected, FLockedHint;
 };
 // "EBindingError : 2 (+1)  Raise : 0"; empty while both counters are 0 (the button stays hidden).

@@ -507,7 +507,8 @@ void TFormMainTeskKova::DeviceListPorts(const std::vector<std::string>& paths, c
 
 void TFormMainTeskKova::ShowWaitStatusPanel(bool showPanel, const std::string& waitMsg, const TWaitStatusFlags& flags) {
     const TWaitStatus status = WaitStatusText(showPanel, waitMsg, flags);
-    const bool active = QApplication::activeModalWidget() == nullptr &&
+    // Which window is active matters only for a text to show (the tick asks every 50 ms).
+    const bool active = !status.Text.empty() && QApplication::activeModalWidget() == nullptr &&
                         (QApplication::activeWindow() == this || QApplication::activeWindow() == nullptr);
     if (FWaitPanel->Show(status, WaitPanelVisible(showPanel, status.Text, active))) FNotebook->repaint();
 }

@@ -36,7 +36,7 @@ bool TWaitStatusPanel::Show(const TWaitStatus& status, bool visible) {
         raise();
         show();
         repaint();
-    } else {
+    } else if (!isHidden()) {
         hide();
     }
     return wasVisible || isVisible();

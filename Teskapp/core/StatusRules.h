@@ -174,6 +174,8 @@ class TWarningBlinker {
 public:
     using TClock = std::function<std::chrono::steady_clock::time_point()>;
     explicit TWarningBlinker(TClock clock = std::chrono::steady_clock::now);
+    // Whether the next Check may advance the glyphs: until then their inputs need not be gathered.
+    bool Due() const { return FClock() > FNext; }
     // Advances the glyphs when due; true when a glyph changed.
     bool Check(const TGlyphInputs& obd, const TGlyphInputs& diagnostic);
     int Tag(TWarningButton button) const { return FTag[button]; }

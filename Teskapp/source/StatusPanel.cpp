@@ -379,6 +379,8 @@ void TCtlStatusPanel::UpdateWarnings() {
 }
 
 void TCtlStatusPanel::CheckErrorsWarning() {
+    // Asked on every tick, but the glyphs change at most every 700 ms.
+    if (!FBlinker.Due()) return;
     const TPanelContext c = Context();
     const TGlyphInputs obd{FOBDTroubleCodes, FWarnings.FlashingOBD, c.OffLine, c.PageActive, c.ActivePageCaption};
     const TGlyphInputs diagnostic{FStoredErrors, FWarnings.FlashingErrors, c.OffLine, c.PageActive,

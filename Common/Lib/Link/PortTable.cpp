@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tesk {
@@ -193,43 +194,97 @@ bool IsBluetoothDevicePath(const std::string& path) {
     return !ec && StartsWith(target.filename().string(), "rfcomm");
 }
 
-std::vector<TPortTable::Found> TPortTable::Scan(bool withNames) const {
-    std::vector<Found> found;
+namespace {
+
+std::string CanonicalOf(const std::string& path) {
     std::error_code ec;
-    std::vector<std::string> names;
+    fs::path canonical = fs::weakly_canonical(path, ec);
+    return ec ? std::string() : canonical.string();
+}
+
+bool BluetoothName(const std::string& path, const std::string& canonical) {
+    return StartsWith(fs::path(path).filename().string(), "rfcomm") ||
+           StartsWith(fs::path(canonical).filename().string(), "rfcomm");
+}
+
+} // namespace
+
+std::vector<TPortTable::Found> TPortTable::Scan(bool withNames) {
+    const auto stampOf = [](const std::string& path, bool follow) {
+        struct stat st {};
+        if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return Stamp{};
+        const auto nanos = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+        return Stamp{static_cast<unsigned long long>(st.st_ino), static_cast<unsigned long long>(st.st_size),
+                     nanos(st.st_mtim), nanos(st.st_ctim)};
+    };
+    const Stamp byId = stampOf(FOptions.DevRoot + "/serial/by-id", true);
+    std::map<std::string, Known> present; // sorted by name
+    std::error_code ec;
     for (const auto& entry : fs::directory_iterator(FOptions.SysfsRoot + "/class/tty", ec)) {
         std::string name = entry.path().filename().string();
-        if (StartsWith(name, "ttyS")) {
+        const bool uart = StartsWith(name, "ttyS");
+        if (!uart && !StartsWith(name, "ttyUSB") && !StartsWith(name, "ttyACM") && !StartsWith(name, "rfcomm")) continue;
+        const Stamp stamp = stampOf(entry.path().string(), false);
+        Known k;
+        if (auto it = FKnownEntries.find(name); it != FKnownEntries.end() && stamp != Stamp{} && it->second.Entry == stamp)
+            k = std::move(it->second);
+        else {
+            k.Entry = stamp;
             // The kernel makes ttyS0..31 whether or not the hardware is there; a real one has a
             // known UART type.
-            std::string type = ReadFirstLine(entry.path() / "type");
-            if (type.empty() || type == "0") continue;
-        } else if (!StartsWith(name, "ttyUSB") && !StartsWith(name, "ttyACM") && !StartsWith(name, "rfcomm")) {
-            continue;
+            const std::string type = uart ? ReadFirstLine(entry.path() / "type") : std::string();
+            k.Listed = !uart || (!type.empty() && type != "0");
+            if (k.Listed) k.Dev = ReadFirstLine(entry.path() / "dev");
         }
-        names.push_back(name);
+        const std::string path = FOptions.DevRoot + "/" + name;
+        if (k.Listed && (!k.Resolved || k.ById != byId)) {
+            k.Identity = ByIdLinkOf(path);
+            if (k.Identity.empty()) k.Identity = path;
+            k.Canonical = CanonicalOf(path);
+            k.ById = byId;
+            k.Resolved = true;
+        }
+        const Stamp udev =
+            k.Listed && withNames && !k.Dev.empty() ? stampOf(FOptions.UdevDataDir + "/c" + k.Dev, true) : Stamp{};
+        if (k.Listed && withNames && (!k.Named || k.Udev != udev || k.Language != TranslationGeneration())) {
+            k.FriendlyName = FriendlyNameOf(name);
+            k.Udev = udev;
+            k.Language = TranslationGeneration();
+            k.Named = true;
+        }
+        present[name] = std::move(k);
     }
-    std::sort(names.begin(), names.end());
-    for (const auto& name : names) {
-        Found f;
-        f.Path = FOptions.DevRoot + "/" + name;
-        f.Identity = ByIdLinkOf(f.Path);
-        if (f.Identity.empty()) f.Identity = f.Path;
-        if (withNames) f.FriendlyName = FriendlyNameOf(name);
-        found.push_back(std::move(f));
+    FKnownEntries = std::move(present);
+
+    std::vector<Found> found;
+    std::vector<const std::string*> canonicals; // of the devices found
+    for (const auto& [name, k] : FKnownEntries) {
+        if (!k.Listed) continue;
+        const std::string path = FOptions.DevRoot + "/" + name;
+        found.push_back(Found{path, k.Identity, withNames ? k.FriendlyName : std::string(), false,
+                              BluetoothName(path, k.Canonical)});
+        canonicals.push_back(&k.Canonical);
     }
     // An extra path may be another name of a device found above (its by-id link, a udev
     // symlink): that device is listed once, under one number.
-    auto sameDevice = [](const std::string& a, const std::string& b) {
-        if (a == b) return true;
-        std::error_code ea, eb;
-        fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
-        return !ea && !eb && ca == cb;
-    };
+    std::map<std::string, Known> extras;
     for (const auto& path : FExtraPaths) {
-        bool known = std::any_of(found.begin(), found.end(), [&](const Found& f) { return sameDevice(f.Path, path); });
-        if (!known && !path.empty()) found.push_back(Found{path, path, {}, true});
+        if (path.empty()) continue;
+        const Stamp stamp = stampOf(path, false);
+        Known k;
+        if (auto it = FKnownExtras.find(path); it != FKnownExtras.end() && stamp != Stamp{} && it->second.Entry == stamp)
+            k = it->second;
+        else {
+            k.Entry = stamp;
+            k.Canonical = CanonicalOf(path);
+        }
+        bool known = false;
+        for (size_t i = 0; i < canonicals.size() && !known; ++i)
+            known = found[i].Path == path || (!canonicals[i]->empty() && *canonicals[i] == k.Canonical);
+        if (!known) found.push_back(Found{path, path, {}, true, BluetoothName(path, k.Canonical)});
+        extras[path] = std::move(k);
     }
+    FKnownExtras = std::move(extras);
     return found;
 }
 
@@ -264,7 +319,7 @@ std::vector<TSerialPortInfo> TPortTable::Refresh(bool withNames) {
         }
         taken.insert(number);
         ports.push_back(TSerialPortInfo{number, Format("COM%d", {number}), f.Path, f.FriendlyName, f.Identity, f.Extra,
-                                        IsBluetoothDevicePath(f.Path)});
+                                        f.Bluetooth});
     }
     std::sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) { return a.Number < b.Number; });
     FPorts = ports;

@@ -90,8 +90,32 @@ private:
         std::string Identity;
         std::string FriendlyName;
         bool Extra = false;
+        bool Bluetooth = false;
     };
-    std::vector<Found> Scan(bool withNames) const;
+    // A file's inode, size and change times; zero when it is missing.
+    struct Stamp {
+        unsigned long long Inode = 0, Size = 0;
+        long long Modified = 0, Changed = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    // What a tty entry or an extra path was last found to be, kept while its stamp stays: the
+    // list is scanned every 2 s and a device's links, names and files do not change while it is
+    // plugged in. The identity follows the by-id folder and the name udev's data file, which
+    // may come a moment after the device, and the language.
+    struct Known {
+        Stamp Entry;
+        bool Listed = false;
+        std::string Dev; // the device numbers, "major:minor"
+        Stamp ById;
+        bool Resolved = false;
+        std::string Identity;
+        std::string Canonical; // empty when it could not be resolved
+        Stamp Udev;
+        unsigned Language = 0;
+        bool Named = false;
+        std::string FriendlyName;
+    };
+    std::vector<Found> Scan(bool withNames);
     std::string ByIdLinkOf(const std::string& path) const;
     std::string FriendlyNameOf(const std::string& ttyName) const;
 
@@ -102,6 +126,8 @@ private:
     std::map<int, std::string> FNumbers; // number -> identity
     bool FLoaded = false;
     std::vector<TSerialPortInfo> FPorts;
+    std::map<std::string, Known> FKnownEntries; // by tty name
+    std::map<std::string, Known> FKnownExtras;  // by path
 };
 
 // Whether the device path (or the device a link points at) is an RFCOMM Bluetooth serial link.

@@ -3,6 +3,7 @@
 
 #include "Services/Resources.h"
 
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,11 @@ struct TranslationState {
 TranslationState& State() {
     static TranslationState state;
     return state;
+}
+
+std::atomic<unsigned>& Generation() {
+    static std::atomic<unsigned> generation{0};
+    return generation;
 }
 
 void BindDomain(const char* domain, const char* dir) {
@@ -64,6 +70,7 @@ void SetCatalogueDir(const std::string& dir) {
     TranslationState& s = State();
     std::lock_guard guard(s.lock);
     s.catalogueDir = dir;
+    ++Generation();
     BindDomain(kTextDomainProgram, dir.c_str());
     BindDomain(kTextDomainHints, dir.c_str());
 }
@@ -107,7 +114,10 @@ void SetTranslationLanguage(const std::string& code) {
     ++_nl_msg_cat_cntr;
     s.language = code;
     s.languageSet = true;
+    ++Generation();
 }
+
+unsigned TranslationGeneration() { return Generation().load(std::memory_order_relaxed); }
 
 std::string TranslationLanguage() {
     {

@@ -29,6 +29,9 @@ void SetDefaultTextDomain(const std::string& domain);
 void SetTranslationLanguage(const std::string& code);
 // The language in use: the last one switched to, else the one the environment asks for.
 std::string TranslationLanguage();
+// Counts the switches of language and catalogue folder: a text kept translated is made again
+// once this differs from the count it was made at.
+unsigned TranslationGeneration();
 // The language the user's environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), without
 // codeset or modifier; empty for the "C" and "POSIX" locales.
 std::string DetectSystemLanguage();

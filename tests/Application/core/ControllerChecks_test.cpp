@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace tesk {
 namespace {
@@ -132,6 +133,32 @@ TEST(ControllerChecks, serviceAndFirmwareWarningsComeOncePerConnection) {
         on.rig.manager.SetRefreshCommunicationRequired(true);
         on.rig.Tick();
         EXPECT_EQ(on.rig.ui.boxes.size(), 2u);
+    }
+}
+
+// The checks of the identities pass once per connection; a reconnect that reads another
+// identity is checked again.
+TEST(ControllerChecks, aReconnectToAnotherFirmwareIsCheckedAgain) {
+    struct Case {
+        std::function<void(sim::Simulator&)> change;
+        std::string text;
+    } cases[] = {
+        {[](sim::Simulator& s) { s.Controller().identity.minSoftVersion = {9, 1, 0, 0}; },
+         IncompatibleFirmwareText(true, "9.1.0.0", false, "")},
+        {[](sim::Simulator& s) { s.Controller().identity.applicationType = 9; },
+         "* Newer version of PC software is required for this Gas ECU type."},
+    };
+    for (const Case& c : cases) {
+        Connected on('K');
+        on.rig.Tick();
+        on.rig.Tick();
+        ASSERT_TRUE(on.rig.ui.boxes.empty());
+        on.rig.sim.Locked(c.change);
+        std::thread([&] { on.rig.manager.InitCommunication(false); }).join();
+        ASSERT_TRUE(on.rig.manager.DeviceCompatible());
+        on.rig.Tick();
+        ASSERT_EQ(on.rig.ui.boxes.size(), 1u);
+        EXPECT_EQ(on.rig.ui.boxes[0].text.rfind(c.text, 0), 0u) << on.rig.ui.boxes[0].text;
     }
 }
 

@@ -3,8 +3,10 @@
 // and their blockers, and the device lock.
 #include "ControllerRig.h"
 #include "RunningWorker.h"
+#include "TestPaths.h"
 
 #include "Services/Common.h"
+#include "Services/Translation.h"
 #include "Simulator/SimTesk.h"
 
 #include <gtest/gtest.h>
@@ -481,6 +483,36 @@ TEST(Controller, AReconnectOnThePollingThreadHandsTheBlockersClearToTheUITick) {
     EXPECT_TRUE(rig.controller->FastBaudRateBlockers()[0]);
     rig.Tick();
     EXPECT_FALSE(rig.controller->FastBaudRateBlockers()[0]);
+}
+
+// The tick makes the fast command's texts only when what they say changed: a language switch and
+// a port change that leaves another blocker still show at the next tick.
+TEST(Controller, TheFastCommandFollowsTheLanguageAndItsBlockers) {
+    SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+    ControllerRig rig("/nonexistent/rfcomm0");
+    rig.sim.Locked([](sim::Simulator& s) { s.Controller().identity.release = 'E'; });
+    rig.Start();
+    rig.Tick();
+    const auto& fast = rig.controller->Actions().Get("ActDeviceFastCommunication");
+    const std::string english =
+        "Change communication speed - unavailable: Fast connection over Bluetooth port is not supported";
+    ASSERT_EQ(fast.Hint, english);
+    SetTranslationLanguage("it");
+    rig.Tick();
+    EXPECT_EQ(fast.Hint, "Cambia velocità di comunicazione - non disponibile: "
+                         "La connessione veloce tramite porta Bluetooth non è supportata");
+    SetTranslationLanguage("en");
+    rig.Tick();
+    EXPECT_EQ(fast.Hint, english);
+
+    // The same device over a cable: only its firmware holds the fast speed back now.
+    rig.table->AddExtraPath("/nonexistent/ttyUSB9");
+    rig.table->Refresh(false);
+    rig.controller->ActDeviceChangePortExecute(static_cast<uint8_t>(rig.table->NumberOf("/nonexistent/ttyUSB9")));
+    ASSERT_TRUE(rig.manager.DeviceCompatible());
+    rig.Tick();
+    EXPECT_EQ(fast.Caption, "FAST");
+    EXPECT_EQ(fast.Hint, "Change communication speed - unavailable: Available from version: 4.0F");
 }
 
 TEST(Controller, ConnectWithOffLineControllerDataAsksToSave) {

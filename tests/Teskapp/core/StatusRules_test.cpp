@@ -160,9 +160,12 @@ TEST(StatusRules, BlinkerAlternatesEvery700msOnItsClock) {
     EXPECT_TRUE(blinker.Check(idle, blinking));
     EXPECT_EQ(blinker.Tag(wbDiagnostic), kImageDiagnosticCodes);
     now += 700ms;
+    EXPECT_FALSE(blinker.Due());
     EXPECT_FALSE(blinker.Check(idle, blinking)) << "due only once the deadline is passed";
     now += 1ms;
+    EXPECT_TRUE(blinker.Due());
     EXPECT_TRUE(blinker.Check(idle, blinking));
+    EXPECT_FALSE(blinker.Due());
     EXPECT_EQ(blinker.Tag(wbDiagnostic), kImageDiagnosticCodesWarning);
     EXPECT_EQ(blinker.Tag(wbOBD), 0);
     // Far in the future (a 32-bit millisecond count would have wrapped): still blinking.

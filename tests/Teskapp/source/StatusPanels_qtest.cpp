@@ -208,8 +208,19 @@ private slots:
         panel->CheckErrorsWarning();
         QCOMPARE(button->Glyph(), kImageDiagnosticCodes);
         Save(*panel, "warning_plain");
-        now += std::chrono::milliseconds(701);
+        // Between two changes the tick's checks do not gather what the glyphs depend on.
+        int contextReads = 0;
+        panel->SetContextSource([this, &contextReads] {
+            ++contextReads;
+            return context;
+        });
+        now += std::chrono::milliseconds(350);
         panel->CheckErrorsWarning();
+        QCOMPARE(contextReads, 0);
+        QCOMPARE(button->Glyph(), kImageDiagnosticCodes);
+        now += std::chrono::milliseconds(351);
+        panel->CheckErrorsWarning();
+        QCOMPARE(contextReads, 1);
         QCOMPARE(button->Glyph(), kImageDiagnosticCodesWarning);
         Save(*panel, "warning_blink");
         int clicks = 0;

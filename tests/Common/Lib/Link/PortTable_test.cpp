@@ -184,6 +184,41 @@ TEST_F(FakeSystem, extraPathNamingAFoundDevice_isListedOnceUnderOneNumber) {
     EXPECT_EQ(content, "[Ports]\nCOM1=" + link + "\n");
 }
 
+// The table is asked every 2 s and keeps what it found of each device; a device that came, went,
+// was replaced under the same name, got its udev names or its by-id link later is listed as it is
+// now.
+TEST_F(FakeSystem, aKeptTableListsDevicesAsTheyAreNow) {
+    TPortTable table = Table();
+    AddTty("ttyUSB0", "188:0", "devices/usb1/1-1/1-1:1.0/ttyUSB0");
+    AddUsbStrings("devices/usb1/1-1", "FTDI", "FT232R USB UART");
+    AddTty("ttyS1", "4:65", "", "0");
+    EXPECT_EQ(Texts(table.Refresh()), std::vector<std::string>{"COM1 ttyUSB0 [FTDI FT232R USB UART]"});
+
+    WriteFile(root / "udev/c188:0", "E:ID_VENDOR_FROM_DATABASE=Future Technology Devices\nE:ID_MODEL=FT232R");
+    EXPECT_EQ(Texts(table.Refresh()), std::vector<std::string>{"COM1 ttyUSB0 [Future Technology Devices FT232R]"});
+    EXPECT_EQ(Texts(table.Refresh(false)), std::vector<std::string>{"COM1 ttyUSB0 []"});
+
+    LinkById("usb-FTDI_FT232R-if00-port0", "ttyUSB0");
+    EXPECT_EQ(table.Refresh(false)[0].Identity, (root / "dev/serial/by-id/usb-FTDI_FT232R-if00-port0").string());
+
+    // Another device under the same name: its own strings, no udev data, no link.
+    RemoveTty("ttyUSB0");
+    fs::remove(root / "udev/c188:0");
+    fs::remove(root / "dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+    EXPECT_TRUE(table.Refresh().empty());
+    AddTty("ttyUSB0", "188:0", "devices/usb1/1-2/1-2:1.0/ttyUSB0");
+    AddUsbStrings("devices/usb1/1-2", "Prolific", "PL2303");
+    const auto ports = table.Refresh();
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].FriendlyName, "Prolific PL2303");
+    EXPECT_EQ(ports[0].Identity, Dev("ttyUSB0"));
+
+    // The serial port that had no UART behind it gets one.
+    RemoveTty("ttyS1");
+    AddTty("ttyS1", "4:65", "", "4");
+    EXPECT_EQ(Texts(table.Refresh()).back(), "COM2 ttyS1 [Serial port]");
+}
+
 TEST_F(FakeSystem, store_sortsByNumberAndIgnoresWhatItDoesNotKnow) {
     WriteFile(storeFile, "[Other]\nCOM5=/dev/ttyUSB0\n[Ports]\nCOM10=" + Dev("ttyUSB0") + "\nCOM2=" + Dev("ttyUSB1") +
                              "\nLPT1=" + Dev("ttyUSB2") + "\nCOMx=/dev/x\nCOM1=" + Dev("ttyACM0") + "\nCOM300=/dev/y\ngarbage");
