@@ -97,7 +97,8 @@ TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic
     sources.Bootloader = &setup.Bootloader();
     sources.DeviceIsLocked = setup.Tesk().UIState().FindVariable("RealDeviceIsLocked");
     sources.ConnectionDialogOpen = [&logic] { return logic.SearchPortInProgress(); };
-    sources.UpdateAdvice = [&controller] { return controller.Actions().Get("ActDeviceUpdate").Hint; };
+    // Read on every tick; the controller's actions stay where they are for the whole run.
+    sources.UpdateAdvice = [&update = controller.Actions().Get("ActDeviceUpdate")] { return update.Hint; };
     status.SetStatusSource([sources] { return ReadStatusFlags(sources); });
     status.SetContextSource([&manager, &logic, &setup] {
         TPanelContext c;
