@@ -515,8 +515,9 @@ void TFormMainTeskKova::ShowWaitStatusPanel(bool showPanel, const std::string& w
 
 void TFormMainTeskKova::ShowBindingErrors(int errors, int exceptions, bool raise) {
     const std::string caption = BindingErrorsCaption(errors, exceptions, raise);
-    FBtnDebugBindingErrors->setVisible(!caption.empty());
-    FBtnDebugBindingErrors->setText(Q(caption));
+    // Asked on every tick: the button is touched only when what it shows changed.
+    if (FBtnDebugBindingErrors->isHidden() != caption.empty()) FBtnDebugBindingErrors->setVisible(!caption.empty());
+    if (const QString text = Q(caption); FBtnDebugBindingErrors->text() != text) FBtnDebugBindingErrors->setText(text);
 }
 
 void TFormMainTeskKova::PrepareForSleep(bool start) {
