@@ -6,6 +6,8 @@
 #include "Teskapp/core/StatusRules.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace tesk {
 
@@ -241,6 +243,15 @@ TValueLook ReadingValueLook(const TReadingsColorSchema& schema, std::optional<TR
 }
 
 TReadingsColor InjectionBarTextColor(bool deviceConnected) { return deviceConnected ? kBlack : kStaleValueFontColor; }
+
+TInjectionBarLook InjectionBarLook(double value, double maximum, int width) {
+    char text[64];
+    // Locale-free, as the painter printed it ("%.02f"); "nan" and "inf" as printf writes them.
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    const std::string printed = end.ec == std::errc() ? std::string(text, end.ptr) : std::string();
+    const double share = std::isfinite(value) && maximum > 0 ? std::clamp(value / maximum, 0.0, 1.0) : 0.0;
+    return {printed, static_cast<int>(std::lround(share * std::max(width, 0)))};
+}
 
 size_t DescriptionReadingIndex(size_t cell, size_t readings, size_t cells) {
     if (readings == 0 || cells == 0) return 0;

@@ -159,6 +159,15 @@ TValueLook ReadingValueLook(const TReadingsColorSchema& schema, std::optional<TR
                             bool deviceConnected);
 // The time printed inside an injection bar: black while live, the stale grey off-line.
 TReadingsColor InjectionBarTextColor(bool deviceConnected);
+// What an injection bar of this width shows of a time: the time printed with two decimals and
+// the filled pixels (the time's share of the maximum; none for a time that is not a number). A
+// new time that shows alike needs no repaint.
+struct TInjectionBarLook {
+    std::string Text;
+    int Filled = 0;
+    bool operator==(const TInjectionBarLook&) const = default;
+};
+TInjectionBarLook InjectionBarLook(double value, double maximum, int width);
 
 // Description cell i of cells takes its hint from this reading; always a reading of the group.
 size_t DescriptionReadingIndex(size_t cell, size_t readings, size_t cells);

@@ -175,7 +175,10 @@ void TCtlFeaturesPanel::PrepareFeaturesPanel(const std::vector<TVariable*>& vari
                 hint = change.Variable->VarHint();
             }
             info->SetChecked(on);
-            info->Button()->setToolTip(Q(FeatureButtonHint(hint, on)));
+            // Every section the worker copies marks these: an unchanged hint is not set again
+            // (setting it sends the button a change event each time).
+            if (const QString tip = Q(FeatureButtonHint(hint, on)); info->Button()->toolTip() != tip)
+                info->Button()->setToolTip(tip);
         });
     }
 }

@@ -1,5 +1,7 @@
 #include "Teskapp/InjectionBar.h"
 
+#include "Teskapp/core/ReadingsRules.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 namespace tesk {
 
 TInjectionBar::TInjectionBar(QWidget* parent) : QWidget(parent) {
+    // It paints every pixel of its rectangle: its parent need not paint under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QFont f = font();
     f.setBold(true);
     setFont(f);
@@ -16,8 +20,9 @@ TInjectionBar::TInjectionBar(QWidget* parent) : QWidget(parent) {
 
 void TInjectionBar::SetValue(double value) {
     if (value == FValue) return;
+    const bool same = InjectionBarLook(value, FMaximum, width()) == InjectionBarLook(FValue, FMaximum, width());
     FValue = value;
-    update();
+    if (!same) update();
 }
 
 void TInjectionBar::SetColor(const QColor& color) {
@@ -45,11 +50,10 @@ void TInjectionBar::paintEvent(QPaintEvent*) {
     back.setAlpha(102); // 40 % of the bar's colour
     p.fillRect(r, Qt::white);
     p.fillRect(r, back);
-    const double share = std::isfinite(FValue) ? std::clamp(FValue / FMaximum, 0.0, 1.0) : 0.0;
-    const int filled = static_cast<int>(std::lround(share * r.width()));
-    if (filled > 0) p.fillRect(QRect(r.left(), r.top(), filled, r.height()), FColor);
+    const TInjectionBarLook look = InjectionBarLook(FValue, FMaximum, r.width());
+    if (look.Filled > 0) p.fillRect(QRect(r.left(), r.top(), look.Filled, r.height()), FColor);
     p.setPen(FTextColor);
-    p.drawText(r, Qt::AlignCenter, QString::asprintf("%.02f", FValue));
+    p.drawText(r, Qt::AlignCenter, QString::fromStdString(look.Text));
 }
 
 } // namespace tesk

@@ -223,7 +223,13 @@ TVariableChangeEvent ShowValue(QLabel* label, const TReadingsGroup& group) {
 // A cell painted by its variable's colour, else by the fallback.
 TVariableChangeEvent PaintCell(QWidget* cell, TReadingsColor fallback) {
     return [cell, fallback](const TVariableChange& c) {
-        PaintBackground(cell, ReadReading(*c.Variable).Color.value_or(fallback));
+        // The colour alone: the value's text is not needed here.
+        std::optional<TReadingsColor> color;
+        {
+            TVariablesLockGuard lock(VariablesLock());
+            color = ReadingColor(*c.Variable);
+        }
+        PaintBackground(cell, color.value_or(fallback));
     };
 }
 

@@ -146,7 +146,7 @@ void TBinding::ApplyUpdate(const TVariableSnapshot& s) {
     }
     if (FOptions.Contains(boDisabledItem) && s.AllFF &&
         (IntegerUpdate(FUpdate) || (FUpdate == TUpdate::EnumBool && FKind == TPropertyKind::pkInteger))) {
-        FControl->SetProperty(FProperty, int32_t{0});
+        WriteProperty(int32_t{0});
         return;
     }
     TPropertyValue value;
@@ -164,11 +164,18 @@ void TBinding::ApplyUpdate(const TVariableSnapshot& s) {
     case TUpdate::Text: value = s.Text; break;
     default: return;
     }
-    FControl->SetProperty(FProperty, value);
+    WriteProperty(value);
     if (FUpdate == TUpdate::Text && DescriptiveText(FTextSource)) {
         FShownText = s.Text;
         FTextShown = true;
     }
+}
+
+void TBinding::WriteProperty(const TPropertyValue& value) {
+    // A control given the value it already shows still sends change events and often repaints:
+    // a value that changed on the device but not as shown costs nothing.
+    if (FControl->HoldsValue(FProperty, value)) return;
+    FControl->SetProperty(FProperty, value);
 }
 
 void TBinding::UpdateControl(const TVariableSnapshot* snapshot) {
@@ -290,41 +297,36 @@ void TDoubleArrayBinding::WriteIndex(int32_t index) {
     UserSetDoubleValue(*Variable(), value);
 }
 
+uint32_t TMarkQueue::SlotOf(const std::string& category) {
+    std::lock_guard guard(FLock);
+    for (size_t i = 0; i < FSlots.size(); ++i)
+        if (FSlots[i].Category == category) return static_cast<uint32_t>(i);
+    FSlots.push_back({category, {}});
+    return static_cast<uint32_t>(FSlots.size() - 1);
+}
+
 void TMarkQueue::Push(TBinding& binding) {
     std::lock_guard guard(FLock);
     if (binding.FQueued) return;
     binding.FQueued = true;
-    FNew.push_back(&binding);
+    FSlots[binding.FQueueSlot].Waiting.push_back(&binding);
 }
 
 void TMarkQueue::Forget(TBinding& binding) {
     std::lock_guard guard(FLock);
     if (!binding.FQueued) return;
-    std::erase(FNew, &binding);
-    if (auto waiting = FWaiting.find(binding.Category()); waiting != FWaiting.end()) std::erase(waiting->second, &binding);
+    std::erase(FSlots[binding.FQueueSlot].Waiting, &binding);
 }
 
-std::vector<TBinding*> TMarkQueue::Take(const std::function<bool(const std::string& category)>& wanted) {
+void TMarkQueue::Take(const std::function<bool(const std::string& category)>& wanted, std::vector<TBinding*>& taken) {
+    taken.clear();
     std::lock_guard guard(FLock);
-    for (TBinding* b : FNew) FWaiting[b->Category()].push_back(b);
-    FNew.clear();
-    std::vector<TBinding*> taken;
-    for (auto it = FWaiting.begin(); it != FWaiting.end();) {
-        if (it->second.empty()) {
-            it = FWaiting.erase(it);
-            continue;
-        }
-        if (!wanted(it->first)) {
-            ++it;
-            continue;
-        }
-        for (TBinding* b : it->second) {
-            b->FQueued = false;
-            taken.push_back(b);
-        }
-        it = FWaiting.erase(it);
+    for (TSlot& slot : FSlots) {
+        if (slot.Waiting.empty() || !wanted(slot.Category)) continue;
+        for (TBinding* b : slot.Waiting) b->FQueued = false;
+        taken.insert(taken.end(), slot.Waiting.begin(), slot.Waiting.end());
+        slot.Waiting.clear();
     }
-    return taken;
 }
 
 TBinding::~TBinding() {

@@ -75,22 +75,29 @@ struct TVariableSnapshot {
 class TBinding;
 
 // The engine's bindings marked since its tick last looked, so that the tick visits the marked ones
-// rather than every binding. Those the tick leaves marked (their page is not shown) wait by
-// category. A leaf lock: nothing else is taken while it is held.
+// rather than every binding. They wait in their category's list until a tick takes that
+// category (those of a page not shown wait on). The lists stay between ticks: a tick allocates
+// nothing. A leaf lock: nothing else is taken while it is held.
 class TMarkQueue {
 public:
+    // The list a category's bindings wait in (made on first use); the engine gives it to the
+    // binding before the binding can be marked.
+    uint32_t SlotOf(const std::string& category);
     // A binding just marked (its mark went from clear to set); kept once however often it is marked.
     void Push(TBinding& binding);
     // A binding going away.
     void Forget(TBinding& binding);
-    // Takes the waiting bindings of every category that wanted() accepts (called with the queue's
-    // lock held: it must take no lock); the others keep waiting.
-    std::vector<TBinding*> Take(const std::function<bool(const std::string& category)>& wanted);
+    // Moves into taken (cleared first) the waiting bindings of every category that wanted()
+    // accepts (called with the queue's lock held: it must take no lock); the others keep waiting.
+    void Take(const std::function<bool(const std::string& category)>& wanted, std::vector<TBinding*>& taken);
 
 private:
+    struct TSlot {
+        std::string Category;
+        std::vector<TBinding*> Waiting;
+    };
     std::mutex FLock;
-    std::vector<TBinding*> FNew;
-    std::map<std::string, std::vector<TBinding*>> FWaiting;
+    std::vector<TSlot> FSlots;
 };
 
 class TBinding : public std::enable_shared_from_this<TBinding> {
@@ -169,6 +176,7 @@ private:
     friend class TBindingEngine;
     friend class TMarkQueue;
     void ApplyUpdate(const TVariableSnapshot& s);
+    void WriteProperty(const TPropertyValue& value);
 
     IBoundControl* FControl;
     TVariable* FVariable;
@@ -190,6 +198,7 @@ private:
     // in the order its passes update.
     TMarkQueue* FQueue = nullptr;
     bool FQueued = false; // guarded by the queue's lock
+    uint32_t FQueueSlot = 0;
     uint64_t FPassOrder = 0;
     // The last descriptive text written into the control (UI thread only).
     std::string FShownText;

@@ -15,6 +15,7 @@ namespace tesk {
 namespace {
 
 constexpr const char* kHistoryTag = "BaseAppLogic";
+const std::string kNoCategory;
 
 std::string NameOf(const IBoundControl& control) {
     try {
@@ -108,7 +109,9 @@ TBinding& TBindingEngine::Bind(TVariable& variable, IBoundControl& control, cons
         binding = info.Shared(info.BindingCount() - 1);
         // The walk's order: by variable, then by binding within it.
         binding->FPassOrder = (uint64_t(info.Ordinal()) << 32) | ++FBindSequence;
+        binding->FQueueSlot = FMarks.SlotOf(bindingCategory);
         binding->FQueue = &FMarks;
+        FByCategory[bindingCategory].push_back(binding.get());
     }
     if (control.Tag() == -1) binding->SetDetails(TBindDetails{bdSkipVarExtra});
     try {
@@ -117,6 +120,7 @@ TBinding& TBindingEngine::Bind(TVariable& variable, IBoundControl& control, cons
         // A binding that failed its checks is not kept half made.
         TVariablesLockGuard lock(VariablesLock());
         found->second->Remove(*binding);
+        std::erase(FByCategory[binding->Category()], binding.get());
         throw;
     }
     Watch(control);
@@ -305,6 +309,9 @@ void TBindingEngine::DropBindings(const std::function<bool(const TBinding&)>& wh
                     dropped.push_back(info->Shared(i));
                     info->Remove(info->Binding(i));
                 }
+        if (!dropped.empty())
+            for (auto& [category, bindings] : FByCategory)
+                std::erase_if(bindings, [](const TBinding* b) { return b->Removed(); });
     }
     for (auto& b : dropped) {
         IBoundControl* control = b->Control();
@@ -413,10 +420,14 @@ void TBindingEngine::ProcessBindingEvents(const std::string& pageName,
     {
         TVariablesLockGuard lock(VariablesLock());
         // Only the marked bindings, a page's at a time: a page not shown keeps its marks waiting.
-        std::vector<TBinding*> due = FMarks.Take([&](const std::string& category) {
-            if (category.empty()) return true;
-            return (pageName.empty() || category == pageName) && !(hidden && hidden(category));
-        });
+        std::vector<TBinding*>& due = FDue;
+        FMarks.Take(
+            [&](const std::string& category) {
+                if (category.empty()) return true;
+                return (pageName.empty() || category == pageName) && !(hidden && hidden(category));
+            },
+            due);
+        work.reserve(due.size());
         FLastTickVisits = due.size();
         std::sort(due.begin(), due.end(), [](const TBinding* a, const TBinding* b) { return a->FPassOrder < b->FPassOrder; });
         for (TBinding* b : due) {
@@ -457,7 +468,17 @@ void TBindingEngine::ForceBindingEvent(std::span<IBoundControl* const> controls)
 }
 
 void TBindingEngine::MarkAllBindingsForUpdate(const std::string& pageName) {
-    Mark([&pageName](const TBinding& b) { return Matches(b, pageName); });
+    // The worker calls this after every section it copies: the bindings come from the category
+    // index, not from a walk of every binding.
+    TVariablesLockGuard lock(VariablesLock());
+    if (pageName.empty()) {
+        for (auto& info : FBoundVars)
+            for (size_t i = 0; i < info->BindingCount(); ++i) info->Binding(i).SetRequiresUpdate(true);
+        return;
+    }
+    for (const std::string* category : {&kNoCategory, &pageName})
+        if (auto found = FByCategory.find(*category); found != FByCategory.end())
+            for (TBinding* b : found->second) b->SetRequiresUpdate(true);
 }
 
 void TBindingEngine::MarkBindingsForUpdate(TVariable& variable) {
@@ -471,7 +492,7 @@ void TBindingEngine::MarkBindingsForUpdate(TVariable* variable) {
     if (variable)
         MarkBindingsForUpdate(*variable);
     else
-        Mark([](const TBinding&) { return true; });
+        MarkAllBindingsForUpdate(kNoCategory);
 }
 
 bool TBindingEngine::IsBound(const TVariable& variable) const {

@@ -113,6 +113,8 @@ private:
     uint32_t FBindSequence = 0;
     std::vector<std::unique_ptr<TVariableBindInfo>> FBoundVars;
     std::unordered_map<const TVariable*, TVariableBindInfo*> FIndex;
+    std::unordered_map<std::string, std::vector<TBinding*>> FByCategory;
+    std::vector<TBinding*> FDue; // the tick's marked bindings, kept to spare an allocation a tick
     std::unordered_map<IBoundControl*, int> FWatched; // UI thread only
     std::atomic<int32_t> FBindingErrorsCount{0};
     std::atomic<int32_t> FBindingExceptionsCount{0};

@@ -61,6 +61,12 @@ public:
     virtual TPropertyValue GetProperty(const std::string& path) const = 0;
     // A programmatic write: it never fires the control's user-change events.
     virtual void SetProperty(const std::string& path, const TPropertyValue& value) = 0;
+    // Whether a write of value would leave the property as it is (the update then spares it).
+    // A property whose read says more than what was written (a state the control takes from its
+    // parents) must answer false.
+    virtual bool HoldsValue(const std::string& path, const TPropertyValue& value) const {
+        return GetProperty(path) == value;
+    }
 
     // Combo and list boxes: the index of the first item with exactly this text (-1 when none),
     // and the control's text (the combo's text, the list's selected item).

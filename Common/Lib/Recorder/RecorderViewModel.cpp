@@ -477,4 +477,19 @@ std::optional<int> RecorderFindExtreme(const TDataRecorder& recorder, int positi
     return best;
 }
 
+bool TShownValueTexts::Differs(size_t row, const void* label, const std::string& text)
+{
+    if (row >= FRows.size()) FRows.resize(row + 1);
+    TShown& shown = FRows[row];
+    if (shown.Label == label && label != nullptr && shown.Text == text) return false;
+    shown.Label = label;
+    shown.Text = text;
+    return true;
+}
+
+void TShownValueTexts::Forget(size_t row)
+{
+    if (row < FRows.size()) FRows[row] = {};
+}
+
 } // namespace tesk

@@ -169,6 +169,23 @@ struct TRecRow {
     std::string Name() const { return ARec ? RecChannelName(*ARec) : std::string(); }
 };
 
+// The value text each row's label was last given, so that a tick passes over a row whose text did
+// not change. A row written otherwise, or shown by another label, is forgotten and written again.
+class TShownValueTexts {
+public:
+    // Whether label should be given text (it was given another, or nothing known); remembers it.
+    bool Differs(size_t row, const void* label, const std::string& text);
+    void Forget(size_t row);
+    void ForgetAll() { FRows.clear(); }
+
+private:
+    struct TShown {
+        const void* Label = nullptr;
+        std::string Text;
+    };
+    std::vector<TShown> FRows;
+};
+
 class TRecorderPanelModel {
 public:
     // Raises "Programming error - VariablesType can be set only once" on a second assignment.

@@ -283,6 +283,7 @@ void TCtlRecorderPanel::RetranslateUI()
 void TCtlRecorderPanel::RetranslateRows()
 {
     TVariablesLockGuard lock(VariablesLock());
+    FShownValues.ForgetAll();
     for (int i = 0; i < ValuesCount(); ++i) {
         const TRecRow& row = FModel.Rows()[static_cast<size_t>(i)];
         TRecRowWidgets& w = FWidgets[static_cast<size_t>(i)];
@@ -321,13 +322,19 @@ void TCtlRecorderPanel::UpdateValueLabels()
     for (int i = 0; i < ValuesCount(); ++i) {
         const TRecRow& row = FModel.Rows()[static_cast<size_t>(i)];
         if (!row.HasChannel()) continue;
-        if (const TVariable* variable = Lookup(row.Name())) SetValueText(i, Q(variable->Formatted()));
+        const TVariable* variable = Lookup(row.Name());
+        if (!variable) continue;
+        // Every tick comes here: a text as last shown is not converted and compared again.
+        QLabel* label = FWidgets[static_cast<size_t>(i)].AValue;
+        if (FShownValues.Differs(static_cast<size_t>(i), label, variable->Formatted()))
+            if (const QString text = Q(variable->Formatted()); label->text() != text) label->setText(text);
     }
 }
 
 void TCtlRecorderPanel::SetValueText(int row, const QString& text)
 {
     if (row < 0 || row >= ValuesCount()) return;
+    FShownValues.Forget(static_cast<size_t>(row));
     QLabel* label = FWidgets[static_cast<size_t>(row)].AValue;
     if (label->text() != text) label->setText(text);
 }

@@ -121,6 +121,7 @@ private:
     const TRecAllowsBindings* FAllows = nullptr;
     QPointer<QObject> FAllowsOwner;
     TBindingEngine* FEngine = nullptr;
+    TShownValueTexts FShownValues;
 };
 
 } // namespace tesk

@@ -217,6 +217,14 @@ void TQtBoundControl::SetProperty(const std::string& path, const TPropertyValue&
     p.write(FObject, v);
 }
 
+bool TQtBoundControl::HoldsValue(const std::string& path, const TPropertyValue& value) const {
+    const QMetaProperty p = MetaProperty(path);
+    // A widget reads as hidden or disabled when a parent is: the read is not what was written.
+    if (FObject && FObject->isWidgetType() && (qstrcmp(p.name(), "visible") == 0 || qstrcmp(p.name(), "enabled") == 0))
+        return false;
+    return GetProperty(path) == value;
+}
+
 int32_t TQtBoundControl::FindItem(const std::string& text) const {
     const QString wanted = QString::fromStdString(text);
     if (auto* combo = qobject_cast<QComboBox*>(FObject)) return combo->findText(wanted, Qt::MatchExactly | Qt::MatchCaseSensitive);

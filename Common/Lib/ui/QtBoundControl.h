@@ -43,6 +43,7 @@ public:
     std::optional<TPropertyInfo> FindProperty(const std::string& path) const override;
     TPropertyValue GetProperty(const std::string& path) const override;
     void SetProperty(const std::string& path, const TPropertyValue& value) override;
+    bool HoldsValue(const std::string& path, const TPropertyValue& value) const override;
     int32_t FindItem(const std::string& text) const override;
     std::string ControlText() const override;
     TEventInfo FindEvent(const std::string& name) const override;

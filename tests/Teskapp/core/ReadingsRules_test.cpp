@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tesk {
 namespace {
 
@@ -190,6 +192,26 @@ TEST(ReadingsColors, ValuesShowStaleWithoutADevice) {
     // The injection bars' printed times go stale with the rest.
     EXPECT_EQ(InjectionBarTextColor(true), 0x000000u);
     EXPECT_EQ(InjectionBarTextColor(false), kStaleValueFontColor);
+}
+
+// A bar prints its time with two decimals and fills its share of the maximum: times that print and
+// fill alike look alike (the bar is not repainted for them).
+TEST(ReadingsColors, InjectionBarsShowTheirTimeAndShare) {
+    struct Case {
+        double value;
+        int width;
+        TInjectionBarLook look;
+    };
+    const Case cases[] = {
+        {3.141, 100, {"3.14", 6}},  {3.144, 100, {"3.14", 6}}, {3.146, 100, {"3.15", 6}},
+        {0, 100, {"0.00", 0}},      {-1.5, 100, {"-1.50", 0}}, {75, 100, {"75.00", 100}},
+        {25, 61, {"25.00", 31}},    {12.5, 0, {"12.50", 0}},   {std::nan(""), 100, {"nan", 0}},
+        {HUGE_VAL, 100, {"inf", 0}}, {1234567.891, 100, {"1234567.89", 100}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(InjectionBarLook(c.value, 50, c.width), c.look) << c.value;
+    // Its share moves the fill only by whole pixels.
+    EXPECT_EQ(InjectionBarLook(3.141, 50, 100), InjectionBarLook(3.144, 50, 100));
+    EXPECT_NE(InjectionBarLook(3.141, 50, 100), InjectionBarLook(3.5, 50, 100));
 }
 
 } // namespace

@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <map>
+
 namespace ReadingsPanel_qtest {
 
 using namespace tesk;
@@ -35,6 +37,21 @@ namespace {
 
 QColor Qc(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 QColor Back(const QWidget* w) { return w->autoFillBackground() ? w->palette().color(QPalette::Window) : QColor(); }
+
+// Counts the paint events of some widgets.
+class TPaintCount : public QObject {
+public:
+    explicit TPaintCount(std::initializer_list<QWidget*> widgets) {
+        for (QWidget* w : widgets) w->installEventFilter(this);
+    }
+    std::map<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints[watched];
+        return false;
+    }
+};
 
 } // namespace
 
@@ -350,6 +367,15 @@ private slots:
         Set("RealRPM", 2100);
         panel->UpdateCyclicValues();
         QCOMPARE(Find<QLabel>(*panel, "Lbl_ValuePanelMainReadingsCustom")->text(), QString("2100.0"));
+        for (double rpm : {2100.04, 2100.0, 2235.0}) {
+            Set("RealRPM", rpm);
+            panel->UpdateCyclicValues();
+        }
+        QCOMPARE(Find<QLabel>(*panel, "Lbl_ValuePanelMainReadingsCustom")->text(), QString("2235.0"));
+        // Written otherwise (a recorder's review), the row shows its live value again on the next tick.
+        hidden->SetValueText(0, "---");
+        panel->UpdateCyclicValues();
+        QCOMPARE(Find<QLabel>(*panel, "Lbl_ValuePanelMainReadingsCustom")->text(), QString("2235.0"));
         // The OBD slot offers one disabled entry while the car's OBD is not connected.
         TRecOfferContext context;
         context.OBDUnavailable = true;
@@ -489,6 +515,34 @@ private slots:
             }
         }
         QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_tables_greek"));
+    }
+
+    // A bar repaints, alone, for a time that shows otherwise (printed or filled), and only then.
+    void injectionBarsRepaintAloneAndOnlyForATimeThatShowsOtherwise() {
+        auto panel = NewPanel();
+        auto* bar = Find<TInjectionBar>(*panel, "Prb_ForRealTimePetrol_1");
+        QVERIFY(QTest::qWaitForWindowExposed(bar->window()));
+        Set("RealTimePetrol_1", 3.141);
+        engine->ProcessBindingEvents("");
+        QTest::qWait(50);
+        TPaintCount count({bar, bar->parentWidget()});
+        struct Step {
+            double time;
+            int paints;
+        };
+        for (const Step& step : {Step{3.144, 0}, Step{3.146, 1}, Step{3.149, 1}, Step{20, 2}}) {
+            Set("RealTimePetrol_1", step.time);
+            engine->ProcessBindingEvents("");
+            QTest::qWait(50);
+            QCOMPARE(bar->Value(), step.time);
+            QCOMPARE(count.paints[bar], step.paints);
+        }
+        QCOMPARE(count.paints[bar->parentWidget()], 0);
+        // What it skipped would have painted the same.
+        const QImage before = bar->grab().toImage();
+        Set("RealTimePetrol_1", 20.004);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(bar->grab().toImage(), before);
     }
 
     // Off-line the injection bars keep their last times but print them grey like the other

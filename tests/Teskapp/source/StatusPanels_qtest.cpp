@@ -43,6 +43,19 @@ void Save(QWidget& w, const QString& name) {
     w.grab().save(dir + "/" + name + ".png");
 }
 
+// Counts the hint changes a widget is told of.
+class TToolTipChanges : public QObject {
+public:
+    explicit TToolTipChanges(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ToolTipChange) ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class StatusPanelsTest : public QObject {
@@ -338,6 +351,20 @@ private slots:
         engine->ProcessBindingEvents("");
         QCOMPARE(vac->PaintedColor(), kFeatureChecked);
         QCOMPARE(vac->toolTip(), QString("Vacuum correction - enabled"));
+        {
+            // Each section the worker copies marks the buttons again: with nothing changed no hint
+            // is set again, and a change still shows.
+            TToolTipChanges tips(vac);
+            engine->MarkAllBindingsForUpdate("AppReadings");
+            engine->ProcessBindingEvents("");
+            QCOMPARE(tips.count, 0);
+            Set("OptionPcolCorrActive", 0);
+            engine->ProcessBindingEvents("");
+            QCOMPARE(vac->toolTip(), QString("Vacuum correction - disabled"));
+            QCOMPARE(tips.count, 1);
+            Set("OptionPcolCorrActive", 1);
+            engine->ProcessBindingEvents("");
+        }
         QCOMPARE(panel.findChild<TFeatureButton*>("BtnFeature_OptionMapAdaptationEnabled")->PaintedColor(),
                  kFeatureCheckedAdapt);
         panel.resize(30, 200);

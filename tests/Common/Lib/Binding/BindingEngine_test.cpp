@@ -310,11 +310,52 @@ TEST_F(EngineFixture, CategoriesChooseWhatAPageUpdates) {
     EXPECT_EQ(edit.writes + onDialog.writes + onOther.writes + onForm.writes, 4);
 
     ClearHistory();
+    onOther.Prop("Tag", K::pkInteger, 0); // changed behind the binding's back
     engine.ForceBindingEvents("PageMap");
     EXPECT_EQ(onOther.writes, 2);
+    EXPECT_EQ(std::get<int32_t>(onOther.Value("Tag")), 7);
     EXPECT_EQ(edit.writes, 1);
     ASSERT_FALSE(HistoryLines().empty());
     EXPECT_NE(HistoryLines().front().find("} ForceBindingEvents(PageName): edBank <= Cylinders"), std::string::npos);
+}
+
+// A section's copy marks the bindings of no page and those of the page named (section words name
+// no page, so in the program only the former); an empty name marks every binding. A binding that
+// went is marked no more.
+TEST_F(EngineFixture, MarkingAllOfAPageMarksItsBindingsAndThoseOfNoPage) {
+    FakeBoundControl dialog("DlgBanks", "TDlgBanks");
+    FakeBoundControl otherPage("PageMap", "TPage", &form);
+    otherPage.notebookPage = true;
+    std::vector<std::string> updated;
+    const auto bind = [&](FakeBoundControl& control) {
+        engine.BindReadOnly(var, control, [&updated, &control](const TVariableChange&) { updated.push_back(control.Name()); });
+    };
+    FakeBoundControl onDialog("edBank", "TEdit", &dialog), onDialog2("edBank2", "TEdit", &dialog);
+    FakeBoundControl onOther("edMap", "TEdit", &otherPage);
+    for (FakeBoundControl* c : {&edit, &onDialog, &onOther, &onDialog2}) bind(*c);
+    engine.ProcessBindingEvents("");
+
+    struct Case {
+        std::string page;
+        std::vector<std::string> updated;
+    };
+    const Case cases[] = {
+        {"AppReadings", {"edBank", "edBank2"}},
+        {"PageMap", {"edBank", "edMap", "edBank2"}},
+        {"", {"edCyl", "edBank", "edMap", "edBank2"}},
+    };
+    for (const Case& c : cases) {
+        updated.clear();
+        engine.MarkAllBindingsForUpdate(c.page);
+        engine.ProcessBindingEvents("");
+        EXPECT_EQ(updated, c.updated) << c.page;
+    }
+    engine.Unbind(onDialog);
+    updated.clear();
+    engine.MarkAllBindingsForUpdate("AppReadings");
+    engine.MarkBindingsForUpdate(nullptr);
+    engine.ProcessBindingEvents("");
+    EXPECT_EQ(updated, (std::vector<std::string>{"edCyl", "edMap", "edBank2"}));
 }
 
 // The tick's pass looks only at what was marked, among many bindings, and still updates in the
@@ -383,12 +424,13 @@ TEST_F(EngineFixture, TheTicksPassRewritesNoUnchangedHintAndCopiesNoControlName)
     EXPECT_EQ(edit.writes, 3);
     EXPECT_EQ(std::get<int32_t>(edit.Value("Tag")), 7);
     EXPECT_EQ(edit.nameCopies, 0);
-    // A new hint is written; a forced pass writes even an unchanged one.
+    // A new hint is written (the value, marked with it, is as shown); a forced pass writes even
+    // an unchanged hint.
     var.SetVarHint("Cylinders");
     engine.MarkBindingsForUpdate(var);
     engine.ProcessBindingEvents("");
     EXPECT_EQ(std::get<std::string>(edit.Value("Hint")), "Cylinders");
-    EXPECT_EQ(edit.writes, 5);
+    EXPECT_EQ(edit.writes, 4);
     edit.Prop("Hint", K::pkString, std::string("set elsewhere"));
     engine.ForceBindingEvents("");
     EXPECT_EQ(std::get<std::string>(edit.Value("Hint")), "Cylinders");
@@ -398,11 +440,51 @@ TEST_F(EngineFixture, ForceBindingEventWithOneControlUpdatesItsFirstBindingOnly)
     TByteVariable second("AppBasic:Second", "");
     engine.Bind(var, edit, "Tag", {boReadOnly, boIntValue});
     engine.Bind(second, edit, "Checked", {boReadOnly, boIntValue});
+    Set(second, 1);
     engine.ForceBindingEvent(edit);
-    EXPECT_EQ(edit.writes, 1);
+    EXPECT_EQ(std::get<int32_t>(edit.Value("Tag")), 4);
+    EXPECT_EQ(std::get<int32_t>(edit.Value("Checked")), 0);
     IBoundControl* both[] = {&edit, &combo};
     engine.ForceBindingEvent(both);
-    EXPECT_EQ(edit.writes, 3);
+    EXPECT_EQ(std::get<int32_t>(edit.Value("Checked")), 1);
+}
+
+// A control is written only where it shows something else than the binding would write: a mark
+// whose value shows as before costs the control nothing, and a control changed behind the
+// binding's back is written again at its next update.
+TEST_F(EngineFixture, AnUpdateWritesOnlyWhatTheControlDoesNotShowAlready) {
+    TByteVariable level("AppReadings:Level", "");
+    level.SetOnChange([this](TVariable& v, TVariableReasonChange) { engine.MarkBindingsForUpdate(v); });
+    engine.Bind(var, edit, "Tag", {boReadOnly, boIntValue});
+    engine.Bind(level, edit, "Value", {boReadOnly, boDoubleValue});
+    engine.Bind(var, combo, "ItemIndex", {boReadOnly, boFormatted});
+    engine.ForceBindingEvents("");
+    EXPECT_EQ(std::get<int32_t>(combo.Value("ItemIndex")), 1);
+    edit.writes = combo.writes = 0;
+
+    struct Step {
+        std::function<void()> change;
+        int editWrites, comboWrites;
+    };
+    const Step steps[] = {
+        {[] {}, 0, 0},                                        // marked, nothing changed
+        {[&] { Set(var, 6); }, 1, 1},                         // a new value: both written
+        {[&] { engine.MarkBindingsForUpdate(var); }, 1, 1},   // marked again, same value
+        {[&] { edit.Prop("Tag", K::pkInteger, 0); }, 2, 1},   // the control changed elsewhere
+        {[&] { combo.Prop("ItemIndex", K::pkInteger, 0); }, 2, 2},
+        {[&] { Set(level, 3); }, 3, 2},                       // the other variable's own property
+        {[&] { Set(var, 7); }, 4, 3},                         // not in the list: index -1
+    };
+    for (const Step& step : steps) {
+        step.change();
+        engine.MarkAllBindingsForUpdate("");
+        engine.ProcessBindingEvents("");
+        EXPECT_EQ(edit.writes, step.editWrites);
+        EXPECT_EQ(combo.writes, step.comboWrites);
+    }
+    EXPECT_EQ(std::get<int32_t>(edit.Value("Tag")), 7);
+    EXPECT_EQ(std::get<double>(edit.Value("Value")), 3.0);
+    EXPECT_EQ(std::get<int32_t>(combo.Value("ItemIndex")), -1);
 }
 
 TEST_F(EngineFixture, UpdateFailuresAreCountedLoggedAndRaisedOnlyWhenAsked) {

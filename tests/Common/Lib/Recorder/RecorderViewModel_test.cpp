@@ -339,6 +339,31 @@ TEST_F(FrameFixture, FindTakesTheFirstExtremeInTheCursorsBlockByName)
 // worker appends at 100 Hz as the polling thread does: every window drawn, sample shown and
 // extreme found is whole, across a stop and start too. The thread sanitizer build checks this
 // hand-over; the widget tests stay out of that build.
+// A row's text is given again only when it changed, when another label shows the row, or after the
+// row was written otherwise.
+TEST(RecorderViewModel, ShownValueTextsPassOverOnlyWhatEachLabelShowsAlready)
+{
+    TShownValueTexts shown;
+    int a = 0, b = 0;
+    struct Step {
+        size_t row;
+        const void* label;
+        std::string text;
+        bool differs;
+    };
+    const Step steps[] = {
+        {0, &a, "1.0", true},  {0, &a, "1.0", false}, {0, &a, "1.1", true}, {3, &b, "1.1", true},
+        {0, &a, "1.1", false}, {0, &b, "1.1", true},  {0, nullptr, "", true}, {0, nullptr, "", true},
+    };
+    for (const Step& s : steps) EXPECT_EQ(shown.Differs(s.row, s.label, s.text), s.differs) << s.row << s.text;
+    EXPECT_FALSE(shown.Differs(3, &b, "1.1"));
+    shown.Forget(3);
+    EXPECT_TRUE(shown.Differs(3, &b, "1.1"));
+    shown.Forget(9);
+    shown.ForgetAll();
+    EXPECT_TRUE(shown.Differs(3, &b, "1.1"));
+}
+
 TEST(RecorderViewModel, PageModelReadsWhileTheWorkerAppendsAt100Hz)
 {
     RecorderRig rig;

@@ -146,6 +146,43 @@ private slots:
         QCOMPARE(engine->BindingErrorsCount(), 1);
     }
 
+    // A widget on a page not shown reads as hidden (and on a disabled one as disabled) whatever
+    // its own state: the update writes what it shows all the same, and the group shows with its
+    // page as its variable says. A label's unchanged text is spared its write.
+    void updatesWriteShownAndEnabledStatesThatTheReadHides() {
+        auto& flag = Var<TByteVariable>("AppBasic:Flag", "");
+        auto& on = Var<TByteVariable>("AppBasic:On", "");
+        QWidget page;
+        page.setObjectName("PageBasic");
+        auto* group = new QWidget(&page);
+        group->setObjectName("GrBGroup");
+        auto* label = new QLabel("1.0", &page);
+        label->setObjectName("LblValue");
+        engine->Bind(flag, Ctl(group), "Visible", {boReadOnly, boBoolValue});
+        engine->Bind(on, Ctl(group), "Enabled", {boReadOnly, boBoolValue});
+        engine->Bind(flag, Ctl(label), "Caption", {boReadOnly, boFormatted});
+        page.setEnabled(false);
+        ProgramWrite(flag, [](TVariable& v) { v.SetIntValue(1); });
+        ProgramWrite(on, [](TVariable& v) { v.SetIntValue(1); });
+        engine->ProcessBindingEvents("");
+        ProgramWrite(flag, [](TVariable& v) { v.SetIntValue(0); });
+        ProgramWrite(on, [](TVariable& v) { v.SetIntValue(0); });
+        engine->ProcessBindingEvents("");
+        page.setEnabled(true);
+        page.show();
+        QVERIFY(!group->isVisible());
+        QVERIFY(!group->isEnabled());
+        ProgramWrite(flag, [](TVariable& v) { v.SetIntValue(1); });
+        ProgramWrite(on, [](TVariable& v) { v.SetIntValue(1); });
+        engine->ProcessBindingEvents("");
+        QVERIFY(group->isVisible());
+        QVERIFY(group->isEnabled());
+        QCOMPARE(label->text(), QString("1"));
+        QVERIFY(Ctl(label).HoldsValue("Caption", std::string("1")));
+        QVERIFY(!Ctl(label).HoldsValue("Caption", std::string("2")));
+        QVERIFY(!Ctl(group).HoldsValue("Visible", int32_t{1}));
+    }
+
     void aliasesReachQtProperties() {
         QLabel label;
         QComboBox combo;
