@@ -3,6 +3,7 @@
 
 #include "Services/Resources.h"
 
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@ struct TranslationState {
     std::string language;
     bool languageSet = false;
 };
+
+std::atomic<unsigned> gTranslationEpoch{0};
 
 TranslationState& State() {
     static TranslationState state;
@@ -66,6 +69,7 @@ void SetCatalogueDir(const std::string& dir) {
     s.catalogueDir = dir;
     BindDomain(kTextDomainProgram, dir.c_str());
     BindDomain(kTextDomainHints, dir.c_str());
+    ++gTranslationEpoch;
 }
 
 std::string CatalogueDir() {
@@ -107,7 +111,10 @@ void SetTranslationLanguage(const std::string& code) {
     ++_nl_msg_cat_cntr;
     s.language = code;
     s.languageSet = true;
+    ++gTranslationEpoch;
 }
+
+unsigned TranslationEpoch() { return gTranslationEpoch.load(std::memory_order_acquire); }
 
 std::string TranslationLanguage() {
     {

@@ -27,6 +27,9 @@ void SetDefaultTextDomain(const std::string& domain);
 // Switches the language of every later translation ("it", "gr", "en", or a code with a country
 // part such as "pt_BR"). Leaves the number formats of the process alone.
 void SetTranslationLanguage(const std::string& code);
+// Counts the switches of language and catalogues: a text built from translations is stale
+// once it has moved.
+unsigned TranslationEpoch();
 // The language in use: the last one switched to, else the one the environment asks for.
 std::string TranslationLanguage();
 // The language the user's environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), without
