@@ -197,11 +197,7 @@ public:
             // poll() comes first and returns at once when bytes are there, so counting them
             // before it would be a call for nothing.
             bool firstLook = true;
-            // After a sleep for the line time of the missing bytes they are read at once rather
-            // than counted first; a part still on the line is waited for by poll(), which wakes
-            // as it arrives.
-            bool slept = false;
-            while (!immediate && !slept) {
+            while (!immediate) {
                 const int queued = firstLook ? 0 : Queued();
                 firstLook = false;
                 if (queued < 0 || static_cast<size_t>(queued) >= want) break;
@@ -223,7 +219,6 @@ public:
                 if (useInterval && (!wake || now + interval < *wake)) wake = now + interval;
                 const int ready = WaitForBytes(want, have, wake);
                 if (ready < 0) return {false, got, errno};
-                slept = have > 0;
                 if (ready > 0 && (FRevents & (POLLHUP | POLLERR | POLLNVAL))) {
                     hungUp = true;
                     break;
