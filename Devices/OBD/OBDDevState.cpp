@@ -442,6 +442,10 @@ TDevStateOBD::TDevStateOBD(TGlobalDevState* parent) : TBaseDevState(parent)
     for (int i = 0; i < kOBDFreezeFrameCount; ++i)
         FFreezeFrames.emplace_back(*this, "OBDFreezeFrame_" + std::to_string(i) + "_");
     InstallTexts();
+    for (auto [fields, vars] : {std::pair{OBDReadingsFields(), &FReadingsVars},
+                                std::pair{OBDExtdReadingsFields(), &FExtdReadingsVars},
+                                std::pair{OBDErrorsFields(), &FErrorsVars}})
+        for (const TOBDField& f : fields) vars->push_back(&Var(f.name));
 }
 
 void TDevStateOBD::CreateDebug()
@@ -644,6 +648,9 @@ void TDevStateOBD::InstallTexts()
     FSendErrors = &Var("OBDnrOfSendControlFrameErrors");
     FRecvErrors = &Var("OBDnrOfRecvControlFrameErrors");
     FAutoClearState = &Var("OBDAutoClearErrorsState");
+    FGatedTexts = FGated;
+    for (TVariable* v : {FActionMain, FStateClear, FStateRead[0], FStateRead[1], FStateRead[2], FAutoClearState})
+        FGatedTexts.push_back(v);
     FAutoClearState->SetOnValueToString(BindHandler<&TDevStateOBD::AutoClearStateText>(this));
     FActionMain->SetOnValueToString(BindHandler<&TDevStateOBD::ActionMainText>(this));
     FActualProtocol->SetOnValueToString(BindHandler<&TDevStateOBD::ProtocolText>(this));
@@ -732,11 +739,22 @@ int TDevStateOBD::DecodeFields(std::span<const TOBDField> fields, std::span<cons
                                const std::function<bool(const TOBDRelease&)>& has, bool zeroGated)
 {
     const TAnswerReader reader(WithoutCheck(answer));
+    const std::vector<TVariable*>* resolved = ResolvedFields(fields);
+    // Fields come in runs of one release: its gate is asked once per run.
+    TOBDRelease asked{};
+    bool passes = false;
+    bool askedAny = false;
     size_t offset = 3;
     int decoded = 0;
-    for (const TOBDField& f : fields) {
-        TVariable& v = Var(f.name);
-        if (!has(f.since)) {
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const TOBDField& f = fields[k];
+        TVariable& v = resolved ? *(*resolved)[k] : Var(f.name);
+        if (!askedAny || f.since.tesk != asked.tesk || f.since.adapter != asked.adapter) {
+            asked = f.since;
+            passes = has(f.since);
+            askedAny = true;
+        }
+        if (!passes) {
             // Below "J"/"D" the automatic-clearing bytes are in the answer but meaningless.
             if (zeroGated && f.since.tesk == kOBDRelJD.tesk) {
                 const uint8_t zeros[4] = {};
@@ -828,11 +846,38 @@ int TDevStateOBD::DecodeConfig(std::span<const uint8_t> answer, const std::funct
     return decoded;
 }
 
-void TDevStateOBD::RefreshGatedTexts()
+const std::vector<TVariable*>* TDevStateOBD::ResolvedFields(std::span<const TOBDField> fields) const
 {
-    for (TVariable* v : FGated) v->UpdateFormatted();
-    for (TVariable* v : {FActionMain, FStateClear, FStateRead[0], FStateRead[1], FStateRead[2], FAutoClearState})
-        v->UpdateFormatted();
+    for (const auto& [layout, vars] : {std::pair{OBDReadingsFields(), &FReadingsVars},
+                                       std::pair{OBDExtdReadingsFields(), &FExtdReadingsVars},
+                                       std::pair{OBDErrorsFields(), &FErrorsVars}})
+        if (fields.data() == layout.data() && fields.size() == layout.size()) return vars;
+    return nullptr;
+}
+
+TDevStateOBD::TTextGate TDevStateOBD::TextGate() const
+{
+    TTextGate gate;
+    gate.compatible = Compatible();
+    gate.clearShown = ClearErrorsShown && ClearErrorsShown();
+    gate.readShown = ReadErrorsShown && ReadErrorsShown();
+    gate.main = Byte(FActionMain);
+    gate.protocol = Byte(FActualProtocol);
+    for (uint8_t b : FDelayCounter->RawData()) gate.delay = gate.delay << 8 | b;
+    gate.language = TranslationGeneration();
+    for (size_t k = 0; k < gate.allows.size() && k < FAllows.size(); ++k) gate.allows[k] = FAllows[k]->RawData()[0];
+    for (size_t k = 0; k < gate.pids.size() && k < FPIDs.size(); ++k) gate.pids[k] = FPIDs[k]->RawData()[0];
+    return gate;
+}
+
+bool TDevStateOBD::RefreshGatedTexts()
+{
+    const TTextGate gate = TextGate();
+    if (FShownGateValid && gate == FShownGate) return false;
+    for (TVariable* v : FGatedTexts) v->UpdateFormatted();
+    FShownGate = gate;
+    FShownGateValid = true;
+    return true;
 }
 
 // ---- texts

@@ -5,6 +5,7 @@
 // the state texts, and the connection predicates. The device-side
 // list is written by the worker; the UI-side twin runs the same creation first, so twins pair
 // by position.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -193,11 +194,17 @@ public:
     void ClearTroubleCodes();
 
     // Rebuilds the texts that depend on the connection and the PID maps (they change without the
-    // value changing).
-    void RefreshGatedTexts();
+    // value changing). A value's own change rebuilds its text at once, so they are rebuilt only
+    // when something else they show changed since the last rebuild: the module's compatibility,
+    // the main state, an allow or PID byte, the trouble-code flags, the protocol, the delay
+    // counter or the language. Returns whether they were rebuilt.
+    bool RefreshGatedTexts();
     // Whether RefreshGatedTexts rebuilds the variable's text.
     bool Gated(const TVariable* variable) const { return FPidOf.contains(variable); }
     void CopyExtraFromDevState() override { RefreshGatedTexts(); }
+
+    // The variables the texts that RefreshGatedTexts rebuilds belong to, in list order.
+    const std::vector<TVariable*>& GatedTextVariables() const { return FGatedTexts; }
 
     // Section change flags, raised by the module around its copies.
     bool FsnOBDReadingsChanged = false;
@@ -214,7 +221,32 @@ public:
     std::atomic<bool> FsnOBDExtdReadingsRefresh{false};
     std::atomic<bool> FsnOBDDebugRefresh{false};
 
+protected:
+    // Whether something a gated text shows besides its own value changed since the last rebuild.
+    bool TextGateMoved() const { return !FShownGateValid || TextGate() != FShownGate; }
+
+    TVariable* FActionMain = nullptr;
+    TVariable* FActionDetect = nullptr;
+    TVariable* FActualProtocol = nullptr;
+
 private:
+    // Everything besides a variable's own value that the gated texts show.
+    struct TTextGate {
+        bool compatible = false;
+        bool clearShown = false;
+        bool readShown = false;
+        int main = 0;
+        int protocol = 0;
+        int delay = 0;
+        unsigned language = 0;
+        std::array<uint8_t, 12> allows{};
+        std::array<uint8_t, 12> pids{};
+        bool operator==(const TTextGate&) const = default;
+    };
+    TTextGate TextGate() const;
+    // The variables of a known layout, resolved once (the list never loses a variable).
+    const std::vector<TVariable*>* ResolvedFields(std::span<const TOBDField> fields) const;
+
     void CreateAllows();
     void CreateReadings(std::span<const TOBDField> fields, TSectionName section);
     void CreateSettings();
@@ -239,10 +271,13 @@ private:
     std::vector<TBoolByteVariable*> FFlags;    // 4 bytes
     std::unordered_map<const TVariable*, int> FPidOf;
     std::vector<TVariable*> FGated;
-    TVariable* FActionMain = nullptr;
-    TVariable* FActionDetect = nullptr;
+    std::vector<TVariable*> FGatedTexts; // FGated and the state texts
+    TTextGate FShownGate;
+    bool FShownGateValid = false;
+    std::vector<TVariable*> FReadingsVars;
+    std::vector<TVariable*> FExtdReadingsVars;
+    std::vector<TVariable*> FErrorsVars;
     TVariable* FActionConnecting = nullptr;
-    TVariable* FActualProtocol = nullptr;
     TVariable* FDelayCounter = nullptr;
     TVariable* FStateClear = nullptr;
     TVariable* FStateRead[3] = {};

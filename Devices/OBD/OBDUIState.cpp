@@ -144,21 +144,18 @@ void TUIStateOBD::RefreshSection(TSectionName section)
 void TUIStateOBD::CopyExtraFromDevState()
 {
     TVariablesLockGuard lock(VariablesLock());
-    // The polled readings come every step, and their copy has already notified each variable
-    // whose value changed: of the rest only a text that changed (a PID's permission or support
-    // gates it) is notified. Redrawing them all would mark every bound control on every poll.
-    const std::string& readings = GetSectionName(snOBDReadings);
-    const std::string& extdReadings = GetSectionName(snOBDExtdReadings);
-    std::vector<std::pair<TVariable*, std::string>> shown;
-    if (FsnOBDReadingsChanged || FsnOBDExtdReadingsChanged)
-        for (TVariable* v : Variables())
-            if ((FsnOBDReadingsChanged && v->Section() == readings) || (FsnOBDExtdReadingsChanged && v->Section() == extdReadings))
-                shown.emplace_back(v, v->Formatted());
-    RefreshGatedTexts();
-    for (auto& [v, text] : shown) {
-        // The gated texts were just rebuilt: formatting them again would double the poll's work.
-        if (!Gated(v)) v->UpdateFormatted();
-        if (v->Formatted() != text) v->NotifyChange(vcInternal);
+    // A polled value's change has rebuilt its own text and the copy has notified it. A gated text
+    // changes without its value only when its gate does: then, on whichever copy sees it first,
+    // the gated texts are rebuilt and those that changed notified. Rebuilding and comparing them
+    // all on every copy would cost more than the rest of the poll's copies together.
+    if (TextGateMoved()) {
+        const std::vector<TVariable*>& gated = GatedTextVariables();
+        std::vector<std::string> before;
+        before.reserve(gated.size());
+        for (TVariable* v : gated) before.push_back(v->Formatted());
+        RefreshGatedTexts();
+        for (size_t k = 0; k < gated.size(); ++k)
+            if (gated[k]->Formatted() != before[k]) gated[k]->NotifyChange(vcInternal);
     }
     const struct {
         bool TDevStateOBD::*changed;
@@ -192,14 +189,14 @@ void TUIStateOBD::CopyExtraFromDevState()
 bool TUIStateOBD::TakeDetectedProtocol()
 {
     if (!ModuleOn()) return false;
-    const int detect = Var("OBDactionDetect").IntValue() & 0x7F;
+    const int detect = FActionDetect->IntValue() & 0x7F;
     if (detect >= 2 && detect <= 7) OBDProtocolDetectionStarted = true;
     if (detect != 8) return false;
     // Taken once, whichever thread gets here first.
     if (!OBDProtocolDetectionStarted.exchange(false)) return false;
     {
         TVariablesLockGuard lock(VariablesLock());
-        Var("OBDProtocol_EE").SetIntValue(Var("OBDactualProtocol").IntValue());
+        Var("OBDProtocol_EE").SetIntValue(FActualProtocol->IntValue());
     }
     if (OnOBDConnectInvokeLater) OnOBDConnectInvokeLater();
     return true;

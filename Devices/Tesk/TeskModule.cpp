@@ -65,6 +65,7 @@ TModuleTesk::TModuleTesk(TManager& manager, TTeskProtocol& protocol, TGlobalDevS
     FBitsInfoToSoft2 = FUIState->FindVariable("RealBitsInfoToSoft2");
     FPanelRGBhelper1 = FUIState->FindVariable("RealPanelRGBhelper1");
     FSystemWorkType = &FUIState->Var("RealSystemWorkType");
+    FTestRelease = &FDevState->Var("TestAppReleaseVersion");
     FDeviceInfo = std::make_unique<TDeviceInfo>(*this, *FUIState);
 
     FDeviceInfo->AppMainVersion().SetOnValueToString(MakeHandler<&TDeviceInfo::FormatMainVersionAsString>());
@@ -123,7 +124,7 @@ std::vector<uint8_t> TModuleTesk::HostGetRaw(const std::string& name) const {
 }
 
 uint8_t TModuleTesk::HostTestRelease() const {
-    return static_cast<uint8_t>(FDevState->Var("TestAppReleaseVersion").IntValue());
+    return static_cast<uint8_t>(FTestRelease->IntValue());
 }
 // The UI thread asks too (release gates, texts) while the worker writes the identity on connect.
 uint8_t TModuleTesk::HostInfoRelease() const {

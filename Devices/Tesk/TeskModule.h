@@ -203,6 +203,7 @@ private:
     const TVariable* FPanelRGBhelper1 = nullptr;
     // The controller's work type on the UI side, read at every step and by the readings' colours.
     const TVariable* FSystemWorkType = nullptr;
+    const TVariable* FTestRelease = nullptr; // asked by the release gates of every decode
 };
 
 } // namespace tesk

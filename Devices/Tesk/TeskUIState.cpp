@@ -78,6 +78,13 @@ void TUIStateTesk::FindDevModel() {
         FDevModelTb[static_cast<size_t>(i)] = p.Tb;
         FDevModelTg[static_cast<size_t>(i)] = p.Tg;
     }
+    const TDevStateTesk& d = *FDevState;
+    FDevRealRPM = &d.Var("RealRPM");
+    FDevMinRpmForMap = &d.Var("MinRpmForMap");
+    FDevMaxRpmForMap = &d.Var("MaxRpmForMap");
+    FDevRealRpmInt = &d.Var("RealRpmInt");
+    FDevGasInjInterval = &d.Var("GasInjFromRpmInterval");
+    FDevGasInjHysteresis = &d.Var("GasInjFromRpmHysteresis");
 }
 
 void TUIStateTesk::DataModuleCreate() {
@@ -302,13 +309,19 @@ void TUIStateTesk::DataModuleCreate() {
 
     // Nothing received yet: no saved model point is valid.
     FOriginalModel.fill({65535, 65535});
+
+    FWorkTimeOnPetrol = &Var("RealWorkTimeOnPetrol");
+    FWorkTimeOnGas = &Var("RealWorkTimeOnGas");
+    FTotalWorkTime = &Var("LocalTotalWorkTime");
+    FRealRpmInt = &Var("RealRpmInt");
+    FGasInjOnTb = &Var("LocalDriveGasInjFromRPMonTb");
+    FGasInjOffTb = &Var("LocalDriveGasInjFromRPMoffTb");
 }
 
 void TUIStateTesk::Merge(bool devStateOnly) { TBaseDevState::Merge(devStateOnly, *FDevState, *this); }
 
 void TUIStateTesk::CopyExtraFromDevState() {
     TVariablesLockGuard lock(VariablesLock());
-    const TDevStateTesk& d = *FDevState;
 
     // The saved model: the run of valid points from 0 up to the first invalid one.
     FOriginalModelLastIdx = kTeskModelPointCount - 1;
@@ -324,19 +337,18 @@ void TUIStateTesk::CopyExtraFromDevState() {
     }
 
     // Work times are seconds; their sum is kept inside the integer's range.
-    const int64_t total = int64_t{Var("RealWorkTimeOnPetrol").IntValue()} + Var("RealWorkTimeOnGas").IntValue();
-    Var("LocalTotalWorkTime").SetIntValue(static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX)));
+    const int64_t total = int64_t{FWorkTimeOnPetrol->IntValue()} + FWorkTimeOnGas->IntValue();
+    FTotalWorkTime->SetIntValue(static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX)));
 
-    const int rpm = d.Var("RealRPM").IntValue();
-    FRpmBaseMapBeep = d.Var("MinRpmForMap").IntValue() <= rpm && rpm <= d.Var("MaxRpmForMap").IntValue();
+    const int rpm = FDevRealRPM->IntValue();
+    FRpmBaseMapBeep = FDevMinRpmForMap->IntValue() <= rpm && rpm <= FDevMaxRpmForMap->IntValue();
 
     // The RPM-driven gas injection thresholds, from the device side's period and settings.
-    const double rpmInt = d.Var("RealRpmInt").DoubleValue();
-    const double interval = d.Var("GasInjFromRpmInterval").IntValue();
-    const double hysteresis = d.Var("GasInjFromRpmHysteresis").IntValue();
-    Var("LocalDriveGasInjFromRPMonTb").SetDoubleValue(rpmInt - interval * rpmInt / 100);
-    Var("LocalDriveGasInjFromRPMoffTb").SetDoubleValue(Var("RealRpmInt").DoubleValue() -
-                                                        (interval + hysteresis) * rpmInt / 100);
+    const double rpmInt = FDevRealRpmInt->DoubleValue();
+    const double interval = FDevGasInjInterval->IntValue();
+    const double hysteresis = FDevGasInjHysteresis->IntValue();
+    FGasInjOnTb->SetDoubleValue(rpmInt - interval * rpmInt / 100);
+    FGasInjOffTb->SetDoubleValue(FRealRpmInt->DoubleValue() - (interval + hysteresis) * rpmInt / 100);
 }
 
 void TUIStateTesk::MapCorrsTypeChanged(TVariable& variable) {

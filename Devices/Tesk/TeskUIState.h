@@ -61,6 +61,20 @@ private:
     // The device side's model points, found once per device-side list: read after every copy.
     std::array<const TVariable*, kTeskModelPoints> FDevModelTb{};
     std::array<const TVariable*, kTeskModelPoints> FDevModelTg{};
+    // The other device-side values the copy derives from, found with the model points.
+    const TVariable* FDevRealRPM = nullptr;
+    const TVariable* FDevMinRpmForMap = nullptr;
+    const TVariable* FDevMaxRpmForMap = nullptr;
+    const TVariable* FDevRealRpmInt = nullptr;
+    const TVariable* FDevGasInjInterval = nullptr;
+    const TVariable* FDevGasInjHysteresis = nullptr;
+    // This list's values the copy reads and writes, found once when it is made.
+    TVariable* FWorkTimeOnPetrol = nullptr;
+    TVariable* FWorkTimeOnGas = nullptr;
+    TVariable* FTotalWorkTime = nullptr;
+    TVariable* FRealRpmInt = nullptr;
+    TVariable* FGasInjOnTb = nullptr;
+    TVariable* FGasInjOffTb = nullptr;
     std::array<TBoolByteVariable*, 8> FOptionBank2Injector{};
     std::array<TeskModelPoint, 15> FOriginalModel{};
     int FOriginalModelLastIdx = -1;

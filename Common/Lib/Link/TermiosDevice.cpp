@@ -193,8 +193,13 @@ public:
             const size_t need = data.size() - got;
             const size_t want = std::min(std::max(expected, data.size()) - got, kAheadCapacity);
             bool hungUp = false;
+            // The queue is empty here (nothing read yet, or the last read took all there was):
+            // poll() comes first and returns at once when bytes are there, so counting them
+            // before it would be a call for nothing.
+            bool firstLook = true;
             while (!immediate) {
-                const int queued = Queued();
+                const int queued = firstLook ? 0 : Queued();
+                firstLook = false;
                 if (queued < 0 || static_cast<size_t>(queued) >= want) break;
                 const auto now = Clock::now();
                 const auto have = static_cast<size_t>(queued);
@@ -332,14 +337,19 @@ private:
     }
 
     // A sleep that ends when a byte arrives on the line: the thread's timer slack (50 us by
-    // default) would add its overshoot to every exchange. The thread's own slack is kept for its
-    // other waits (the UI thread's timers). Nothing else in the program changes a thread's
-    // slack, so it is asked once per thread rather than on every sleep.
+    // default) would add its overshoot to every exchange. The main thread (the UI's) gets its own
+    // slack back after each sleep, for its timers. Any other thread (the polling thread) keeps
+    // the small one: it sleeps for line time on every exchange, its other waits lose nothing by
+    // it, and putting it back would be two calls per exchange. Nothing else in the program
+    // changes a thread's slack, so it is asked once per thread.
     static void SleepExactlyUntil(Clock::time_point until) {
         thread_local const int slack = ::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
-        if (slack > 1) ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        thread_local const bool restore = ::gettid() == ::getpid();
+        thread_local bool small = false;
+        if (slack > 1 && !small) ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        small = !restore;
         std::this_thread::sleep_until(until);
-        if (slack > 1) ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0UL, 0UL, 0UL);
+        if (slack > 1 && restore) ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0UL, 0UL, 0UL);
     }
 
     int FFd = -1;

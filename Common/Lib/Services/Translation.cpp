@@ -117,7 +117,7 @@ void SetTranslationLanguage(const std::string& code) {
     ++Generation();
 }
 
-unsigned TranslationGeneration() { return Generation().load(std::memory_order_relaxed); }
+unsigned TranslationGeneration() { return Generation().load(std::memory_order_acquire); }
 
 std::string TranslationLanguage() {
     {

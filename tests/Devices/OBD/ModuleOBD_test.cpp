@@ -3,6 +3,8 @@
 #include <set>
 
 #include "OBDRig.h"
+#include "Services/Translation.h"
+#include "TestPaths.h"
 
 namespace tesk {
 namespace {
@@ -159,6 +161,58 @@ TEST(ModuleOBD, PollNotifiesOnlyTheReadingsWhoseValueOrTextChanged)
     EXPECT_EQ(poll(readings).count("OBDStFtB1"), 1u);
     EXPECT_EQ(rig.module->UIState().Var("OBDStFtB1").Formatted(), "-----");
     EXPECT_TRUE(poll(readings).empty());
+}
+
+// The same readings again: a text that shows something besides its own value follows that
+// something (a permission the user changed, the module's trouble-code state, the language).
+TEST(ModuleOBD, PollRebuildsATextWhoseGateMovedThoughNoValueChanged)
+{
+    OBDModuleRig rig;
+    TUIStateOBD& ui = rig.module->UIState();
+    std::set<std::string> notified;
+    for (TVariable* v : ui.Variables())
+        v->SetOnChange([&notified](TVariable& sender, TVariableReasonChange) { notified.insert(sender.Name()); });
+    Bytes readings(73, 0);
+    readings[4] = 4;     // OBDactionMain: connected
+    readings[8] = 2;     // OBDstateClearErrors: clearing
+    readings[15] = 0x04; // PID 06 supported
+    readings[24] = 100;  // OBDStFtB1
+    const auto poll = [&] {
+        notified.clear();
+        rig.protocol.scripted[cmdOBDGetReadings].push_back(OBDFrame(cmdOBDGetReadings, readings));
+        EXPECT_TRUE(rig.module->GetReadings());
+    };
+    poll();
+    ASSERT_EQ(ui.Var("OBDStFtB1").Formatted(), "-21.9");
+    ASSERT_EQ(ui.Var("OBDstateClearErrors").Formatted(), "-----"); // no clear started here
+
+    ui.GetOBDAllow(0x06).SetIntValue(0);
+    poll();
+    EXPECT_EQ(ui.Var("OBDStFtB1").Formatted(), "-----");
+    EXPECT_EQ(notified.count("OBDStFtB1"), 1u);
+    ui.GetOBDAllow(0x06).SetIntValue(1);
+    poll();
+    EXPECT_EQ(ui.Var("OBDStFtB1").Formatted(), "-21.9");
+
+    rig.module->InternalClearErrorsStarted = true;
+    poll();
+    EXPECT_EQ(ui.Var("OBDstateClearErrors").Formatted(), "Clearing...");
+    EXPECT_EQ(notified.count("OBDstateClearErrors"), 1u);
+    poll();
+    EXPECT_TRUE(notified.empty());
+
+    SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+    readings[4] = 1; // idle
+    poll();
+    ASSERT_EQ(ui.Var("OBDactionMain").Formatted(), "Idle");
+    SetTranslationLanguage("it");
+    poll();
+    EXPECT_EQ(ui.Var("OBDactionMain").Formatted(), "Inattivo");
+    EXPECT_EQ(rig.module->DevState().Var("OBDactionMain").Formatted(), "Inattivo");
+    EXPECT_EQ(notified.count("OBDactionMain"), 1u);
+    SetTranslationLanguage("en");
+    poll();
+    EXPECT_EQ(ui.Var("OBDactionMain").Formatted(), "Idle");
 }
 
 TEST(ModuleOBD, IndicatorsHoldTwoSecondsAfterTheirCause)

@@ -294,4 +294,21 @@ TEST(TeskUIState, DevStateProperty) {
     GetModelPoints(other, 0).Tb->SetDoubleValue(-1);
     l.ui.CopyExtraFromDevState();
     EXPECT_EQ(l.ui.OriginalModelLastIdx(), -1);
+
+    // Every derived value now comes from the new list, none from the one it replaced.
+    l.dev.Var("MinRpmForMap").SetIntValue(1500);
+    l.dev.Var("MaxRpmForMap").SetIntValue(3000);
+    l.dev.Var("RealRPM").SetIntValue(2000);
+    other.Var("MinRpmForMap").SetIntValue(500);
+    other.Var("MaxRpmForMap").SetIntValue(1000);
+    other.Var("RealRPM").SetIntValue(800);
+    other.Var("GasInjFromRpmInterval").SetIntValue(10);
+    const uint8_t period[2] = {0x0E, 0x9C}; // 20 ms
+    other.Var("RealRpmInt").SetRawData(period, false);
+    l.ui.CopyExtraFromDevState();
+    EXPECT_TRUE(l.ui.RpmBaseMapBeep());
+    EXPECT_NEAR(l.ui.Var("LocalDriveGasInjFromRPMonTb").DoubleValue(), 18.0, 1e-5);
+    other.Var("RealRPM").SetIntValue(1001);
+    l.ui.CopyExtraFromDevState();
+    EXPECT_FALSE(l.ui.RpmBaseMapBeep());
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <thread>
@@ -290,6 +291,37 @@ TEST(TermiosDevice, answerInBeforeItsLineTime_isReadOnceItIsIn) {
         EXPECT_EQ(buffer[0], 0);
         EXPECT_LT(elapsed, 10000) << asked;
     }
+}
+
+// A read sleeps for the line time of an answer's missing bytes with a timer slack of a
+// nanosecond. The polling thread keeps that slack (setting it around every sleep would be two
+// further calls per exchange); the main thread, the UI's, gets its own back for its timers.
+TEST(TermiosDevice, timerSlack_isKeptSmallOnAWorkerThreadAndPutBackOnTheMainThread) {
+    const auto slackAfterARead = [] {
+        PtyPair pty;
+        auto device = CreateSystemComPortDevice();
+        if (device->Open(pty.SlavePath()) != 0) return -1;
+        if (device->Configure(TComLineSettings{9600, 8, comNoParity, comOneStopBit}) != 0) return -1;
+        // The first byte is there when the read starts, the rest well after the reader has
+        // counted it and slept for them.
+        pty.Write({0x01});
+        std::thread line([&] {
+            std::this_thread::sleep_for(milliseconds(100));
+            pty.Write({0x02, 0x03, 0x04});
+        });
+        std::vector<uint8_t> buffer(4);
+        const TComIoResult result = device->Read(buffer, 0, 2000, buffer.size());
+        line.join();
+        if (!result.Ok || result.Count != buffer.size()) return -1;
+        return ::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+    };
+    const int mainSlack = ::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+    ASSERT_GT(mainSlack, 1);
+    EXPECT_EQ(slackAfterARead(), mainSlack);
+    int workerSlack = 0;
+    std::thread worker([&] { workerSlack = slackAfterARead(); });
+    worker.join();
+    EXPECT_EQ(workerSlack, 1);
 }
 
 TEST_F(PtyFixture, clearBuffer_dropsWaitingInput) {
