@@ -51,6 +51,16 @@ std::string FeatureButtonHint(const std::string& hint, bool checked) {
     return hint + _(checked ? " - enabled" : " - disabled");
 }
 
+std::optional<std::string> TFeatureHintMemo::Next(const std::string& hint, bool checked) {
+    const unsigned language = TranslationGeneration();
+    if (FKnown && FChecked == checked && FLanguage == language && FHint == hint) return std::nullopt;
+    FKnown = true;
+    FHint = hint;
+    FChecked = checked;
+    FLanguage = language;
+    return FeatureButtonHint(hint, checked);
+}
+
 const char* CorrectionsTabOfFeature(const std::string& variable) {
     if (variable == "OptionTgasCorrActive") return "TbSGasTempCorr";
     if (variable == "OptionTredCorrActive") return "TbSReducerTempCorr";

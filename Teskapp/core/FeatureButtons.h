@@ -3,6 +3,7 @@
 // a click does.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -39,6 +40,21 @@ struct TFeatureColors {
 uint32_t FeatureButtonColor(const TFeatureColors& colors, bool enabled, bool checked);
 // The option's hint with the translated " - enabled" or " - disabled".
 std::string FeatureButtonHint(const std::string& hint, bool checked);
+// A button's hint as last shown: a new one is made only when the option's hint, its state or the
+// language changed (the buttons are marked on every section the worker copies).
+class TFeatureHintMemo {
+public:
+    // The hint to show now; empty when the button already shows the one for these inputs.
+    std::optional<std::string> Next(const std::string& hint, bool checked);
+    // The button was given another hint: the next call makes one again.
+    void Forget() { FKnown = false; }
+
+private:
+    bool FKnown = false;
+    std::string FHint;
+    bool FChecked = false;
+    unsigned FLanguage = 0;
+};
 
 // The corrections page's linear-corrections tab a button's option opens on ("TbSGasTempCorr"),
 // null for the other options.

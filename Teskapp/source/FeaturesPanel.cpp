@@ -175,10 +175,9 @@ void TCtlFeaturesPanel::PrepareFeaturesPanel(const std::vector<TVariable*>& vari
                 hint = change.Variable->VarHint();
             }
             info->SetChecked(on);
-            // Every section the worker copies marks these: an unchanged hint is not set again
-            // (setting it sends the button a change event each time).
-            if (const QString tip = Q(FeatureButtonHint(hint, on)); info->Button()->toolTip() != tip)
-                info->Button()->setToolTip(tip);
+            // Every section the worker copies marks these: an unchanged hint is neither made nor set
+            // again (setting it sends the button a change event each time).
+            if (const auto tip = info->ShownHint().Next(hint, on)) info->Button()->setToolTip(Q(*tip));
         });
     }
 }
@@ -223,6 +222,8 @@ void TCtlFeaturesPanel::UpdateFeaturesPanelStrings() {
     for (auto& info : FButtons) {
         info->Button()->SetCaption(Q(info->Variable().VarDesc()));
         info->Button()->setToolTip(Q(info->Variable().VarHint()));
+        // The binding's next update sets the hint with the option's state again.
+        info->ShownHint().Forget();
     }
 }
 

@@ -61,9 +61,12 @@ public:
     void SetEnabled(bool value);
     TFeatureColors Colors() const { return FColors; }
     void SetColors(const TFeatureColors& colors);
+    // The button's hint as its binding last set it.
+    TFeatureHintMemo& ShownHint() { return FShownHint; }
 
 private:
     void Repaint();
+    TFeatureHintMemo FShownHint;
     QWidget* FPanel;
     TFeatureButton* FButton;
     TFeatureColors FColors;

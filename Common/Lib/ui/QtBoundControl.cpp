@@ -141,15 +141,21 @@ int TQtBoundControl::SignalIndex(const QObject& object, const std::string& event
     return -1;
 }
 
-QMetaProperty TQtBoundControl::MetaProperty(const std::string& path) const {
-    for (const auto& [known, property] : FProperties)
-        if (known == path) return property;
-    if (!FObject) return {};
+const TQtBoundControl::TResolved& TQtBoundControl::Resolve(const std::string& path) const {
+    for (const TResolved& known : FProperties)
+        if (known.Path == path) return known;
+    TResolved resolved{path, {}, TPropertyKind::pkOther, false};
+    // An object gone resolves to nothing, and is not remembered as such.
+    if (!FObject) {
+        static const TResolved none;
+        return none;
+    }
     const QByteArray name = QtPropertyName(*FObject, path);
     const QMetaObject* meta = FObject->metaObject();
-    const QMetaProperty property = name.isEmpty() ? QMetaProperty() : meta->property(meta->indexOfProperty(name.constData()));
-    FProperties.emplace_back(path, property);
-    return property;
+    if (!name.isEmpty()) resolved.Property = meta->property(meta->indexOfProperty(name.constData()));
+    resolved.Kind = KindOf(resolved.Property);
+    resolved.Inherited = FObject->isWidgetType() && (name == "visible" || name == "enabled");
+    return FProperties.emplace_back(std::move(resolved));
 }
 
 std::string TQtBoundControl::Name() const { return FObject ? FObject->objectName().toStdString() : std::string(); }
@@ -194,10 +200,11 @@ std::optional<TPropertyInfo> TQtBoundControl::FindProperty(const std::string& pa
     return info;
 }
 
-TPropertyValue TQtBoundControl::GetProperty(const std::string& path) const {
-    const QMetaProperty p = MetaProperty(path);
-    const QVariant v = p.read(FObject);
-    switch (KindOf(p)) {
+TPropertyValue TQtBoundControl::GetProperty(const std::string& path) const { return Read(Resolve(path)); }
+
+TPropertyValue TQtBoundControl::Read(const TResolved& resolved) const {
+    const QVariant v = resolved.Property.read(FObject);
+    switch (resolved.Kind) {
     case TPropertyKind::pkFloat: return v.toDouble();
     case TPropertyKind::pkString: return v.toString().toStdString();
     default: return static_cast<int32_t>(v.toLongLong());
@@ -218,11 +225,13 @@ void TQtBoundControl::SetProperty(const std::string& path, const TPropertyValue&
 }
 
 bool TQtBoundControl::HoldsValue(const std::string& path, const TPropertyValue& value) const {
-    const QMetaProperty p = MetaProperty(path);
+    const TResolved& resolved = Resolve(path);
     // A widget reads as hidden or disabled when a parent is: the read is not what was written.
-    if (FObject && FObject->isWidgetType() && (qstrcmp(p.name(), "visible") == 0 || qstrcmp(p.name(), "enabled") == 0))
-        return false;
-    return GetProperty(path) == value;
+    if (resolved.Inherited) return false;
+    // A text is compared as written: with Qt's line breaks, and with no conversion of the read.
+    if (const auto* text = std::get_if<std::string>(&value); text && resolved.Kind == TPropertyKind::pkString)
+        return resolved.Property.read(FObject).toString() == UiText(*text);
+    return Read(resolved) == value;
 }
 
 int32_t TQtBoundControl::FindItem(const std::string& text) const {

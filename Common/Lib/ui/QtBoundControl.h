@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -55,12 +56,23 @@ private slots:
 
 private:
     explicit TQtBoundControl(QObject* object);
-    QMetaProperty MetaProperty(const std::string& path) const;
+    // A bound property as resolved once: the Qt property, its kind, and whether a read of it
+    // follows the parents (a widget's visible and enabled) rather than what was written.
+    struct TResolved {
+        std::string Path;
+        QMetaProperty Property;
+        TPropertyKind Kind = TPropertyKind::pkOther;
+        bool Inherited = false;
+    };
+    const TResolved& Resolve(const std::string& path) const;
+    QMetaProperty MetaProperty(const std::string& path) const { return Resolve(path).Property; }
+    TPropertyValue Read(const TResolved& resolved) const;
 
     QPointer<QObject> FObject;
     // The properties looked up so far, by the name the binding gave: a binding resolves its
     // property once, not on every update. A widget has few bound properties.
-    mutable std::vector<std::pair<std::string, QMetaProperty>> FProperties;
+    // Kept in a deque: a reference handed out stays valid as more are added.
+    mutable std::deque<TResolved> FProperties;
     std::map<int, std::map<const void*, TControlEventHandler>> FHandlers; // by signal index
     std::map<int, QMetaObject::Connection> FConnections;
 };

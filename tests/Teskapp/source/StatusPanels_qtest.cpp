@@ -407,6 +407,30 @@ private slots:
                                  panel.PrepareFeaturesPanel({ui->FindVariable("RealSystemState")}, {}));
     }
 
+    // A hint kept between updates is made again in the language chosen since, and after the
+    // column's strings were renewed, with no change of the option.
+    void featureHintsFollowALanguageChangeAndARenewal() {
+        TCtlFeaturesPanel panel(*engine, *ui, Lookup());
+        panel.PrepareStandardFeaturesPanel();
+        engine->ForceBindingEvents("");
+        auto* vac = panel.findChild<TFeatureButton*>("BtnFeature_OptionPcolCorrActive");
+        Set("OptionPcolCorrActive", 1);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(vac->toolTip(), QString("Vacuum correction - enabled"));
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        SetTranslationLanguage("it");
+        engine->MarkAllBindingsForUpdate("AppReadings");
+        engine->ProcessBindingEvents("");
+        const QString italian = QString::fromStdString("Vacuum correction" + Translate(" - enabled"));
+        QVERIFY(italian != "Vacuum correction - enabled");
+        QCOMPARE(vac->toolTip(), italian);
+        panel.UpdateFeaturesPanelStrings();
+        QCOMPARE(vac->toolTip(), QString("Vacuum correction"));
+        engine->MarkAllBindingsForUpdate("AppReadings");
+        engine->ProcessBindingEvents("");
+        QCOMPARE(vac->toolTip(), italian);
+    }
+
     void freedColumnLeavesNoBindingBehind() {
         const size_t before = engine->BindingCount();
         {

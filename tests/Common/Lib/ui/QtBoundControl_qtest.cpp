@@ -181,6 +181,14 @@ private slots:
         QVERIFY(Ctl(label).HoldsValue("Caption", std::string("1")));
         QVERIFY(!Ctl(label).HoldsValue("Caption", std::string("2")));
         QVERIFY(!Ctl(group).HoldsValue("Visible", int32_t{1}));
+        // A core text breaks lines with "\r\n" and the label shows "\n": written once, it is held.
+        Ctl(label).SetProperty("Caption", std::string("a\r\nb"));
+        QVERIFY(Ctl(label).HoldsValue("Caption", std::string("a\r\nb")));
+        QVERIFY(!Ctl(label).HoldsValue("Caption", std::string("a\r\nc")));
+        // Each property of a control is resolved on its own.
+        label->setToolTip("tip");
+        QVERIFY(Ctl(label).HoldsValue("Hint", std::string("tip")));
+        QVERIFY(!Ctl(label).HoldsValue("Hint", std::string("a\r\nb")));
     }
 
     void aliasesReachQtProperties() {
