@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace tesk {
 
@@ -167,8 +168,24 @@ void ValueDoubleFuelPressToRawByte(double v, RawOut raw) { PutByte(raw, Round(L(
 
 // ---- formatters ----
 
+namespace {
+// printf's "%.2d": the sign, then at least two digits.
+void AppendTwoDigitsAtLeast(std::string& out, int64_t n) {
+    if (n < 0) out += '-';
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    if (digits.size() < 2) out += '0';
+    out += digits;
+}
+} // namespace
+
+// Built by hand: the work-time counters are reformatted at each of their changes while polling.
 std::string FormatLongTimeSecondsAsMinSec(int32_t s) {
-    return Format("%d:%.2d:%.2d:%.2d", {s / 86400, (s / 3600) % 24, (s / 60) % 60, s % 60});
+    std::string out = std::to_string(s / 86400);
+    for (const int64_t part : {int64_t{(s / 3600) % 24}, int64_t{(s / 60) % 60}, int64_t{s % 60}}) {
+        out += ':';
+        AppendTwoDigitsAtLeast(out, part);
+    }
+    return out;
 }
 
 std::string FormatLongTimeSecondsAsMin(int32_t s) {

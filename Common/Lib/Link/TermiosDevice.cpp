@@ -54,8 +54,8 @@ int RemainingMs(Clock::time_point deadline) {
 }
 
 // Rounded up: a wait that ends before its deadline only comes back to wait again.
-int RemainingMsCeil(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+int RemainingMsCeil(Clock::time_point deadline, Clock::time_point now) {
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
     if (left <= 0) return 0;
     return left > 1000000000000LL ? 1000000000 : static_cast<int>((left + 999) / 1000);
 }
@@ -182,7 +182,12 @@ public:
         const bool useInterval = intervalMs != 0 && intervalMs != UINT32_MAX;
         const auto interval = std::chrono::milliseconds(useInterval ? intervalMs : 0);
         std::optional<Clock::time_point> totalDeadline;
-        if (totalMs != 0) totalDeadline = Clock::now() + std::chrono::milliseconds(totalMs);
+        // The clock read for the total time-out serves the first wait too: nothing runs between.
+        std::optional<Clock::time_point> startNow;
+        if (totalMs != 0) {
+            startNow = Clock::now();
+            totalDeadline = *startNow + std::chrono::milliseconds(totalMs);
+        }
         // The interval time-out runs from the last growth of the input queue seen.
         std::optional<Clock::time_point> intervalDeadline;
         size_t seen = 0;
@@ -201,7 +206,8 @@ public:
                 const int queued = firstLook ? 0 : Queued();
                 firstLook = false;
                 if (queued < 0 || static_cast<size_t>(queued) >= want) break;
-                const auto now = Clock::now();
+                const auto now = startNow ? *startNow : Clock::now();
+                startNow.reset();
                 const auto have = static_cast<size_t>(queued);
                 if (have > seen) {
                     seen = have;
@@ -217,7 +223,7 @@ public:
                 // interval time-out looks again every interval.
                 std::optional<Clock::time_point> wake = until;
                 if (useInterval && (!wake || now + interval < *wake)) wake = now + interval;
-                const int ready = WaitForBytes(want, have, wake);
+                const int ready = WaitForBytes(want, have, wake, now);
                 if (ready < 0) return {false, got, errno};
                 if (ready > 0 && (FRevents & (POLLHUP | POLLERR | POLLNVAL))) {
                     hungUp = true;
@@ -314,21 +320,21 @@ private:
     // count is a further call into the terminal. Answers poll()'s result (-1 with errno).
     // The first byte is waited for, never slept for: a line may deliver faster than its speed
     // (a pseudo-terminal, a converter that ignores it), and a sleep would hold back every answer.
-    int WaitForBytes(size_t want, int queued, std::optional<Clock::time_point> wake) {
+    // `now` is the caller's reading of the clock, taken just before with no call in between.
+    int WaitForBytes(size_t want, int queued, std::optional<Clock::time_point> wake, Clock::time_point now) {
         if (queued > 0) {
             // The line time of the missing bytes. The last one a little late is looked for again
             // after a quarter of its time, not a whole byte's: at 38400 baud that would add a
             // quarter of a millisecond to the exchange.
             const size_t missing = want - static_cast<size_t>(queued);
             const uint64_t ns = missing == 1 ? FNsPerByte / 4 : FNsPerByte * missing;
-            auto until = Clock::now() + std::chrono::nanoseconds(ns);
-            if (FNsPerByte == 0) until = Clock::now() + std::chrono::milliseconds(1);
+            auto until = FNsPerByte == 0 ? now + std::chrono::milliseconds(1) : now + std::chrono::nanoseconds(ns);
             if (wake && *wake < until) until = *wake;
             SleepExactlyUntil(until);
             FRevents = 0;
             return 0;
         }
-        const int waitMs = wake ? RemainingMsCeil(*wake) : -1;
+        const int waitMs = wake ? RemainingMsCeil(*wake, now) : -1;
         pollfd p{FFd, POLLIN, 0};
         int ready = ::poll(&p, 1, waitMs);
         if (ready < 0 && errno == EINTR) ready = 0;

@@ -39,8 +39,10 @@ void TBaseDevState::RealAnalogRawToValue(TVariable& sender, TBytes& data) {
 TGlobalDevState::TGlobalDevState() { SetOwnsObjects(false); }
 
 void TGlobalDevState::AddState(TVariableList* devState) {
-    if (devState && std::find(FDevStateList.begin(), FDevStateList.end(), devState) == FDevStateList.end())
-        FDevStateList.push_back(devState);
+    if (!devState || std::find(FDevStateList.begin(), FDevStateList.end(), devState) != FDevStateList.end()) return;
+    FDevStateList.push_back(devState);
+    // Resolved once here: the copy hooks run after every copy of the poll.
+    if (auto* state = dynamic_cast<TBaseDevState*>(devState)) FExtraCopyStates.push_back(state);
 }
 
 void TGlobalDevState::InternalCopyFrom(TVariableList& other, TVariableCopyOptions copyOptions) {
@@ -140,11 +142,9 @@ void TGlobalUIState::RunCopyExtraFromDevState() {
         FCopyExtraPass();
         return;
     }
-    for (TVariableList* list : DevStateList()) {
-        if (auto* state = dynamic_cast<TBaseDevState*>(list)) {
-            TVariablesLockGuard lock(VariablesLock());
-            state->CopyExtraFromDevState();
-        }
+    for (TBaseDevState* state : ExtraCopyStates()) {
+        TVariablesLockGuard lock(VariablesLock());
+        state->CopyExtraFromDevState();
     }
 }
 

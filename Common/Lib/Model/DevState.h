@@ -55,8 +55,13 @@ public:
     void InternalCopyFrom(TVariableList& other, std::string_view category, TVariableCopyOptions copyOptions);
     void InternalCopyFrom(TVariableList& other, TVariable* variable);
 
+protected:
+    // The registered lists that are device states, in registration order.
+    const std::vector<TBaseDevState*>& ExtraCopyStates() const { return FExtraCopyStates; }
+
 private:
     std::vector<TVariableList*> FDevStateList;
+    std::vector<TBaseDevState*> FExtraCopyStates;
 };
 
 // While one lives, the changes the calling thread makes to UI-side variables are the program's own

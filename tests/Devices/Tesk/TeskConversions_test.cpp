@@ -1,10 +1,12 @@
 #include "Tesk/TeskConversions.h"
+#include "Services/Format.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace tesk;
@@ -148,6 +150,15 @@ TEST(TeskConversions, ShortRawImageIsAProgrammingError) {
     Bytes one{1};
     EXPECT_THROW(RawWordTicksToDoubleTimeMillis(one), std::logic_error);
     EXPECT_THROW(ValueDoubleMul100ToRawWord(1.0, one), std::logic_error);
+}
+
+// The work-time text reads as the general pattern "%d:%.2d:%.2d:%.2d" would print it.
+TEST(TeskConversions, WorkTimeTextMatchesThePatternForEveryRange) {
+    for (const int32_t s : {0, 9, 59, 60, 3599, 3600, 86399, 86400, 86400 * 12 + 3661, -1, -61, -86401,
+                            std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()})
+        EXPECT_EQ(FormatLongTimeSecondsAsMinSec(s),
+                  Format("%d:%.2d:%.2d:%.2d", {s / 86400, (s / 3600) % 24, (s / 60) % 60, s % 60}))
+            << s;
 }
 
 TEST(TeskConversions, Formatters) {

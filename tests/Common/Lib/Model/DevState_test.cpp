@@ -89,6 +89,23 @@ TEST(DevState, MergePairsTwinsByPositionAndAppendsUIOnlyVariables) {
     EXPECT_EQ(w.uiA.Setting->IntValue(), 3);
 }
 
+// Every device state registered with the UI side runs its hook once per copy, also one
+// registered after copies already ran; a plain list registered beside them has none to run.
+TEST(DevState, EachRegisteredStateRunsItsCopyHookOncePerCopy) {
+    World w;
+    TVariableList plain;
+    w.globalUI.AddState(&plain);
+    w.globalUI.AddState(&w.uiA); // registered twice, still run once
+    w.globalUI.CopyFromDevState({vcopyReadOnly, vcopyWriteOnly});
+    TDevStateDemo lateDev(&w.globalDev, "C");
+    TUIStateDemo late(&w.globalUI, lateDev, "C");
+    w.globalUI.CopyFromDevState({vcopyReadOnly, vcopyWriteOnly});
+    EXPECT_EQ(w.uiA.ExtraCopies, 3); // SyncEvents' copy and these two
+    EXPECT_EQ(w.uiB.ExtraCopies, 3);
+    EXPECT_EQ(late.ExtraCopies, 1);
+    EXPECT_EQ(w.globalUI.DevStateList().size(), 4u);
+}
+
 TEST(DevState, ANameUsedByTwoModulesIsRefused) {
     TGlobalDevState global;
     TDevStateDemo a(&global, "Same");
