@@ -2,7 +2,9 @@
 
 #include "Teskapp/core/ReadingsRules.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +55,41 @@ void TInjectionBar::paintEvent(QPaintEvent*) {
     const TInjectionBarLook look = InjectionBarLook(FValue, FMaximum, r.width());
     if (look.Filled > 0) p.fillRect(QRect(r.left(), r.top(), look.Filled, r.height()), FColor);
     p.setPen(FTextColor);
-    p.drawText(r, Qt::AlignCenter, QString::fromStdString(look.Text));
+    const TLaidOutText& text = LaidOut(look.Text);
+    p.drawStaticText(text.At, text.Static);
+}
+
+const TInjectionBar::TLaidOutText& TInjectionBar::LaidOut(const std::string& text) {
+    for (const TLaidOutText& t : FLaidOut)
+        if (t.Text == text && t.Size == size()) return t;
+    // A few recent times: an idle engine's times wander between a handful of values.
+    constexpr size_t kKept = 16;
+    TLaidOutText t{text, size(), QStaticText(QString::fromStdString(text)), {}};
+    t.Static.setTextFormat(Qt::PlainText);
+    t.Static.prepare(QTransform(), font());
+    // Centred as drawText centres a line: by its advance (not its inked width) and its height.
+    QTextLayout layout(t.Static.text(), font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    t.At = QPointF((width() - line.horizontalAdvance()) / 2, (height() - line.height()) / 2);
+    if (FLaidOut.size() < kKept) {
+        FLaidOut.push_back(std::move(t));
+        return FLaidOut.back();
+    }
+    TLaidOutText& slot = FLaidOut[FNextLaidOut];
+    FNextLaidOut = (FNextLaidOut + 1) % kKept;
+    slot = std::move(t);
+    return slot;
+}
+
+void TInjectionBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        FLaidOut.clear();
+        FNextLaidOut = 0;
+    }
+    QWidget::changeEvent(event);
 }
 
 } // namespace tesk
