@@ -56,7 +56,7 @@ void TInjectionBar::paintEvent(QPaintEvent*) {
     if (look.Filled > 0) p.fillRect(QRect(r.left(), r.top(), look.Filled, r.height()), FColor);
     p.setPen(FTextColor);
     const TLaidOutText& text = LaidOut(look.Text);
-    p.drawStaticText(text.At, text.Static);
+    text.Layout->lineAt(0).draw(&p, text.At);
 }
 
 const TInjectionBar::TLaidOutText& TInjectionBar::LaidOut(const std::string& text) {
@@ -64,15 +64,12 @@ const TInjectionBar::TLaidOutText& TInjectionBar::LaidOut(const std::string& tex
         if (t.Text == text && t.Size == size()) return t;
     // A few recent times: an idle engine's times wander between a handful of values.
     constexpr size_t kKept = 16;
-    TLaidOutText t{text, size(), QStaticText(QString::fromStdString(text)), {}};
-    t.Static.setTextFormat(Qt::PlainText);
-    t.Static.prepare(QTransform(), font());
-    // Centred as drawText centres a line: by its advance (not its inked width) and its height.
-    QTextLayout layout(t.Static.text(), font());
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
+    // Laid out and centred as drawText lays out and centres a line (by its advance, not its inked width).
+    TLaidOutText t{text, size(), std::make_unique<QTextLayout>(QString::fromStdString(text), font(), this), {}};
+    t.Layout->beginLayout();
+    QTextLine line = t.Layout->createLine();
     line.setPosition(QPointF(0, 0));
-    layout.endLayout();
+    t.Layout->endLayout();
     t.At = QPointF((width() - line.horizontalAdvance()) / 2, (height() - line.height()) / 2);
     if (FLaidOut.size() < kKept) {
         FLaidOut.push_back(std::move(t));

@@ -2,9 +2,10 @@
 // An injection-time bar: a painted fill of a double position against a maximum, with the value
 // printed inside ("%.02f"), over a pale background of its own colour.
 #include <QColor>
-#include <QStaticText>
+#include <QTextLayout>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ private:
     struct TLaidOutText {
         std::string Text;
         QSize Size;
-        QStaticText Static;
+        std::unique_ptr<QTextLayout> Layout;
         QPointF At;
     };
     const TLaidOutText& LaidOut(const std::string& text);
