@@ -2,7 +2,9 @@
 
 #include "Teskapp/core/ReadingsRules.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +55,38 @@ void TInjectionBar::paintEvent(QPaintEvent*) {
     const TInjectionBarLook look = InjectionBarLook(FValue, FMaximum, r.width());
     if (look.Filled > 0) p.fillRect(QRect(r.left(), r.top(), look.Filled, r.height()), FColor);
     p.setPen(FTextColor);
-    p.drawText(r, Qt::AlignCenter, QString::fromStdString(look.Text));
+    const TLaidOutText& text = LaidOut(look.Text);
+    text.Layout->lineAt(0).draw(&p, text.At);
+}
+
+const TInjectionBar::TLaidOutText& TInjectionBar::LaidOut(const std::string& text) {
+    for (const TLaidOutText& t : FLaidOut)
+        if (t.Text == text && t.Size == size()) return t;
+    // A few recent times: an idle engine's times wander between a handful of values.
+    constexpr size_t kKept = 16;
+    // Laid out and centred as drawText lays out and centres a line (by its advance, not its inked width).
+    TLaidOutText t{text, size(), std::make_unique<QTextLayout>(QString::fromStdString(text), font(), this), {}};
+    t.Layout->beginLayout();
+    QTextLine line = t.Layout->createLine();
+    line.setPosition(QPointF(0, 0));
+    t.Layout->endLayout();
+    t.At = QPointF((width() - line.horizontalAdvance()) / 2, (height() - line.height()) / 2);
+    if (FLaidOut.size() < kKept) {
+        FLaidOut.push_back(std::move(t));
+        return FLaidOut.back();
+    }
+    TLaidOutText& slot = FLaidOut[FNextLaidOut];
+    FNextLaidOut = (FNextLaidOut + 1) % kKept;
+    slot = std::move(t);
+    return slot;
+}
+
+void TInjectionBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        FLaidOut.clear();
+        FNextLaidOut = 0;
+    }
+    QWidget::changeEvent(event);
 }
 
 } // namespace tesk

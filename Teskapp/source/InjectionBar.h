@@ -2,7 +2,12 @@
 // An injection-time bar: a painted fill of a double position against a maximum, with the value
 // printed inside ("%.02f"), over a pale background of its own colour.
 #include <QColor>
+#include <QTextLayout>
 #include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace tesk {
 
@@ -23,8 +28,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent*) override;
 
 private:
+    // A printed time laid out once for this font and size: painting it again skips the text
+    // shaping, the larger part of a bar's paint.
+    struct TLaidOutText {
+        std::string Text;
+        QSize Size;
+        std::unique_ptr<QTextLayout> Layout;
+        QPointF At;
+    };
+    const TLaidOutText& LaidOut(const std::string& text);
+    std::vector<TLaidOutText> FLaidOut;
+    size_t FNextLaidOut = 0;
     double FValue = 0;
     double FMaximum = 50;
     QColor FColor = Qt::red;
