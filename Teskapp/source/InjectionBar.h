@@ -25,6 +25,13 @@ public:
     void SetTextColor(const QColor& color);
     void SetValuePixelSize(int pixels);
     QSize sizeHint() const override { return {60, 14}; }
+    // How many texts the bars of this program have shaped so far: a bar painting a new time of
+    // digits shapes nothing once its font's characters are known.
+    static long ShapedTexts();
+
+    // The glyphs of the characters a printed time is made of, shaped once per font and shared by
+    // the bars that use the font.
+    struct TGlyphSet;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -40,8 +47,12 @@ private:
         QPointF At;
     };
     const TLaidOutText& LaidOut(const std::string& text);
+    // Draws the text from its characters' glyphs; false when it has a character or a pair of
+    // them that the font shapes otherwise than alone.
+    bool DrawComposed(QPainter& p, const std::string& text);
     std::vector<TLaidOutText> FLaidOut;
     size_t FNextLaidOut = 0;
+    std::shared_ptr<TGlyphSet> FGlyphs;
     double FValue = 0;
     double FMaximum = 50;
     QColor FColor = Qt::red;

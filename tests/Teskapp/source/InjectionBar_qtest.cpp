@@ -91,6 +91,38 @@ private slots:
         bar.setFont(serif);
         QVERIFY(Painted(bar, QImage::Format_RGB32) == Reference(bar, QImage::Format_RGB32));
     }
+
+    // The car's cycle prints a new time on nearly every paint: once the font's characters and
+    // their pairs are known, a new time is drawn without shaping any text, and looks the same.
+    void newTimesOfKnownCharactersShapeNoText() {
+        TInjectionBar bar;
+        bar.resize(60, 14);
+        bar.SetValuePixelSize(10);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        const long before = TInjectionBar::ShapedTexts();
+        auto sweep = [&](int from, int to) {
+            for (int hundredths = from; hundredths <= to; ++hundredths) {
+                bar.SetValue(hundredths / 100.0);
+                if (Painted(bar, QImage::Format_RGB32) != Reference(bar, QImage::Format_RGB32))
+                    return QString("%1 differs").arg(hundredths / 100.0);
+            }
+            return QString();
+        };
+        QCOMPARE(sweep(-999, 999), QString());
+        // Bounded by the characters and their pairs, not by the 1999 times.
+        const long learnt = TInjectionBar::ShapedTexts() - before;
+        QVERIFY2(learnt <= 12 + 12 * 12, qPrintable(QString::number(learnt)));
+        QCOMPARE(sweep(1000, 4999), QString());
+        QCOMPARE(TInjectionBar::ShapedTexts() - before, learnt);
+        // A second bar of the same font draws from what the first learnt.
+        TInjectionBar other;
+        other.resize(60, 14);
+        other.SetValuePixelSize(10);
+        other.SetValue(12.34);
+        QVERIFY(Painted(other, QImage::Format_RGB32) == Reference(other, QImage::Format_RGB32));
+        QCOMPARE(TInjectionBar::ShapedTexts() - before, learnt);
+    }
 };
 
 TESK_QTEST_MAIN(InjectionBarTest)
