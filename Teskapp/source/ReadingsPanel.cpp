@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -83,9 +84,7 @@ QFrame* NewPanel(QWidget* parent, const std::string& name) {
     return panel;
 }
 
-QLabel* NewLabel(QWidget* parent, const std::string& name, int pixelSize, bool bold,
-                 Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(parent);
+QLabel* SetUpLabel(QLabel* label, const std::string& name, int pixelSize, bool bold, Qt::Alignment align) {
     label->setObjectName(Q(name));
     QFont f = label->font();
     f.setPixelSize(pixelSize);
@@ -96,6 +95,41 @@ QLabel* NewLabel(QWidget* parent, const std::string& name, int pixelSize, bool b
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setMinimumWidth(1);
     return label;
+}
+
+QLabel* NewLabel(QWidget* parent, const std::string& name, int pixelSize, bool bold,
+                 Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+    return SetUpLabel(new QLabel(parent), name, pixelSize, bold, align);
+}
+
+// A value label paints, under its text, what its cell shows there: its own colour when it has
+// one, else the colour of the nearest panel under it that fills its background. Being opaque, a
+// new value repaints the label alone instead of every panel below it as well.
+class TValueLabel : public QLabel {
+public:
+    explicit TValueLabel(QWidget* parent) : QLabel(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter p(this);
+            const QWidget* under = this;
+            QPoint offset;
+            // Read at paint time, so it follows every colour switch of the cell and its panels.
+            while (!under->autoFillBackground() && !under->isWindow() && under->parentWidget()) {
+                offset += under->pos();
+                under = under->parentWidget();
+            }
+            // As the panel fills itself: a gradient or texture spans the panel's whole rectangle.
+            p.translate(-offset);
+            p.fillRect(under->rect(), under->palette().brush(under->backgroundRole()));
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+QLabel* NewValueLabel(QWidget* parent, const std::string& name, int pixelSize) {
+    return SetUpLabel(new TValueLabel(parent), name, pixelSize, true, Qt::AlignCenter);
 }
 
 // A column header whose text shrinks until it fits its column, so a long translation
@@ -663,7 +697,7 @@ void TCtlReadingsPanel2::BuildBitRow(TReadingsGroup& g, TBoolVariable& flags) {
     auto* row = Row(head, 3);
     QLabel* title = NewLabel(head, "Lbl_Header" + flags.Name(), 10, true);
     title->setText(Q(def.Title));
-    QLabel* value = NewLabel(head, "Lbl_" + def.Name, 13, true, Qt::AlignCenter);
+    QLabel* value = NewValueLabel(head, "Lbl_" + def.Name, 13);
     value->setText("0");
     row->addWidget(title);
     row->addWidget(ValueSlot(head, "PnlValue_" + def.Name, value), 1);
@@ -677,7 +711,7 @@ void TCtlReadingsPanel2::BuildBitRow(TReadingsGroup& g, TBoolVariable& flags) {
         QFrame* cell = NewPanel(cells, "PnlVal_" + bit->Name());
         cell->setFixedHeight(14);
         PaintBackground(cell, first);
-        QLabel* label = NewLabel(cell, "LblVal_" + bit->Name(), 12, true, Qt::AlignCenter);
+        QLabel* label = NewValueLabel(cell, "LblVal_" + bit->Name(), 12);
         label->setText("0");
         HoldValue(cell, label);
         cellRow->addWidget(cell, 1);
@@ -711,7 +745,7 @@ void TCtlReadingsPanel2::BuildSingleRow(TReadingsGroup& g) {
     QLabel* title = NewLabel(outer, "Lbl_Header" + v.Name(), 11, true);
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     Text(title, [t = def.Title] { return Translate(t); });
-    QLabel* value = NewLabel(outer, "Lbl_" + def.Name, 15, true, Qt::AlignCenter);
+    QLabel* value = NewValueLabel(outer, "Lbl_" + def.Name, 15);
     value->setText("0");
     row->addWidget(title);
     row->addWidget(ValueSlot(outer, "PnlValue_" + def.Name, value), 1);
@@ -752,7 +786,7 @@ void TCtlReadingsPanel2::BuildColumns(TReadingsGroup& g) {
         Row(head, 2)->addWidget(headLabel, 1);
         QFrame* cell = NewPanel(col, "PnlVal_" + v.Name());
         cell->setFixedHeight(19);
-        QLabel* value = NewLabel(cell, "LblVal" + v.Name(), 15, true, Qt::AlignCenter);
+        QLabel* value = NewValueLabel(cell, "LblVal" + v.Name(), 15);
         value->setText("0");
         HoldValue(cell, value);
         stack->addWidget(head);
@@ -820,7 +854,7 @@ void TCtlReadingsPanel2::BuildTable(TReadingsGroup& g) {
                 "ValueRow_" + std::to_string(r + 1) + "_For_PnlCol" + std::to_string(c + 1) + "_" + def.Name;
             QFrame* cell = NewPanel(table, name);
             cell->setFixedHeight(18);
-            QLabel* value = NewLabel(cell, "Lbl_" + name, 13, true, Qt::AlignCenter);
+            QLabel* value = NewValueLabel(cell, "Lbl_" + name, 13);
             value->setText("0");
             HoldValue(cell, value);
             grid->addWidget(cell, first + r, c + 1);
@@ -1080,7 +1114,7 @@ void TCtlReadingsPanel2::BuildCustomSlot(TReadingsGroup& g) {
     QLabel* title = NewLabel(outer, "Lbl_Header" + def.Name, 11, true);
     title->setFixedWidth(110);
     title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    QLabel* value = NewLabel(outer, "Lbl_Value" + def.Name, 15, true, Qt::AlignCenter);
+    QLabel* value = NewValueLabel(outer, "Lbl_Value" + def.Name, 15);
     TRecRowWidgets& w = FRecorderPanelCustom->Widgets()[static_cast<size_t>(channel)];
     QToolButton* marker = w.ImgMarker;
     // The marker leaves the hidden panel; its menu opens here, at the slot.

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -613,6 +614,83 @@ private slots:
         QCOMPARE(fonts(normal), QString());
         QVERIFY(!slot->styleSheet().contains("#808080"));
         QCOMPARE(Back(rpm), Qc(Rgb(0xFF0000)));
+    }
+
+    // A new value repaints its label alone, on the colour its cell shows; the label follows every
+    // switch of that colour (its reading's own, off-line, the cell's rule, the slot's schema), as the
+    // screen shows it, with no stale colour left.
+    void valueLabelsRepaintAloneOnTheirCellsCurrentColour() {
+        auto panel = NewPanel();
+        V("RealRPM").SetOnValueToColor([](TVariable& v, TColor& c) {
+            if (v.IntValue() > 6000) c = Rgb(0xFF0000);
+        });
+        V("RealAnalogInput1").SetOnValueToColor([](TVariable& v, TColor& c) {
+            if (v.DoubleValue() > 4) c = Rgb(0xFF0000);
+        });
+        Set("RealRPM", 850);
+        Set("RealEngineLoad", 42);
+        Set("RealAnalogInput1", 2.2);
+        engine->ForceBindingEvents("");
+        panel->UpdateCyclicValues();
+        QWidget* window = panel->Panel()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(50);
+        auto* rpm = Find<QLabel>(*panel, "Lbl_PanelMainReadingsRPM");
+        auto* load = Find<QLabel>(*panel, "LblValRealEngineLoad");
+        QWidget* rpmSlot = Find(*panel, "PnlValue_PanelMainReadingsRPM");
+        QWidget* rpmRow = Find(*panel, "Pnl_Main_PanelMainReadingsRPM");
+        QWidget* loadCell = Find(*panel, "PnlVal_RealEngineLoad");
+        TPaintCount count({rpm, rpmSlot, rpmRow, load, loadCell});
+        Set("RealRPM", 900);
+        Set("RealEngineLoad", 43);
+        engine->ProcessBindingEvents("");
+        QCOMPARE(rpm->text(), QString("900.0"));
+        QTRY_VERIFY(count.paints[rpm] == 1 && count.paints[load] == 1);
+        QTest::qWait(30);
+        QCOMPARE(count.paints[rpmSlot], 0);
+        QCOMPARE(count.paints[rpmRow], 0);
+        QCOMPARE(count.paints[loadCell], 0);
+
+        // What the screen shows in a label's corner, clear of its text.
+        auto shown = [&](QWidget* w) {
+            const QPoint at = w->mapTo(window, QPoint(1, 1));
+            return window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+        };
+        const QColor red = Qc(Rgb(0xFF0000)), row = Qc(Rgb(0xA6A6A6));
+        QCOMPARE(Back(rpmRow), row);
+        QTRY_COMPARE(shown(rpm), row);
+        QTRY_COMPARE(shown(load), Qc(Rgb(0xC0C0C0)));
+        struct Step {
+            double rpm;
+            bool connected;
+            QColor back;
+        };
+        for (const Step& step : {Step{6500, true, red}, Step{850, true, row}, Step{6600, true, red},
+                                 Step{6600, false, row}, Step{6700, false, row}, Step{6700, true, red}}) {
+            Set("RealRPM", step.rpm);
+            compatible = step.connected;
+            engine->ProcessBindingEvents("");
+            panel->UpdateCyclicValues();
+            QTRY_COMPARE(shown(rpm), step.back);
+        }
+        // A cell painted by its reading's rule.
+        auto* input = Find<QLabel>(*panel, "Lbl_ValueRow_1_For_PnlCol1_PanelMainAIOInput");
+        panel->ScrBReadings()->ensureWidgetVisible(input);
+        for (const auto& [value, back] : {std::pair{4.9, red}, std::pair{2.2, Qc(Rgb(0xADCCB3))}, std::pair{4.5, red}}) {
+            Set("RealAnalogInput1", value);
+            engine->ProcessBindingEvents("");
+            QTRY_COMPARE(shown(input), back);
+        }
+        // A slot takes the colours of the channel chosen for it.
+        auto* slotValue = Find<QLabel>(*panel, "Lbl_ValuePanelMainReadingsCustom");
+        panel->ScrBReadings()->ensureWidgetVisible(slotValue);
+        TCtlRecorderPanel* hidden = panel->CtlRecorderPanelCustom();
+        for (const auto& [channel, back] : {std::pair{3, Qc(Rgb(0xA4B689))}, std::pair{2, Qc(Rgb(0xFF9E3E))},
+                                            std::pair{0, row}}) {
+            ChannelItem(hidden->PrepareMenu(0), channel)->trigger();
+            panel->UpdateCyclicValues();
+            QTRY_COMPARE(shown(slotValue), back);
+        }
     }
 
     void languageSwitchRetranslatesBuiltTitles() {
