@@ -104,6 +104,8 @@ struct TInjectionBar::TGlyphSet {
     qreal Height = 0;
     std::array<TChar, kCount> Chars{};
     std::array<int8_t, kCount * kCount> Pairs{}; // 0: not shaped yet, 1: composes, -1: does not
+    QList<quint32> GlyphBuffer;
+    QList<QPointF> AtBuffer;
 };
 
 TInjectionBar::TInjectionBar(QWidget* parent) : QWidget(parent) {
@@ -162,10 +164,11 @@ bool TInjectionBar::DrawComposed(QPainter& p, const std::string& text) {
     const int dpi = logicalDpiY();
     if (!FGlyphs || FGlyphs->Dpi != dpi) FGlyphs = TGlyphSet::For(font(), dpi, this);
     TGlyphSet& set = *FGlyphs;
-    QList<quint32> glyphs;
-    QList<QPointF> at;
-    glyphs.reserve(static_cast<qsizetype>(text.size()));
-    at.reserve(static_cast<qsizetype>(text.size()));
+    // Reused: the run hands them back when it goes, so a paint allocates nothing for them.
+    QList<quint32>& glyphs = set.GlyphBuffer;
+    QList<QPointF>& at = set.AtBuffer;
+    glyphs.clear();
+    at.clear();
     qreal advance = 0;
     size_t previous = std::string_view::npos;
     for (const char c : text) {
