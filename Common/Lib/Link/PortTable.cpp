@@ -231,12 +231,16 @@ constexpr long long kSettledNanos = 100'000'000;
 
 } // namespace
 
-TPortTable::Stamp TPortTable::StampOf(const std::string& path, bool follow) {
-    struct stat st {};
-    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return Stamp{};
+TPortTable::Stamp TPortTable::StampOf(const struct stat& st) {
     const auto nanos = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
     return Stamp{static_cast<unsigned long long>(st.st_ino), static_cast<unsigned long long>(st.st_size),
                  nanos(st.st_mtim), nanos(st.st_ctim)};
+}
+
+TPortTable::Stamp TPortTable::StampOf(const std::string& path, bool follow) {
+    struct stat st {};
+    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return Stamp{};
+    return StampOf(st);
 }
 
 bool TPortTable::Unchanged(const Stamp& ttyDir, const std::vector<TtyEntry>& entries, const Stamp& byId,
@@ -261,9 +265,11 @@ std::vector<TPortTable::Found> TPortTable::Scan(bool withNames) {
     const Stamp byId = StampOf(FOptions.DevRoot + "/serial/by-id", true);
     // The folder is listed with the inodes the listing carries: nothing is looked up per entry.
     const std::string ttyDir = FOptions.SysfsRoot + "/class/tty";
-    const Stamp dirStamp = StampOf(ttyDir, true);
+    Stamp dirStamp;
     std::vector<TtyEntry> entries;
     if (DIR* dir = ::opendir(ttyDir.c_str())) {
+        // The open folder's own stamp: no second walk of its path.
+        if (struct stat st {}; ::fstat(::dirfd(dir), &st) == 0) dirStamp = StampOf(st);
         while (const dirent* e = ::readdir(dir))
             if (SerialTtyName(e->d_name)) entries.push_back(TtyEntry{e->d_name, static_cast<unsigned long long>(e->d_ino)});
         ::closedir(dir);

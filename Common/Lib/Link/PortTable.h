@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +124,7 @@ private:
         bool operator==(const TtyEntry&) const = default;
     };
     static Stamp StampOf(const std::string& path, bool follow);
+    static Stamp StampOf(const struct stat& st);
     std::vector<Found> Scan(bool withNames);
     // Whether nothing the last scan looked at changed since: the answer is then the last one.
     bool Unchanged(const Stamp& ttyDir, const std::vector<TtyEntry>& entries, const Stamp& byId, bool withNames) const;
