@@ -210,7 +210,15 @@ int TCtlInOutEmulation::EmulationType() const {
     return v != nullptr ? UserRead([v] { return v->IntValue(); }) : 0;
 }
 
-bool TCtlInOutEmulation::IsLambdaEnabled() const { return LamEmulationEnabled(InputType(), EmulationType()); }
+bool TCtlInOutEmulation::IsLambdaEnabled() const {
+    // Asked on every tick by the chart's feed: both settings in one hold of the variables' lock.
+    if (!FInputTypeVar) FInputTypeVar = Var("AnalogInputType" + std::to_string(FEmulator));
+    if (!FEmulationTypeVar) FEmulationTypeVar = Var("Lam" + std::to_string(FEmulator) + "EmulationType");
+    TVariable* input = FInputTypeVar;
+    TVariable* emulation = FEmulationTypeVar;
+    if (input == nullptr || emulation == nullptr) return false;
+    return UserRead([input, emulation] { return LamEmulationEnabled(input->IntValue(), emulation->IntValue()); });
+}
 
 TAIOVoltageRange TCtlInOutEmulation::Range() const { return LamEmuInputRange(InputType()); }
 

@@ -20,17 +20,21 @@ TLambdaChartTarget::~TLambdaChartTarget() {
 }
 
 void TLambdaChartTarget::ProcessCyclicValues() {
+    const bool compatible = Ask(FConditions.Compatible);
+    // The history of an earlier connection belongs to another car.
+    if (compatible && !FWasCompatible) FChart.Clear(true);
+    FWasCompatible = compatible;
+    const bool history = compatible && Ask(FConditions.EmulationEnabled);
+    const bool live = Ask(FConditions.PageActive);
+    // Most ticks keep nothing (no emulation, the page hidden): no clock reading for them.
+    if (!history && !live) return;
     const uint64_t now = FConditions.NowMillis
                              ? FConditions.NowMillis()
                              : uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                                             std::chrono::steady_clock::now().time_since_epoch())
                                             .count());
-    const bool compatible = Ask(FConditions.Compatible);
-    // The history of an earlier connection belongs to another car.
-    if (compatible && !FWasCompatible) FChart.Clear(true);
-    FWasCompatible = compatible;
-    if (compatible && Ask(FConditions.EmulationEnabled)) FChart.AddBufferValues(now);
-    if (Ask(FConditions.PageActive)) FChart.AddValues(now);
+    if (history) FChart.AddBufferValues(now);
+    if (live) FChart.AddValues(now);
 }
 
 } // namespace tesk

@@ -514,8 +514,11 @@ void TFormMainTeskKova::ShowWaitStatusPanel(bool showPanel, const std::string& w
 }
 
 void TFormMainTeskKova::ShowBindingErrors(int errors, int exceptions, bool raise) {
+    // Asked on every tick: the caption is made again only when the counts or the mode changed.
+    const std::array<int, 3> shown{errors, exceptions, raise ? 1 : 0};
+    if (FBindingErrorsShown == shown) return;
+    FBindingErrorsShown = shown;
     const std::string caption = BindingErrorsCaption(errors, exceptions, raise);
-    // Asked on every tick: the button is touched only when what it shows changed.
     if (FBtnDebugBindingErrors->isHidden() != caption.empty()) FBtnDebugBindingErrors->setVisible(!caption.empty());
     if (const QString text = Q(caption); FBtnDebugBindingErrors->text() != text) FBtnDebugBindingErrors->setText(text);
 }

@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,8 @@ private:
     TPortTexts FPortTexts;
     TCtlReadingsPanel2* FReadingsPanel = nullptr;
     QPushButton* FBtnDebugBindingErrors = nullptr;
+    // What the button was last given for (errors, exceptions, raise); unset before the first time.
+    std::optional<std::array<int, 3>> FBindingErrorsShown;
     TWaitStatusPanel* FWaitPanel = nullptr;
     TActionShortcuts* FShortcuts = nullptr;
     std::map<std::string, QWidget*> FPages; // the notebook's pages by page name

@@ -170,6 +170,16 @@ private slots:
         button->click();
         QVERIFY(!program.Logic().Bindings().RaiseBindingErrors());
         QCOMPARE(button->text(), QString("EBindingError : 1 (+0)  Raise : 0"));
+        // The tick passes over an unchanged count, and shows the next error at once.
+        window.ProcessCyclicValues();
+        QCOMPARE(button->text(), QString("EBindingError : 1 (+0)  Raise : 0"));
+        QLabel another;
+        program.Logic().Bindings().Bind(variable, *TQtBoundControl::For(&another), "Caption", {boReadOnly, boFormatted});
+        program.Logic().Bindings().MarkBindingsForUpdate(variable);
+        window.ProcessCyclicValues();
+        const int errors = program.Logic().Bindings().BindingErrorsCount();
+        QVERIFY(errors > 1);
+        QCOMPARE(button->text(), QString("EBindingError : %1 (+0)  Raise : 0").arg(errors));
     }
 
     void aChangeNotifiedFromAWorkerIsHandledOnTheUIThread() {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -209,32 +211,94 @@ bool BluetoothName(const std::string& path, const std::string& canonical) {
 
 } // namespace
 
+namespace {
+
+bool SerialTtyName(std::string_view name) {
+    return StartsWith(name, "ttyS") || StartsWith(name, "ttyUSB") || StartsWith(name, "ttyACM") ||
+           StartsWith(name, "rfcomm");
+}
+
+// Nanoseconds of the wall clock, which file times follow.
+long long WallNanos() {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// File times move in steps of a clock tick (a few ms); a stamp this much older than now cannot
+// be repeated by a later change.
+constexpr long long kSettledNanos = 100'000'000;
+
+} // namespace
+
+TPortTable::Stamp TPortTable::StampOf(const struct stat& st) {
+    const auto nanos = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+    return Stamp{static_cast<unsigned long long>(st.st_ino), static_cast<unsigned long long>(st.st_size),
+                 nanos(st.st_mtim), nanos(st.st_ctim)};
+}
+
+TPortTable::Stamp TPortTable::StampOf(const std::string& path, bool follow) {
+    struct stat st {};
+    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return Stamp{};
+    return StampOf(st);
+}
+
+bool TPortTable::Unchanged(const Stamp& ttyDir, const std::vector<TtyEntry>& entries, const Stamp& byId,
+                           bool withNames) const {
+    if (!FScanned || !FTtyDirSettled || ttyDir != FTtyDir || entries != FTtyEntries || byId != FById ||
+        withNames != FScannedWithNames || (withNames && FScannedLanguage != TranslationGeneration()))
+        return false;
+    if (withNames)
+        for (const auto& [name, k] : FKnownEntries)
+            if (k.Listed && !k.Dev.empty() && StampOf(FOptions.UdevDataDir + "/c" + k.Dev, true) != k.Udev) return false;
+    size_t extras = 0;
+    for (const auto& path : FExtraPaths) {
+        if (path.empty()) continue;
+        ++extras;
+        const auto it = FKnownExtras.find(path);
+        if (it == FKnownExtras.end() || StampOf(path, false) != it->second.Entry) return false;
+    }
+    return extras == FKnownExtras.size();
+}
+
 std::vector<TPortTable::Found> TPortTable::Scan(bool withNames) {
-    const auto stampOf = [](const std::string& path, bool follow) {
-        struct stat st {};
-        if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return Stamp{};
-        const auto nanos = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
-        return Stamp{static_cast<unsigned long long>(st.st_ino), static_cast<unsigned long long>(st.st_size),
-                     nanos(st.st_mtim), nanos(st.st_ctim)};
-    };
-    const Stamp byId = stampOf(FOptions.DevRoot + "/serial/by-id", true);
+    const Stamp byId = StampOf(FOptions.DevRoot + "/serial/by-id", true);
+    // The folder is listed with the inodes the listing carries: nothing is looked up per entry.
+    const std::string ttyDir = FOptions.SysfsRoot + "/class/tty";
+    Stamp dirStamp;
+    std::vector<TtyEntry> entries;
+    if (DIR* dir = ::opendir(ttyDir.c_str())) {
+        // The open folder's own stamp: no second walk of its path.
+        if (struct stat st {}; ::fstat(::dirfd(dir), &st) == 0) dirStamp = StampOf(st);
+        while (const dirent* e = ::readdir(dir))
+            if (SerialTtyName(e->d_name)) entries.push_back(TtyEntry{e->d_name, static_cast<unsigned long long>(e->d_ino)});
+        ::closedir(dir);
+    }
+    if (Unchanged(dirStamp, entries, byId, withNames)) return FFound;
+    // An entry's findings are kept while the folder and the entry's inode stay; a folder changed
+    // in this clock step may hold a new entry on a reused inode.
+    const bool keepEntries = FTtyDirSettled && dirStamp == FTtyDir;
+    FTtyDir = dirStamp;
+    FTtyDirSettled = dirStamp != Stamp{} && WallNanos() - dirStamp.Modified >= kSettledNanos;
+    FTtyEntries = entries;
+    FById = byId;
     std::map<std::string, Known> present; // sorted by name
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(FOptions.SysfsRoot + "/class/tty", ec)) {
-        std::string name = entry.path().filename().string();
+    for (const TtyEntry& entry : entries) {
+        const std::string& name = entry.Name;
         const bool uart = StartsWith(name, "ttyS");
-        if (!uart && !StartsWith(name, "ttyUSB") && !StartsWith(name, "ttyACM") && !StartsWith(name, "rfcomm")) continue;
-        const Stamp stamp = stampOf(entry.path().string(), false);
+        const Stamp stamp{entry.Inode, 0, 0, 0};
         Known k;
-        if (auto it = FKnownEntries.find(name); it != FKnownEntries.end() && stamp != Stamp{} && it->second.Entry == stamp)
+        if (auto it = FKnownEntries.find(name);
+            keepEntries && it != FKnownEntries.end() && entry.Inode != 0 && it->second.Entry == stamp)
             k = std::move(it->second);
         else {
             k.Entry = stamp;
+            const fs::path folder = fs::path(ttyDir) / name;
             // The kernel makes ttyS0..31 whether or not the hardware is there; a real one has a
             // known UART type.
-            const std::string type = uart ? ReadFirstLine(entry.path() / "type") : std::string();
+            const std::string type = uart ? ReadFirstLine(folder / "type") : std::string();
             k.Listed = !uart || (!type.empty() && type != "0");
-            if (k.Listed) k.Dev = ReadFirstLine(entry.path() / "dev");
+            if (k.Listed) k.Dev = ReadFirstLine(folder / "dev");
         }
         const std::string path = FOptions.DevRoot + "/" + name;
         if (k.Listed && (!k.Resolved || k.ById != byId)) {
@@ -245,7 +309,7 @@ std::vector<TPortTable::Found> TPortTable::Scan(bool withNames) {
             k.Resolved = true;
         }
         const Stamp udev =
-            k.Listed && withNames && !k.Dev.empty() ? stampOf(FOptions.UdevDataDir + "/c" + k.Dev, true) : Stamp{};
+            k.Listed && withNames && !k.Dev.empty() ? StampOf(FOptions.UdevDataDir + "/c" + k.Dev, true) : Stamp{};
         if (k.Listed && withNames && (!k.Named || k.Udev != udev || k.Language != TranslationGeneration())) {
             k.FriendlyName = FriendlyNameOf(name);
             k.Udev = udev;
@@ -270,7 +334,7 @@ std::vector<TPortTable::Found> TPortTable::Scan(bool withNames) {
     std::map<std::string, Known> extras;
     for (const auto& path : FExtraPaths) {
         if (path.empty()) continue;
-        const Stamp stamp = stampOf(path, false);
+        const Stamp stamp = StampOf(path, false);
         Known k;
         if (auto it = FKnownExtras.find(path); it != FKnownExtras.end() && stamp != Stamp{} && it->second.Entry == stamp)
             k = it->second;
@@ -285,6 +349,10 @@ std::vector<TPortTable::Found> TPortTable::Scan(bool withNames) {
         extras[path] = std::move(k);
     }
     FKnownExtras = std::move(extras);
+    FScanned = true;
+    FScannedWithNames = withNames;
+    FScannedLanguage = TranslationGeneration();
+    FFound = found;
     return found;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,7 +116,18 @@ private:
         bool Named = false;
         std::string FriendlyName;
     };
+    // A tty entry as the folder lists it: its name and inode (a device replaced under the same
+    // name is another inode).
+    struct TtyEntry {
+        std::string Name;
+        unsigned long long Inode = 0;
+        bool operator==(const TtyEntry&) const = default;
+    };
+    static Stamp StampOf(const std::string& path, bool follow);
+    static Stamp StampOf(const struct stat& st);
     std::vector<Found> Scan(bool withNames);
+    // Whether nothing the last scan looked at changed since: the answer is then the last one.
+    bool Unchanged(const Stamp& ttyDir, const std::vector<TtyEntry>& entries, const Stamp& byId, bool withNames) const;
     std::string ByIdLinkOf(const std::string& path) const;
     std::string FriendlyNameOf(const std::string& ttyName) const;
 
@@ -128,6 +140,16 @@ private:
     std::vector<TSerialPortInfo> FPorts;
     std::map<std::string, Known> FKnownEntries; // by tty name
     std::map<std::string, Known> FKnownExtras;  // by path
+    // What the last scan saw of the tty folder and found in it. The folder's stamp is trusted only
+    // once it is older than the file system's clock step: a change in the same step looks alike.
+    Stamp FTtyDir;
+    bool FTtyDirSettled = false;
+    std::vector<TtyEntry> FTtyEntries;
+    Stamp FById;
+    bool FScanned = false;
+    bool FScannedWithNames = false;
+    unsigned FScannedLanguage = 0;
+    std::vector<Found> FFound;
 };
 
 // Whether the device path (or the device a link points at) is an RFCOMM Bluetooth serial link.

@@ -322,13 +322,23 @@ void TCtlRecorderPanel::UpdateValueLabels()
     for (int i = 0; i < ValuesCount(); ++i) {
         const TRecRow& row = FModel.Rows()[static_cast<size_t>(i)];
         if (!row.HasChannel()) continue;
-        const TVariable* variable = Lookup(row.Name());
+        const TVariable* variable = RowTwin(i);
         if (!variable) continue;
         // Every tick comes here: a text as last shown is not converted and compared again.
         QLabel* label = FWidgets[static_cast<size_t>(i)].AValue;
         if (FShownValues.Differs(static_cast<size_t>(i), label, variable->Formatted()))
             if (const QString text = Q(variable->Formatted()); label->text() != text) label->setText(text);
     }
+}
+
+const TVariable* TCtlRecorderPanel::RowTwin(int row)
+{
+    if (static_cast<size_t>(row) >= FTwins.size()) FTwins.resize(static_cast<size_t>(row) + 1);
+    TTwin& twin = FTwins[static_cast<size_t>(row)];
+    const TRecRow& r = FModel.Rows()[static_cast<size_t>(row)];
+    const TVariable* source = r.ARec ? r.ARec->Source : nullptr;
+    if (twin.Source != source || twin.Found == nullptr) twin = {source, Lookup(r.Name())};
+    return twin.Found;
 }
 
 void TCtlRecorderPanel::SetValueText(int row, const QString& text)

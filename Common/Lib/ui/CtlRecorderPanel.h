@@ -74,7 +74,11 @@ public:
     // Where the texts come from: the UI-side variable of a channel name (the channel's own
     // variable unless set). Read under the variables' lock.
     const TVariable* Lookup(const std::string& name) const;
-    void SetVariableLookup(std::function<const TVariable*(const std::string&)> lookup) { FLookup = std::move(lookup); }
+    void SetVariableLookup(std::function<const TVariable*(const std::string&)> lookup)
+    {
+        FLookup = std::move(lookup);
+        FTwins.clear();
+    }
     // What the menu offers now (OBD state, recordable check, filter).
     void SetOfferContext(std::function<TRecOfferContext()> context) { FOfferContext = std::move(context); }
     void SetMinMaxMenuVisible(bool value) { FMinMaxMenuVisible = value; }
@@ -122,6 +126,14 @@ private:
     QPointer<QObject> FAllowsOwner;
     TBindingEngine* FEngine = nullptr;
     TShownValueTexts FShownValues;
+    // Each row's UI-side twin as last found, by the channel's own variable: lists only grow, so a
+    // twin once found stays the answer; a channel without one is looked up again on each tick.
+    struct TTwin {
+        const TVariable* Source = nullptr;
+        const TVariable* Found = nullptr;
+    };
+    std::vector<TTwin> FTwins;
+    const TVariable* RowTwin(int row);
 };
 
 } // namespace tesk

@@ -1,6 +1,8 @@
 // The port table over a fake sysfs/dev/udev tree: which devices are listed, their friendly names,
 // numbers that last from run to run, extra paths.
 #include "Link/PortTable.h"
+#include "Services/Translation.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,11 @@ struct FakeSystem : ::testing::Test {
     }
 
     std::string Dev(const std::string& name) const { return (root / "dev" / name).string(); }
+
+    // The tty folder as a running system has it: last changed long ago, so its stamp is trusted.
+    void Settle() {
+        fs::last_write_time(root / "sys/class/tty", fs::file_time_type::clock::now() - std::chrono::seconds(10));
+    }
 
     TPortTable Table() { return TPortTable(std::make_shared<TFilePortNumberStore>(storeFile), options); }
 
@@ -217,6 +224,47 @@ TEST_F(FakeSystem, aKeptTableListsDevicesAsTheyAreNow) {
     RemoveTty("ttyS1");
     AddTty("ttyS1", "4:65", "", "4");
     EXPECT_EQ(Texts(table.Refresh()).back(), "COM2 ttyS1 [Serial port]");
+}
+
+// Asked while nothing changed, the table answers from its last look; every change after the
+// folder settled still shows at the next refresh, also a device replaced under its name at once.
+TEST_F(FakeSystem, aSettledSystemShowsEachChangeAtTheNextRefresh) {
+    SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+    SetTranslationLanguage("en");
+    TPortTable table = Table();
+    AddTty("ttyUSB0", "188:0", "devices/usb1/1-1/1-1:1.0/ttyUSB0");
+    AddUsbStrings("devices/usb1/1-1", "FTDI", "FT232R");
+    AddTty("ttyS1", "4:65", "", "0");
+    using Listing = std::vector<std::string>;
+    const auto refreshedTwice = [&](bool withNames = true) {
+        Settle();
+        const Listing first = Texts(table.Refresh(withNames));
+        EXPECT_EQ(Texts(table.Refresh(withNames)), first) << "asked again unchanged";
+        return first;
+    };
+    EXPECT_EQ(refreshedTwice(), (Listing{"COM1 ttyUSB0 [FTDI FT232R]"}));
+
+    AddTty("ttyACM0", "166:0");
+    EXPECT_EQ(refreshedTwice(), (Listing{"COM1 ttyUSB0 [FTDI FT232R]", "COM2 ttyACM0 []"}));
+    RemoveTty("ttyACM0");
+    EXPECT_EQ(refreshedTwice(), (Listing{"COM1 ttyUSB0 [FTDI FT232R]"}));
+    fs::rename(root / "sys/class/tty/ttyUSB0", root / "sys/class/tty/ttyUSB1");
+    EXPECT_EQ(refreshedTwice(), (Listing{"COM3 ttyUSB1 [FTDI FT232R]"}));
+    // Replaced in one step, the entry may even get the same inode back.
+    RemoveTty("ttyS1");
+    AddTty("ttyS1", "4:65", "", "4");
+    EXPECT_EQ(refreshedTwice(), (Listing{"COM3 ttyUSB1 [FTDI FT232R]", "COM4 ttyS1 [Serial port]"}));
+    EXPECT_EQ(refreshedTwice(false), (Listing{"COM3 ttyUSB1 []", "COM4 ttyS1 []"}));
+
+    WriteFile(root / "udev/c188:0", "E:ID_VENDOR_FROM_DATABASE=Future\nE:ID_MODEL=FT232R");
+    EXPECT_EQ(refreshedTwice().front(), "COM3 ttyUSB1 [Future FT232R]");
+    LinkById("usb-FTDI_FT232R-if00-port0", "ttyUSB1");
+    EXPECT_EQ(table.Refresh(false)[0].Identity, (root / "dev/serial/by-id/usb-FTDI_FT232R-if00-port0").string());
+    SetTranslationLanguage("it");
+    EXPECT_EQ(refreshedTwice().back(), "COM4 ttyS1 [Porta seriale]");
+    SetTranslationLanguage("en");
+    table.SetExtraPaths({"/tmp/tesk-sim-port"});
+    EXPECT_EQ(refreshedTwice(false).back(), "COM5 tesk-sim-port []");
 }
 
 TEST_F(FakeSystem, store_sortsByNumberAndIgnoresWhatItDoesNotKnow) {
