@@ -241,6 +241,17 @@ private:
     TAutoSaveState FAutoSaveState = asUnchanged;
 
     std::vector<TBasePageInfo> FBasePages;
+    // The tick passes' category filters hold while the shown page and the registry do: a key
+    // for each, renewed when either changes, spares asking every category on every tick.
+    struct TFilterKey {
+        uint64_t Key = 0;
+        const IBasePage* Shown = nullptr;
+        uint64_t Pages = 0;
+    };
+    uint64_t FPagesGeneration = 0; // bumped on each registered page
+    uint64_t FFilterKeys = 0;
+    TFilterKey FShownFilter, FWindowFilter;
+    uint64_t FilterKey(TFilterKey& filter, const IBasePage* shown);
     std::vector<IBasePage*> FCurrentPages; // by view index
     int FActiveIndex = -1;
     int FActiveIndexLast = -1;

@@ -58,6 +58,7 @@ void TLogic::CreateBasePage(IBasePage& page) {
     else
         FNotebook->PlaceContents(page);
     FBasePages.push_back(TBasePageInfo{&page, page.PageName(), placement.ViewIndex, pageIndex});
+    ++FPagesGeneration;
 }
 
 void TLogic::RegisterView(IBaseView& view) {
@@ -96,16 +97,27 @@ void TLogic::ForEachPage(const std::function<void(IBasePage&)>& action) const {
     for (const TBasePageInfo& info : FBasePages) action(*info.Page);
 }
 
+uint64_t TLogic::FilterKey(TFilterKey& filter, const IBasePage* shown) {
+    // The registry's size counts too: it empties when the logic finishes.
+    const uint64_t pages = (FPagesGeneration << 32) | FBasePages.size();
+    if (filter.Key == 0 || filter.Shown != shown || filter.Pages != pages) filter = {++FFilterKeys, shown, pages};
+    return filter.Key;
+}
+
 void TLogic::ProcessShownBindingEvents() {
     const IBasePage* shown = ActivePage();
-    Bindings().ProcessBindingEvents("", [this, shown](const std::string& category) {
-        const int index = FindPage(category);
-        return index >= 0 && FBasePages[static_cast<size_t>(index)].Page != shown;
-    });
+    Bindings().ProcessBindingEvents(
+        "",
+        [this, shown](const std::string& category) {
+            const int index = FindPage(category);
+            return index >= 0 && FBasePages[static_cast<size_t>(index)].Page != shown;
+        },
+        FilterKey(FShownFilter, shown));
 }
 
 void TLogic::ProcessWindowBindingEvents() {
-    Bindings().ProcessBindingEvents("", [this](const std::string& category) { return FindPage(category) >= 0; });
+    Bindings().ProcessBindingEvents(
+        "", [this](const std::string& category) { return FindPage(category) >= 0; }, FilterKey(FWindowFilter, nullptr));
 }
 
 // ---- Navigation

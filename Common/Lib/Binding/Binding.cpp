@@ -318,11 +318,17 @@ void TMarkQueue::Forget(TBinding& binding) {
     std::erase(FSlots[binding.FQueueSlot].Waiting, &binding);
 }
 
-void TMarkQueue::Take(const std::function<bool(const std::string& category)>& wanted, std::vector<TBinding*>& taken) {
+void TMarkQueue::Take(const std::function<bool(const std::string& category)>& wanted, uint64_t filterKey,
+                      std::vector<TBinding*>& taken) {
     taken.clear();
     std::lock_guard guard(FLock);
     for (TSlot& slot : FSlots) {
-        if (slot.Waiting.empty() || !wanted(slot.Category)) continue;
+        if (slot.Waiting.empty()) continue;
+        if (filterKey == 0 || slot.DecidedFor != filterKey) {
+            slot.Wanted = wanted(slot.Category);
+            slot.DecidedFor = filterKey;
+        }
+        if (!slot.Wanted) continue;
         for (TBinding* b : slot.Waiting) b->FQueued = false;
         taken.insert(taken.end(), slot.Waiting.begin(), slot.Waiting.end());
         slot.Waiting.clear();

@@ -89,12 +89,17 @@ public:
     void Forget(TBinding& binding);
     // Moves into taken (cleared first) the waiting bindings of every category that wanted()
     // accepts (called with the queue's lock held: it must take no lock); the others keep waiting.
-    void Take(const std::function<bool(const std::string& category)>& wanted, std::vector<TBinding*>& taken);
+    // A filter key other than 0 stands for wanted()'s answers: each category is asked once while
+    // the key stays the same, rather than on every tick.
+    void Take(const std::function<bool(const std::string& category)>& wanted, uint64_t filterKey,
+              std::vector<TBinding*>& taken);
 
 private:
     struct TSlot {
         std::string Category;
         std::vector<TBinding*> Waiting;
+        uint64_t DecidedFor = 0; // the filter key Wanted answers for; 0: none
+        bool Wanted = false;
     };
     std::mutex FLock;
     std::vector<TSlot> FSlots;
@@ -130,6 +135,12 @@ public:
             FMarked.store(false, std::memory_order_release);
         else if (!FMarked.exchange(true, std::memory_order_acq_rel) && FQueue)
             FQueue->Push(*this);
+    }
+    // The mark as set by one who holds the variables' lock, as the taker of the marks does: a
+    // mark already set is left unwritten (the worker re-marks the waiting bindings of hidden pages
+    // on every copy).
+    void MarkLocked() {
+        if (!FMarked.load(std::memory_order_relaxed)) SetRequiresUpdate(true);
     }
     // Clears the mark and tells whether it was set.
     bool TakeMark() { return FMarked.exchange(false, std::memory_order_acq_rel); }

@@ -7,6 +7,7 @@
 #include "Services/Translation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -49,6 +50,25 @@ std::string ClassOf(const std::exception& e) {
 
 } // namespace
 
+void TBoundVariableIndex::Add(const TVariable* variable, TVariableBindInfo* info) {
+    if (2 * (FCount + 1) > FSlots.size()) {
+        std::vector<TSlot> old = std::move(FSlots);
+        const size_t size = old.empty() ? 64 : 2 * old.size();
+        FSlots.assign(size, TSlot{});
+        FShift = 64 - static_cast<unsigned>(std::countr_zero(size));
+        for (const TSlot& slot : old)
+            if (slot.Variable) Place(slot.Variable, slot.Info);
+    }
+    Place(variable, info);
+    ++FCount;
+}
+
+void TBoundVariableIndex::Place(const TVariable* variable, TVariableBindInfo* info) {
+    size_t i = Home(variable);
+    while (FSlots[i].Variable) i = (i + 1) & (FSlots.size() - 1);
+    FSlots[i] = TSlot{variable, info};
+}
+
 TBindingEngine::TBindingEngine() : FUIThread(std::this_thread::get_id()) {}
 
 TBindingEngine::~TBindingEngine() {
@@ -68,9 +88,9 @@ TBinding& TBindingEngine::Bind(TVariable& variable, IBoundControl& control, cons
                                TBindOptions options, const std::string& eventName, const std::string& category) {
     // The registry changes on the UI thread only, so reading it here needs no lock.
     const std::string controlName = NameOf(control);
-    auto found = FIndex.find(&variable);
-    if (found != FIndex.end()) {
-        TVariableBindInfo& info = *found->second;
+    TVariableBindInfo* found = FIndex.Find(&variable);
+    if (found) {
+        TVariableBindInfo& info = *found;
         for (size_t i = 0; i < info.BindingCount(); ++i) {
             const TBinding& b = info.Binding(i);
             if (b.Control() != &control) continue;
@@ -100,11 +120,12 @@ TBinding& TBindingEngine::Bind(TVariable& variable, IBoundControl& control, cons
     std::shared_ptr<TBinding> binding;
     {
         TVariablesLockGuard lock(VariablesLock());
-        if (found == FIndex.end()) {
+        if (!found) {
             FBoundVars.push_back(std::make_unique<TVariableBindInfo>(variable, static_cast<uint32_t>(FBoundVars.size())));
-            found = FIndex.emplace(&variable, FBoundVars.back().get()).first;
+            found = FBoundVars.back().get();
+            FIndex.Add(&variable, found);
         }
-        TVariableBindInfo& info = *found->second;
+        TVariableBindInfo& info = *found;
         info.AddBinding(control, variable, bindingCategory, propertyName, options);
         binding = info.Shared(info.BindingCount() - 1);
         // The walk's order: by variable, then by binding within it.
@@ -119,7 +140,7 @@ TBinding& TBindingEngine::Bind(TVariable& variable, IBoundControl& control, cons
     } catch (...) {
         // A binding that failed its checks is not kept half made.
         TVariablesLockGuard lock(VariablesLock());
-        found->second->Remove(*binding);
+        found->Remove(*binding);
         std::erase(FByCategory[binding->Category()], binding.get());
         throw;
     }
@@ -273,7 +294,7 @@ void TBindingEngine::Resolve(TBinding& b, IBoundControl& control, TVariable& var
         std::weak_ptr<TBinding> weak;
         {
             TVariablesLockGuard lock(VariablesLock());
-            TVariableBindInfo& info = *FIndex.at(&variable);
+            TVariableBindInfo& info = *FIndex.Find(&variable);
             for (size_t i = 0; i < info.BindingCount(); ++i)
                 if (&info.Binding(i) == &b) weak = info.Shared(i);
         }
@@ -357,10 +378,10 @@ void TBindingEngine::UpdateBoundControl(TBinding& binding) {
     Work work;
     {
         TVariablesLockGuard lock(VariablesLock());
-        auto info = FIndex.find(binding.Variable());
-        if (info == FIndex.end()) return;
-        for (size_t i = 0; i < info->second->BindingCount(); ++i)
-            if (&info->second->Binding(i) == &binding) work.binding = info->second->Shared(i);
+        TVariableBindInfo* info = FIndex.Find(binding.Variable());
+        if (!info) return;
+        for (size_t i = 0; i < info->BindingCount(); ++i)
+            if (&info->Binding(i) == &binding) work.binding = info->Shared(i);
         if (!work.binding) return;
         binding.TakeMark();
         work.snapshot = binding.Snapshot();
@@ -414,9 +435,21 @@ void TBindingEngine::Mark(const Select& select) {
 }
 
 void TBindingEngine::ProcessBindingEvents(const std::string& pageName,
-                                          const std::function<bool(const std::string& category)>& hidden) {
+                                          const std::function<bool(const std::string& category)>& hidden,
+                                          uint64_t filterKey) {
     if (!OnUIThread()) return;
-    std::vector<Work> work;
+    // The kept list, handed back after the pass; a pass that a handler starts inside this one
+    // finds none and makes its own.
+    std::vector<Work> work = std::move(FTickWork);
+    work.clear();
+    struct GiveBack {
+        std::vector<Work>& work;
+        std::vector<Work>& kept;
+        ~GiveBack() {
+            work.clear();
+            if (kept.capacity() < work.capacity()) kept = std::move(work);
+        }
+    } giveBack{work, FTickWork};
     {
         TVariablesLockGuard lock(VariablesLock());
         // Only the marked bindings, a page's at a time: a page not shown keeps its marks waiting.
@@ -426,7 +459,7 @@ void TBindingEngine::ProcessBindingEvents(const std::string& pageName,
                 if (category.empty()) return true;
                 return (pageName.empty() || category == pageName) && !(hidden && hidden(category));
             },
-            due);
+            filterKey, due);
         work.reserve(due.size());
         FLastTickVisits = due.size();
         std::sort(due.begin(), due.end(), [](const TBinding* a, const TBinding* b) { return a->FPassOrder < b->FPassOrder; });
@@ -473,19 +506,19 @@ void TBindingEngine::MarkAllBindingsForUpdate(const std::string& pageName) {
     TVariablesLockGuard lock(VariablesLock());
     if (pageName.empty()) {
         for (auto& info : FBoundVars)
-            for (size_t i = 0; i < info->BindingCount(); ++i) info->Binding(i).SetRequiresUpdate(true);
+            for (size_t i = 0; i < info->BindingCount(); ++i) info->Binding(i).MarkLocked();
         return;
     }
     for (const std::string* category : {&kNoCategory, &pageName})
         if (auto found = FByCategory.find(*category); found != FByCategory.end())
-            for (TBinding* b : found->second) b->SetRequiresUpdate(true);
+            for (TBinding* b : found->second) b->MarkLocked();
 }
 
 void TBindingEngine::MarkBindingsForUpdate(TVariable& variable) {
     TVariablesLockGuard lock(VariablesLock());
-    auto info = FIndex.find(&variable);
-    if (info == FIndex.end()) return;
-    for (size_t i = 0; i < info->second->BindingCount(); ++i) info->second->Binding(i).SetRequiresUpdate(true);
+    TVariableBindInfo* info = FIndex.Find(&variable);
+    if (!info) return;
+    for (size_t i = 0; i < info->BindingCount(); ++i) info->Binding(i).MarkLocked();
 }
 
 void TBindingEngine::MarkBindingsForUpdate(TVariable* variable) {
@@ -497,15 +530,14 @@ void TBindingEngine::MarkBindingsForUpdate(TVariable* variable) {
 
 bool TBindingEngine::IsBound(const TVariable& variable) const {
     TVariablesLockGuard lock(VariablesLock());
-    return FIndex.count(&variable) > 0;
+    return FIndex.Find(&variable) != nullptr;
 }
 
 std::vector<TBinding*> TBindingEngine::BindingsOf(const TVariable& variable) const {
     TVariablesLockGuard lock(VariablesLock());
     std::vector<TBinding*> result;
-    auto info = FIndex.find(&variable);
-    if (info != FIndex.end())
-        for (size_t i = 0; i < info->second->BindingCount(); ++i) result.push_back(&info->second->Binding(i));
+    if (TVariableBindInfo* info = FIndex.Find(&variable))
+        for (size_t i = 0; i < info->BindingCount(); ++i) result.push_back(&info->Binding(i));
     return result;
 }
 

@@ -26,6 +26,36 @@ namespace tesk {
 class TVariable;
 class TVariableList;
 
+// The bound variables by address: the worker looks a variable up on each change it copies, so
+// the table is one flat array probed in place. Variables are only ever added.
+class TBoundVariableIndex {
+public:
+    TVariableBindInfo* Find(const TVariable* variable) const {
+        if (FSlots.empty()) return nullptr;
+        for (size_t i = Home(variable);; i = (i + 1) & (FSlots.size() - 1)) {
+            const TSlot& slot = FSlots[i];
+            if (slot.Variable == variable) return slot.Info;
+            if (!slot.Variable) return nullptr;
+        }
+    }
+    void Add(const TVariable* variable, TVariableBindInfo* info);
+
+private:
+    struct TSlot {
+        const TVariable* Variable = nullptr;
+        TVariableBindInfo* Info = nullptr;
+    };
+    size_t Home(const TVariable* variable) const {
+        // Fibonacci hashing of the address without its always-zero low bits.
+        return static_cast<size_t>(((reinterpret_cast<uintptr_t>(variable) >> 4) * 0x9E3779B97F4A7C15ull) >> FShift);
+    }
+    void Place(const TVariable* variable, TVariableBindInfo* info);
+
+    std::vector<TSlot> FSlots; // a power of two long, at most half full
+    size_t FCount = 0;
+    unsigned FShift = 64;
+};
+
 class TBindingEngine : public IBindingEngine {
 public:
     // The constructing thread is the UI thread.
@@ -53,9 +83,12 @@ public:
     // hidden() names stay marked for a later pass (the UI tick leaves hidden pages alone).
     // Unlike the other passes it writes no history line per binding: it runs on every tick. It
     // visits only the bindings marked since (and those left waiting), not every binding.
-    // hidden() runs with the variables' lock held.
+    // hidden() runs with the variables' lock held. A filter key other than 0 is the caller's word
+    // that pageName and hidden()'s answers stay as they are while the key does: each category is
+    // then asked once per key instead of on every tick.
     void ProcessBindingEvents(const std::string& pageName,
-                              const std::function<bool(const std::string& category)>& hidden = {});
+                              const std::function<bool(const std::string& category)>& hidden = {},
+                              uint64_t filterKey = 0);
     void ForceBindingEvents(const std::string& pageName) override;
     void ForceBindingEvents(TVariable& variable);
     // With exactly one control only its first binding is updated.
@@ -112,9 +145,10 @@ private:
     // Guarded by the variables' lock.
     uint32_t FBindSequence = 0;
     std::vector<std::unique_ptr<TVariableBindInfo>> FBoundVars;
-    std::unordered_map<const TVariable*, TVariableBindInfo*> FIndex;
+    TBoundVariableIndex FIndex;
     std::unordered_map<std::string, std::vector<TBinding*>> FByCategory;
     std::vector<TBinding*> FDue; // the tick's marked bindings, kept to spare an allocation a tick
+    std::vector<Work> FTickWork;  // UI thread: the tick's work list, kept for the same reason
     std::unordered_map<IBoundControl*, int> FWatched; // UI thread only
     std::atomic<int32_t> FBindingErrorsCount{0};
     std::atomic<int32_t> FBindingExceptionsCount{0};

@@ -107,7 +107,9 @@ QString UiText(const std::string& text) {
 
 } // namespace
 
-TQtBoundControl::TQtBoundControl(QObject* object) : QObject(object), FObject(object) {}
+TQtBoundControl::TQtBoundControl(QObject* object)
+    : QObject(object), FObject(object), FNamed(!object->objectName().isEmpty()),
+      FNameNotifier(object->bindableObjectName().addNotifier([this] { FNamed = FObject && !FObject->objectName().isEmpty(); })) {}
 
 TQtBoundControl::~TQtBoundControl() { NotifyDestroyed(); }
 
@@ -160,7 +162,7 @@ const TQtBoundControl::TResolved& TQtBoundControl::Resolve(const std::string& pa
 
 std::string TQtBoundControl::Name() const { return FObject ? FObject->objectName().toStdString() : std::string(); }
 
-bool TQtBoundControl::HasName() const { return FObject && !FObject->objectName().isEmpty(); }
+bool TQtBoundControl::HasName() const { return FNamed && FObject; }
 
 std::string TQtBoundControl::ClassName() const { return FObject ? FObject->metaObject()->className() : ""; }
 
@@ -229,8 +231,12 @@ bool TQtBoundControl::HoldsValue(const std::string& path, const TPropertyValue& 
     // A widget reads as hidden or disabled when a parent is: the read is not what was written.
     if (resolved.Inherited) return false;
     // A text is compared as written: with Qt's line breaks, and with no conversion of the read.
-    if (const auto* text = std::get_if<std::string>(&value); text && resolved.Kind == TPropertyKind::pkString)
-        return resolved.Property.read(FObject).toString() == UiText(*text);
+    if (const auto* text = std::get_if<std::string>(&value); text && resolved.Kind == TPropertyKind::pkString) {
+        const QString shown = resolved.Property.read(FObject).toString();
+        // Without a line break the text is compared as UTF-8, with no copy made of it.
+        if (text->find('\r') == std::string::npos) return QAnyStringView::equal(shown, QUtf8StringView(*text));
+        return shown == UiText(*text);
+    }
     return Read(resolved) == value;
 }
 

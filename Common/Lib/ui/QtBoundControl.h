@@ -9,6 +9,7 @@
 #include <QMetaProperty>
 #include <QObject>
 #include <QPointer>
+#include <QProperty>
 
 #include <deque>
 #include <map>
@@ -69,6 +70,11 @@ private:
     TPropertyValue Read(const TResolved& resolved) const;
 
     QPointer<QObject> FObject;
+    // Whether the object has a name, kept by a notifier on the name (told of every rename, also
+    // one made with the object's signals blocked): every update asks, and a read of the name
+    // costs a copy and the property system's bookkeeping.
+    bool FNamed = false;
+    QPropertyNotifier FNameNotifier;
     // The properties looked up so far, by the name the binding gave: a binding resolves its
     // property once, not on every update. A widget has few bound properties.
     // Kept in a deque: a reference handed out stays valid as more are added.

@@ -313,5 +313,51 @@ TEST_F(PagesFixture, theTickPassesOverThePagesNotShownUntilTheyShow) {
     EXPECT_EQ(writes()[0], shown[0]);
 }
 
+// The passes decide once per shown page which categories wait: a page shown, a page registered
+// after a tick, and the window's pass between two ticks each change the answer.
+TEST_F(PagesFixture, theTicksPageFilterFollowsThePageShownAndTheRegistry) {
+    TVariable& v = rig.UI("ConfigCylindersCount");
+    test::FakeBoundControl onA("EdtA", "TEdit"), onE("EdtE", "TEdit"), onForm("EdtForm", "TEdit");
+    TBindingEngine& engine = rig.logic.Bindings();
+    for (auto* c : {&onA, &onE, &onForm}) c->Prop("Tag", TPropertyKind::pkInteger, int32_t{0});
+    engine.Bind(v, onA, "Tag", {boReadOnly, boIntValue}, {}, "PageA");
+    engine.Bind(v, onE, "Tag", {boReadOnly, boIntValue}, {}, "PageE");
+    engine.Bind(v, onForm, "Tag", {boReadOnly, boIntValue}, {}, "FormMainTeskKova");
+    ASSERT_TRUE(rig.logic.ChangePage("PageA", 0, ""));
+    const auto flip = [&] { ProgramWrite(v, [](TVariable& var) { var.SetIntValue(var.IntValue() == 4 ? 6 : 4); }); };
+    const auto shows = [&](const test::FakeBoundControl& c) { return std::get<int32_t>(c.Value("Tag")) == v.IntValue(); };
+
+    flip();
+    rig.logic.ProcessShownBindingEvents();
+    EXPECT_TRUE(shows(onA));
+    EXPECT_TRUE(shows(onE)) << "no page of that name yet";
+
+    rig.AddPage("PageE", 0);
+    flip();
+    rig.logic.ProcessShownBindingEvents();
+    EXPECT_TRUE(shows(onA));
+    EXPECT_FALSE(shows(onE)) << "its page is registered and not shown";
+
+    flip();
+    rig.logic.ProcessWindowBindingEvents();
+    EXPECT_TRUE(shows(onForm));
+    EXPECT_FALSE(shows(onA)) << "the window's pass leaves every page's bindings";
+    rig.logic.ProcessShownBindingEvents();
+    EXPECT_TRUE(shows(onA));
+
+    ASSERT_TRUE(rig.logic.ChangePage("PageE", 0, ""));
+    flip();
+    rig.logic.ProcessShownBindingEvents();
+    EXPECT_TRUE(shows(onE));
+    EXPECT_FALSE(shows(onA));
+    ASSERT_TRUE(rig.logic.ChangePage("PageA", 0, ""));
+    rig.logic.ProcessShownBindingEvents();
+    EXPECT_TRUE(shows(onA)) << "its mark waited for it";
+    flip();
+    rig.logic.ProcessShownBindingEvents();
+    EXPECT_TRUE(shows(onA));
+    EXPECT_FALSE(shows(onE));
+}
+
 } // namespace
 } // namespace tesk

@@ -407,6 +407,73 @@ TEST_F(EngineFixture, TheTicksPassVisitsOnlyMarkedBindingsInBindingOrder) {
     EXPECT_TRUE(order.empty());
 }
 
+// Marks find a variable's bindings among many, bound in several rounds (the lookup table grows
+// between them); a variable not bound is no one's.
+TEST_F(EngineFixture, MarksReachEveryBoundVariableAmongMany) {
+    std::vector<std::unique_ptr<TByteVariable>> vars;
+    std::vector<std::unique_ptr<FakeBoundControl>> controls;
+    for (int i = 0; i < 1500; ++i) {
+        vars.push_back(std::make_unique<TByteVariable>("AppBasic:V" + std::to_string(i), ""));
+        vars.back()->SetOnChange([this](TVariable& v, TVariableReasonChange) { engine.MarkBindingsForUpdate(v); });
+    }
+    for (size_t round = 0; round < 3; ++round) {
+        for (size_t i = round; i < vars.size(); i += 4) {
+            controls.push_back(std::make_unique<FakeBoundControl>("ed" + std::to_string(i), "TEdit", &page));
+            controls.back()->Prop("Tag", K::pkInteger, 0);
+            engine.Bind(*vars[i], *controls.back(), "Tag", {boReadOnly, boIntValue});
+        }
+        for (size_t i = 0; i < vars.size(); ++i) Set(*vars[i], static_cast<int>((i + round) % 200) + 1);
+        engine.ProcessBindingEvents("");
+        size_t shown = 0;
+        for (const auto& c : controls) {
+            const size_t i = std::stoul(c->name.substr(2));
+            shown += std::get<int32_t>(c->Value("Tag")) == vars[i]->IntValue();
+        }
+        EXPECT_EQ(shown, controls.size()) << "round " << round;
+        EXPECT_EQ(engine.LastTickVisits(), controls.size());
+    }
+    for (size_t i = 0; i < vars.size(); ++i) EXPECT_EQ(engine.IsBound(*vars[i]), i % 4 != 3) << i;
+}
+
+// Under one filter key each category is asked once; a category first seen under that key is
+// asked too, and a new key asks them all again.
+TEST_F(EngineFixture, TheTicksFilterKeyAsksEachCategoryOncePerKey) {
+    std::vector<std::string> asked;
+    std::string hiddenPage = "PageMap";
+    const auto hidden = [&](const std::string& category) {
+        asked.push_back(category);
+        return category == hiddenPage;
+    };
+    FakeBoundControl mapPage("PageMap", "TPage", &form);
+    mapPage.notebookPage = true;
+    FakeBoundControl onMap("edMap", "TEdit", &mapPage);
+    onMap.Prop("Tag", K::pkInteger, 0);
+    engine.Bind(var, edit, "Tag", {boReadOnly, boIntValue});
+    for (int value : {5, 6}) {
+        Set(var, value);
+        engine.ProcessBindingEvents("", hidden, 1);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"PageBasic"}));
+    EXPECT_EQ(std::get<int32_t>(edit.Value("Tag")), 6);
+
+    engine.Bind(var, onMap, "Tag", {boReadOnly, boIntValue});
+    Set(var, 7);
+    engine.ProcessBindingEvents("", hidden, 1);
+    EXPECT_EQ(asked, (std::vector<std::string>{"PageBasic", "PageMap"}));
+    EXPECT_EQ(std::get<int32_t>(onMap.Value("Tag")), 0) << "a new category under the same key is asked";
+    hiddenPage = "PageBasic";
+    Set(var, 8);
+    engine.ProcessBindingEvents("", hidden, 2);
+    EXPECT_EQ(std::get<int32_t>(onMap.Value("Tag")), 8);
+    EXPECT_EQ(std::get<int32_t>(edit.Value("Tag")), 7);
+    // Without a key every tick asks (for a category with marks waiting).
+    asked.clear();
+    Set(var, 9);
+    engine.ProcessBindingEvents("", hidden);
+    engine.ProcessBindingEvents("", hidden);
+    EXPECT_EQ(asked, (std::vector<std::string>{"PageBasic", "PageMap", "PageBasic"}));
+}
+
 TEST_F(EngineFixture, TheTicksPassRewritesNoUnchangedHintAndCopiesNoControlName) {
     var.SetVarHint("Cylinders of the engine");
     edit.Prop("Hint", K::pkString, std::string());

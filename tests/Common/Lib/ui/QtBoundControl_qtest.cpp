@@ -144,6 +144,24 @@ private slots:
         QCOMPARE(engine->BindingCount(), size_t(0));
         engine->ForceBindingEvents("");
         QCOMPARE(engine->BindingErrorsCount(), 1);
+
+        // The name is known without reading it on each update, and a rename shows at once, also
+        // one made while the widget's signals are blocked.
+        auto* spin = new QSpinBox;
+        spin->setRange(0, 100);
+        engine->Bind(v, Ctl(spin), "Value", {boReadOnly, boIntValue});
+        for (const char* name : {"seNamed", "", "seRenamed"}) {
+            {
+                const QSignalBlocker blocker(spin);
+                spin->setObjectName(name);
+            }
+            const int errors = engine->BindingErrorsCount();
+            ProgramWrite(v, [](TVariable& x) { x.SetIntValue(x.IntValue() + 1); });
+            engine->ProcessBindingEvents("");
+            QCOMPARE(engine->BindingErrorsCount(), errors + (*name ? 0 : 1));
+            if (*name) QCOMPARE(spin->value(), v.IntValue());
+        }
+        delete spin;
     }
 
     // A widget on a page not shown reads as hidden (and on a disabled one as disabled) whatever
@@ -185,6 +203,15 @@ private slots:
         Ctl(label).SetProperty("Caption", std::string("a\r\nb"));
         QVERIFY(Ctl(label).HoldsValue("Caption", std::string("a\r\nb")));
         QVERIFY(!Ctl(label).HoldsValue("Caption", std::string("a\r\nc")));
+        // Texts outside ASCII, and texts that share a start, compare as the label shows them.
+        label->setText(QString::fromUtf8("25 \u00B0C"));
+        const struct {
+            const char* text;
+            bool held;
+        } texts[] = {{"25 \u00B0C", true}, {"25 \u00B0F", false}, {"25 ", false}, {"25 \u00B0C ", false}, {"", false}};
+        for (const auto& t : texts) QCOMPARE(Ctl(label).HoldsValue("Caption", std::string(t.text)), t.held);
+        label->clear();
+        QVERIFY(Ctl(label).HoldsValue("Caption", std::string()));
         // Each property of a control is resolved on its own.
         label->setToolTip("tip");
         QVERIFY(Ctl(label).HoldsValue("Hint", std::string("tip")));
