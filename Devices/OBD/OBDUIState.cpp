@@ -141,14 +141,32 @@ void TUIStateOBD::RefreshSection(TSectionName section)
         if (v->Section() == word) v->Refresh(true);
 }
 
+TUIStateOBD::TExtraInputs TUIStateOBD::ExtraInputs() const
+{
+    return {TranslationGeneration(), ModuleOn(), ClearErrorsShown && ClearErrorsShown(),
+            ReadErrorsShown && ReadErrorsShown()};
+}
+
 void TUIStateOBD::CopyExtraFromDevState()
 {
     TVariablesLockGuard lock(VariablesLock());
+    // Every copy of the poll ends here, most of them of other modules' sections. Unless a section
+    // of this module was just fetched, nothing below changes while none of this list's values
+    // (and twins), the language, the module's compatibility and the shown error actions changed.
+    const bool fetched = FsnOBDReadingsChanged || FsnOBDErrorsChanged || FsnOBDAllowsChanged ||
+                         FsnOBDSettingsChanged || FsnOBDExtdReadingsChanged || FsnOBDDebugChanged;
+    const TExtraInputs inputs = ExtraInputs();
+    const bool moved = FExtraDerivedAt == 0 || inputs != FExtraInputs || ChangeStamp() > FExtraDerivedAt;
+    if (!fetched && !moved) return;
+    if (moved) {
+        FExtraDerivedAt = ChangeCountNow();
+        FExtraInputs = inputs;
+    }
     // A polled value's change has rebuilt its own text and the copy has notified it. A gated text
     // changes without its value only when its gate does: then, on whichever copy sees it first,
     // the gated texts are rebuilt and those that changed notified. Rebuilding and comparing them
     // all on every copy would cost more than the rest of the poll's copies together.
-    if (TextGateMoved()) {
+    if (moved && TextGateMoved()) {
         const std::vector<TVariable*>& gated = GatedTextVariables();
         std::vector<std::string> before;
         before.reserve(gated.size());
@@ -174,14 +192,16 @@ void TUIStateOBD::CopyExtraFromDevState()
         if (s.section != snOBDReadings && s.section != snOBDExtdReadings) RefreshSection(s.section);
         (this->*s.refresh) = false;
     }
-    const int status = OBDSystemConnectionStatus();
-    if (status != FConnectionStatus->IntValue() || !FConnectionStatusShown) {
-        FConnectionStatus->SetIntValue(status);
-        FConnectionStatus->Refresh(true);
-        FConnectionStatusShown = true;
+    if (moved) {
+        const int status = OBDSystemConnectionStatus();
+        if (status != FConnectionStatus->IntValue() || !FConnectionStatusShown) {
+            FConnectionStatus->SetIntValue(status);
+            FConnectionStatus->Refresh(true);
+            FConnectionStatusShown = true;
+        }
+        FACEinfoNotice->UpdateFormatted();
+        FACEinfoWarning->UpdateFormatted();
     }
-    FACEinfoNotice->UpdateFormatted();
-    FACEinfoWarning->UpdateFormatted();
     // Only fresh readings tell how a detection went.
     if (FsnOBDReadingsChanged) TakeDetectedProtocol();
 }

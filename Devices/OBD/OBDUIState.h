@@ -121,6 +121,18 @@ private:
     TVariable* FACEinfoNotice = nullptr;
     TVariable* FACEinfoWarning = nullptr;
     bool FAutoConnectSyncing = false;
+    // What the copy's derived state was last made from besides the changed flags: the change
+    // count taken before it (0: make it at the next copy), and the inputs that are not values.
+    struct TExtraInputs {
+        unsigned language = 0;
+        bool compatible = false;
+        bool clearShown = false;
+        bool readShown = false;
+        bool operator==(const TExtraInputs&) const = default;
+    };
+    TExtraInputs ExtraInputs() const;
+    uint64_t FExtraDerivedAt = 0;
+    TExtraInputs FExtraInputs;
 };
 
 } // namespace tesk

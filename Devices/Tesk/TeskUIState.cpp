@@ -85,6 +85,21 @@ void TUIStateTesk::FindDevModel() {
     FDevRealRpmInt = &d.Var("RealRpmInt");
     FDevGasInjInterval = &d.Var("GasInjFromRpmInterval");
     FDevGasInjHysteresis = &d.Var("GasInjFromRpmHysteresis");
+    FindExtraMarks();
+}
+
+void TUIStateTesk::FindExtraMarks() {
+    // Before DataModuleCreate has found this list's values, and again after it.
+    FExtraMarks.clear();
+    FExtraDerivedAt = 0;
+    std::vector<const TVariable*> inputs(FDevModelTb.begin(), FDevModelTb.end());
+    inputs.insert(inputs.end(), FDevModelTg.begin(), FDevModelTg.end());
+    inputs.insert(inputs.end(), {FDevRealRPM, FDevMinRpmForMap, FDevMaxRpmForMap, FDevRealRpmInt, FDevGasInjInterval,
+                                 FDevGasInjHysteresis, FWorkTimeOnPetrol, FWorkTimeOnGas, FTotalWorkTime, FRealRpmInt,
+                                 FGasInjOnTb, FGasInjOffTb});
+    for (const TVariable* v : inputs)
+        if (v && std::find(FExtraMarks.begin(), FExtraMarks.end(), &v->SectionMark()) == FExtraMarks.end())
+            FExtraMarks.push_back(&v->SectionMark());
 }
 
 void TUIStateTesk::DataModuleCreate() {
@@ -316,12 +331,20 @@ void TUIStateTesk::DataModuleCreate() {
     FRealRpmInt = &Var("RealRpmInt");
     FGasInjOnTb = &Var("LocalDriveGasInjFromRPMonTb");
     FGasInjOffTb = &Var("LocalDriveGasInjFromRPMoffTb");
+    FindExtraMarks();
 }
 
 void TUIStateTesk::Merge(bool devStateOnly) { TBaseDevState::Merge(devStateOnly, *FDevState, *this); }
 
 void TUIStateTesk::CopyExtraFromDevState() {
     TVariablesLockGuard lock(VariablesLock());
+    // Every copy of the poll ends here, most of them of other modules' sections: the values are
+    // derived again only when one they come from (or one they set) changed since.
+    if (FExtraDerivedAt != 0 && std::all_of(FExtraMarks.begin(), FExtraMarks.end(), [this](const TChangeMark* m) {
+            return m->load() <= FExtraDerivedAt;
+        }))
+        return;
+    FExtraDerivedAt = ChangeCountNow();
 
     // The saved model: the run of valid points from 0 up to the first invalid one.
     FOriginalModelLastIdx = kTeskModelPointCount - 1;

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 #include "Tesk/TeskDevState.h"
 #include "Tesk/TeskReadingsBlock.h"
@@ -56,6 +57,7 @@ public:
 private:
     void DataModuleCreate();
     void FindDevModel();
+    void FindExtraMarks();
 
     TDevStateTesk* FDevState;
     // The device side's model points, found once per device-side list: read after every copy.
@@ -75,6 +77,10 @@ private:
     TVariable* FRealRpmInt = nullptr;
     TVariable* FGasInjOnTb = nullptr;
     TVariable* FGasInjOffTb = nullptr;
+    // The section marks of every value the copy reads or writes, and the change count taken
+    // before it last derived them (0: derive at the next copy).
+    std::vector<const TChangeMark*> FExtraMarks;
+    uint64_t FExtraDerivedAt = 0;
     std::array<TBoolByteVariable*, 8> FOptionBank2Injector{};
     std::array<TeskModelPoint, 15> FOriginalModel{};
     int FOriginalModelLastIdx = -1;

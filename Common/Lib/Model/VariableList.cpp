@@ -43,7 +43,15 @@ void TVariableList::AppendChecked(TVariable* variable, bool& alreadyThere) {
     FVariablesList.push_back(variable);
     FIndexByName.emplace(variable->Name(), index);
     FIndexByObject.emplace(variable, index);
-    FIndexBySection[variable->Section()].push_back(index);
+    auto& positions = FIndexBySection[variable->Section()];
+    if (positions.empty()) FSectionMarks.push_back(&variable->SectionMark());
+    positions.push_back(index);
+}
+
+uint64_t TVariableList::ChangeStamp() const {
+    uint64_t stamp = 0;
+    for (const TChangeMark* mark : FSectionMarks) stamp = std::max(stamp, mark->load());
+    return stamp;
 }
 
 void TVariableList::Add(std::unique_ptr<TVariable> variable) {
@@ -198,15 +206,54 @@ void TVariableList::CopyValues(TVariableList& other, std::string_view section, T
         destination->SetRawData(source->RawData(), true, refresh ? vcCopyRefresh : vcCopyData);
     };
     // A section's copy visits only the source's positions of that section, unless every source
-    // variable's Dirty mark must be cleared anyway.
+    // variable's Dirty mark must be cleared anyway. The poll copies the same few sections after
+    // every exchange, most of them unchanged: what the last copy of the section found is kept.
     if (!section.empty() && !toDev) {
-        const auto it = other.FIndexBySection.find(section);
-        if (it == other.FIndexBySection.end()) return;
-        for (const int k : it->second) {
+        const uint64_t options = copyOptions.Bits();
+        auto found = std::find_if(FSectionCopies.begin(), FSectionCopies.end(), [&](const TSectionCopy& c) {
+            return c.source == &other && c.options == options && c.section == section;
+        });
+        if (found == FSectionCopies.end()) {
+            const auto it = other.FIndexBySection.find(section);
+            if (it == other.FIndexBySection.end()) return;
+            TSectionCopy entry;
+            entry.source = &other;
+            entry.section = section;
+            entry.options = options;
+            entry.positions = &it->second;
+            FSectionCopies.push_back(std::move(entry));
+            found = FSectionCopies.end() - 1;
+        }
+        const size_t sizes = FVariablesList.size() << 32 | other.FVariablesList.size();
+        if (found->sizes != sizes) {
+            // The marks of both sides' variables at the section's positions (one, for twins).
+            found->copiedAt = 0;
+            found->sizes = sizes;
+            found->marks.clear();
+            for (const int k : *found->positions) {
+                const auto i = static_cast<size_t>(k);
+                if (i >= n) break;
+                for (const TVariable* v : {other.FVariablesList[i], FVariablesList[i]})
+                    if (std::find(found->marks.begin(), found->marks.end(), &v->SectionMark()) == found->marks.end())
+                        found->marks.push_back(&v->SectionMark());
+            }
+        }
+        if (!refresh && found->copiedAt != 0 &&
+            std::all_of(found->marks.begin(), found->marks.end(),
+                        [&](const TChangeMark* mark) { return mark->load() <= found->copiedAt; }))
+            return;
+        // Taken before the pass: a change made during it leaves a higher number, so the next
+        // copy looks again.
+        const uint64_t before = ChangeCountNow();
+        const std::vector<int>& positions = *found->positions;
+        const auto record = static_cast<size_t>(found - FSectionCopies.begin());
+        for (const int k : positions) {
             const auto i = static_cast<size_t>(k);
             if (i >= n) break;
             copyAt(i);
         }
+        // Records are only added, never moved about, and only under the lock.
+        FSectionCopies[record].copiedAt = before;
         return;
     }
     for (size_t i = 0; i < n; ++i) {

@@ -95,7 +95,26 @@ public:
     virtual void CopyValues(TVariableList& other, std::string_view section, TVariableCopyOptions copyOptions);
     virtual void CopyVariable(const TVariableList& other, TVariable* variable);
 
+    // The highest change number on the marks of the sections this list has variables in: no
+    // variable of the list, nor a twin of one, changed since a count that is not below it.
+    uint64_t ChangeStamp() const;
+
 private:
+    // What a section copy from one source with one set of options found last time: when the
+    // section's mark is still no higher than the count taken before that copy, both sides are as
+    // that copy left them and a copy again would write nothing. Kept under the variables' lock.
+    struct TSectionCopy {
+        const TVariableList* source = nullptr;
+        std::string section;
+        uint64_t options = 0;
+        const std::vector<int>* positions = nullptr; // the source's positions of the section
+        std::vector<const TChangeMark*> marks;       // of both sides' variables at those positions
+        uint64_t copiedAt = 0;                       // 0: not copied in full yet
+        size_t sizes = 0;                            // both lists' lengths when the marks were taken
+    };
+    std::vector<TSectionCopy> FSectionCopies;
+    std::vector<const TChangeMark*> FSectionMarks;
+
     bool FOwnsObjects = true;
     TVariables FVariablesList;
     std::vector<std::unique_ptr<TVariable>> FOwned;

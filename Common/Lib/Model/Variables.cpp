@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace tesk {
 
@@ -88,6 +91,34 @@ TRankedMutex& VariablesLock() {
     return lock;
 }
 
+// ---------------------------------------------------------------- change marks
+
+namespace {
+std::atomic<uint64_t> gChangeCount{0};
+} // namespace
+
+uint64_t ChangeCountNow() { return gChangeCount.load(); }
+
+TChangeMark& SectionChangeMark(std::string_view section) {
+    // Made once per section word (at variable creation), never freed: the marks' addresses stay.
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::unique_ptr<TChangeMark>> marks;
+    std::lock_guard guard(lock);
+    auto it = marks.find(std::string(section));
+    if (it == marks.end()) it = marks.emplace(std::string(section), std::make_unique<TChangeMark>(0)).first;
+    return *it->second;
+}
+
+void TVariable::NoteChange() const {
+    // The raw write comes before the count, so a copy that reads a count at least this number
+    // also sees the bytes. The mark only grows: a late store of a lower number cannot hide a
+    // higher one.
+    const uint64_t number = gChangeCount.fetch_add(1) + 1;
+    uint64_t seen = FSectionMark->load();
+    while (seen < number && !FSectionMark->compare_exchange_weak(seen, number)) {
+    }
+}
+
 // ---------------------------------------------------------------- TVariable
 
 TVariable::TVariable(std::string_view name, std::string_view varUnit, uint16_t dataLength,
@@ -105,6 +136,9 @@ TVariable::TVariable(std::string_view name, std::string_view varUnit, uint16_t d
     if (dataLength == 0) throw EVariableError(Format("DataLength too low: %d", {static_cast<int>(dataLength)}));
     FRawData.assign(dataLength, 0);
     FDisplayFormat = displayFormat;
+    FSectionMark = &SectionChangeMark(FSection);
+    // A new variable may differ from a twin that a copy found equal before.
+    NoteChange();
 }
 
 TVariable::~TVariable() = default;
@@ -163,7 +197,10 @@ void TVariable::SetRawData(std::span<const uint8_t> value, bool notify, TVariabl
                                     {FRawData.size(), value.size()}));
     const bool changed = !SameRawBytes(FRawData, value);
     if (!changed && reason != vcCopyRefresh) return;
-    if (changed) std::memcpy(FRawData.data(), value.data(), value.size());
+    if (changed) {
+        std::memcpy(FRawData.data(), value.data(), value.size());
+        NoteChange();
+    }
     DecodeRawData();
     TextOutdated();
     if (notify) NotifyChange(reason == vcCopyRefresh ? vcCopyData : reason);
@@ -181,6 +218,8 @@ void TVariable::RawDataFillWith(uint8_t pattern) {
 void TVariable::CallRawHandler(const TRawValueConversion& handler) {
     const size_t length = FRawData.size();
     handler(*this, FRawData);
+    // An encode may write the image; a decode from SetRawData is marked there.
+    if (!FDecoding) NoteChange();
     if (FRawData.size() != length) {
         FRawData.resize(length);
         throw EVariableError(Format("Conversion handler of variable \"%s\" changed its DataLength", {FName}));
@@ -250,7 +289,7 @@ void TVariable::SetConstDefaultDoubleValue(double defaultValue, bool standardCon
 void TVariable::Clear(bool notify) {
     const TBytes zeros(FRawData.size(), 0);
     SetRawData(zeros, false);
-    FDirty = false;
+    SetDirty(false);
     if (notify) NotifyChange(vcInternal);
 }
 
@@ -270,7 +309,7 @@ void TVariable::ResetDefault(bool notify) {
         throw EVariableError(Format("Variable \"%s\" has unknown VariableType (%d)",
                                     {FName, static_cast<int>(FVariableType)}));
     }
-    FDirty = false;
+    SetDirty(false);
     if (notify) NotifyChange(vcInternal);
 }
 

@@ -69,6 +69,16 @@ inline constexpr TMaskedTag kMasked{};
 TRankedMutex& VariablesLock();
 using TVariablesLockGuard = std::lock_guard<TRankedMutex>;
 
+// Change marks. Every change of a variable's raw image or of its Dirty mark takes the next number
+// of one program-wide count and leaves it on the mark of the variable's section (shared by both
+// twins). A copy or a derived value that noted the count when it last looked knows, from a mark
+// no higher than that, that nothing of the section changed since, on either side.
+using TChangeMark = std::atomic<uint64_t>;
+// The count now: a change made after this call leaves a higher number.
+uint64_t ChangeCountNow();
+// The mark of a section word; the same object for the whole run of the program.
+TChangeMark& SectionChangeMark(std::string_view section);
+
 // Whether two raw images hold the same bytes; the short images of most variables are compared
 // in place rather than through a library call.
 inline bool SameRawBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
@@ -166,7 +176,13 @@ public:
     void SetPersistable(bool value) { FPersistable = value; }
     bool LocalVariable() const { return FLocalVariable; }
     bool Dirty() const { return FDirty.load(std::memory_order_relaxed); }
-    void SetDirty(bool value) { FDirty.store(value, std::memory_order_relaxed); }
+    void SetDirty(bool value) {
+        if (FDirty.exchange(value, std::memory_order_relaxed) != value) NoteChange();
+    }
+    // The mark of the variable's section (see TChangeMark).
+    TChangeMark& SectionMark() const { return *FSectionMark; }
+    // Leaves a new change number on the section's mark; called by every change of the raw image.
+    void NoteChange() const;
     bool Loaded() const { return FLoaded; }
     void SetLoaded(bool value) { FLoaded = value; }
     const std::string& MinimumVersion() const { return FMinimumVersion; }
@@ -267,6 +283,7 @@ private:
     mutable std::mutex FFormatLock;
 
     std::string FSection;
+    TChangeMark* FSectionMark = nullptr;
     std::string FName;
     std::string FVarUnit;
     std::string FVarDesc;

@@ -224,5 +224,52 @@ TEST_F(UIState, CopyRedrawsChangedSectionsAndDerivesTheStatus)
     EXPECT_EQ(ui.OBDConnectionStatus().IntValue(), obdconn_DISCONNECTED);
 }
 
+
+// The copy's derived state is made again only when something it shows changed: a value (also one
+// back to an earlier value), the module's compatibility, the language, or a fetched section.
+TEST_F(UIState, CopyAfterQuietCopiesStillShowsEachChange)
+{
+    SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+    std::vector<TSectionName> redrawn;
+    ui.RefreshVariables = [&](TVariableList&, bool, TSectionName s) { redrawn.push_back(s); };
+    const auto quietThenCopy = [&] {
+        ui.CopyExtraFromDevState();
+        ui.CopyExtraFromDevState();
+    };
+    Set("OBDactionMain", 16);
+    quietThenCopy();
+    EXPECT_EQ(ui.OBDConnectionStatus().IntValue(), obdconn_DISCONNECTED);
+    Set("OBDactionMain", 6);
+    quietThenCopy();
+    EXPECT_EQ(ui.OBDConnectionStatus().IntValue(), obdconn_DISCONNECTING);
+    Set("OBDactionMain", 16);
+    quietThenCopy();
+    EXPECT_EQ(ui.OBDConnectionStatus().IntValue(), obdconn_DISCONNECTED);
+
+    compatible = false;
+    quietThenCopy();
+    EXPECT_EQ(ui.OBDConnectionStatus().IntValue(), obdconn_HIDDEN);
+    compatible = true;
+    quietThenCopy();
+    EXPECT_EQ(ui.OBDConnectionStatus().IntValue(), obdconn_DISCONNECTED);
+
+    Set("OBDactionMain", 1);
+    quietThenCopy();
+    EXPECT_EQ(ui.Var("OBDactionMain").Formatted(), "Idle");
+    SetTranslationLanguage("it");
+    ui.CopyExtraFromDevState();
+    EXPECT_EQ(ui.Var("OBDactionMain").Formatted(), "Inattivo");
+    SetTranslationLanguage("en");
+    ui.CopyExtraFromDevState();
+    EXPECT_EQ(ui.Var("OBDactionMain").Formatted(), "Idle");
+
+    // A fetched section is redrawn even when none of its values changed.
+    ASSERT_TRUE(redrawn.empty());
+    ui.FsnOBDSettingsChanged = true;
+    ui.CopyExtraFromDevState();
+    ui.FsnOBDSettingsChanged = false;
+    EXPECT_EQ(redrawn, std::vector<TSectionName>{snOBDSettings});
+}
+
 } // namespace
 } // namespace tesk

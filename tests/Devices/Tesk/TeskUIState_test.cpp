@@ -20,6 +20,18 @@ struct Lists {
     TUIStateTesk ui{nullptr, dev};
 };
 
+// As the application wires it: the module merged into the global states.
+struct GlobalLists {
+    TManager manager;
+    TTeskProtocol protocol{manager.ComPort(), 0xC3, 0xD3, 0xEE, 6};
+    TGlobalUIState ui;
+    TModuleTesk module{manager, protocol, &manager.InternalDevState(), &ui};
+    GlobalLists() {
+        manager.MergeVariables();
+        ui.SyncEvents(manager.InternalDevState());
+    }
+};
+
 void ExpectTwins(const TVariableList& device, const TVariableList& ui, int count) {
     ASSERT_GT(ui.VariableCount(), count);
     for (int i = 0; i < count; ++i) {
@@ -45,12 +57,8 @@ TEST(TeskUIState, EveryDeviceVariableHasItsTwinAtTheSameIndex) {
 
 // As the application wires it: merged into the global states, all twins come first.
 TEST(TeskUIState, TwinsPairInTheGlobalStates) {
-    TManager manager;
-    TTeskProtocol protocol{manager.ComPort(), 0xC3, 0xD3, 0xEE, 6};
-    TGlobalUIState ui;
-    TModuleTesk module(manager, protocol, &manager.InternalDevState(), &ui);
-    manager.MergeVariables();
-    ui.SyncEvents(manager.InternalDevState());
+    GlobalLists g;
+    auto& [manager, protocol, ui, module] = g;
     const int twins = manager.InternalDevState().VariableCount();
     EXPECT_EQ(twins, module.DevState().VariableCount());
     ExpectTwins(manager.InternalDevState(), ui, twins);
@@ -311,4 +319,55 @@ TEST(TeskUIState, DevStateProperty) {
     other.Var("RealRPM").SetIntValue(1001);
     l.ui.CopyExtraFromDevState();
     EXPECT_FALSE(l.ui.RpmBaseMapBeep());
+}
+
+// The derived values are made again only when a value they come from changed; through the global
+// states every copy of the poll (of any section) ends in them, so each change must still show.
+TEST(TeskUIState, DerivedValuesFollowEachChangeWhateverSectionIsCopied) {
+    GlobalLists g;
+    TGlobalUIState& ui = g.ui;
+    TDevStateTesk& dev = g.module.DevState();
+    TUIStateTesk& state = g.module.UIState();
+    const TVariableCopyOptions both{vcopyReadOnly, vcopyWriteOnly};
+    const std::string unrelated = GetSectionName(snOBDReadings); // another module's copy
+    dev.Var("MinRpmForMap").SetIntValue(1200);
+    dev.Var("MaxRpmForMap").SetIntValue(3000);
+    const auto copy = [&] {
+        TVariablesLockGuard lock(VariablesLock());
+        ui.CopyFromDevState(unrelated, both);
+    };
+    const auto total = [&] {
+        TVariablesLockGuard lock(VariablesLock());
+        return state.Var("LocalTotalWorkTime").IntValue();
+    };
+    for (int rpm : {2000, 3001, 2000, 3001}) { // each back to an earlier value
+        dev.Var("RealRPM").SetIntValue(rpm);
+        copy();
+        EXPECT_EQ(state.RpmBaseMapBeep(), rpm <= 3000) << rpm;
+        copy();
+        EXPECT_EQ(state.RpmBaseMapBeep(), rpm <= 3000) << rpm;
+    }
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        state.Var("RealWorkTimeOnGas").SetIntValue(100);
+    }
+    copy();
+    EXPECT_EQ(total(), 100);
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        state.Var("LocalTotalWorkTime").SetIntValue(5); // not the sum: made again at the next copy
+    }
+    copy();
+    EXPECT_EQ(total(), 100);
+
+    TDevStateTesk other{nullptr}; // a device list swapped in on a reconnect
+    other.Var("MinRpmForMap").SetIntValue(1200);
+    other.Var("MaxRpmForMap").SetIntValue(3000);
+    other.Var("RealRPM").SetIntValue(3001);
+    dev.Var("RealRPM").SetIntValue(2000);
+    copy();
+    ASSERT_TRUE(state.RpmBaseMapBeep());
+    state.SetDevState(other);
+    copy();
+    EXPECT_FALSE(state.RpmBaseMapBeep());
 }

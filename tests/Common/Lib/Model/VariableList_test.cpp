@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -237,4 +238,75 @@ TEST(VariableList, SizeMismatchStopsTheCopyWithTheLockReleased) {
         return got;
     });
     EXPECT_TRUE(other.get());
+}
+
+// A section copy skips a section in which nothing changed since its last copy; every change on
+// either side, and a different source or set of options, must still bring the device's bytes.
+TEST(VariableList, SectionCopyAfterAChangeOnEitherSideBringsTheDeviceBytes) {
+    const TVariableCopyOptions fromDev{vcopyReadOnly, vcopyWriteOnly, vcopyFromDevState};
+    struct Case {
+        const char* what;
+        std::function<void(Twins&, TVariableList& other)> change;
+        std::vector<int> ui; // after copying AppBasic again from the first device list
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [](Twins&, TVariableList&) {}, {10, 11, 0, 0}},
+        {"device value back to an earlier one",
+         [](Twins& t, TVariableList&) {
+             t.dev[0]->SetIntValue(20);
+             t.ui.CopyValues(t.device, "AppBasic", {vcopyReadOnly, vcopyWriteOnly, vcopyFromDevState});
+             EXPECT_EQ(t.uiv[0]->IntValue(), 20);
+             t.dev[0]->SetIntValue(10);
+         },
+         {10, 11, 0, 0}},
+        {"UI value set by the program", [](Twins& t, TVariableList&) { t.uiv[1]->SetIntValue(99); }, {10, 11, 0, 0}},
+        {"UI value edited by the user", [](Twins& t, TVariableList&) {
+             t.uiv[1]->SetIntValue(99);
+             t.uiv[1]->SetDirty(true);
+         },
+         {10, 99, 0, 0}},
+        {"user's edit sent (clean again), device unchanged", [](Twins& t, TVariableList&) {
+             t.uiv[1]->SetIntValue(99);
+             t.uiv[1]->SetDirty(true);
+             t.ui.CopyValues(t.device, "AppBasic", {vcopyReadOnly, vcopyWriteOnly, vcopyFromDevState});
+             t.uiv[1]->SetDirty(false);
+         },
+         {10, 11, 0, 0}},
+        {"UI values cleared", [](Twins& t, TVariableList&) { t.ui.ClearValues(); }, {10, 11, 0, 0}},
+        {"copied from another device list in between", [](Twins& t, TVariableList& other) {
+             t.ui.CopyValues(other, "AppBasic", {vcopyReadOnly, vcopyWriteOnly, vcopyFromDevState});
+             EXPECT_EQ(t.uiv[0]->IntValue(), 50);
+         },
+         {10, 11, 0, 0}},
+        {"read-only copy first", [](Twins& t, TVariableList&) {
+             t.dev[1]->SetIntValue(21);
+             t.ui.CopyValues(t.device, "AppBasic", {vcopyReadOnly, vcopyFromDevState});
+             EXPECT_EQ(t.uiv[1]->IntValue(), 11);
+         },
+         {10, 21, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Twins t;
+        TVariableList other;
+        other.NewVariable<TByteVariable>("AppBasic:ReadA")->SetIntValue(50);
+        other.NewVariable<TByteVariable>(kParam, "AppBasic:ParamA", 0, "")->SetIntValue(51);
+        t.ui.CopyValues(t.device, "AppBasic", fromDev);
+        t.ui.CopyValues(t.device, "AppBasic", fromDev);
+        c.change(t, other);
+        t.ui.CopyValues(t.device, "AppBasic", fromDev);
+        EXPECT_EQ(t.UiValues(), c.ui) << c.what;
+    }
+}
+
+// Refreshing copies decode and notify every variable again, changed or not.
+TEST(VariableList, RefreshingSectionCopyNotifiesUnchangedVariables) {
+    Twins t;
+    const TVariableCopyOptions both{vcopyReadOnly, vcopyWriteOnly};
+    t.ui.CopyValues(t.device, "AppBasic", both);
+    int notified = 0;
+    for (auto* v : t.uiv) v->SetOnChange([&](TVariable&, TVariableReasonChange) { ++notified; });
+    t.ui.CopyValues(t.device, "AppBasic", both);
+    EXPECT_EQ(notified, 0);
+    t.ui.CopyValues(t.device, "AppBasic", both + vcopyRefreshVariables);
+    EXPECT_EQ(notified, 2);
 }
