@@ -1,6 +1,7 @@
 #include "Tesk/TeskUIState.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 
 #include "Model/DevState.h"
@@ -88,18 +89,30 @@ void TUIStateTesk::FindDevModel() {
     FindExtraMarks();
 }
 
+namespace {
+std::vector<const TChangeMark*> MarksOf(std::initializer_list<std::span<const TVariable* const>> groups) {
+    std::vector<const TChangeMark*> marks;
+    for (std::span<const TVariable* const> group : groups)
+        for (const TVariable* v : group)
+            if (v && std::find(marks.begin(), marks.end(), &v->SectionMark()) == marks.end())
+                marks.push_back(&v->SectionMark());
+    return marks;
+}
+
+// Whether a part last derived at count `at` must be derived again.
+bool Moved(const std::vector<const TChangeMark*>& marks, uint64_t at) {
+    return at == 0 || std::any_of(marks.begin(), marks.end(), [at](const TChangeMark* m) { return m->load() > at; });
+}
+} // namespace
+
 void TUIStateTesk::FindExtraMarks() {
     // Before DataModuleCreate has found this list's values, and again after it.
-    FExtraMarks.clear();
-    FExtraDerivedAt = 0;
-    std::vector<const TVariable*> inputs(FDevModelTb.begin(), FDevModelTb.end());
-    inputs.insert(inputs.end(), FDevModelTg.begin(), FDevModelTg.end());
-    inputs.insert(inputs.end(), {FDevRealRPM, FDevMinRpmForMap, FDevMaxRpmForMap, FDevRealRpmInt, FDevGasInjInterval,
-                                 FDevGasInjHysteresis, FWorkTimeOnPetrol, FWorkTimeOnGas, FTotalWorkTime, FRealRpmInt,
-                                 FGasInjOnTb, FGasInjOffTb});
-    for (const TVariable* v : inputs)
-        if (v && std::find(FExtraMarks.begin(), FExtraMarks.end(), &v->SectionMark()) == FExtraMarks.end())
-            FExtraMarks.push_back(&v->SectionMark());
+    FModelMarks = MarksOf({FDevModelTb, FDevModelTg});
+    const TVariable* readings[] = {FDevRealRPM,      FDevMinRpmForMap, FDevMaxRpmForMap, FDevRealRpmInt,
+                                   FDevGasInjInterval, FDevGasInjHysteresis, FWorkTimeOnPetrol, FWorkTimeOnGas,
+                                   FTotalWorkTime,   FRealRpmInt,      FGasInjOnTb,      FGasInjOffTb};
+    FReadingMarks = MarksOf({readings});
+    FModelDerivedAt = FReadingsDerivedAt = 0;
 }
 
 void TUIStateTesk::DataModuleCreate() {
@@ -338,26 +351,25 @@ void TUIStateTesk::Merge(bool devStateOnly) { TBaseDevState::Merge(devStateOnly,
 
 void TUIStateTesk::CopyExtraFromDevState() {
     TVariablesLockGuard lock(VariablesLock());
-    // Every copy of the poll ends here, most of them of other modules' sections: the values are
-    // derived again only when one they come from (or one they set) changed since.
-    if (FExtraDerivedAt != 0 && std::all_of(FExtraMarks.begin(), FExtraMarks.end(), [this](const TChangeMark* m) {
-            return m->load() <= FExtraDerivedAt;
-        }))
-        return;
-    FExtraDerivedAt = ChangeCountNow();
-
-    // The saved model: the run of valid points from 0 up to the first invalid one.
-    FOriginalModelLastIdx = kTeskModelPointCount - 1;
-    for (int i = 0; i < kTeskModelPointCount; ++i) {
-        const double tb = FDevModelTb[static_cast<size_t>(i)]->DoubleValue();
-        const double tg = FDevModelTg[static_cast<size_t>(i)]->DoubleValue();
-        if (!ValidModelTime(tb) || !ValidModelTime(tg) || i > FOriginalModelLastIdx) {
-            if (FOriginalModelLastIdx == kTeskModelPointCount - 1) FOriginalModelLastIdx = i - 1;
-            FOriginalModel[static_cast<size_t>(i)] = {65535, 65535};
-        } else {
-            FOriginalModel[static_cast<size_t>(i)] = {tb, tg};
+    // Every copy of the poll ends here, most of them of other modules' sections: each part is
+    // derived again only when a value it comes from (or one it sets) changed since.
+    if (Moved(FModelMarks, FModelDerivedAt)) {
+        FModelDerivedAt = ChangeCountNow();
+        // The saved model: the run of valid points from 0 up to the first invalid one.
+        FOriginalModelLastIdx = kTeskModelPointCount - 1;
+        for (int i = 0; i < kTeskModelPointCount; ++i) {
+            const double tb = FDevModelTb[static_cast<size_t>(i)]->DoubleValue();
+            const double tg = FDevModelTg[static_cast<size_t>(i)]->DoubleValue();
+            if (!ValidModelTime(tb) || !ValidModelTime(tg) || i > FOriginalModelLastIdx) {
+                if (FOriginalModelLastIdx == kTeskModelPointCount - 1) FOriginalModelLastIdx = i - 1;
+                FOriginalModel[static_cast<size_t>(i)] = {65535, 65535};
+            } else {
+                FOriginalModel[static_cast<size_t>(i)] = {tb, tg};
+            }
         }
     }
+    if (!Moved(FReadingMarks, FReadingsDerivedAt)) return;
+    FReadingsDerivedAt = ChangeCountNow();
 
     // Work times are seconds; their sum is kept inside the integer's range.
     const int64_t total = int64_t{FWorkTimeOnPetrol->IntValue()} + FWorkTimeOnGas->IntValue();

@@ -77,10 +77,12 @@ private:
     TVariable* FRealRpmInt = nullptr;
     TVariable* FGasInjOnTb = nullptr;
     TVariable* FGasInjOffTb = nullptr;
-    // The section marks of every value the copy reads or writes, and the change count taken
-    // before it last derived them (0: derive at the next copy).
-    std::vector<const TChangeMark*> FExtraMarks;
-    uint64_t FExtraDerivedAt = 0;
+    // The section marks of the saved model's points and of the other values the copy reads or
+    // writes, and the change counts taken before it last derived each part (0: at the next copy).
+    std::vector<const TChangeMark*> FModelMarks;
+    std::vector<const TChangeMark*> FReadingMarks;
+    uint64_t FModelDerivedAt = 0;
+    uint64_t FReadingsDerivedAt = 0;
     std::array<TBoolByteVariable*, 8> FOptionBank2Injector{};
     std::array<TeskModelPoint, 15> FOriginalModel{};
     int FOriginalModelLastIdx = -1;

@@ -201,7 +201,17 @@ void TVariable::SetRawData(std::span<const uint8_t> value, bool notify, TVariabl
         std::memcpy(FRawData.data(), value.data(), value.size());
         NoteChange();
     }
-    DecodeRawData();
+    // A copy's change reaches the handlers once, when image, value and text agree: the value's
+    // own notice from within the decode would only come a moment earlier.
+    const bool held = FCopyNoticeHeld;
+    FCopyNoticeHeld = held || (notify && (reason == vcCopyData || reason == vcCopyRefresh));
+    try {
+        DecodeRawData();
+    } catch (...) {
+        FCopyNoticeHeld = held;
+        throw;
+    }
+    FCopyNoticeHeld = held;
     TextOutdated();
     if (notify) NotifyChange(reason == vcCopyRefresh ? vcCopyData : reason);
 }
@@ -239,6 +249,7 @@ void TVariable::DecodeThroughHandler() {
 }
 
 void TVariable::NotifyChange(TVariableReasonChange reason) {
+    if (FCopyNoticeHeld) return;
     if (FOnChange) FOnChange(*this, reason);
     if (FOnAfterChange) FOnAfterChange(this);
 }

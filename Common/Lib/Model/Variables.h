@@ -306,6 +306,8 @@ private:
     std::string FMinimumVersion = "A";
     bool FChangeInProgress = false;
     bool FDecoding = false;
+    // Set while a copy decodes the image: the copy notifies the change once, afterwards.
+    bool FCopyNoticeHeld = false;
     TRawValueConversion FOnRawToValue;
     TRawValueConversion FOnValueToRaw;
     TValueToStringConversion FOnValueToString;

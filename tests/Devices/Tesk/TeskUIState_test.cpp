@@ -360,6 +360,15 @@ TEST(TeskUIState, DerivedValuesFollowEachChangeWhateverSectionIsCopied) {
     copy();
     EXPECT_EQ(total(), 100);
 
+    for (double tb : {4.0, 5.0, 4.0}) { // the saved model, after readings-only copies
+        GetModelPoints(dev, 0).Tb->SetDoubleValue(tb);
+        GetModelPoints(dev, 0).Tg->SetDoubleValue(6.0);
+        copy();
+        EXPECT_DOUBLE_EQ(state.GetOriginalModel(0).tb, tb);
+        dev.Var("RealRPM").SetIntValue(static_cast<int>(1000 * tb));
+        copy();
+    }
+
     TDevStateTesk other{nullptr}; // a device list swapped in on a reconnect
     other.Var("MinRpmForMap").SetIntValue(1200);
     other.Var("MaxRpmForMap").SetIntValue(3000);

@@ -310,3 +310,27 @@ TEST(VariableList, RefreshingSectionCopyNotifiesUnchangedVariables) {
     t.ui.CopyValues(t.device, "AppBasic", both + vcopyRefreshVariables);
     EXPECT_EQ(notified, 2);
 }
+
+// A copied value that decodes through a handler reaches the change handlers once, with its new
+// value; outside a copy the value's own notice stays.
+TEST(VariableList, CopyNotifiesADecodedValueOnce) {
+    TVariableList device, ui;
+    TDoubleVariable* dev = device.NewVariable<TDoubleVariable>("AppReadings:Volts", "V", 2);
+    TDoubleVariable* mine = ui.NewVariable<TDoubleVariable>("AppReadings:Volts", "V", 2);
+    for (TDoubleVariable* v : {dev, mine})
+        v->SetOnRawToValue([](TVariable& sender, TBytes& data) { sender.SetDoubleValue((data[0] << 8 | data[1]) / 1000.0); });
+    std::vector<std::pair<TVariableReasonChange, double>> notices;
+    mine->SetOnChange([&](TVariable& v, TVariableReasonChange reason) { notices.emplace_back(reason, v.DoubleValue()); });
+    const uint8_t image[2] = {0x04, 0xD2};
+    dev->SetRawData(image, false);
+    ui.CopyValues(device, "AppReadings", {vcopyReadOnly});
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, vcCopyData);
+    EXPECT_DOUBLE_EQ(notices[0].second, 1.234);
+
+    notices.clear();
+    const uint8_t other[2] = {0x00, 0x01};
+    mine->SetRawData(other, false);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, vcValue);
+}
