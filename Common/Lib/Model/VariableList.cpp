@@ -9,7 +9,11 @@
 
 namespace tesk {
 
-TVariableList::TVariableList() = default;
+namespace {
+std::atomic<uint64_t> gListSerial{0};
+} // namespace
+
+TVariableList::TVariableList() : FSerial(gListSerial.fetch_add(1) + 1) {}
 
 TVariableList::~TVariableList() {
     // Later variables may be bit views of earlier ones: free them first.
@@ -211,13 +215,14 @@ void TVariableList::CopyValues(TVariableList& other, std::string_view section, T
     if (!section.empty() && !toDev) {
         const uint64_t options = copyOptions.Bits();
         auto found = std::find_if(FSectionCopies.begin(), FSectionCopies.end(), [&](const TSectionCopy& c) {
-            return c.source == &other && c.options == options && c.section == section;
+            return c.source == &other && c.sourceSerial == other.FSerial && c.options == options && c.section == section;
         });
         if (found == FSectionCopies.end()) {
             const auto it = other.FIndexBySection.find(section);
             if (it == other.FIndexBySection.end()) return;
             TSectionCopy entry;
             entry.source = &other;
+            entry.sourceSerial = other.FSerial;
             entry.section = section;
             entry.options = options;
             entry.positions = &it->second;

@@ -105,6 +105,7 @@ private:
     // that copy left them and a copy again would write nothing. Kept under the variables' lock.
     struct TSectionCopy {
         const TVariableList* source = nullptr;
+        uint64_t sourceSerial = 0; // a later list at a freed list's address is another source
         std::string section;
         uint64_t options = 0;
         const std::vector<int>* positions = nullptr; // the source's positions of the section
@@ -114,6 +115,7 @@ private:
     };
     std::vector<TSectionCopy> FSectionCopies;
     std::vector<const TChangeMark*> FSectionMarks;
+    const uint64_t FSerial;
 
     bool FOwnsObjects = true;
     TVariables FVariablesList;
