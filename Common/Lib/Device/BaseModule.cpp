@@ -152,10 +152,12 @@ void TBaseModule::Reconfigure()
 void TBaseModule::CopySection(TSectionName section, bool toUI, TGlobalUIState* parentUIState,
                               TBaseDevState& uiState, TBaseDevState& devState)
 {
+    // No vcopyRefreshBindings: a copied value that changed marks its own bindings, so a copy that
+    // found nothing new leaves the next UI tick nothing to draw.
     const TVariableCopyOptions options{vcopyReadOnly, vcopyWriteOnly};
     if (ILogicServices* logic = FManager.Logic()) {
         if (toUI)
-            logic->CopyFromDevState(section, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly, vcopyRefreshBindings});
+            logic->CopyFromDevState(section, options);
         else
             logic->CopyToDevState(section, options);
         return;

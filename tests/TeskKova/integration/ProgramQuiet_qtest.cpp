@@ -8,13 +8,18 @@
 #include <filesystem>
 #include <map>
 
+#include "Application/core/Controller.h"
 #include "Application/core/ProgramLogic.h"
+#include "Binding/BindingEngine.h"
 #include "Device/Manager.h"
 #include "MainWindow.h"
+#include "Model/UserWrite.h"
 #include "Model/VariableList.h"
 #include "Program.h"
 #include "QTestMain.h"
 #include "SimulatedProgram.h"
+#include "Simulator/SimAIO.h"
+#include "Simulator/SimOBD.h"
 #include "Simulator/SimTesk.h"
 #include "Simulator/Simulator.h"
 
@@ -76,6 +81,47 @@ private slots:
         QString seen;
         for (const auto& [name, count] : requests.Counts) seen += QString("%1: %2\n").arg(name).arg(count);
         QVERIFY2(requests.Counts.empty(), qPrintable(seen));
+    }
+
+    // With the car standing still every poll finds the readings as they were: the tick then has no
+    // binding to draw. A feature button still follows what it shows: its variable, derived from a
+    // setting, and its hint, in the language chosen.
+    void aPollThatFindsNothingNewLeavesTheTickNothingToDraw() {
+        SimulatorOnPty line(root);
+        line.simulator.Locked([](sim::Simulator& s) {
+            s.Controller().tesk->engine.running = false;
+            s.Controller().aio->clock = [] { return 12.0; };
+            s.OBD().clock = [] { return 12.0; };
+        });
+        TProgram program(line.ProgramArgs());
+        program.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
+        QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
+        TBindingEngine& engine = program.Logic().Bindings();
+        QTest::qWait(1500); // past the connection's own copies
+
+        const size_t requests = line.simulator.Requests().size();
+        int busyTicks = 0;
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(50);
+            if (engine.LastTickVisits() != 0) ++busyTicks;
+        }
+        QVERIFY(line.simulator.Requests().size() > requests + 5); // the poll went on meanwhile
+        QCOMPARE(busyTicks, 0);
+
+        auto* button = program.Window().findChild<QWidget*>("BtnFeature_LocalInjSystemCorrActive");
+        QVERIFY(button);
+        QVERIFY2(button->toolTip().endsWith(" - disabled"), qPrintable(button->toolTip()));
+        TVariable* correction = program.Logic().UIState()->FindVariable("ConfigInjectionSystemCorr");
+        QVERIFY(correction);
+        UserSetIntValue(*correction, 5);
+        QTRY_VERIFY2(button->toolTip().endsWith(" - enabled"), qPrintable(button->toolTip()));
+        program.Controller().Execute("ActLanguageItalian");
+        QVERIFY2(button->toolTip().endsWith(" - abilitato"), qPrintable(button->toolTip()));
+        program.Controller().Execute("ActLanguageEnglish");
+        QVERIFY2(button->toolTip().endsWith(" - enabled"), qPrintable(button->toolTip()));
+        UserSetIntValue(*correction, 0);
+        QTRY_VERIFY2(button->toolTip().endsWith(" - disabled"), qPrintable(button->toolTip()));
     }
 };
 
