@@ -4,6 +4,8 @@
 // Back from Greek to English, nothing stays Greek.
 #include <QtTest>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -369,7 +371,32 @@ private slots:
                 if (QTest::qWaitFor([&] { return window.ActivePage() == page.PageName; }, 3000))
                     SaveWidgetShot(window, QString("Greek_%1").arg(page.PageName));
             }
+            // Pages that keep no texts of their own to retranslate, built in Italian: the switch to
+            // Greek reaches them, and back in English none of them still shows Greek.
+            const auto pageTexts = [&window](const char* name) {
+                QStringList texts;
+                if (QWidget* page = window.findChild<QWidget*>(QString("%1_PnlPage").arg(name)))
+                    for (QWidget* w : page->findChildren<QWidget*>()) texts << ShownTexts(w);
+                return texts;
+            };
+            const char* const selfTranslated[] = {"PageModel", "PageOBDLiveData", "PageDiagnosticInjsTest", "PageInOut"};
+            for (const char* name : selfTranslated) {
+                const QStringList texts = pageTexts(name);
+                QVERIFY2(std::any_of(texts.begin(), texts.end(), HasGreek), qPrintable(QString(name) + " shows no Greek"));
+            }
             program.Controller().Execute("ActLanguageEnglish");
+            QStringList leftGreek;
+            for (const char* name : selfTranslated) {
+                QWidget* page = window.findChild<QWidget*>(QString("%1_PnlPage").arg(name));
+                if (!page) {
+                    leftGreek << QString("%1 was never built").arg(name);
+                    continue;
+                }
+                for (QWidget* w : page->findChildren<QWidget*>())
+                    for (const QString& text : ShownTexts(w))
+                        if (HasGreek(text)) leftGreek << QString(name) + " " + w->objectName() + " \"" + text + "\"";
+            }
+            QVERIFY2(leftGreek.isEmpty(), qPrintable(leftGreek.join("\n")));
             QVERIFY2(finder.Found.isEmpty(), qPrintable("Shown in English:\n" + finder.Found.join("\n")));
             finder.Missing.sort();
             for (const QString& line : finder.Missing) qInfo().noquote() << "No Italian entry:" << line;
