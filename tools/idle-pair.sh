@@ -14,7 +14,6 @@ n=$(nproc)
 [ "$n" -ge 4 ] || { echo "needs 4 cores or more (two are left to the system)"; exit 2; }
 half=$(( (n - 2) / 2 ))
 set1="2-$((1 + half))"; set2="$((2 + half))-$((1 + 2 * half))"
-[ "$half" -eq 1 ] && { set1=2; set2=3; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
