@@ -133,4 +133,32 @@ uint32_t TConfig::IntToPort(int32_t num) {
     return static_cast<uint32_t>(std::clamp(num, 1, kHighestPortNumber));
 }
 
+std::string TConfig::AppRelativeBaseFileName(const std::string& fileName) const {
+    return FDefaultResourceDir + "_" + fileName;
+}
+
+void TConfig::ChangeHintStyle(TAppHintsStyle style) {
+    switch (style) {
+    case APP_HINTS_DISABLED:
+        if (FHints) FHints->SetShowHint(false);
+        return;
+    case APP_HINTS_SHORT:
+        if (FHints) {
+            FHints->SetShowHint(true);
+            if (THintShowHandler handler = FHints->HintShowHandler()) {
+                FKeptHintShowHandler = std::move(handler);
+                FHints->SetHintShowHandler(nullptr);
+            }
+        }
+        return;
+    case APP_HINTS_EXTENDED:
+        if (FHints) {
+            FHints->SetShowHint(true);
+            if (FKeptHintShowHandler) FHints->SetHintShowHandler(FKeptHintShowHandler);
+        }
+        return;
+    }
+    throw std::logic_error("Unhandled case in ChangeHintStyle");
+}
+
 } // namespace tesk

@@ -15,6 +15,20 @@ namespace tesk {
 
 class TCommon;
 
+enum TAppHintsStyle { APP_HINTS_DISABLED, APP_HINTS_SHORT, APP_HINTS_EXTENDED };
+
+// Called before a hint shows; may change its text (the extended hints render it as rich text).
+using THintShowHandler = std::function<void(std::string& hint)>;
+
+// The application's hint switches; the user interface implements them.
+class IApplicationHints {
+public:
+    virtual ~IApplicationHints() = default;
+    virtual void SetShowHint(bool show) = 0;
+    virtual THintShowHandler HintShowHandler() const = 0;
+    virtual void SetHintShowHandler(THintShowHandler handler) = 0;
+};
+
 class TConfig {
 public:
     // Starts translation in the domain "Teskapp" with the default language "en".
@@ -34,6 +48,15 @@ public:
 
     // The port number from the file: within the port table's numbers (below 1 gives 1).
     static uint32_t IntToPort(int32_t num);
+    // DefaultResourceDir + "_" + fileName.
+    std::string AppRelativeBaseFileName(const std::string& fileName) const;
+
+    // Disabled: hints off. Short: hints on without the application's hint-show handler (kept
+    // aside). Extended: hints on with the kept handler given back. Throws std::logic_error for
+    // any other value.
+    void ChangeHintStyle(TAppHintsStyle style);
+    // Not owned; nullptr while there is no user interface.
+    void SetApplicationHints(IApplicationHints* hints) { FHints = hints; }
 
     const std::string& ProductName() const { return FProductName; }
     // Folders end with "/".
@@ -73,6 +96,8 @@ private:
     bool CreateFolder(const std::string& dir);
 
     TCommon& FCommon;
+    IApplicationHints* FHints = nullptr;
+    THintShowHandler FKeptHintShowHandler;
     std::string FProductName;
     std::string FDefaultIniPath;
     std::string FIniFilePath;

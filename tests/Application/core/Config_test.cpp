@@ -70,6 +70,7 @@ TEST_F(ConfigTest, firstStartCreatesTheFoldersAndWritesEveryKeyInOrder) {
     EXPECT_EQ(config.DatabaseDir(), config.ProgramDataDir() + "Database/");
     EXPECT_EQ(config.LocalCarIconsPath(), config.ProgramDataDir() + "Icons/");
     EXPECT_EQ(config.DefaultResourceDir(), ExecutableDir() + "Resource/");
+    EXPECT_EQ(config.AppRelativeBaseFileName("logo.png"), ExecutableDir() + "Resource/_logo.png");
     for (const auto& dir : {config.DefaultIniPath(), config.DatabaseDir(), config.LocalCarIconsPath()})
         EXPECT_TRUE(fs::is_directory(dir)) << dir;
 
@@ -192,4 +193,43 @@ TEST_F(ConfigTest, withoutAUserInterfaceTheErrorsOnlyReachTheHistory) {
     const auto lines = HistoryLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.find("Cannot create INI file") != std::string::npos; }));
+}
+
+namespace {
+
+struct FakeHints : IApplicationHints {
+    bool show = false;
+    THintShowHandler handler;
+    void SetShowHint(bool s) override { show = s; }
+    THintShowHandler HintShowHandler() const override { return handler; }
+    void SetHintShowHandler(THintShowHandler h) override { handler = std::move(h); }
+};
+
+} // namespace
+
+TEST_F(ConfigTest, hintStyleKeepsTheExtendedHandlerAsideForShortHints) {
+    TConfig config(common);
+    FakeHints hints;
+    std::string shown = "hint";
+    hints.handler = [](std::string& text) { text = "<b>" + text + "</b>"; };
+    config.SetApplicationHints(&hints);
+
+    config.ChangeHintStyle(APP_HINTS_SHORT);
+    EXPECT_TRUE(hints.show);
+    EXPECT_FALSE(hints.handler);
+    config.ChangeHintStyle(APP_HINTS_SHORT); // nothing left to keep: the kept one stays
+    config.ChangeHintStyle(APP_HINTS_DISABLED);
+    EXPECT_FALSE(hints.show);
+    config.ChangeHintStyle(APP_HINTS_EXTENDED);
+    EXPECT_TRUE(hints.show);
+    ASSERT_TRUE(hints.handler);
+    hints.handler(shown);
+    EXPECT_EQ(shown, "<b>hint</b>");
+
+    try {
+        config.ChangeHintStyle(static_cast<TAppHintsStyle>(3));
+        ADD_FAILURE() << "no exception";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "Unhandled case in ChangeHintStyle");
+    }
 }
