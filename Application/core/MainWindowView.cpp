@@ -1,5 +1,6 @@
 #include "Application/core/MainWindowView.h"
 
+#include "Application/core/Custom.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Services/Format.h"
 #include "Services/Translation.h"
@@ -59,6 +60,11 @@ TSplashGeometry SplashGeometry(int logoWidth, int logoHeight) {
     g.LogoLeft = (g.Width - logoWidth) / 2;
     g.LogoTop = (g.Height - logoHeight - 50) / 2 + 50;
     return g;
+}
+
+std::optional<uint32_t> SplashStyleColor(const TCustom& custom) {
+    if (!custom.ThemedSplashScreen()) return std::nullopt;
+    return custom.CustomDialogColor();
 }
 
 // ---- Wait status box

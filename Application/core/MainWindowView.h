@@ -12,6 +12,8 @@
 
 namespace tesk {
 
+class TCustom;
+
 struct TRect {
     int Left = 0;
     int Top = 0;
@@ -61,6 +63,9 @@ struct TSplashGeometry {
     bool operator==(const TSplashGeometry&) const = default;
 };
 TSplashGeometry SplashGeometry(int logoWidth, int logoHeight);
+// The main window's styler restyles the splash screen only for an edition that asks for a themed
+// one: its box then takes the style's dialog colour. None: the splash keeps its own look.
+std::optional<uint32_t> SplashStyleColor(const TCustom& custom);
 
 // ---- Wait status box.
 inline constexpr uint32_t kWaitPanelColor = 0xFFFF80;    // light cyan (0x00BBGGRR)

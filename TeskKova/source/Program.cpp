@@ -17,6 +17,7 @@
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "Application/core/Custom.h"
+#include "Application/core/MainWindowView.h"
 #include "Application/core/ProgramLogic.h"
 #include "Application/ui/QtController.h"
 #include "Application/ui/QtFormFactory.h"
@@ -50,6 +51,7 @@
 namespace tesk {
 
 TProgram::TProgram(const std::vector<std::string>& args) {
+    RegisterProgramComponentVersions();
     TCommon& common = Common();
     SetApplicationHintPause(common.HintPause());
     FUserInterface = std::make_unique<TQtUserInterface>();
@@ -113,6 +115,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
         TMainWindowHooks{}, FLogic->AdapterStandalone());
     FWindow->Attach(*FLogic, *FController);
     FCustom->InitStylers();
+    if (const std::optional<uint32_t> color = SplashStyleColor(*FCustom)) FSplash->ApplyStyle(*color);
     FLogic->SetOnCreateHTMLHint([window = FWindow.get()] { TExtraHints::Instance().CreateHTMLHint(window); });
     // The window and everything later put in it (the pages, the readings column) follow the language.
     TFormTranslator::Instance().Translate(FWindow.get());

@@ -4,6 +4,7 @@
 // main window, pages), the window's start and its first showing. main() holds one; so does the
 // test that starts the whole program against the simulator.
 #include "Application/ui/QtDocumentOpener.h"
+#include "Services/ComponentVersions.h"
 
 #include <memory>
 #include <string>
@@ -49,6 +50,8 @@ public:
     TCustom& Custom() const { return *FCustom; }
 
 private:
+    // The component units' records, for the whole run.
+    TComponentVersionRegistry FComponentVersions;
     std::unique_ptr<TQtUserInterface> FUserInterface;
     std::unique_ptr<TSplash> FSplash;
     std::unique_ptr<TConfig> FConfig;

@@ -2,6 +2,7 @@
 
 #include "Application/core/MainWindowView.h"
 #include "Services/Resources.h"
+#include "Widgets/ControlUtils.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -30,17 +31,25 @@ QPixmap TSplash::Logo() {
 }
 
 TSplash::TSplash() {
+    PaintBox(QColor(0xF4, 0xF6, 0xFA));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+void TSplash::ApplyStyle(uint32_t color) {
+    PaintBox(ToQColor(color));
+}
+
+void TSplash::PaintBox(const QColor& background) {
     const QPixmap logo = Logo();
     const TSplashGeometry g = SplashGeometry(logo.width(), logo.height());
     QPixmap box(g.Width, g.Height);
-    box.fill(QColor(0xF4, 0xF6, 0xFA));
+    box.fill(background);
     QPainter p(&box);
     p.drawPixmap(g.LogoLeft, g.LogoTop, logo);
     p.setPen(QColor(0x1E, 0x4D, 0x8C));
     p.drawRect(0, 0, g.Width - 1, g.Height - 1);
     p.end();
     setPixmap(box);
-    setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 
 } // namespace tesk

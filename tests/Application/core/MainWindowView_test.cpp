@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Application/core/Custom.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Application/core/MainWindowView.h"
+#include "Services/Common.h"
 #include "Services/Translation.h"
 #include "TestPaths.h"
 
@@ -281,4 +283,17 @@ TEST(Texts, PortMenu) {
     for (const auto& [text, n] : std::vector<std::pair<std::string, int>>{
              {"COM12", 12}, {"com4", 4}, {"COM", 0}, {"COMx", 0}, {"/dev/ttyS0", 0}, {"COM99999999999", 0}})
         EXPECT_EQ(PortNumberOf(text), n) << text;
+}
+
+// The styler restyles the splash screen only for an edition that asks for a themed one.
+TEST(Splash, OnlyAThemedSplashTakesTheStylesColour) {
+    TCommon common;
+    TCustom themed(common); // the build's edition
+    themed.InitStylers();
+    ASSERT_TRUE(themed.ThemedSplashScreen());
+    EXPECT_EQ(SplashStyleColor(themed), themed.CustomDialogColor());
+    TCustom plain(common);
+    plain.ApplyCustomProductVersion(CPV_MORDANITE, true);
+    plain.InitStylers();
+    EXPECT_EQ(SplashStyleColor(plain), std::nullopt);
 }
