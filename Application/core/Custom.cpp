@@ -252,6 +252,13 @@ void TCustom::GetNamesForPressureSensorTypes(std::vector<std::string>& names) co
     NamesOf(FPressure, TTeskCatalogue::PressureSensor, names);
 }
 
+void TCustom::SetEngineType_DI(std::vector<uint8_t> c, uint8_t s) { SetCatalogue(FEngineDI, std::move(c), s); }
+int TCustom::GetEngineType_DICount() const { return HighestIndex(FEngineDI); }
+void TCustom::UpdateEngineType_DI(ICatalogueCombo& cmb) const { UpdateCombo(FEngineDI, TTeskCatalogue::EngineType_DI, cmb); }
+void TCustom::GetNamesForEngineType_DI(std::vector<std::string>& names) const {
+    NamesOf(FEngineDI, TTeskCatalogue::EngineType_DI, names);
+}
+
 void TCustom::SetInjectorTypes(std::vector<uint8_t> c, uint8_t s) { SetCatalogue(FInjectors, std::move(c), s); }
 int TCustom::GetInjectorsCount() const { return HighestIndex(FInjectors); }
 void TCustom::UpdateInjectorTypes(ICatalogueCombo& cmb) const { UpdateCombo(FInjectors, TTeskCatalogue::GasInjector, cmb); }

@@ -74,7 +74,7 @@ public:
     // only sets the pressure sensors.
     void ApplyCustomProductVersion(TCustomProductVersion edition, bool applyLook);
 
-    // --- The five catalogues. Set: the offered codes in display order and the standard code.
+    // --- The six catalogues. Set: the offered codes in display order and the standard code.
     // The Get...Count operations answer the HIGHEST INDEX of the offered codes (number offered
     // minus one, -1 when none): callers loop "for (i = 0; i <= Get...Count(); ++i)".
     // Update: refills a combo that does not offer exactly the catalogue's codes in order, with
@@ -95,6 +95,12 @@ public:
     void UpdatePressureSensorTypes(ICatalogueCombo& cmb) const;
     void GetNamesForPressureSensorTypes(std::vector<std::string>& names) const;
 
+    // No edition offers direct-injection engine presets: this catalogue stays empty unless set.
+    void SetEngineType_DI(std::vector<uint8_t> codes, uint8_t standard);
+    int GetEngineType_DICount() const;
+    void UpdateEngineType_DI(ICatalogueCombo& cmb) const;
+    void GetNamesForEngineType_DI(std::vector<std::string>& names) const;
+
     void SetInjectorTypes(std::vector<uint8_t> codes, uint8_t standard);
     int GetInjectorsCount() const;
     void UpdateInjectorTypes(ICatalogueCombo& cmb) const;
@@ -112,6 +118,8 @@ public:
     uint8_t ReducerTempSensorTypeStandard() const { return FReducerTemp.Standard; }
     const std::vector<uint8_t>& PressureSensorTypes() const { return FPressure.Codes; }
     uint8_t PressureSensorTypeStandard() const { return FPressure.Standard; }
+    const std::vector<uint8_t>& EngineTypes_DI() const { return FEngineDI.Codes; }
+    uint8_t EngineType_DIStandard() const { return FEngineDI.Standard; }
     const std::vector<uint8_t>& GasInjectorTypes() const { return FInjectors.Codes; }
     uint8_t GasInjectorTypeStandard() const { return FInjectors.Standard; }
     const std::vector<uint8_t>& DriverPanelTypes() const { return FDriverPanel.Codes; }
@@ -136,6 +144,9 @@ public:
     void InitStylers();
     const TPanelStyler& PanelReadingsStyler() const { return FPanelReadingsStyler; }
     const TPanelStyler& PanelSwitchStyler() const { return FPanelSwitchStyler; }
+    // Kept with the others; the main window gives the side panel only the readings and switch
+    // stylers, so the features panel keeps its own look.
+    const TPanelStyler& PanelFeaturesStyler() const { return FPanelFeaturesStyler; }
     uint32_t CustomDialogColor() const { return FDialogColor; }
     uint32_t CustomPanelFeaturesColor() const { return FPanelFeaturesColor; }
     uint32_t CustomPanelReadingsColor() const { return FPanelReadingsColor; }
@@ -172,7 +183,7 @@ private:
     bool LoadOBDCodesForLanguage(const std::string& language, std::vector<std::string>& target) const;
 
     TCommon& FCommon;
-    Catalogue FGasLevel, FReducerTemp, FPressure, FInjectors, FDriverPanel;
+    Catalogue FGasLevel, FReducerTemp, FPressure, FEngineDI, FInjectors, FDriverPanel;
     std::string FGasEcuMinVer, FAdapterMinVer;
     std::function<void(const std::string&, const std::string&)> FOnMinimumVersions;
     std::function<void(ICatalogueCombo&)> FForceBindingEvent;

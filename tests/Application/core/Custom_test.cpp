@@ -148,6 +148,7 @@ TEST_F(CustomTest, stylersFollowTheStyleAndTheCustomColours) {
     EXPECT_NE(silver.Color, silver.ColorTo);
     EXPECT_EQ(custom.PanelReadingsStyler(), silver);
     EXPECT_EQ(custom.PanelSwitchStyler(), silver);
+    EXPECT_EQ(custom.PanelFeaturesStyler(), silver);
     for (uint32_t colour : {custom.CustomDialogColor(), custom.CustomPanelReadingsColor(),
                             custom.CustomPanelFeaturesColor(), custom.CustomPanelSwitchColor()})
         EXPECT_EQ(colour, silver.ColorTo);
@@ -169,6 +170,7 @@ TEST_F(CustomTest, stylersFollowTheStyleAndTheCustomColours) {
     const TPanelStyler flat{0xEAEAEA, 0xEAEAEA, 0xEAEAEA, 0xEAEAEA};
     EXPECT_EQ(briv.PanelReadingsStyler(), flat);
     EXPECT_EQ(briv.PanelSwitchStyler(), flat);
+    EXPECT_EQ(briv.PanelFeaturesStyler(), flat);
     EXPECT_EQ(briv.CustomDialogColor(), 0xEAEAEAu);
     // Another style later keeps the custom colours.
     briv.SetColorStyle(csOffice2010Black);
@@ -226,6 +228,26 @@ TEST_F(CustomTest, countOperationsServeAnInclusiveLoop) {
     for (int i = 0; i <= custom.GetInjectorsCount(); ++i)
         walked.emplace_back(CatalogueName(TTeskCatalogue::GasInjector, custom.GasInjectorTypes()[static_cast<size_t>(i)]));
     EXPECT_EQ(walked, InjectorNames(custom));
+}
+
+// No edition offers direct-injection presets; set by hand, the catalogue works like the others.
+TEST_F(CustomTest, directInjectionEngineCatalogueIsEmptyUntilSet) {
+    TCustom custom(common);
+    EXPECT_TRUE(custom.EngineTypes_DI().empty());
+    EXPECT_EQ(custom.GetEngineType_DICount(), -1);
+    FakeCombo combo;
+    custom.UpdateEngineType_DI(combo);
+    EXPECT_TRUE(combo.items.empty());
+
+    custom.SetEngineType_DI({2, 0, 35}, 2);
+    EXPECT_EQ(custom.GetEngineType_DICount(), 2);
+    EXPECT_EQ(custom.EngineType_DIStandard(), 2);
+    std::vector<std::string> names;
+    custom.GetNamesForEngineType_DI(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"STANDARD - UNIVERSAL engine", "UNKNOWN", "STANDARD 0A"}));
+    custom.UpdateEngineType_DI(combo);
+    ASSERT_EQ(combo.items.size(), 3u);
+    EXPECT_EQ(combo.items[2], std::make_pair(std::string("STANDARD 0A"), 35));
 }
 
 TEST_F(CustomTest, pictureNamesOfDriverPanelsLoseColonsAndCommas) {
