@@ -150,7 +150,8 @@ TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic
         features.PrepareFeaturesPanel({}, {});
     else
         features.PrepareStandardFeaturesPanel();
-    panel->PrepareReadingsPanel(MainWindowReadingsOptions());
+    // The debug group starts hidden and shows only while the debug switch is on.
+    panel->PrepareStandardReadingsPanel(true, /*debugReadings=*/true);
     panel->PrepareDriverPanel();
     window.EmbedReadingsPanel(panel);
     logic.Bindings().ForceBindingEvents(window.objectName().toStdString());

@@ -167,12 +167,6 @@ std::vector<TReadingsGroupDef> ReadingsGroupCatalogue(TReadingsBuilderOptions op
     return built;
 }
 
-TReadingsBuilderOptions MainWindowReadingsOptions() {
-    TReadingsBuilderOptions options = StandardReadingsOptions();
-    options.Include(rboDebugReadings);
-    return options;
-}
-
 bool IsDebugBitField(const TVariable& variable) {
     const auto* flags = dynamic_cast<const TBoolVariable*>(&variable);
     return flags && flags->HasMaskedVariables();

@@ -59,9 +59,6 @@ inline constexpr uint64_t kStandardReadingsBits = 0x17FF7;
 inline TReadingsBuilderOptions StandardReadingsOptions() {
     return TReadingsBuilderOptions::FromBits(kStandardReadingsBits);
 }
-// What the main window builds: the standard groups and the debug group, which starts hidden and
-// shows only while the debug switch is on.
-TReadingsBuilderOptions MainWindowReadingsOptions();
 
 enum class TReadingsLayout {
     SingleRow,  // title at the left, one value filling the rest

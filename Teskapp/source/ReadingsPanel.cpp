@@ -635,6 +635,13 @@ void TCtlReadingsPanel2::PrepareReadingsPanel(TReadingsBuilderOptions options) {
     RefreshSlotColors();
 }
 
+void TCtlReadingsPanel2::PrepareStandardReadingsPanel(bool allReadings, bool debugReadings) {
+    if (!allReadings) return;
+    TReadingsBuilderOptions options = StandardReadingsOptions();
+    if (debugReadings) options.Include(rboDebugReadings);
+    PrepareReadingsPanel(options);
+}
+
 void TCtlReadingsPanel2::BuildGroup(const TReadingsGroupDef& def) {
     TReadingsGroup& g = NewGroup(def);
     switch (def.Layout) {
@@ -966,20 +973,20 @@ void TCtlReadingsPanel2::BuildPairedBars(TReadingsGroup& g) {
         QLabel* caption = g.FReadings[static_cast<size_t>(8 + n - 1)].HeaderLabel;
         FEngine.BindReadOnly(Var("AppBank:ConfigInjectorCorrection" + std::to_string(n)), For(caption),
                              [caption, &gas](const TVariableChange& c) {
-                                 std::string desc, text, hint;
+                                 std::string desc, text;
                                  bool nonZero = false;
                                  {
                                      TVariablesLockGuard lock(VariablesLock());
                                      desc = gas.VarDesc();
-                                     hint = gas.DblHint().empty() ? gas.VarHint() : gas.DblHint();
                                      nonZero = c.Variable->DoubleValue() != 0;
                                      text = c.Variable->Formatted();
                                  }
                                  const TCorrectionLook look = CorrectionLabelLook(desc, nonZero, text);
                                  SetText(caption, Q(desc));
                                  if (look.Opaque != caption->autoFillBackground()) caption->setAutoFillBackground(look.Opaque);
-                                 // Without a correction the caption keeps the injection time's hint.
-                                 SetHint(caption, Q(look.Opaque ? look.Hint : hint));
+                                 // Without a correction the caption has no hint; its bar keeps the
+                                 // injection time's.
+                                 SetHint(caption, Q(look.Hint));
                              });
     }
     g.FCylinderCount = &Var("AppBasic:ConfigCylindersCount");

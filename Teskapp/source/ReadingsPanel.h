@@ -148,6 +148,8 @@ public:
     // Builds the groups once; a second call builds nothing. Throws std::runtime_error when a
     // slot's starting variable is not among the recorder's channels.
     void PrepareReadingsPanel(TReadingsBuilderOptions options);
+    // With allReadings the standard groups (and the debug group when asked); without, nothing.
+    void PrepareStandardReadingsPanel(bool allReadings, bool debugReadings = false);
     void PrepareDriverPanel() { FStatusPanel->PrepareDriverPanel(); }
     void ShowStatusLabel() { FStatusPanel->ShowStatusLabel(); }
     // A name without a group is ignored.

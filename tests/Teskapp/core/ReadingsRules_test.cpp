@@ -43,7 +43,7 @@ TEST(ReadingsCatalogue, StandardBuildListsTheGroupsInOptionOrder) {
 }
 
 TEST(ReadingsCatalogue, TheDebugGroupNestsTheRGBPanelRows) {
-    EXPECT_TRUE(MainWindowReadingsOptions().Contains(rboDebugReadings));
+    EXPECT_FALSE(StandardReadingsOptions().Contains(rboDebugReadings));
     const auto groups = ReadingsGroupCatalogue({rboDebugReadings}, false);
     ASSERT_EQ(Names(groups), (std::vector<std::string>{"PanelMainOrvanDebug", "panelRGB_debug"}));
     EXPECT_EQ(groups[0].Title, "Debug UI");

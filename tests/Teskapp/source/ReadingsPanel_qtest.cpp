@@ -29,6 +29,7 @@
 #include <QtTest>
 
 #include <map>
+#include <optional>
 
 namespace ReadingsPanel_qtest {
 
@@ -68,7 +69,8 @@ class ReadingsPanelTest : public QObject {
 
     TVariable& V(const char* name) { return rig->V(name); }
     void Set(const char* name, double value) { rig->Set(name, value); }
-    std::unique_ptr<TCtlReadingsPanel2> NewPanel(TReadingsBuilderOptions options = StandardReadingsOptions(),
+    // Without options the panel is left unbuilt.
+    std::unique_ptr<TCtlReadingsPanel2> NewPanel(std::optional<TReadingsBuilderOptions> options = StandardReadingsOptions(),
                                                  bool standalone = false) {
         TReadingsPanelHost host;
         host.DeviceCompatible = [this] { return compatible; };
@@ -79,7 +81,7 @@ class ReadingsPanelTest : public QObject {
         host.AdapterStandalone = standalone;
         auto panel = std::make_unique<TCtlReadingsPanel2>(*engine, rig->ui, *recorder,
                                                           [](const std::string&) { return nullptr; }, host);
-        panel->PrepareReadingsPanel(options);
+        if (options) panel->PrepareReadingsPanel(*options);
         panel->PrepareDriverPanel();
         QWidget* column = hosts.emplace_back(std::make_unique<QWidget>()).get();
         auto* layout = new QVBoxLayout(column);
@@ -160,6 +162,20 @@ private slots:
         }
         // Every group unbinds what it bound when the panel goes.
         QCOMPARE(engine->BindingCount(), before);
+    }
+
+    void standardPreparationBuildsOnlyWhenAskedForAllReadings() {
+        auto panel = NewPanel(std::nullopt);
+        panel->PrepareStandardReadingsPanel(false);
+        QVERIFY(panel->Readings().empty());
+        // Nothing was built, so a later call still builds: the standard groups, no debug group
+        // unless asked for (the program's own build asks for it).
+        panel->PrepareStandardReadingsPanel(true);
+        std::vector<std::string> built, expected;
+        for (const auto& g : panel->Readings()) built.push_back(g->Name());
+        for (const auto& g : ReadingsGroupCatalogue(StandardReadingsOptions(), false)) expected.push_back(g.Name);
+        QCOMPARE(built, expected);
+        QVERIFY(!panel->Group(kDebugGroup));
     }
 
     void bindingsShowValuesHintsAndColours() {
@@ -302,7 +318,8 @@ private slots:
         Set("ConfigInjectorCorrection2", 0);
         engine->ForceBindingEvents("");
         QVERIFY(!caption->autoFillBackground());
-        QCOMPARE(caption->toolTip(), QString("Gas injection time 2"));
+        QCOMPARE(caption->toolTip(), QString());
+        QCOMPARE(Find(*panel, "Prb_ForRealTimeLPG_2")->toolTip(), QString("Gas injection time 2"));
         Set("ConfigInjectorCorrection2", 5);
         engine->ProcessBindingEvents("");
         QVERIFY(caption->autoFillBackground());
@@ -313,6 +330,11 @@ private slots:
         Set("RealTimeLPG_2", 3.3);
         engine->ProcessBindingEvents("");
         QCOMPARE(caption->toolTip(), QString("G2: 5.0%"));
+        // Back to 0: transparent again, and the correction's hint is gone.
+        Set("ConfigInjectorCorrection2", 0);
+        engine->ProcessBindingEvents("");
+        QVERIFY(!caption->autoFillBackground());
+        QCOMPARE(caption->toolTip(), QString());
     }
 
     void headersCollapseAndExpandTheirGroup() {
@@ -409,7 +431,7 @@ private slots:
     }
 
     void onlyTheOBDSlotTakesChannelZero() {
-        auto panel = NewPanel({rboObdCustom});
+        auto panel = NewPanel(TReadingsBuilderOptions{rboObdCustom});
         QCOMPARE(panel->CustomVarIndex(), 0);
         QCOMPARE(panel->CtlRecorderPanelCustom()->Model().Rows()[0].Name(), std::string("OBDMAP"));
         // A starting channel the recorder does not offer is a programming error.
