@@ -10,6 +10,7 @@
 #include "Tesk/TeskDiagnosticsBlock.h"
 #include "Tesk/TeskModule.h"
 #include "ui/QtBoundControl.h"
+#include "Widgets/ControlUtils.h"
 #include "Widgets/QtText.h"
 
 #include <QAction>
@@ -81,17 +82,43 @@ TDlgDiagnosticSettings::~TDlgDiagnosticSettings() {
 
 void TDlgDiagnosticSettings::CreateGroups() {
     const int step = DiagnosticActionsStep(kFirstTop, kDesignedHeight, kSecondTop, kTemplateHeight);
+    // The hidden template the groups of codes 17 to 36 are copied from.
+    auto* tplGroup = new QGroupBox(" E00x ", FPnlActions);
+    tplGroup->setObjectName("GrBErrorX");
+    tplGroup->setGeometry(kMargin, kTemplateTop, kDiagnosticActionsMinWidth - 2 * kMargin, kTemplateHeight);
+    tplGroup->hide();
+    auto* tplLabel = new QLabel("ERR_", tplGroup);
+    tplLabel->setObjectName("LblErrorX");
+    auto* tplBevel = new QFrame(tplGroup);
+    tplBevel->setObjectName("BvlActionX");
+    tplBevel->setFrameShape(QFrame::VLine);
+    tplBevel->setFrameShadow(QFrame::Sunken);
+    auto* tplAction = new QLabel("Action:", tplGroup);
+    tplAction->setObjectName("LblActionX");
+    auto* tplCombo = new QComboBox(tplGroup);
+    tplCombo->setObjectName("CmBActionX");
+    tplCombo->setMinimumWidth(kComboWidth);
+    // The groups' heights are the designed ones: the combo keeps its whole text height in them.
+    tplCombo->setMinimumHeight(tplCombo->sizeHint().height());
+    // A copy takes the template part's properties, except its text and the combo's selection.
+    const auto copyOf = [](QWidget* part, QWidget* copy, const std::string& name) {
+        CopyPublishedProperties(part, copy, {"text", "title", "currentIndex", "currentText"});
+        copy->setObjectName(Q(name));
+        return copy;
+    };
+
     int top = kFirstTop;
     for (const TDiagnosticActionGroup& g : DiagnosticActionGroups()) {
-        auto* group = new QGroupBox(Q(g.Generated ? _(g.Caption.c_str()) : g.Caption), FPnlActions);
-        group->setObjectName(Q(g.Name));
-        auto* combo = new QComboBox(group);
-        combo->setObjectName(Q(g.Combo));
-        for (const std::string& item : DiagnosticActionItems(g.List)) combo->addItem(Q(_(item.c_str())));
-        // The groups' heights are the designed ones: the combo keeps its whole text height in them.
-        combo->setMinimumHeight(combo->sizeHint().height());
-        auto* action = new QLabel(Q(_("Action:")), group);
+        QGroupBox* group = nullptr;
+        QComboBox* combo = nullptr;
+        QLabel* action = nullptr;
         if (!g.Generated) {
+            group = new QGroupBox(Q(g.Caption), FPnlActions);
+            group->setObjectName(Q(g.Name));
+            combo = new QComboBox(group);
+            combo->setObjectName(Q(g.Combo));
+            combo->setMinimumHeight(combo->sizeHint().height());
+            action = new QLabel(Q(_("Action:")), group);
             group->setGeometry(kMargin, top, kDiagnosticActionsMinWidth - 2 * kMargin, kDesignedHeight);
             top = kSecondTop;
             auto* grid = new QGridLayout(group);
@@ -127,23 +154,23 @@ void TDlgDiagnosticSettings::CreateGroups() {
             grid->setColumnStretch(3, 1);
         } else {
             const std::string two = Format("%.2d", {g.FirstCode});
-            group->setGeometry(kMargin, DiagnosticGeneratedGroupTop(kTemplateTop, step, g.FirstCode),
-                               kDiagnosticActionsMinWidth - 2 * kMargin, kTemplateHeight);
+            group = static_cast<QGroupBox*>(copyOf(tplGroup, new QGroupBox(FPnlActions), g.Name));
+            group->setTitle(Q(_(g.Caption.c_str())));
+            group->move(kMargin, DiagnosticGeneratedGroupTop(kTemplateTop, step, g.FirstCode));
+            group->show();
             auto* layout = new QHBoxLayout(group);
             layout->setContentsMargins(9, 2, 9, 2);
-            auto* label = new QLabel(Q(DiagnosticCodeDescription(g.FirstCode - 1)), group);
-            label->setObjectName(Q("LblError" + two));
+            auto* label = static_cast<QLabel*>(copyOf(tplLabel, new QLabel(group), "LblError" + two));
+            label->setText(Q(DiagnosticCodeDescription(g.FirstCode - 1)));
             layout->addWidget(label, 1);
-            auto* bevel = new QFrame(group);
-            bevel->setObjectName(Q("BvlAction" + two));
-            bevel->setFrameShape(QFrame::VLine);
-            bevel->setFrameShadow(QFrame::Sunken);
-            layout->addWidget(bevel);
-            action->setObjectName(Q("LblAction" + two));
+            layout->addWidget(copyOf(tplBevel, new QFrame(group), "BvlAction" + two));
+            action = static_cast<QLabel*>(copyOf(tplAction, new QLabel(group), "LblAction" + two));
+            action->setText(Q(_("Action:")));
             layout->addWidget(action);
-            combo->setMinimumWidth(kComboWidth);
+            combo = static_cast<QComboBox*>(copyOf(tplCombo, new QComboBox(group), g.Combo));
             layout->addWidget(combo);
         }
+        for (const std::string& item : DiagnosticActionItems(g.List)) combo->addItem(Q(_(item.c_str())));
         for (int c = g.FirstCode; c <= g.LastCode; ++c) {
             FGroups[static_cast<size_t>(c - 1)] = group;
             FCombos[static_cast<size_t>(c - 1)] = combo;

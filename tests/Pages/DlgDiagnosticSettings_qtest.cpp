@@ -93,6 +93,32 @@ private slots:
         }
     }
 
+    // Codes 17 to 36 are copies of the hidden template: its size and its combo's style, their own
+    // names and texts.
+    void generatedGroupsAreCopiesOfTheHiddenTemplate() {
+        test::LogicRig rig;
+        TDlgDiagnosticSettings dialog(rig.logic, nullptr);
+        auto* tpl = dialog.findChild<QGroupBox*>("GrBErrorX");
+        QVERIFY(tpl && tpl->isHidden());
+        auto* tplCombo = tpl->findChild<QComboBox*>("CmBActionX");
+        QVERIFY(tplCombo && tplCombo->count() == 0);
+        for (int code : {17, 23, 36}) {
+            const QString two = QString("%1").arg(code, 2, 10, QChar('0'));
+            QGroupBox* group = dialog.Group(code);
+            QCOMPARE(group->objectName(), "GrBError" + two);
+            QCOMPARE(group->title(), "E0" + two);
+            QVERIFY(!group->isHidden());
+            QCOMPARE(group->height(), tpl->height());
+            auto* combo = group->findChild<QComboBox*>("CmBAction" + two);
+            QVERIFY(combo && combo->count() > 0);
+            QCOMPARE(combo->minimumSize(), tplCombo->minimumSize());
+            QCOMPARE(group->findChild<QLabel*>("LblAction" + two)->text(), QString("Action:"));
+            QVERIFY(group->findChild<QFrame*>("BvlAction" + two));
+            QVERIFY(group->findChild<QLabel*>("LblError" + two)->text() != "ERR_");
+        }
+        QCOMPARE(dialog.Group(23)->findChild<QComboBox*>()->count(), 1);
+    }
+
     void injectorBankChoiceWritesAllEightActions() {
         test::LogicRig rig;
         TDlgDiagnosticSettings dialog(rig.logic, nullptr);
