@@ -1,6 +1,7 @@
 #include "Pages/CtlModelChart.h"
 
 #include "Services/Translation.h"
+#include "Widgets/ControlUtils.h"
 #include "Widgets/QtText.h"
 #include "Widgets/XYPlot.h"
 
@@ -213,6 +214,7 @@ TCtlModelChart::TCtlModelChart(TModelWorkingCopy& work, QWidget* parent) : QWidg
     FChBAutoJump = new QCheckBox(FPnlAutoJump);
     FChBAutoJump->setObjectName("AdvChBAutoJump");
     FChBAutoJump->setFocusPolicy(Qt::NoFocus);
+    connect(FChBAutoJump, &QCheckBox::clicked, this, [this](bool checked) { SetAutoJumpEnabled(checked); });
     auto* lblJump = new QLabel(Q(_("Auto-Jump")), FPnlAutoJump);
     lblJump->setObjectName("LblAutoJump");
     lblJump->setToolTip(Q(_("Jump to nearest model point")));
@@ -344,6 +346,7 @@ void TCtlModelChart::UpdateTiltLine() {
 void TCtlModelChart::SetCalculatedPoints(const std::vector<TModelXY>& points) { FPlot->SetPoints(msMap, ToPlot(points)); }
 
 void TCtlModelChart::SetOperatingPoint(double tb, double tg) {
+    FOperatingTb = tb;
     const double leftMax = FPlot->Axis(TPlotAxisId::Left).spec.max;
     const double bottomMax = FPlot->Axis(TPlotAxisId::Bottom).spec.max;
     FPlot->SetPoints(msVLine, {{tb + 1e-5, 0}, {tb + 1e-5, leftMax}});
@@ -427,7 +430,14 @@ void TCtlModelChart::SetMultiplierSerieVisible(bool visible) {
     FPlot->update();
 }
 
-bool TCtlModelChart::AutoJumpEnabled() const { return FChBAutoJump->isChecked() && PanelAutoSaveVisible(); }
+bool TCtlModelChart::AutoJumpEnabled() const { return FAutoJump && PanelAutoSaveVisible(); }
+
+void TCtlModelChart::SetAutoJumpEnabled(bool enabled) {
+    if (enabled == FAutoJump) return;
+    FAutoJump = enabled;
+    SafeSetChecked(FChBAutoJump, enabled);
+    if (enabled) AutoJumpSelectNearest(FOperatingTb, true);
+}
 
 void TCtlModelChart::AutoJumpSelectNearest(double tb, bool forceSelect) {
     if (FPreventModelChanges) return;

@@ -74,6 +74,9 @@ public:
     bool MultiplierSerieVisible() const;
     void SetMultiplierSerieVisible(bool visible);
     bool AutoJumpEnabled() const;
+    // Switched on (also by a click on "Auto-Jump"), the point nearest to the present Tb is
+    // selected at once.
+    void SetAutoJumpEnabled(bool enabled);
     void AutoJumpSelectNearest(double tb, bool forceSelect);
 
     int Selection() const { return FSelected; }
@@ -141,6 +144,8 @@ private:
     QCheckBox* FChBAutoJump = nullptr;
     QToolButton* FArrows[4] = {};
     int FSelected = -1;
+    bool FAutoJump = false;
+    double FOperatingTb = 0; // the present Tb, as the last tick drew it
     int FDragIndex = -1;
     int FDeleteIndex = -1;
     bool FDragging = false;

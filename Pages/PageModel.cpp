@@ -434,17 +434,23 @@ void TPageModel::UpdateModelParameters() {
     FEdtModelTilt->setText(Q(Format("%.1f", {tilt == 0 ? 0.0 : (tilt - 1) * 100})));
     const auto points = FWork.Points();
     double point0 = kModelAbsent;
+    std::string point0Text;
     if (points.empty() && UI() != nullptr)
-        if (TVariable* v = UI()->FindVariable("ModelPoint_0_Tg")) point0 = UserRead([v] { return v->DoubleValue(); });
-    FEdtModelMove->setText(Q(ModelMoveText(points, point0)));
+        if (TVariable* v = UI()->FindVariable("ModelPoint_0_Tg"))
+            UserRead([&] {
+                point0 = v->DoubleValue();
+                point0Text = v->Formatted();
+            });
+    FEdtModelMove->setText(Q(ModelMoveText(points, point0, point0Text)));
 }
 
 void TPageModel::UpdateCalibrationControls() {
     if (QThread::currentThread() != qApp->thread()) return;
     const bool verification = VerificationActive();
     const QString hint = Q(_("Auto-Setup verification in progress"));
+    // Disabled, each control carries the reason on its overlay; enabled, it takes its children along.
     for (QWidget* w : std::initializer_list<QWidget*>{FGrBModelCalibration, FGrBIdleModel, FBtnModelDefault, FBtnModelFromFile})
-        EnableControls(w, !verification, true, hint);
+        EnableControls(w, !verification, !verification, verification ? hint : QString());
     FEdtModelTilt->setVisible(!verification);
     FEdtModelMove->setVisible(!verification);
     FCtlModel->SetPanelAutoSaveVisible(AutoSaving() && FCtlModel->EditMode() && !verification);
@@ -524,11 +530,18 @@ void TPageModel::ActSettingsReadExecute() {
     }
     {
         TTimersGuard timers(*FLogic, "ModelReadAndUpdate");
+        // The main window's status label tells of the read while it runs.
         struct Flag {
-            TManager& m;
-            explicit Flag(TManager& manager) : m(manager) { m.SetReadingSettingsFromDevice(true); }
-            ~Flag() { m.SetReadingSettingsFromDevice(false); }
-        } flag(FLogic->Manager());
+            TLogic& l;
+            explicit Flag(TLogic& logic) : l(logic) {
+                l.Manager().SetReadingSettingsFromDevice(true);
+                l.ShowStatusLabels();
+            }
+            ~Flag() {
+                l.Manager().SetReadingSettingsFromDevice(false);
+                l.ShowStatusLabels();
+            }
+        } flag(*FLogic);
         SettingsAction(sbRead, true);
     }
     FLogic->UIState()->SetModified(false);
@@ -545,17 +558,18 @@ void TPageModel::ActSettingsWriteExecute() {
     {
         TTimersGuard timers(*FLogic, "ModelWriteAndUpdate");
         struct Flags {
-            TManager& m;
-            TGlobalUIState& ui;
-            Flags(TManager& manager, TGlobalUIState& state) : m(manager), ui(state) {
-                m.SetWritingSettingsToDevice(true);
-                ui.SetMonitorChanges(false);
+            TLogic& l;
+            explicit Flags(TLogic& logic) : l(logic) {
+                l.Manager().SetWritingSettingsToDevice(true);
+                l.ShowStatusLabels();
+                l.UIState()->SetMonitorChanges(false);
             }
             ~Flags() {
-                ui.SetMonitorChanges(true);
-                m.SetWritingSettingsToDevice(false);
+                l.UIState()->SetMonitorChanges(true);
+                l.Manager().SetWritingSettingsToDevice(false);
+                l.ShowStatusLabels();
             }
-        } flags(FLogic->Manager(), *FLogic->UIState());
+        } flags(*FLogic);
         FWriteState.ManualWrite = true;
         SettingsAction(sbWrite, true);
     }

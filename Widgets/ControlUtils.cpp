@@ -141,10 +141,11 @@ void EnableControls(QWidget* control, bool enable, bool enableChildren, const QS
         return;
     }
     control->setEnabled(enable);
-    if (!enableChildren) {
-        if (enable) {
-            RemoveOverlay(control);
-        } else if (overlay) {
+    // An overlay left over an enabled control would swallow its clicks, however it was enabled.
+    if (enable) {
+        RemoveOverlay(control);
+    } else if (!enableChildren) {
+        if (overlay) {
             overlay->setToolTip(disabledHint);
             overlay->setVisible(control->isVisible());
         } else if (control->parentWidget()) {

@@ -230,10 +230,9 @@ double StepOf(TUpDownButton b, double up, double down, double other) {
 
 } // namespace
 
-std::string ModelMoveText(std::span<const TModelXY> workingCopy, double point0Tg) {
-    const double tg = workingCopy.empty() ? point0Tg : workingCopy[0].Y;
-    if (!(tg >= 0 && tg <= kModelTimeMax)) return "---";
-    return Format("%.1f", {tg});
+std::string ModelMoveText(std::span<const TModelXY> workingCopy, double point0Tg, const std::string& point0Text) {
+    if (!workingCopy.empty()) return Format("%.1f", {workingCopy[0].Y});
+    return point0Tg == kModelAbsent ? "---" : point0Text;
 }
 
 bool MoveModel(std::span<TModelXY> points, int last, TUpDownButton button, bool shift) {

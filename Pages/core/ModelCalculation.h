@@ -83,9 +83,10 @@ struct TModelCalcResult {
 // maps gives the same model.
 TModelCalcResult CalculateAndSetModel2(const TModelCalcInput& input, bool doSet);
 
-// "Move [ms]": point 0's Tg with one decimal, from the chart's working copy or, while that is
-// empty, the variable; "---" for a disabled (65535) or otherwise invalid point.
-std::string ModelMoveText(std::span<const TModelXY> workingCopy, double point0Tg);
+// "Move [ms]": point 0's Tg with one decimal from the chart's working copy or, while that is
+// empty, the variable's formatted text. A disabled point 0 (65535) shows "---": its text would
+// read as a time of 65535 ms.
+std::string ModelMoveText(std::span<const TModelXY> workingCopy, double point0Tg, const std::string& point0Text);
 
 enum class TUpDownButton { Other, Up, Down };
 

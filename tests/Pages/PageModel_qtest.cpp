@@ -232,7 +232,15 @@ private slots:
         auto* panel = page.findChild<QFrame*>("AdvPanelAutoverify");
         QVERIFY(!panel->isHidden());
         QVERIFY(page.findChild<QLabel*>("AdvLblAutoverify")->text().contains("Drive car in specific rpm range"));
-        QVERIFY(!page.findChild<QGroupBox*>("GrBModelCalibration")->isEnabled());
+        // Each locked control carries the reason on its overlay, or on the one of the group it sits in.
+        for (const char* name : {"GrBModelCalibration", "GrBIdleModel", "BtnModelDefault", "BtnModelFromFile"}) {
+            auto* control = page.findChild<QWidget*>(name);
+            QVERIFY2(!control->isEnabled(), name);
+            QLabel* overlay = nullptr;
+            for (QWidget* w = control; w && !overlay; w = w->parentWidget()) overlay = ControlOverlay(w);
+            QVERIFY2(overlay, name);
+            QCOMPARE(overlay->toolTip(), QString("Auto-Setup verification in progress"));
+        }
 
         // No key, arrow button or click changes the model.
         const auto before = page.WorkingCopy().Points();
@@ -247,6 +255,14 @@ private slots:
         QCOMPARE(page.WorkingCopy().Points(), before);
         QVERIFY(!Manual(rig));
         QVERIFY(SaveWidgetShot(page, "PageModel_Verification"));
+
+        // The verification over, the controls are enabled and uncovered again.
+        Set(rig, "OptionAutoVerifyEnabled", 0);
+        page.UpdateModel(false);
+        auto* calibration = page.findChild<QWidget*>("GrBModelCalibration");
+        QVERIFY(calibration->isEnabled());
+        QVERIFY(!ControlOverlay(calibration));
+        QVERIFY(!ControlOverlay(page.findChild<QWidget*>("BtnModelDefault")));
     }
 
     void multiplierOverrideAndRpmBeepFollowThePage() {
@@ -390,6 +406,17 @@ private slots:
         QVERIFY(!page.findChild<QFrame*>("AdvPanelAutoSave")->isHidden());
         QVERIFY(Manual(rig));
 
+        // "Auto-Jump" switched on selects the point nearest to the present Tb at once.
+        Set(rig, "RealAvgTb", 17.5);
+        page.UpdateCyclicValues();
+        QCOMPARE(page.Chart()->Selection(), 2);
+        page.findChild<QCheckBox*>("AdvChBAutoJump")->click();
+        QVERIFY(page.Chart()->AutoJumpEnabled());
+        QCOMPARE(page.Chart()->Selection(), 5);
+        page.findChild<QCheckBox*>("AdvChBAutoJump")->click();
+        QVERIFY(!page.Chart()->AutoJumpEnabled());
+        page.Chart()->Select(2);
+
         // The pending automatic write of the change keeps the mark and the gas map.
         const size_t writes = rig.Received(cmdTeskWriteModel);
         page.WriteQueuedModel();
@@ -397,12 +424,23 @@ private slots:
         QCOMPARE(clears, 0);
         QVERIFY(Manual(rig));
 
-        // Enter writes the working copy and clears the gas map.
+        // Enter writes the working copy and clears the gas map; the status label shows the write
+        // while it runs and is updated after it, as it is for Esc's read.
+        QStringList labels;
+        rig.logic.SetOnShowStatusLabels([&] {
+            labels << QString("%1%2").arg(rig.logic.Manager().WritingSettingsToDevice() ? "W" : "-")
+                          .arg(rig.logic.Manager().ReadingSettingsFromDevice() ? "R" : "-");
+        });
         page.ActSettingsWriteExecute();
+        QCOMPARE(labels, (QStringList{"W-", "--"}));
         QCOMPARE(clears, 1);
         QVERIFY(!Manual(rig));
         QCOMPARE(Get(rig, "ModelPoint_2_Tg"), tg * 1.01);
 
+        labels.clear();
+        page.ActSettingsReadExecute();
+        QCOMPARE(labels, (QStringList{"-R", "--"}));
+        rig.logic.SetOnShowStatusLabels(nullptr);
         // "Default" followed by the automatic write clears it too.
         page.ModelDefault();
         QVERIFY(Manual(rig));

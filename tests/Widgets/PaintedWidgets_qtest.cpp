@@ -170,6 +170,20 @@ private slots:
         QVERIFY(button->isEnabled());
         QVERIFY(!ControlOverlay(button));
         QVERIFY(form.findChildren<QLabel*>().isEmpty());
+
+        // Enabled again together with its children, a group loses its overlay too: the pointer
+        // reaches the group's controls.
+        auto* group = new QWidget(&form);
+        group->setGeometry(0, 0, 200, 80);
+        auto* inner = new QPushButton("Default", group);
+        inner->setGeometry(10, 10, 80, 30);
+        group->show();
+        EnableControls(group, false, false, "Auto-Setup verification in progress");
+        QVERIFY(ControlOverlay(group) && !inner->isEnabled());
+        EnableControls(group, true, true, QString());
+        QVERIFY(!ControlOverlay(group));
+        QVERIFY(inner->isEnabled());
+        QCOMPARE(form.childAt(QPoint(20, 20)), inner);
     }
 
     void clonedControlsTakeTheSourcesProperties()

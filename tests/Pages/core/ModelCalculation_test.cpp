@@ -278,3 +278,12 @@ TEST(ModelCalculation, MoveAndTilt) {
         EXPECT_DOUBLE_EQ(pts[3].Y, 7) << c.what << ": beyond the last valid index";
     }
 }
+
+// "Move [ms]" reads the working copy, else the variable's own text; a disabled point 0 is no time.
+TEST(ModelCalculation, MoveTextFromTheWorkingCopyOrTheVariable) {
+    const std::vector<TModelXY> copy{{0, 1.3}, {2, 2.5}};
+    EXPECT_EQ(ModelMoveText(copy, 3.0, "3.0"), "1.3");
+    EXPECT_EQ(ModelMoveText({}, -1.2, "-1.2"), "-1.2");
+    EXPECT_EQ(ModelMoveText({}, 3.0, "3.0"), "3.0");
+    EXPECT_EQ(ModelMoveText({}, kModelAbsent, "65535.0"), "---");
+}
