@@ -51,7 +51,7 @@ QVector<QPointF> Points(const std::vector<TMapXY>& xy) {
 }
 
 // The points in use of a base map as the UI state holds them now.
-std::vector<TMapXY> BaseMap(const TUIStateTesk& ui, bool gas) {
+TDrawnMap BaseMap(const TUIStateTesk& ui, bool gas) {
     std::vector<TMapXY> points(kBaseMapSize);
     TVariablesLockGuard lock(VariablesLock());
     const int count = ClampMapCount(ui.IntValueOf(gas ? "LocalLastGasMapPointIdx" : "LocalLastPetrolMapPointIdx"),
@@ -60,7 +60,7 @@ std::vector<TMapXY> BaseMap(const TUIStateTesk& ui, bool gas) {
         const TMapPoint p = gas ? GetMapGas(ui, i) : GetMapPetrol(ui, i);
         points[static_cast<size_t>(i)] = {p.LocalPcol().DoubleValue(), p.Tb().DoubleValue()};
     }
-    return DrawnMapPoints(points, count);
+    return {DrawnMapPoints(points, count), count};
 }
 
 } // namespace
@@ -316,13 +316,13 @@ void TCtlMapChart::DrawMapChart() {
                 FChart->Series(s).active = on;
                 changed = true;
             }
-        std::vector<TMapXY> petrol, gas;
+        TDrawnMap petrol, gas;
         if (options.Contains(optMapPetrol)) petrol = BaseMap(ui, false);
         if (options.Contains(optMapGas)) gas = BaseMap(ui, true);
-        changed |= ReplacePoints(sPetrol, Points(petrol));
-        changed |= ReplacePoints(sGas, Points(gas));
+        changed |= ReplacePoints(sPetrol, Points(petrol.points));
+        changed |= ReplacePoints(sGas, Points(gas.points));
         if (trends && !(FTrendMaps && FTrendMaps->first == petrol && FTrendMaps->second == gas)) {
-            const TMapTrendComparison cmp = CompareMapTrends(petrol, gas);
+            const TMapTrendComparison cmp = CompareMapTrends(petrol.points, petrol.inUse, gas.points, gas.inUse);
             changed |= ReplacePoints(sTrendPetrol, cmp.petrol ? Points(cmp.petrol->curve) : QVector<QPointF>{});
             changed |= ReplacePoints(sTrendGas, cmp.gas ? Points(cmp.gas->curve) : QVector<QPointF>{});
             changed |= ReplacePoints(sDeviation, Points(cmp.deviation));

@@ -78,7 +78,7 @@ private:
     TLogic* FLogic;
     std::string FCategory;
     // The maps the trends were drawn from: the trends are fitted again only when a map changed.
-    std::optional<std::pair<std::vector<TMapXY>, std::vector<TMapXY>>> FTrendMaps;
+    std::optional<std::pair<TDrawnMap, TDrawnMap>> FTrendMaps;
     std::optional<std::pair<double, double>> FFitRatio;
     TXYPlot* FChart = nullptr;
     QWidget* FMapControlsPanel = nullptr;

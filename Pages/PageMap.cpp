@@ -497,13 +497,10 @@ void TPageMap::RunClear(const char* sender, const std::string& question, TClearS
     {
         TTimersGuard timers(*FLogic, sender);
         WaitCursorGuard cursor(common.UserInterface());
-        // The second action is not sent once the first was refused: half a clear helps nobody.
-        if (!tesk.DoAction(first.action))
-            failed = _(first.name);
-        else if (!tesk.DoAction(second.action))
-            failed = _(second.name);
-        else
-            common.Sleep(300, 50, false);
+        // Both actions are sent whatever the first answered; a refusal is reported afterwards.
+        for (const TClearStep& step : {first, second})
+            if (!tesk.DoAction(step.action)) failed += (failed.empty() ? "" : ", ") + _(step.name);
+        common.Sleep(300, 50, false);
     }
     if (!failed.empty()) common.ErrorMessage(_("The controller did not carry out the action:") + " " + failed);
 }

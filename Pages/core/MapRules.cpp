@@ -58,11 +58,10 @@ double Det3(double a, double b, double c, double d, double e, double f, double g
 
 } // namespace
 
-std::optional<TMapTrend> MapTrend(std::span<const TMapXY> drawn) {
-    // A fit through fewer real points than this says nothing about the cloud.
+std::optional<TMapTrend> MapTrend(std::span<const TMapXY> drawn, int inUse) {
+    if (inUse < kMinTrendPoints) return std::nullopt;
     int used = 0;
     for (const TMapXY& p : drawn) used += std::isfinite(p.x) && std::isfinite(p.y);
-    if (used < kMinTrendPoints) return std::nullopt;
     double s1 = 0, s2 = 0, s3 = 0, s4 = 0, t0 = 0, t1 = 0, t2 = 0;
     TMapTrend trend;
     trend.least = 1048575;
@@ -95,11 +94,12 @@ std::optional<TMapTrend> MapTrend(std::span<const TMapXY> drawn) {
     return trend;
 }
 
-TMapTrendComparison CompareMapTrends(std::span<const TMapXY> petrolDrawn, std::span<const TMapXY> gasDrawn) {
+TMapTrendComparison CompareMapTrends(std::span<const TMapXY> petrolDrawn, int petrolInUse,
+                                     std::span<const TMapXY> gasDrawn, int gasInUse) {
     TMapTrendComparison result;
-    result.petrol = MapTrend(petrolDrawn);
+    result.petrol = MapTrend(petrolDrawn, petrolInUse);
     if (!result.petrol) return result;
-    result.gas = MapTrend(gasDrawn);
+    result.gas = MapTrend(gasDrawn, gasInUse);
     if (!result.gas) return result;
     const double lo = std::max(result.petrol->least, result.gas->least);
     const double hi = std::min(result.petrol->greatest, result.gas->greatest);

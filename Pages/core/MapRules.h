@@ -25,6 +25,12 @@ struct TMapXY {
 int ClampMapCount(int count, int size);
 // The first count points (clamped to the list) whose pressure and time are both set and finite.
 std::vector<TMapXY> DrawnMapPoints(std::span<const TMapXY> points, int count);
+// A base map as the chart draws it: its drawn points and how many points it has in use.
+struct TDrawnMap {
+    std::vector<TMapXY> points;
+    int inUse = 0;
+    bool operator==(const TDrawnMap&) const = default;
+};
 // How full a map of size points is, in per cent, halves to the even one; the count is clamped.
 int MapFillPercent(int count, int size);
 
@@ -38,9 +44,10 @@ struct TMapTrend {
     std::vector<TMapXY> curve; // every 0.03 bar from least to greatest (4097 samples at most)
 };
 inline constexpr int kMinTrendPoints = 5;
-// The least-squares quadratic through the drawn points; none with fewer than 5 of them. A
-// singular system leaves the coefficients 0.
-std::optional<TMapTrend> MapTrend(std::span<const TMapXY> drawn);
+// The least-squares quadratic through the drawn points of a map with inUse points in use; none
+// with fewer than 5 in use, however many of them are drawn. A singular system leaves the
+// coefficients 0.
+std::optional<TMapTrend> MapTrend(std::span<const TMapXY> drawn, int inUse);
 
 struct TMapTrendComparison {
     std::optional<TMapTrend> petrol, gas;
@@ -48,7 +55,8 @@ struct TMapTrendComparison {
     // Set only when both trends exist; the fit label keeps its text otherwise.
     std::optional<double> ratio, mean;
 };
-TMapTrendComparison CompareMapTrends(std::span<const TMapXY> petrolDrawn, std::span<const TMapXY> gasDrawn);
+TMapTrendComparison CompareMapTrends(std::span<const TMapXY> petrolDrawn, int petrolInUse,
+                                     std::span<const TMapXY> gasDrawn, int gasInUse);
 // "Fit ratio = %.1f%%, %.2f".
 std::string FitRatioText(double ratio, double mean);
 

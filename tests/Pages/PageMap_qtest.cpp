@@ -247,7 +247,7 @@ private slots:
         QVERIFY(!page.ZeraPanel()->isVisible());
     }
 
-    void aRefusedClearIsReportedByName() {
+    void aRefusedClearIsReportedByNameAndTheSecondActionStillSent() {
         test::LogicRig rig;
         QVERIFY(rig.Connect());
         rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
@@ -258,15 +258,15 @@ private slots:
         rig.ui.answers = {mrYes};
         const size_t before = rig.Received(cmdTeskDoAction);
         page.ClearAdaptCorrections();
-        // The refused first step is named and the second never sent.
-        QCOMPARE(rig.Received(cmdTeskDoAction), before + 1);
+        // The refused first step is named, and the second is sent all the same.
+        QCOMPARE(rig.Received(cmdTeskDoAction), before + 2);
         QCOMPARE(rig.ui.boxes.size(), size_t{2});
         QCOMPARE(QString::fromStdString(rig.ui.boxes[1].text),
                  QString("The controller did not carry out the action: Clear ZERA corrections"));
         // Without a fault both are sent and nothing is reported.
         rig.ui.answers = {mrYes};
         page.ClearAdaptMaps();
-        QCOMPARE(rig.Received(cmdTeskDoAction), before + 3);
+        QCOMPARE(rig.Received(cmdTeskDoAction), before + 4);
         QCOMPARE(rig.ui.boxes.size(), size_t{3});
     }
 

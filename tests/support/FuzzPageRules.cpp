@@ -65,8 +65,8 @@ void FuzzPageRules(const uint8_t* data, size_t size) {
     const auto petrolDrawn = DrawnMapPoints(petrol, petrolCount);
     const auto gasDrawn = DrawnMapPoints(gas, gasCount);
     (void)MapFillPercent(petrolCount, kBaseMapSize);
-    (void)CompareMapTrends(petrolDrawn, gasDrawn);
-    (void)CompareMapTrends(petrol, gas); // as given, not drawn first
+    (void)CompareMapTrends(petrolDrawn, petrolCount, gasDrawn, gasCount);
+    (void)CompareMapTrends(petrol, petrolCount, gas, gasCount); // as given, not drawn first
     (void)FollowMaxRpm(in.Int(), in.Int());
     (void)FollowMinRpm(in.Int(), in.Int());
     const TZeraCell cell = ZeraPresentCell(in.Int(), in.Double());

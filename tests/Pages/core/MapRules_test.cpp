@@ -28,8 +28,17 @@ TEST(MapChartRules, PointsWithoutPressureOrTimeAreNeverDrawnNorFitted) {
     EXPECT_EQ(DrawnMapPoints(points, 2).size(), 1u);
     EXPECT_EQ(DrawnMapPoints(points, 255).size(), 4u);
     EXPECT_EQ(DrawnMapPoints(points, -3).size(), 0u);
-    // Four real points make no trend, even with six in use.
-    EXPECT_FALSE(MapTrend(DrawnMapPoints(points, 6)));
+    // The trend asks for five points in use, not five drawn: four drawn of six in use make one,
+    // four drawn of four in use none.
+    const auto trend = MapTrend(DrawnMapPoints(points, 6), 6);
+    ASSERT_TRUE(trend);
+    EXPECT_NEAR(trend->fit.c2, 3, 1e-6);
+    EXPECT_FALSE(MapTrend(DrawnMapPoints(points, 4), 4));
+    // In use but none drawn: no coefficient and no curve.
+    const auto none = MapTrend({}, 5);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->fit.c0, 0);
+    EXPECT_TRUE(none->curve.empty());
 }
 
 // The UI thread samples the trends on every tick: a pressure the device gave as infinite, or one
@@ -40,7 +49,7 @@ TEST(MapChartRules, AnInfiniteOrFarOutPressureNeitherHangsTheTrendNorIsDrawn) {
     points[3].y = NAN;
     EXPECT_EQ(DrawnMapPoints(points, 8).size(), 6u);
     // Handed to the trend as they are, only the finite points are fitted.
-    const auto trend = MapTrend(points);
+    const auto trend = MapTrend(points, 8);
     ASSERT_TRUE(trend);
     EXPECT_DOUBLE_EQ(trend->greatest, 1.0);
     EXPECT_EQ(trend->curve.size(), 24u);
@@ -48,7 +57,7 @@ TEST(MapChartRules, AnInfiniteOrFarOutPressureNeitherHangsTheTrendNorIsDrawn) {
 
     std::vector<TMapXY> far = Cloud(8, 0.3);
     far[7].x = 1e12;
-    const auto cmp = CompareMapTrends(far, far);
+    const auto cmp = CompareMapTrends(far, 8, far, 8);
     ASSERT_TRUE(cmp.petrol && cmp.ratio);
     EXPECT_LE(cmp.petrol->curve.size(), 4097u);
     EXPECT_NEAR(cmp.petrol->curve.back().x, 1e12, 1);
@@ -64,7 +73,7 @@ TEST(MapChartRules, CountsInPerCentClampToTheMap) {
 }
 
 TEST(MapChartRules, TrendFitsTheCloudAndSamplesEvery003Bar) {
-    const auto trend = MapTrend(Cloud(8, 0.3));
+    const auto trend = MapTrend(Cloud(8, 0.3), 8);
     ASSERT_TRUE(trend);
     EXPECT_NEAR(trend->fit.c0, 2, 1e-6);
     EXPECT_NEAR(trend->fit.c1, 1, 1e-6);
@@ -88,7 +97,7 @@ TEST(MapChartRules, TrendComparisonRatios) {
         {"no common range", Cloud(5, 0.2), Cloud(5, 1.5, 0.25), 100.0, 0.0, 0},
     };
     for (const Case& c : cases) {
-        const auto cmp = CompareMapTrends(c.petrol, c.gas);
+        const auto cmp = CompareMapTrends(c.petrol, int(c.petrol.size()), c.gas, int(c.gas.size()));
         ASSERT_TRUE(cmp.ratio) << c.what;
         EXPECT_NEAR(*cmp.ratio, c.ratio, 1e-6) << c.what;
         EXPECT_NEAR(*cmp.mean, c.mean, 1e-6) << c.what;
@@ -99,7 +108,7 @@ TEST(MapChartRules, TrendComparisonRatios) {
 }
 
 TEST(MapChartRules, FourGasPointsDrawOnlyThePetrolTrendAndKeepTheLabel) {
-    const auto cmp = CompareMapTrends(Cloud(8, 0.3), Cloud(4, 0.3));
+    const auto cmp = CompareMapTrends(Cloud(8, 0.3), 8, Cloud(4, 0.3), 4);
     EXPECT_TRUE(cmp.petrol);
     EXPECT_FALSE(cmp.gas);
     EXPECT_TRUE(cmp.deviation.empty());
