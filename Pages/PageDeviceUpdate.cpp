@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,6 +63,45 @@ public:
 
 private:
     QTableWidget* FGrid;
+};
+
+// The file list's hint: the file name, and the full path while a mouse button is held on it.
+class TFileHint : public QObject {
+public:
+    explicit TFileHint(QTableWidget* grid) : QObject(grid), FGrid(grid) { grid->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            FHeld = true;
+            Show(static_cast<QMouseEvent*>(event)->position().toPoint());
+            return false;
+        case QEvent::MouseMove: Show(static_cast<QMouseEvent*>(event)->position().toPoint()); return false;
+        case QEvent::MouseButtonRelease:
+            FHeld = false;
+            Show(static_cast<QMouseEvent*>(event)->position().toPoint());
+            return false;
+        case QEvent::ToolTip:
+            Show(static_cast<QHelpEvent*>(event)->pos());
+            return true;
+        default: return false;
+        }
+    }
+
+private:
+    void Show(QPoint pos) {
+        const QTableWidgetItem* item = FGrid->itemAt(pos);
+        const QTableWidgetItem* first = item ? FGrid->item(item->row(), 0) : nullptr;
+        const auto* file = first ? static_cast<const TUpdateFile*>(first->data(Qt::UserRole).value<void*>()) : nullptr;
+        const QString hint = Q(UpdateFileHint(file, FHeld));
+        FGrid->setToolTip(hint);
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(FGrid->viewport()->mapToGlobal(pos), hint, FGrid->viewport());
+    }
+
+    QTableWidget* FGrid;
+    bool FHeld = false;
 };
 
 QTableWidget* Grid(const char* name, QWidget* parent) {
@@ -153,6 +194,7 @@ void TPageDeviceUpdate::BuildControls() {
     updates->setObjectName("GrBUpdateInfo");
     auto* updatesLayout = new QVBoxLayout(updates);
     FStGFileInfo = Grid("StGFileInfo", updates);
+    new TFileHint(FStGFileInfo);
     FStGFileInfo->setSelectionMode(QAbstractItemView::SingleSelection);
     FStGFileInfo->setMouseTracking(true);
     updatesLayout->addWidget(FStGFileInfo, 1);
@@ -397,8 +439,6 @@ void TPageDeviceUpdate::RefreshFileInfo(bool checkAllFiles) {
         const auto& row = rows[static_cast<size_t>(r)];
         SetRow(FStGFileInfo, r, {row.Cells.begin(), row.Cells.end()});
         FStGFileInfo->item(r, 0)->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(row.File)));
-        if (row.File != nullptr)
-            for (int c = 0; c < 4; ++c) FStGFileInfo->item(r, c)->setToolTip(Q(row.File->FullPath));
     }
 }
 

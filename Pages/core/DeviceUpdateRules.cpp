@@ -43,6 +43,11 @@ std::vector<TUpdateFileRow> UpdateFileRows(const TUpdateFileList& extra, const T
     return rows;
 }
 
+std::string UpdateFileHint(const TUpdateFile* file, bool fullPath) {
+    if (file == nullptr) return {};
+    return fullPath ? file->FullPath : file->Name();
+}
+
 TUpdateFile* AddExtraUpdateFile(TUpdateFileList& extra, std::unique_ptr<TUpdateFile> file)
 {
     TUpdateFile* added = file.get();

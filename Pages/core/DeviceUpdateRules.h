@@ -33,6 +33,10 @@ struct TUpdateFileRow {
 std::vector<TUpdateFileRow> UpdateFileRows(const TUpdateFileList& extra, const TUpdateFileList& data,
                                            const std::function<std::string(int)>& familyText);
 
+// The file list's hint for a row's file: its full path while a mouse button is held, else its
+// name; empty for the empty row.
+std::string UpdateFileHint(const TUpdateFile* file, bool fullPath);
+
 // Puts an additional file into the list: it replaces a file of exactly the same path where that
 // one stood, else it goes on top. Returns the file as it now sits in the list.
 TUpdateFile* AddExtraUpdateFile(TUpdateFileList& extra, std::unique_ptr<TUpdateFile> file);

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QtTest>
 
 #include <filesystem>
@@ -129,6 +130,16 @@ private slots:
         page.UpdateUI(false);
         QTest::qWait(20);
         QVERIFY(SaveWidgetShot(page, "PageDeviceUpdate_idle"));
+        // A file's hint is its name; its full path only while a mouse button is held on it.
+        const QPoint onFile = grid->visualItemRect(grid->item(0, 1)).center();
+        QHelpEvent hover(QEvent::ToolTip, onFile, grid->viewport()->mapToGlobal(onFile));
+        QApplication::sendEvent(grid->viewport(), &hover);
+        QCOMPARE(grid->toolTip(), QString("extra.uqa"));
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, onFile);
+        QCOMPARE(grid->toolTip(), QString::fromStdString((dir / "extra.uqa").string()));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, onFile);
+        QCOMPARE(grid->toolTip(), QString("extra.uqa"));
+        QToolTip::hideText();
         QVERIFY(page.findChild<QPushButton*>("BtBUpdateOpenFile")->isVisible());
         QVERIFY(!page.findChild<QPushButton*>("BtBUpdateCancel")->isVisible());
         // A controller whose boot version calls for "*.uqc" files: the dialog opens on those.
