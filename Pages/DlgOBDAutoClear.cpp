@@ -255,7 +255,7 @@ TDlgOBDAutoClear::TDlgOBDAutoClear(TLogic& logic, TController* controller,
     body->setColumnStretch(2, 1);
     body->setRowStretch(2, 1);
 
-    column->addWidget(MakeButtonPanel());
+    column->addWidget(MakeButtonPanel(/*standardBeforeWrite=*/true));
 
     FWarningPanel = new QFrame(this);
     FWarningPanel->setObjectName("AdvPanelOBDAutoClearUnavail");

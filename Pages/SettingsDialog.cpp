@@ -46,7 +46,7 @@ void TSettingsDialog::PlaceOverOwner(bool maximisedLikeActiveWindow) {
     if (maximisedLikeActiveWindow && active && active->isMaximized()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-QWidget* TSettingsDialog::MakeButtonPanel() {
+QWidget* TSettingsDialog::MakeButtonPanel(bool standardBeforeWrite) {
     FPnlButtons = new QWidget(this);
     FPnlButtons->setObjectName("PnlButtons");
     auto* row = new QHBoxLayout(FPnlButtons);
@@ -60,8 +60,9 @@ QWidget* TSettingsDialog::MakeButtonPanel() {
     };
     row->addStretch(0);
     FBtnRead = button("BtnRead", "Read");
+    if (standardBeforeWrite) FBtnStandard = button("BtnStandard", "Standard");
     FBtnWrite = button("BtnWrite", "Write");
-    FBtnStandard = button("BtnStandard", "Standard");
+    if (!standardBeforeWrite) FBtnStandard = button("BtnStandard", "Standard");
     row->addStretch(1);
     QPushButton* close = button("BtnClose", "Close");
     row->addStretch(0);

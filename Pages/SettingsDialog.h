@@ -68,9 +68,10 @@ protected:
                     QWidget* owner);
     // The panels painted in the customisation's dialog colour and in its window colour.
     void SetColouredPanels(std::initializer_list<QWidget*> dialogColour, std::initializer_list<QWidget*> windowColour = {});
-    // The button row: Read, Write, Standard (hidden until they carry their commands), Close, and Esc
-    // closing the dialog. Under automatic writing "Standard" and "Close" stand together, centred.
-    QWidget* MakeButtonPanel();
+    // The button row: Read, Write, Standard, or Read, Standard, Write where the dialog lays them out
+    // so (hidden until they carry their commands), Close, and Esc closing the dialog. Under
+    // automatic writing "Standard" and "Close" stand together, centred.
+    QWidget* MakeButtonPanel(bool standardBeforeWrite = false);
 
     TLogic& FLogic;
     // Made by the dialog; attached to the commands when it opens.

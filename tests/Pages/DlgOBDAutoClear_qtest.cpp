@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QLayout>
 #include <QPushButton>
 #include <QtTest>
 
@@ -48,6 +49,12 @@ private slots:
         dlg.show();
         dlg.FormShow();
         QCOMPARE(dlg.AllowedList()->count(), 195);
+        // The button bar reads Read, Standard, Write, then Close.
+        QStringList order;
+        auto* bar = dlg.findChild<QWidget*>("PnlButtons")->layout();
+        for (int i = 0; i < bar->count(); ++i)
+            if (QWidget* w = bar->itemAt(i)->widget()) order << w->objectName();
+        QCOMPARE(order, (QStringList{"BtnRead", "BtnStandard", "BtnWrite", "BtnClose"}));
         QCOMPARE(dlg.AllowedList()->item(0)->text(), QString("P0133"));
         auto* select = dlg.findChild<QPushButton*>("BtnSelectCodes");
         QVERIFY(select->isEnabled());
