@@ -63,6 +63,8 @@ enum TStatusLabelId {
     slOffLine,
 };
 inline constexpr int kStatusLabelCount = 16;
+// What a double-click on the status line runs where no label covers it.
+inline constexpr const char* kStatusLineDoubleClickAction = "ActDeviceConnect";
 std::span<const TLabelStyle> StatusLabelStyles();
 
 struct TStatusFlags {

@@ -62,7 +62,8 @@ void TStatusLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 void TStatusLabel::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) emit doubleClicked();
-    QLabel::mouseDoubleClickEvent(event);
+    // A label covers the status line: its double-click is not the line's.
+    event->accept();
 }
 
 TWarningGlyphButton::TWarningGlyphButton(TWarningButton kind, QWidget* parent) : QAbstractButton(parent), FKind(kind) {
@@ -191,6 +192,8 @@ TCtlStatusPanel::TCtlStatusPanel(TBindingEngine& engine, const TVariableList& ui
             connect(label, &TStatusLabel::doubleClicked, this, [this, &style] { RunAction(style.DoubleClickAction); });
     }
     column->addWidget(FMainPanelStatus);
+    // Where no label covers it, the status line's own double-click connects.
+    FMainPanelStatus->installEventFilter(this);
     for (QWidget* w : {FMainPanelSwitch, FMainPanelSystemState, FMainPanelStatus}) {
         QFont f = w->font();
         f.setBold(true);
@@ -250,6 +253,11 @@ bool TCtlStatusPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FMainPanelStateMain && event->type() == QEvent::Resize) {
         QWidget* picture = FDriverPanel->PnlBSwitch();
         picture->move(CentredLeft(FMainPanelStateMain->width(), picture->width()), picture->y());
+    }
+    if (watched == FMainPanelStatus) {
+        if (event->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            RunAction(kStatusLineDoubleClickAction);
+        return QWidget::eventFilter(watched, event);
     }
     if (event->type() == QEvent::MouseButtonPress && FSwitchHandler) {
         auto* me = static_cast<QMouseEvent*>(event);

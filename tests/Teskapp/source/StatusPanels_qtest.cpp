@@ -176,6 +176,17 @@ private slots:
         auto* offLine = panel->findChild<QLabel*>("LblStatusDeviceOffLine");
         QTest::mouseDClick(offLine, Qt::LeftButton);
         QCOMPARE(triggered["ActDeviceConnect"], 1);
+        // A label without a double-click action covers the line: nothing runs. Where no label
+        // covers it, the line itself connects.
+        auto* line = panel->findChild<QWidget*>("MainPanelStatus");
+        for (QLabel* label : line->findChildren<QLabel*>()) label->hide();
+        auto* connected = panel->findChild<QLabel*>("LblStatusDeviceConnected");
+        connected->show();
+        QTest::mouseDClick(connected, Qt::LeftButton);
+        QCOMPARE(triggered["ActDeviceConnect"], 1);
+        connected->hide();
+        QTest::mouseDClick(line, Qt::LeftButton);
+        QCOMPARE(triggered["ActDeviceConnect"], 2);
         flags = {};
         flags.BootloaderMode = true;
         panel->ShowStatusLabel();
