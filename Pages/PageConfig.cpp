@@ -294,6 +294,7 @@ void TPageConfigBase::CleanDependencies() { FWrapper->CleanDependencies(); }
 void TPageConfigBase::RetranslateUI() { FWrapper->RetranslateUI(); }
 void TPageConfigBase::UpdateCyclicValues() { FWrapper->UpdateCyclicValues(); }
 void TPageConfigBase::UpdateGUIToHardware() { FWrapper->UpdateGUIToHardware(); }
+void TPageConfigBase::UpdateControlSize(QWidget*) { FWrapper->UpdateControlSize(); }
 
 void TPageConfigBase::UpdateControlColors() {
     for (auto& [group, colour] : FColoured) {
@@ -551,6 +552,7 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
         });
         // A selection (the user's, or the variable's) refreshes the picture.
         connect(picture.combo, &QComboBox::currentIndexChanged, this, [this, picture] { ShowPicture(picture); });
+        picture.button->installEventFilter(this);
     }
     return group;
 }
@@ -564,8 +566,17 @@ void TPageConfigBasic::ShowPicture(const TPicture& picture) {
 void TPageConfigBasic::SetThreadOptions(bool pageActive) { TFormPicture::ActivateImages(this, pageActive); }
 
 void TPageConfigBasic::UpdateControlSize(QWidget* control) {
+    TPageConfigBase::UpdateControlSize(control);
     for (const TPicture& picture : FPictures)
         if (control == picture.button) TFormPicture::ActivateImages(this, true);
+}
+
+bool TPageConfigBasic::eventFilter(QObject* watched, QEvent* event) {
+    // A picture button resized: its picture window is placed and shown again.
+    if (event->type() == QEvent::Resize)
+        for (const TPicture& picture : FPictures)
+            if (watched == picture.button) UpdateControlSize(picture.button);
+    return TPageConfigBase::eventFilter(watched, event);
 }
 
 TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events, QWidget* parent)

@@ -32,6 +32,9 @@ public:
     void UpdateControlColors() override;
     void SetThreadOptions(bool) override {}
     void UpdateUI(bool pageActive) override;
+    using TBasePage::UpdateControlSize;
+    // Forwarded to the engine's wrapper of the page.
+    void UpdateControlSize(QWidget* control) override;
 
 protected:
     struct TRow {
@@ -72,6 +75,7 @@ public:
 
 protected:
     TSectionNames CopiedSections() const override { return {snAppBasic, snAppStrategies, snAppConfExtd}; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TPicture {

@@ -250,6 +250,11 @@ private slots:
         QVERIFY(!inj->isChecked());
         QVERIFY(!TFormPicture::PopupOf(inj)->isVisible());
         QVERIFY(TFormPicture::PopupOf(pressure)->isVisible());
+        // Hidden while the button is down, the picture shows again when the button is resized.
+        TFormPicture::ActivateImages(&page, false);
+        QVERIFY(!TFormPicture::PopupOf(pressure)->isVisible());
+        pressure->resize(pressure->width() + 4, pressure->height());
+        QVERIFY(TFormPicture::PopupOf(pressure)->isVisible());
         page.SetThreadOptions(false);
         QVERIFY(!TFormPicture::PopupOf(pressure)->isVisible());
     }
