@@ -2,6 +2,7 @@
 // shows the remembered code's group and forgets the code; the injector banks write all eight
 // actions; HEMI empties and disables the petrol injector choice without touching the actions;
 // E023 offers its single choice; Standard loads the standard actions.
+#include "Application/core/Custom.h"
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
@@ -10,6 +11,7 @@
 #include "QTestMain.h"
 #include "WidgetShot.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -117,6 +119,20 @@ private slots:
             QVERIFY(group->findChild<QLabel*>("LblError" + two)->text() != "ERR_");
         }
         QCOMPARE(dialog.Group(23)->findChild<QComboBox*>()->count(), 1);
+    }
+
+    // The build's edition names the system's window colour: the panels take the palette's, not
+    // the near black that the value would read as.
+    void panelsOfTheSystemWindowColourAreNotBlack() {
+        test::LogicRig rig;
+        TCustom custom(rig.common);
+        rig.logic.SetCustom(&custom);
+        {
+            TDlgDiagnosticSettings dialog(rig.logic, nullptr);
+            QCOMPARE(dialog.findChild<QWidget*>("PnlActions")->palette().color(QPalette::Window),
+                     QApplication::palette().color(QPalette::Window));
+        }
+        rig.logic.SetCustom(nullptr);
     }
 
     void injectorBankChoiceWritesAllEightActions() {
