@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QApplication>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include "Program.h"
 #include "QTestMain.h"
 #include "SimulatedProgram.h"
+#include "Splash.h"
 #include "Teskapp/ExtraHints.h"
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/FeaturesPanel.h"
@@ -125,6 +127,19 @@ private slots:
             }
         }
         QCOMPARE(program.Config().WindowView, static_cast<int32_t>(wvDeviceStandard));
+    }
+
+    // The build's edition asks for a themed splash screen: its box takes the style's colour.
+    void theSplashScreenTakesTheEditionsStyle() {
+        TProgram program({});
+        TSplash* splash = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<TSplash*>(w)) splash = s;
+        QVERIFY(splash);
+        const std::optional<uint32_t> colour = SplashStyleColor(program.Custom());
+        QVERIFY(colour);
+        QCOMPARE(splash->pixmap().toImage().pixelColor(5, 5), ToQColor(*colour));
+        QVERIFY(SaveWidgetShot(*splash, "splash-themed"));
     }
 
     void theAdapterOnlyProgramHidesTheControllersCommands() {
