@@ -444,7 +444,7 @@ void TPageModel::UpdateCalibrationControls() {
     const bool verification = VerificationActive();
     const QString hint = Q(_("Auto-Setup verification in progress"));
     for (QWidget* w : std::initializer_list<QWidget*>{FGrBModelCalibration, FGrBIdleModel, FBtnModelDefault, FBtnModelFromFile})
-        EnableControls(w, !verification, true, hint);
+        if (w != FGrBIdleModel || !FIdleModelGated) EnableControls(w, !verification, true, hint);
     FEdtModelTilt->setVisible(!verification);
     FEdtModelMove->setVisible(!verification);
     FCtlModel->SetPanelAutoSaveVisible(AutoSaving() && FCtlModel->EditMode() && !verification);
@@ -688,7 +688,9 @@ void TPageModel::UpdateGUIToHardware() {
     TModuleTesk& tesk = FLogic->Setup().Tesk();
     const bool compatible = !FLogic->OffLineMode() && tesk.ModuleCompatible();
     const std::string release = tesk.DeviceReleaseText();
-    ApplyReleaseGates(this, EvaluateReleaseGates(kModelGates, compatible, release));
+    const std::vector<TReleaseGateState> gates = EvaluateReleaseGates(kModelGates, compatible, release);
+    ApplyReleaseGates(this, gates);
+    FIdleModelGated = !gates.front().enabled;
     const TBaseModule* obd = FLogic->Setup().OBD();
     const bool obdCompatible = obd != nullptr && obd->ModuleCompatible();
     FChBOBDadaptActive->setVisible(!compatible || (ReleaseAtLeast(release, "C") && !obdCompatible));
