@@ -94,6 +94,10 @@ private slots:
         page.resize(TBasePage::kFormWidth, TBasePage::kFormHeight);
         page.show();
         SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        // English again for the next tests, also when a check below fails.
+        struct English {
+            ~English() { SetTranslationLanguage("en"); }
+        } english;
         for (const char* language : {"it", "gr", "en"}) {
             SetTranslationLanguage(language);
             page.RetranslateUI();
