@@ -144,9 +144,7 @@ void TDlgMapCorrConfig::TypeChosen() {
         const QSignalBlocker block(FCmBType);
         FCmBType->setCurrentIndex(before - 1);
     }
-    const int after = UserRead([&] { return bank1.CorrsType().IntValue(); });
-    // A refused choice leaves the installer's own axis points as they are.
-    if (!MapCorrResetAxes(before, after)) return;
+    // Every choice, a refused one too, sets both banks' axes to the stored type's standard spacing.
     const bool turbo = UserReadInt(ui, "OptionEngineTurbo") != 0;
     for (const TMapCorrs& bank : {bank1, bank2})
         UserWrite(bank.CorrsType(), [&](TVariable&) { bank.UpdateMapCorrsRanges(turbo); });

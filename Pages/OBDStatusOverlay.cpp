@@ -50,6 +50,8 @@ TOBDStatusOverlay::TOBDStatusOverlay(QWidget* parent) : QFrame(parent) {
 }
 
 void TOBDStatusOverlay::ApplyLook(const TOBDStatusPanelLook& look) {
+    if (FLook == look && isVisibleTo(parentWidget()) == look.panelVisible) return;
+    FLook = look;
     FTitle = QString::fromStdString(look.caption);
     FMessage->setText(QString::fromStdString(look.label));
     FFillA = ToQColor(look.fillA);

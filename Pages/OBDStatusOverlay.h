@@ -3,6 +3,8 @@
 // a gradient panel titled by the connection state, with its message, an error picture and a
 // busy indicator. The look comes whole from the OBD UI state; the overlay only shows it.
 #include <QFrame>
+
+#include <optional>
 #include <string>
 
 #include "OBD/OBDUIState.h"
@@ -37,6 +39,8 @@ protected:
 private:
     void Place();
 
+    // The look last applied: every readings copy redraws the status, mostly unchanged.
+    std::optional<TOBDStatusPanelLook> FLook;
     QString FTitle;
     QColor FFillA, FFillB;
     QLabel* FMessage;

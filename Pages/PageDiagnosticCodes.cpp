@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -336,7 +337,13 @@ void TPageDiagnosticCodes::LayoutColumns() {
     const int client = FGrid->viewport()->width();
     if (FDefClientWidth <= 0 && FGrid->isVisible()) FDefClientWidth = client;
     const double scale = FDefClientWidth > 0 ? static_cast<double>(client) / FDefClientWidth : 1.0;
-    const auto widths = DiagnosticCodesColumnWidths(scale);
+    std::array<int, kDiagnosticCodeColumns> needed{};
+    QHeaderView* header = FGrid->horizontalHeader();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    for (int c = 0; c < kDiagnosticCodeColumns; ++c)
+        if (const QTableWidgetItem* item = FGrid->horizontalHeaderItem(c))
+            needed[static_cast<size_t>(c)] = header->fontMetrics().horizontalAdvance(item->text()) + margins;
+    const auto widths = FitDiagnosticCodesColumns(DiagnosticCodesColumnWidths(scale), needed, client);
     for (int c = 0; c < kDiagnosticCodeColumns; ++c) FGrid->setColumnWidth(c, widths[static_cast<size_t>(c)]);
     const int rowHeight = FGrid->fontMetrics().height() + 7;
     FGrid->verticalHeader()->setDefaultSectionSize(rowHeight);

@@ -450,7 +450,8 @@ void TPageModel::UpdateCalibrationControls() {
     const QString hint = Q(_("Auto-Setup verification in progress"));
     // Disabled, each control carries the reason on its overlay; enabled, it takes its children along.
     for (QWidget* w : std::initializer_list<QWidget*>{FGrBModelCalibration, FGrBIdleModel, FBtnModelDefault, FBtnModelFromFile})
-        EnableControls(w, !verification, !verification, verification ? hint : QString());
+        if (w != FGrBIdleModel || !FIdleModelGated)
+            EnableControls(w, !verification, !verification, verification ? hint : QString());
     FEdtModelTilt->setVisible(!verification);
     FEdtModelMove->setVisible(!verification);
     FCtlModel->SetPanelAutoSaveVisible(AutoSaving() && FCtlModel->EditMode() && !verification);
@@ -702,7 +703,9 @@ void TPageModel::UpdateGUIToHardware() {
     TModuleTesk& tesk = FLogic->Setup().Tesk();
     const bool compatible = !FLogic->OffLineMode() && tesk.ModuleCompatible();
     const std::string release = tesk.DeviceReleaseText();
-    ApplyReleaseGates(this, EvaluateReleaseGates(kModelGates, compatible, release));
+    const std::vector<TReleaseGateState> gates = EvaluateReleaseGates(kModelGates, compatible, release);
+    ApplyReleaseGates(this, gates);
+    FIdleModelGated = !gates.front().enabled;
     const TBaseModule* obd = FLogic->Setup().OBD();
     const bool obdCompatible = obd != nullptr && obd->ModuleCompatible();
     FChBOBDadaptActive->setVisible(!compatible || (ReleaseAtLeast(release, "C") && !obdCompatible));

@@ -124,6 +124,8 @@ private:
     std::atomic<int> FGasCountAtCalc{-1};
     std::chrono::steady_clock::time_point FWarningDeadline{};
     bool FWarningShown = true;
+    // The controller's release lacks the idle model: its gate, not the verification, decides.
+    bool FIdleModelGated = false;
 
     QGroupBox* FGrBModelCalibration = nullptr;
     QLineEdit* FEdtModelMove = nullptr;

@@ -226,6 +226,8 @@ void TPageOBDLiveData::MakeBindings() {
                 const std::optional<TColor> colour = UserRead([&] { return ui.OBDFuelSystemStatusChangeColor(v.IntValue()); });
                 QPalette pal = label->palette();
                 const QColor c = colour ? ToQColor(*colour) : label->parentWidget()->palette().color(QPalette::Window);
+                // Redrawn on every readings copy: a style sheet set again restyles the label.
+                if (!label->styleSheet().isEmpty() && pal.color(QPalette::Window) == c) return;
                 pal.setColor(QPalette::Window, c);
                 label->setPalette(pal);
                 label->setStyleSheet(QString("QLabel { background: %1; border: 1px solid gray; }").arg(c.name()));

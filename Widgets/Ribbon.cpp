@@ -483,7 +483,7 @@ QWidget* TRibbon::BuildControl(const TRibbonControl& control, QWidget* parent) {
             auto* menu = new QMenu(button);
             menu->setObjectName(Q(control.ControlName) + "Menu");
             button->setMenu(menu);
-            button->setPopupMode(QToolButton::MenuButtonPopup);
+            button->setPopupMode(control.MenuOnly ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
             FDropDowns[control.ControlName] = menu;
         }
         FButtons[control.ActionName].push_back(button);

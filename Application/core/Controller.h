@@ -277,6 +277,8 @@ public:
     void SetProgramDir(std::string dir) { FProgramDir = std::move(dir); }
     // The close check of the view dialogs (unwritten edits); without one, FormCloseQuery(false).
     std::function<bool()> DialogCloseQuery;
+    // What every dialog that holds settings asks before it closes, whoever opened it.
+    bool ViewDialogCloseQuery() { return DialogCloseQuery ? DialogCloseQuery() : FormCloseQuery(false); }
     void ActInstallManualExecute();
     void ActInstallSchemasExecute();
     void ActCheckVersionUpdateExecute();

@@ -332,8 +332,9 @@ bool TController::FileLoadConfigResource(const std::string& fileName, bool reset
     load.Versions = ConfigReleases();
     load.WriteWithoutQuestion = true;
     if (!FLogic.LoadSettingsFile(FCommon, path, load)) return false;
+    // Only the name: the user's folder stays where the next open and save dialogs start, since the
+    // resource folder may be read-only.
     FLastOpenSaveConfigFileName = fileName;
-    FLastOpenSaveConfigPath = path;
     return true;
 }
 

@@ -294,7 +294,7 @@ void TController::ShowControllerDialog(TControllerDialog dialog) {
     if (auto* prepared = dynamic_cast<IControllerDialogForm*>(reference)) {
         if (spec.SettingsButtons) prepared->AttachSettingsButtons(!FActions.Checked("ActSettingsAutoSave"));
         prepared->PlaceOverOwner(spec.Maximised);
-        prepared->SetOnCloseQuery([this] { return DialogCloseQuery ? DialogCloseQuery() : FormCloseQuery(false); });
+        prepared->SetOnCloseQuery([this] { return ViewDialogCloseQuery(); });
     }
     reference->ShowModal();
 }

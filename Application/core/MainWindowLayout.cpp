@@ -121,6 +121,11 @@ TRibbonControl SmallLit(std::string action) {
     c.SmallButton = true;
     return c;
 }
+TRibbonControl MenuDrop(std::string action, std::string control) {
+    TRibbonControl c = Drop(std::move(action), std::move(control));
+    c.MenuOnly = true;
+    return c;
+}
 TRibbonControl SmallDrop(std::string action, std::string control) {
     TRibbonControl c = Drop(std::move(action), std::move(control));
     c.SmallButton = true;
@@ -145,7 +150,7 @@ std::vector<TRibbonToolBar> BuildToolBars() {
           Small("ActDeviceUnlock")}},
         {"AdvTbStartDocumentation", "Documentation", rtStart, true,
          {Btn("ActInstallManual"), Btn("ActInstallSchemas")}},
-        {"AdvTbStartLanguage", "Language", rtStart, false, {Drop("ActLanguageSelect", "AdvGwBLanguageSelect")}},
+        {"AdvTbStartLanguage", "Language", rtStart, false, {MenuDrop("ActLanguageSelect", "AdvGwBLanguageSelect")}},
         {"AdvTbDiagnosticSettings", "Settings", rtDiagnostics, false, SettingsControls()},
         {"AdvTbDiagnosticErrors", "Errors", rtDiagnostics, false,
          {Btn("ActDiagnosticClearErrors"), Lit("ActDiagnosticCodes"), Btn("ActDiagnosticReadErrors"),
@@ -317,13 +322,9 @@ std::vector<TActionSpec> BuildActionSpecs() {
         {"ActUpdateDevice", "Update firmware", "Update GAS ECU", "Ctrl+F1", 1, true},
         {"ActLanguageSelect", "Language", "Select language", {}},
     };
-    for (const TLanguageAction& language : LanguageActions) {
-        // Only the first seven languages carry a check mark of their own.
-        const std::string_view code = language.Code;
-        const bool checked = code == "en" || code == "pl" || code == "de" || code == "ru" || code == "lt" ||
-                             code == "it" || code == "cz";
-        specs.push_back({language.ActionName, language.Caption, {}, {}, checked ? kLanguageGroup : 0, checked});
-    }
+    // Every language carries a check mark, so the menu marks the current one whichever it is.
+    for (const TLanguageAction& language : LanguageActions)
+        specs.push_back({language.ActionName, language.Caption, {}, {}, kLanguageGroup, true});
     const std::vector<TActionSpec> rest = {
         {"ActConfigAutoSetup", "Auto-Setup [F6]", "Detect settings / Auto-Calibration", "F6", 3, true},
         {"ActConfigBasic", "Basic [F7]", "Basic configuration", "F7", 3, true},

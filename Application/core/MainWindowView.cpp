@@ -188,12 +188,8 @@ bool TPortTexts::Update(const TPortTextsInput& in) {
     FInput = in;
     FLanguage = language;
     std::string caption = PortCaption(in.noComPorts, in.portNumber, in.deviceCompatible, in.portNameExists);
-    std::string connected = in.deviceCompatible ? DeviceConnectedText(in.portNumber) : std::string();
-    std::string hint = DeviceLockedHint(in.portNumber);
-    const bool changed = caption != FCaption || connected != FConnected || hint != FLockedHint;
+    const bool changed = caption != FCaption;
     FCaption = std::move(caption);
-    FConnected = std::move(connected);
-    FLockedHint = std::move(hint);
     return changed;
 }
 

@@ -160,8 +160,8 @@ bool PortExistenceShown(bool noComPorts, bool deviceCompatible);
 // "Device connected (COM3)" and "Device locked (COM3) - Double-click to unlock".
 std::string DeviceConnectedText(int portNumber);
 std::string DeviceLockedHint(int portNumber);
-// The port caption and the status labels' texts as the tick shows them, built again only when
-// what they tell changed (the port, its state, or the language): the tick asks 20 times a second.
+// The port caption as the tick shows it, built again only when what it tells changed (the port,
+// its state, or the language): the tick asks 20 times a second.
 struct TPortTextsInput {
     bool noComPorts = false;
     int portNumber = 0;
@@ -171,17 +171,14 @@ struct TPortTextsInput {
 };
 class TPortTexts {
 public:
-    // True when the texts differ from those of the last call (always on the first).
+    // True when the caption differs from that of the last call (always on the first).
     bool Update(const TPortTextsInput& in);
     const std::string& Caption() const { return FCaption; }
-    // Empty while no device is connected.
-    const std::string& Connected() const { return FConnected; }
-    const std::string& LockedHint() const { return FLockedHint; }
 
 private:
     std::optional<TPortTextsInput> FInput;
     std::optional<unsigned> FLanguage;
-    std::string FCaption, FConnected, FLockedHint;
+    std::string FCaption;
 };
 // "EBindingError : 2 (+1)  Raise : 0"; empty while both counters are 0 (the button stays hidden).
 std::string BindingErrorsCaption(int errors, int exceptions, bool raise);

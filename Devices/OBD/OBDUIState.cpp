@@ -187,18 +187,18 @@ void TUIStateOBD::CopyExtraFromDevState()
         {&TDevStateOBD::FsnOBDExtdReadingsChanged, &TDevStateOBD::FsnOBDExtdReadingsRefresh, snOBDExtdReadings},
         {&TDevStateOBD::FsnOBDDebugChanged, &TDevStateOBD::FsnOBDDebugRefresh, snOBDDebug},
     };
+    // A bound control may show more than its own variable (the main state shows the protocol
+    // being tried): every fetched section, the readings too, redraws all its bound controls.
     for (const auto& s : sections) {
         if (!(this->*s.changed)) continue;
-        if (s.section != snOBDReadings && s.section != snOBDExtdReadings) RefreshSection(s.section);
+        RefreshSection(s.section);
         (this->*s.refresh) = false;
     }
+    // The status panel shows the countdown, the protocol and the error counts besides the
+    // status number: redrawn on every copy that brought anything of this list.
+    FConnectionStatus->SetIntValue(OBDSystemConnectionStatus());
+    FConnectionStatus->Refresh(true);
     if (moved) {
-        const int status = OBDSystemConnectionStatus();
-        if (status != FConnectionStatus->IntValue() || !FConnectionStatusShown) {
-            FConnectionStatus->SetIntValue(status);
-            FConnectionStatus->Refresh(true);
-            FConnectionStatusShown = true;
-        }
         FACEinfoNotice->UpdateFormatted();
         FACEinfoWarning->UpdateFormatted();
     }

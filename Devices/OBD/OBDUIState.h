@@ -31,6 +31,7 @@ struct TOBDStatusPanelLook {
     bool imageVisible = false;
     bool progressVisible = false;
     bool panelVisible = false;
+    bool operator==(const TOBDStatusPanelLook&) const = default;
 };
 
 class TUIStateOBD : public TDevStateOBD {
@@ -47,8 +48,7 @@ public:
     void CopyExtraFromDevState() override;
 
     // Installed by the application logic: refreshes the bound variables of a section with
-    // notification. Unset, every variable of the section is refreshed. The polled readings never
-    // go through it: of those only the texts that changed are notified.
+    // notification. Unset, every variable of the section is refreshed.
     std::function<void(TVariableList& list, bool notify, TSectionName section)> RefreshVariables;
     // Called (on the thread that copied, usually the polling thread) when a detection that the
     // program started has found a protocol; the handler posts the connect to the UI thread.
@@ -114,7 +114,6 @@ private:
     TBoolByteVariable* FAutoConnectOnGas = nullptr;
     TVariable* FAutoClrErrsFlags = nullptr;
     TVariable* FConnectionStatus = nullptr;
-    bool FConnectionStatusShown = false; // notified once at least, then on change only
     TVariable* FAutoConnectType = nullptr;
     TVariable* FAutoClrErrsActive = nullptr;
     TVariable* FACEinfoInProgress = nullptr;

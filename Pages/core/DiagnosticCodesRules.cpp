@@ -129,6 +129,20 @@ std::array<int, kDiagnosticCodeColumns> DiagnosticCodesColumnWidths(double scale
     return widths;
 }
 
+std::array<int, kDiagnosticCodeColumns> FitDiagnosticCodesColumns(std::array<int, kDiagnosticCodeColumns> widths,
+                                                                  const std::array<int, kDiagnosticCodeColumns>& needed,
+                                                                  int clientWidth) {
+    constexpr size_t kDescription = 2;
+    int total = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        widths[i] = std::max(widths[i], needed[i]);
+        total += widths[i];
+    }
+    if (clientWidth > 0 && total > clientWidth)
+        widths[kDescription] = std::max(needed[kDescription], widths[kDescription] - (total - clientWidth));
+    return widths;
+}
+
 std::span<const TFreezeFrameBox> DiagnosticFreezeFrameBoxes() {
     using C = TFreezeBoxContent;
     static constexpr TFreezeFrameBox kBoxes[] = {

@@ -80,6 +80,12 @@ TDiagnosticCodesView DiagnosticCodesRows(const TDiagnosticCodesInput& input);
 std::array<std::string, kDiagnosticCodeColumns> DiagnosticCodesHeaders();
 // Column widths at scale (client width over the first laid-out width).
 std::array<int, kDiagnosticCodeColumns> DiagnosticCodesColumnWidths(double scale);
+// Widens every column to its header text's width (needed) so that no language cuts a header, and
+// takes what then overflows the grid's client width back from the description column, down to its
+// own header's width.
+std::array<int, kDiagnosticCodeColumns> FitDiagnosticCodesColumns(std::array<int, kDiagnosticCodeColumns> widths,
+                                                                  const std::array<int, kDiagnosticCodeColumns>& needed,
+                                                                  int clientWidth);
 
 // The twelve freeze-frame value boxes.
 enum class TFreezeBoxContent { Value, ErrorCode, Plain, Load };

@@ -21,8 +21,6 @@ std::string MapCorrTypeRefusalText(const std::string& itemText, const std::strin
     return itemText + "\r\n\r\n" + _("This option is available from version:") + version;
 }
 
-bool MapCorrResetAxes(int typeBefore, int typeAfter) { return typeBefore != typeAfter; }
-
 TMapCorrGroupCaptions MapCorrGroupCaptions(int type) {
     constexpr const char* kTime = "Rows - Petrol injection time";
     constexpr const char* kVacuum = "Rows - Vacuum";

@@ -16,9 +16,6 @@ std::span<const char* const> MapCorrTypeItems();
 bool MapCorrTypeAccepted(int type, bool releaseAtLeastF, bool offLine);
 // itemText + "\r\n\r\n" + the translated availability text + version (" 4.0F").
 std::string MapCorrTypeRefusalText(const std::string& itemText, const std::string& version);
-// The axis points are reset to the standard spacing only when the stored type changed: a
-// refused choice keeps the installer's own axes.
-bool MapCorrResetAxes(int typeBefore, int typeAfter);
 
 struct TMapCorrGroupCaptions {
     const char* rows = "";

@@ -466,15 +466,12 @@ void TFormMainTeskKova::DevicePortUpdatePerform() {
     const int port = static_cast<int>(FConfig.ComPortNumber);
     // Asked only when the caption shows it: the listing is not the tick's to repeat.
     const bool exists = !PortExistenceShown(none, compatible) || (FHooks.PortListed && FHooks.PortListed(port));
-    bool labelsFound = false;
-    if (!FLblDeviceConnected && (FLblDeviceConnected = FReadings->findChild<QLabel*>("LblStatusDeviceConnected"))) labelsFound = true;
-    if (!FLblDeviceLocked && (FLblDeviceLocked = FReadings->findChild<QLabel*>("LblStatusDeviceLocked"))) labelsFound = true;
-    if (FPortTexts.Update({none, port, compatible, exists}) || labelsFound) {
+    // The status labels' port texts are the status panel's, written as it shows them.
+    if (FPortTexts.Update({none, port, compatible, exists})) {
+        // The action table holds the caption too: its other changes (the guard during an update)
+        // copy the table's caption onto the button.
+        if (FController) FController->Actions().SetCaption("ActDevicePort", FPortTexts.Caption());
         if (QAction* portAction = Action("ActDevicePort")) portAction->setText(Q(FPortTexts.Caption()));
-        if (FLblDeviceConnected) FLblDeviceConnected->setText(Q(FPortTexts.Connected()));
-        // A tooltip set again, even the same, is an event for every filter: only on a change.
-        if (FLblDeviceLocked)
-            if (const QString hint = Q(FPortTexts.LockedHint()); FLblDeviceLocked->toolTip() != hint) FLblDeviceLocked->setToolTip(hint);
     }
     if (FController) FController->UpdateConnectionActions(none);
 }

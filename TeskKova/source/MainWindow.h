@@ -177,7 +177,6 @@ private:
     TRWNotebook* FNotebook = nullptr;
     QWidget* FReadings = nullptr;
     // The readings column's connection labels, looked up once (the port caption runs every tick).
-    QPointer<QLabel> FLblDeviceConnected, FLblDeviceLocked;
     TPortTexts FPortTexts;
     TCtlReadingsPanel2* FReadingsPanel = nullptr;
     QPushButton* FBtnDebugBindingErrors = nullptr;

@@ -129,6 +129,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     FPanelConfig = std::make_unique<TPanelConfigOpener>(
         *FLogic, common, FConfig.get(), [actions = FActions.get()](const std::string& name) { return actions->Action(name); },
         FWindow.get());
+    FPanelConfig->SetCloseQuery([controller = FController.get()] { return controller->ViewDialogCloseQuery(); });
     FForms->RegisterForm("TDlgPanelConfig", [opener = FPanelConfig.get()](QWidget*) { return opener->NewForm(); });
     FController->SetPanelConfigDialog([opener = FPanelConfig.get()] { return opener->IsOpen(); },
                                       [opener = FPanelConfig.get()] { opener->Show(); });
@@ -161,7 +162,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
                                [controller = FController.get()](const TSwitchPress& press) {
                                    controller->PanelSwitchMouseDown(press.Button == sbRight);
                                },
-                               [controller = FController.get()] { return controller->FormCloseQuery(false); });
+                               [controller = FController.get()] { return controller->ViewDialogCloseQuery(); });
     });
     if (QAction* live = FWindow->Action("ActMainLiveReadings"))
         QObject::connect(live, &QAction::triggered, FWindow.get(),

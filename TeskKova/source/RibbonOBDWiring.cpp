@@ -54,8 +54,11 @@ void BindRibbonOBDControls(TFormMainTeskKova& window, TProgramLogic& logic, TCon
                 TVariablesLockGuard lock(VariablesLock());
                 look = ui.OBDActionMainChange(c.Variable->IntValue());
             }
-            status->setText(QString::fromStdString(look.text));
+            // Redrawn on every readings copy: written only when the look moved.
+            const QString text = QString::fromStdString(look.text);
+            if (status->text() != text) status->setText(text);
             QPalette palette = status->palette();
+            if (palette.color(QPalette::Base) == ToQColor(look.color)) return;
             palette.setColor(QPalette::Base, ToQColor(look.color));
             status->setPalette(palette);
         });

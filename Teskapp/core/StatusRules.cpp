@@ -1,6 +1,7 @@
 #include "Teskapp/core/StatusRules.h"
 
 #include "Adapter/ModuleAdapter.h"
+#include "Application/core/MainWindowView.h"
 #include "Bootloader/ModuleBootloader.h"
 #include "Device/Manager.h"
 #include "Model/Variables.h"
@@ -120,6 +121,14 @@ TStatusLabelText StatusLabelText(TStatusLabelId label, const TStatusFlags& f) {
         t.SetText = t.SetHint = true;
         t.Text = OnPort("Old version", f.PortNumber);
         t.Hint = f.UpdateAdvice;
+        break;
+    case slConnected:
+        t.SetText = true;
+        t.Text = DeviceConnectedText(f.PortNumber);
+        break;
+    case slLocked:
+        t.SetHint = true;
+        t.Hint = DeviceLockedHint(f.PortNumber);
         break;
     default: break;
     }

@@ -91,7 +91,7 @@ struct TStatusFlags {
 TStatusLabelId ChooseStatusLabel(const TStatusFlags& flags);
 
 // What is written into the chosen label before it shows; a label whose text others write (the
-// main window writes "Device connected", the port search "Searching for device...") keeps it.
+// port search writes its progress into "Searching for device...") keeps it.
 struct TStatusLabelText {
     bool SetText = false;
     std::string Text;

@@ -1115,6 +1115,11 @@ int TDlgPanelConfig::ShowModal() { return exec(); }
 
 void TDlgPanelConfig::SetModalResult(int result) { done(result); }
 
+void TDlgPanelConfig::done(int result) {
+    if (CloseQuery && !CloseQuery()) return;
+    QDialog::done(result);
+}
+
 void TDlgPanelConfig::FormShow() {
     if (auto* logic = dynamic_cast<TLogic*>(&FLogic))
         logic->UpdateActiveView(*this, true);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,6 +102,11 @@ public:
     void LinkClick(bool userClick);
     // With automatic writing the opener hides Read and Write: Standard and Close are centred.
     void CenterButtons();
+    // Asked before every closing (Close, Escape, the window's own close); false keeps it open.
+    std::function<bool()> CloseQuery;
+
+public slots:
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

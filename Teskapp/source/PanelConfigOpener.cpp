@@ -58,6 +58,7 @@ void TPanelConfigOpener::Show() {
     dialog->adjustSize();
     if (FWindow) dialog->move(FWindow->geometry().center() - dialog->rect().center());
     if (maximised) dialog->setWindowState(dialog->windowState() | Qt::WindowMaximized);
+    dialog->CloseQuery = FCloseQuery;
     dialog->ShowModal();
 }
 

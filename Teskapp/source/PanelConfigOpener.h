@@ -36,6 +36,8 @@ public:
     bool IsOpen() const { return FForm != nullptr; }
     TDlgPanelConfig* Dialog() const;
     void Show();
+    // The controller's close check, set on every dialog this opener shows.
+    void SetCloseQuery(std::function<bool()> query) { FCloseQuery = std::move(query); }
 
 private:
     TLogic& FLogic;
@@ -44,6 +46,7 @@ private:
     TActionLookup FActions;
     QPointer<QWidget> FWindow;
     IForm* FForm = nullptr;
+    std::function<bool()> FCloseQuery;
     // The build's edition, when the logic was given none.
     std::unique_ptr<TCustom> FOwnCustom;
 };

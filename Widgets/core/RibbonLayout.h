@@ -33,6 +33,8 @@ struct TRibbonControl {
     bool SmallButton = false;
     // A small control that shares the row of the small control before it.
     bool SameRow = false;
+    // A drop-down whose whole button opens its menu: its command has nothing of its own to do.
+    bool MenuOnly = false;
 };
 
 // A ribbon group stacks its small controls (check boxes, labels, lists, edits and small buttons)

@@ -1,6 +1,6 @@
 // The corrections map configuration dialog on the application logic: captions and up-down ranges
-// by type, a type the controller's release does not take refused without touching the axes, an
-// accepted type change resetting them, an out-of-order point refused with a beep, the buttons
+// by type, a type the controller's release does not take refused and the stored type's axes reset
+// to their standard spacing, an accepted type change resetting them, an out-of-order point refused with a beep, the buttons
 // under automatic writing, and a picture of type 3.
 #include "Application/core/Logic.h"
 #include "LogicRig.h"
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(upDown->focusPolicy(), Qt::NoFocus);
     }
 
-    void aRefusedTypeKeepsTheAxisPoints() {
+    void aRefusedTypeResetsTheStoredTypesAxes() {
         test::LogicRig rig;
         Release(rig, "E");
         QVERIFY(rig.Connect());
@@ -96,8 +96,10 @@ private slots:
                  QString("Vacuum - Petrol inj time\r\n\r\nThis option is available from version: 4.0F"));
         QCOMPARE(dialog.TypeCombo()->currentIndex(), 1);
         QCOMPARE(UserRead([&] { return Bank1(rig).CorrsType().IntValue(); }), 2);
-        QCOMPARE(RowPoint(rig, 0), 1);
-        QCOMPARE(RowPoint(rig, 11), 23);
+        // Type 2's standard spacing: 0, 2 ... 22 ms by 0, 0.1 ... 1.1 bar.
+        QCOMPARE(UserRead([&] { return Bank1(rig).LocalRangeX(11).DoubleValue(); }), 22.0);
+        QCOMPARE(UserRead([&] { return Bank1(rig).LocalRangeY(11).DoubleValue(); }), 1.1);
+        QVERIFY(RowPoint(rig, 0) != 1 || RowPoint(rig, 11) != 23);
     }
 
     void anAcceptedTypeResetsTheAxesOffLine() {

@@ -7,10 +7,13 @@
 #include "Model/UserWrite.h"
 #include "Pages/PageDiagnosticCodes.h"
 #include "QTestMain.h"
+#include "Services/Translation.h"
+#include "TestPaths.h"
 #include "Simulator/SimControl.h"
 #include "WidgetShot.h"
 #include "Widgets/ControlUtils.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
@@ -80,6 +83,36 @@ private slots:
         grid->setCurrentCell(0, 0);
         QCOMPARE(Text(page, "PnlFreezeFrameText"), QString("No freeze frame"));
         QVERIFY(!page.findChild<QWidget*>("PnlFreezeFrameInfo")->isVisible());
+    }
+
+    // Every header reads whole in each language the program offers; the description column gives
+    // way for the longer ones.
+    void everyHeaderFitsItsColumnInEachLanguage() {
+        test::LogicRig rig;
+        rig.notebook.placements["PageDiagnosticCodes"] = INotebook::TPlacement{0, false};
+        TPageDiagnosticCodes page(&rig.logic);
+        page.resize(TBasePage::kFormWidth, TBasePage::kFormHeight);
+        page.show();
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        // English again for the next tests, also when a check below fails.
+        struct English {
+            ~English() { SetTranslationLanguage("en"); }
+        } english;
+        for (const char* language : {"it", "gr", "en"}) {
+            SetTranslationLanguage(language);
+            page.RetranslateUI();
+            QTableWidget* grid = page.Grid();
+            QHeaderView* header = grid->horizontalHeader();
+            int total = 0;
+            for (int c = 0; c < grid->columnCount(); ++c) {
+                const QString text = grid->horizontalHeaderItem(c)->text();
+                QVERIFY2(header->fontMetrics().horizontalAdvance(text) + 8 <= grid->columnWidth(c),
+                         qPrintable(QString(language) + ": " + text));
+                total += grid->columnWidth(c);
+            }
+            QVERIFY(total <= grid->viewport()->width());
+            if (QString(language) != "en") QVERIFY(SaveWidgetShot(page, QString("PageDiagnosticCodes_") + language));
+        }
     }
 
     // Without a controller's identity the first eight boxes still show the frame; only the

@@ -499,8 +499,12 @@ private slots:
         page.show();
         page.UpdateGUIToHardware();
         auto* idle = page.findChild<QGroupBox*>("GrBIdleModel");
-        QVERIFY(!idle->isEnabled());
-        QVERIFY(ControlOverlay(idle) && ControlOverlay(idle)->toolTip().contains("Available from version: 4.0B"));
+        // The page's tick redraws the calibration controls: the gate still holds after it.
+        for (const bool active : {true, false}) {
+            page.UpdateUI(active);
+            QVERIFY(!idle->isEnabled());
+            QVERIFY(ControlOverlay(idle) && ControlOverlay(idle)->toolTip().contains("Available from version: 4.0B"));
+        }
     }
 };
 

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -107,6 +108,59 @@ private slots:
         rig.logic.Bindings().ForceBindingEvents("PageOBDLiveData");
         QVERIFY(page.StatusOverlay()->isVisible());
         QVERIFY(SaveWidgetShot(page, "PageOBDLiveData_ConnectingErrors"));
+    }
+
+    // Every readings copy redraws the status panel and the fuel status, also when the number they
+    // are bound to stays: a detection names each protocol it tries, and the fuel status of a car
+    // that does not report it is red only while the car is connected.
+    void theStatusPanelAndFuelStatusFollowEveryReadingsCopy() {
+        std::atomic<double> simTime{0};
+        test::LogicRig rig(DeviceAccessoryFactories());
+        rig.sim.Locked([&simTime](sim::Simulator& s) {
+            s.OBD().clock = [&simTime] { return simTime.load(); };
+            const TOBDPidBit bit = OBDPidBit(0x03);
+            s.OBD().supportedPids[static_cast<size_t>(bit.byteIndex)] &= static_cast<uint8_t>(~bit.mask);
+        });
+        QVERIFY(rig.Connect());
+        TModuleOBD& obd = *OBDModuleOf(&rig.logic);
+        rig.notebook.placements["PageOBDLiveData"] = INotebook::TPlacement{0, false};
+        TPageOBDLiveData page(&rig.logic);
+        page.resize(TBasePage::kFormWidth, TBasePage::kFormHeight);
+        page.show();
+        rig.logic.Bindings().ForceBindingEvents("PageOBDLiveData");
+        // One poll and the UI tick's pass over the marked bindings.
+        const auto step = [&] {
+            obd.TimerThreadWorkStep();
+            rig.logic.CopySectionsFromDevState(TSectionNames{snOBDReadings, snOBDExtdReadings, snOBDAllows},
+                                               TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+            rig.logic.Bindings().ProcessBindingEvents("");
+        };
+        QVERIFY(obd.DoAction(doACT_OBD_DETECT_PROTOCOL));
+        QLabel* message = page.StatusOverlay()->Message();
+        for (const int protocol : {1, 2, 3}) {
+            rig.sim.Locked([protocol](sim::Simulator& s) {
+                s.OBD().actionDetect = 3;
+                s.OBD().actualProtocol = static_cast<uint8_t>(protocol);
+            });
+            step();
+            step();
+            const QString tried = QString::fromStdString(UserRead([&] { return obd.UIState().Var("OBDactualProtocol").Formatted(); }));
+            QVERIFY(page.StatusOverlay()->isVisible());
+            QCOMPARE(message->text(), QString("Detecting OBD protocol (%1)...").arg(tried));
+        }
+
+        simTime = 1; // the car answers: found
+        step();
+        QVERIFY(obd.DoAction(doACT_OBD_CONNECT));
+        simTime = 2;
+        QVERIFY(StepUntil(obd, [&] { return obd.DevState().OBDSystemConnected(); }));
+        step();
+        QLabel* fuel = page.findChild<QLabel*>("LblOBDFuelSystemStatusB1");
+        QCOMPARE(fuel->palette().color(QPalette::Window), QColor(242, 0, 0));
+        rig.sim.Locked([](sim::Simulator& s) { s.OBD().ignition = false; }); // the car stops answering
+        QVERIFY(StepUntil(obd, [&] { return !obd.DevState().OBDSystemConnected(); }));
+        step();
+        QVERIFY(fuel->palette().color(QPalette::Window) != QColor(242, 0, 0));
     }
 
     // In the window's notebook the page fills a tall area: the extra value's row stays right under

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "Application/core/MainWindowLayout.h"
 #include "Application/core/ProgramLogic.h"
 #include "Binding/BindingEngine.h"
+#include "Bootloader/ModuleBootloader.h"
 #include "Device/Manager.h"
 #include "Link/PortTable.h"
 #include "Application/ui/QtController.h"
@@ -123,6 +125,27 @@ private slots:
             QCOMPARE(port->text(), QString("Port: COM1 (?)"));
         }
         SetDefaultPortTable(nullptr);
+    }
+
+    // The guard that disables the port button through a firmware update keeps its caption.
+    void thePortCaptionStaysThroughAFirmwareUpdate() {
+        TProgram program({});
+        TController& controller = program.Controller();
+        program.Config().ComPortNumber = 1;
+        program.Config().OfflineMode = true;
+        program.Window().FormStart();
+        controller.MarkDeviceOffline(true, true);
+        QAction* port = program.Actions().Action("ActDevicePort");
+        controller.TimerMainFire();
+        const QString caption = port->text();
+        QVERIFY(caption.startsWith("Port: COM1"));
+        TModuleBootloader& bootloader = program.Logic().Modules().Bootloader();
+        for (const bool updating : {true, false}) {
+            bootloader.SetUpdateInProgress(updating);
+            controller.TimerMainFire();
+            QCOMPARE(port->isEnabled(), !updating);
+            QCOMPARE(port->text(), caption);
+        }
     }
 
     // Every page (made with the program) and every dialog the program opens by name, once, in
@@ -293,6 +316,37 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(program.Logic().ActiveView(), nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The driver's panel configuration asks the controller before it closes, as every dialog
+    // that holds settings does: by its Close button as by Escape.
+    void thePanelConfigurationAsksBeforeClosing() {
+        TProgram program({});
+        program.Window().FormStart();
+        test::FakeUserInterface ui;
+        Common().SetUserInterface(&ui);
+        program.Logic().SetAutoSaveChanges(false);
+        auto setModified = [&program](bool value) {
+            TVariablesLockGuard lock(VariablesLock());
+            program.Logic().UIState()->SetModified(value);
+        };
+        QStringList keptOpen;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "DlgPanelConfig") return;
+            setModified(true);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            if (dialog->isVisible() && ui.boxes.size() == 1) keptOpen << "Escape";
+            dialog->findChild<QPushButton*>("BtnClose")->click();
+            if (dialog->isVisible() && ui.boxes.size() == 2) keptOpen << "Close";
+            setModified(false);
+            dialog->findChild<QPushButton*>("BtnClose")->click();
+        });
+        program.Actions().Action("ShowPanelConfigDialog")->trigger();
+        QCOMPARE(keptOpen, QStringList({"Escape", "Close"}));
+        QCOMPARE(program.Logic().ActiveView(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Common().SetUserInterface(nullptr);
     }
 
     // The ribbon's OBD controls show and write the OBD module's variables; a refused auto-connect
@@ -510,6 +564,35 @@ private slots:
             else
                 QCOMPARE(names.size(), 3);
         }
+    }
+
+    // The whole "Language" button opens its menu, which marks the current language, Greek too.
+    void theLanguageButtonOpensItsMenuThatMarksTheCurrentLanguage() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        window.FormStart();
+        window.show();
+        QMenu* dropDown = window.Ribbon()->DropDownMenu("AdvGwBLanguageSelect");
+        QVERIFY(dropDown);
+        auto* button = qobject_cast<QToolButton*>(dropDown->parentWidget());
+        QVERIFY(button);
+        for (const char* language : {"ActLanguageGreek", "ActLanguageItalian", "ActLanguageEnglish"}) {
+            program.Controller().Execute(language);
+            emit dropDown->aboutToShow();
+            QStringList checked;
+            for (QAction* a : dropDown->actions())
+                if (a->isChecked()) checked << a->objectName();
+            QCOMPARE(checked, QStringList({language}));
+        }
+        // A press anywhere on the button opens the list (a menu's show runs its own loop).
+        bool opened = false;
+        QObject::connect(dropDown, &QMenu::aboutToShow, dropDown, [&] {
+            opened = true;
+            QTimer::singleShot(0, dropDown, &QMenu::close);
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        QTRY_VERIFY(opened);
+        QTRY_VERIFY(!dropDown->isVisible());
     }
 
     // The recorder page is in the window, on the program's recorder with the

@@ -164,12 +164,16 @@ TEST_F(ControllerFiles, FactoryResetLoadsTheStandardFileBeforeReleaseF) {
         rig.controller->SetDefaultConfigFileLPG(standard);
         rig.Start();
         ASSERT_TRUE(rig.manager.DeviceCompatible());
+        rig.ui.filePaths.push_back(PathOf("mine.ddf"));
+        ASSERT_TRUE(rig.controller->PerformSaveConfigFile());
         rig.ui.answers = {mrYes};
         rig.ui.defaultAnswer = mrYes;
         rig.controller->Execute("ActFactorySettings");
         EXPECT_TRUE(SimGot(rig, doACT_APP_resetEepromFirmware));
         EXPECT_EQ(rig.ui.boxes[0].text, "Caution! Program will write default settings into device. Save?");
-        EXPECT_EQ(rig.controller->LastOpenSaveConfigPath(), release == 'E' ? standard : "");
+        // The standard file is remembered by name only: the user's folder stays the dialogs' start.
+        EXPECT_EQ(rig.controller->LastOpenSaveConfigPath(), PathOf("mine.ddf"));
+        EXPECT_EQ(rig.controller->LastOpenSaveConfigFileName(), release == 'E' ? standard : "mine.ddf");
         EXPECT_FALSE(rig.manager.ResettingDeviceSettings());
         EXPECT_TRUE(rig.manager.DeviceCompatible());
     }

@@ -235,30 +235,27 @@ TEST(Texts, CaptionsOfTheOBDTabPortAndBindingErrors) {
     EXPECT_EQ(BindingErrorsCaption(0, 3, true), "EBindingError : 0 (+3)  Raise : 1");
 }
 
-// The tick asks for the port's texts 20 times a second: they are built again only when the port,
+// The tick asks for the port's caption 20 times a second: it is built again only when the port,
 // its state or the language changed.
 TEST(Texts, PortTextsChangeOnlyWithWhatTheyTell) {
     TPortTexts texts;
     const TPortTextsInput missing{false, 7, false, false};
     EXPECT_TRUE(texts.Update(missing));
     EXPECT_EQ(texts.Caption(), "Port: COM7 (?)");
-    EXPECT_EQ(texts.Connected(), "");
     EXPECT_FALSE(texts.Update(missing));
     const TPortTextsInput connected{false, 7, true, false};
     EXPECT_TRUE(texts.Update(connected));
     EXPECT_EQ(texts.Caption(), "Port: COM7");
-    EXPECT_EQ(texts.Connected(), "Device connected (COM7)");
-    EXPECT_EQ(texts.LockedHint(), "Device locked (COM7) - Double-click to unlock");
     EXPECT_FALSE(texts.Update(connected));
 
     SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
     SetTranslationLanguage("it");
     EXPECT_TRUE(texts.Update(connected));
-    EXPECT_EQ(texts.Connected(), "Dispositivo connesso (COM7)");
+    EXPECT_EQ(texts.Caption(), "Porta: COM7");
     EXPECT_FALSE(texts.Update(connected));
     SetTranslationLanguage("en");
     EXPECT_TRUE(texts.Update(connected));
-    EXPECT_EQ(texts.Connected(), "Device connected (COM7)");
+    EXPECT_EQ(texts.Caption(), "Port: COM7");
 }
 
 TEST(Texts, PortMenu) {

@@ -131,15 +131,15 @@ TEST(ModuleOBD, EachStatusFlagIsActedOnOnceEvenWithReadingsOff)
     }
 }
 
-// A poll whose readings did not change notifies none of the readings' UI-side variables; a changed
-// value, or a text its gate changed without its value, notifies that variable.
-TEST(ModuleOBD, PollNotifiesOnlyTheReadingsWhoseValueOrTextChanged)
+// Every readings copy redraws the readings' controls and the status panel, also when no value
+// changed: a control may show more than its own variable (the main state shows the protocol being
+// tried, the status panel the countdown and the error counts).
+TEST(ModuleOBD, EveryReadingsCopyRedrawsTheReadingsAndTheStatus)
 {
     OBDModuleRig rig;
     std::set<std::string> notified;
     for (TVariable* v : rig.module->UIState().Variables())
-        if (v->Section() == GetSectionName(snOBDReadings))
-            v->SetOnChange([&notified](TVariable& sender, TVariableReasonChange) { notified.insert(sender.Name()); });
+        v->SetOnChange([&notified](TVariable& sender, TVariableReasonChange) { notified.insert(sender.Name()); });
     auto poll = [&](const Bytes& payload) {
         notified.clear();
         rig.protocol.scripted[cmdOBDGetReadings].push_back(OBDFrame(cmdOBDGetReadings, payload));
@@ -147,20 +147,19 @@ TEST(ModuleOBD, PollNotifiesOnlyTheReadingsWhoseValueOrTextChanged)
         return notified;
     };
     Bytes readings(73, 0);
-    readings[4] = 4;    // OBDactionMain: connected
+    readings[4] = 4;     // OBDactionMain: connected
     readings[15] = 0x04; // PID 06 supported
     readings[24] = 100;  // OBDStFtB1
     poll(readings);
     EXPECT_NE(rig.module->UIState().Var("OBDStFtB1").Formatted(), "-----");
-    EXPECT_TRUE(poll(readings).empty());
-
-    readings[24] = 140;
-    EXPECT_EQ(poll(readings), std::set<std::string>{"OBDStFtB1"});
-
+    for (int round = 0; round < 2; ++round) {
+        const std::set<std::string> again = poll(readings);
+        for (const char* name : {"OBDactionMain", "OBDStFtB1", "OBDConnectionStatus"})
+            EXPECT_EQ(again.count(name), 1u) << name << " round " << round;
+    }
     readings[15] = 0; // no longer supported: the same value shows no figure
-    EXPECT_EQ(poll(readings).count("OBDStFtB1"), 1u);
+    poll(readings);
     EXPECT_EQ(rig.module->UIState().Var("OBDStFtB1").Formatted(), "-----");
-    EXPECT_TRUE(poll(readings).empty());
 }
 
 // The same readings again: a text that shows something besides its own value follows that
@@ -198,8 +197,6 @@ TEST(ModuleOBD, PollRebuildsATextWhoseGateMovedThoughNoValueChanged)
     poll();
     EXPECT_EQ(ui.Var("OBDstateClearErrors").Formatted(), "Clearing...");
     EXPECT_EQ(notified.count("OBDstateClearErrors"), 1u);
-    poll();
-    EXPECT_TRUE(notified.empty());
 
     SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
     readings[4] = 1; // idle

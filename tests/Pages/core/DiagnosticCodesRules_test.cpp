@@ -128,6 +128,22 @@ TEST(DiagnosticCodesRules, ColumnWidthsScaleFromTheFirstLayout) {
     EXPECT_EQ(DiagnosticCodesColumnWidths(0), DiagnosticCodesColumnWidths(1.0));
 }
 
+TEST(DiagnosticCodesRules, LongerHeadersWidenTheirColumnsAtTheDescriptionsCost) {
+    using W = std::array<int, 8>;
+    const W base = DiagnosticCodesColumnWidths(1.0); // 760 in all
+    const W needed = {50, 120, 80, 40, 90, 60, 80, 60};
+    struct Case {
+        int client;
+        W widths;
+    } cases[] = {
+        {0, {50, 120, 240, 50, 90, 60, 90, 150}},    // no width known yet: only widened
+        {2000, {50, 120, 240, 50, 90, 60, 90, 150}}, // room enough
+        {780, {50, 120, 170, 50, 90, 60, 90, 150}},  // the 70 over come off the description
+        {400, {50, 120, 80, 50, 90, 60, 90, 150}},   // never below its own header
+    };
+    for (const Case& c : cases) EXPECT_EQ(FitDiagnosticCodesColumns(base, needed, c.client), c.widths) << c.client;
+}
+
 TEST(DiagnosticCodesRules, FreezeFrameBoxesShowTheirValueOrDashesBeforeTheirRelease) {
     const TFreezeValue rpm{"2450", "r/min", 2450};
     EXPECT_EQ(FreezeFrameBoxText(Box("PnlFreeze1"), "B", {"17", "", 17}), "E017");

@@ -19,11 +19,6 @@ TEST(MapCorrConfigRules, TypesFourToSixNeedReleaseF) {
               "Vacuum - Petrol inj time\r\n\r\nThis option is available from version: 4.0F");
 }
 
-TEST(MapCorrConfigRules, OnlyAChangedTypeResetsTheAxes) {
-    EXPECT_FALSE(MapCorrResetAxes(2, 2));
-    EXPECT_TRUE(MapCorrResetAxes(2, 3));
-}
-
 TEST(MapCorrConfigRules, GroupCaptionsByType) {
     EXPECT_STREQ(MapCorrGroupCaptions(3).rows, "Rows - Vacuum");
     EXPECT_STREQ(MapCorrGroupCaptions(3).columns, "Columns - Rpm");

@@ -15,6 +15,7 @@
 #include "MainWindow.h"
 #include "Model/UserWrite.h"
 #include "Model/VariableList.h"
+#include "OBD/ModuleOBD.h"
 #include "Program.h"
 #include "QTestMain.h"
 #include "SimulatedProgram.h"
@@ -84,8 +85,10 @@ private slots:
     }
 
     // With the car standing still every poll finds the readings as they were: the tick then has no
-    // binding to draw. A feature button still follows what it shows: its variable, derived from a
-    // setting, and its hint, in the language chosen.
+    // binding to draw but those every OBD readings copy redraws (their controls show more than their
+    // own values: the protocol tried, the countdown, the error counts). A feature button still
+    // follows what it shows: its variable, derived from a setting, and its hint, in the language
+    // chosen.
     void aPollThatFindsNothingNewLeavesTheTickNothingToDraw() {
         SimulatorOnPty line(root);
         line.simulator.Locked([](sim::Simulator& s) {
@@ -100,11 +103,19 @@ private slots:
         TBindingEngine& engine = program.Logic().Bindings();
         QTest::qWait(1500); // past the connection's own copies
 
+        size_t redrawn = 0;
+        if (auto* obd = dynamic_cast<TModuleOBD*>(program.Logic().Setup().OBD())) {
+            TUIStateOBD& ui = obd->UIState();
+            for (TVariable* v : ui.Variables())
+                if (v->Section() == GetSectionName(snOBDReadings) || v->Section() == GetSectionName(snOBDExtdReadings) ||
+                    v == &ui.OBDConnectionStatus())
+                    redrawn += engine.BindingsOf(*v).size();
+        }
         const size_t requests = line.simulator.Requests().size();
         int busyTicks = 0;
         for (int i = 0; i < 30; ++i) {
             QTest::qWait(50);
-            if (engine.LastTickVisits() != 0) ++busyTicks;
+            if (engine.LastTickVisits() > redrawn) ++busyTicks;
         }
         QVERIFY(line.simulator.Requests().size() > requests + 5); // the poll went on meanwhile
         QCOMPARE(busyTicks, 0);

@@ -64,9 +64,9 @@ TEST(StatusRules, TextsCarryThePortAndTheFailureCount) {
     EXPECT_EQ(update.Text, "Old version (COM3)");
     EXPECT_TRUE(update.SetHint);
     EXPECT_EQ(update.Hint, "Firmware 4.0J is available");
-    // Others write these texts; the panel leaves them alone.
-    EXPECT_FALSE(StatusLabelText(slConnected, f).SetText);
-    EXPECT_FALSE(StatusLabelText(slLocked, f).SetHint);
+    EXPECT_EQ(StatusLabelText(slConnected, f).Text, "Device connected (COM3)");
+    EXPECT_FALSE(StatusLabelText(slLocked, f).SetText);
+    EXPECT_EQ(StatusLabelText(slLocked, f).Hint, "Device locked (COM3) - Double-click to unlock");
 }
 
 TEST(StatusRules, LabelTableHoldsTheLooksAndTargets) {

@@ -169,6 +169,30 @@ private slots:
         QCOMPARE(panel->WidgetWrites(), writes);
     }
 
+    // One rule names the port of a connected or locked device, from the first showing on and
+    // after every language change alike.
+    void connectedAndLockedNameTheirPortInEveryLanguage() {
+        auto panel = NewStatusPanel();
+        TStatusFlags connected;
+        connected.DeviceCompatible = true;
+        connected.PortNumber = 2;
+        TStatusFlags locked = connected;
+        locked.DeviceLocked = true;
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        for (const char* language : {"en", "it", "en"}) {
+            SetTranslationLanguage(language);
+            panel->RetranslateUI();
+            flags = connected;
+            panel->ShowStatusLabel();
+            QCOMPARE(panel->StatusLabelCaption(), QString::fromStdString(Translate("Device connected") + " (COM2)"));
+            flags = locked;
+            panel->ShowStatusLabel();
+            QCOMPARE(panel->StatusLabelHint(), QString::fromStdString(Translate("Device locked") + " (COM2) - " +
+                                                                      Translate("Double-click to unlock")));
+        }
+        QCOMPARE(panel->StatusLabelCaption(), QString("Device locked"));
+    }
+
     void labelClicksRunTheControllersActions() {
         auto panel = NewStatusPanel();
         flags.OffLineMode = true;
