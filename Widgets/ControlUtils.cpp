@@ -138,17 +138,21 @@ void EnableControls(QWidget* control, bool enable, bool enableChildren, const QS
     if (!control) return;
     QLabel* overlay = ControlOverlay(control);
     if (control->isEnabled() == enable) {
-        if (overlay) {
+        if (overlay && enable) {
+            RemoveOverlay(control); // left by a direct enabling
+        } else if (overlay) {
             overlay->setToolTip(disabledHint);
             overlay->setVisible(control->isVisible());
         }
         return;
     }
     control->setEnabled(enable);
-    if (!enableChildren) {
-        if (enable) {
-            RemoveOverlay(control);
-        } else if (overlay) {
+    // The overlay lies above the control and takes its clicks: an enabled control keeps none,
+    // however it was enabled.
+    if (enable) {
+        RemoveOverlay(control);
+    } else if (!enableChildren) {
+        if (overlay) {
             overlay->setToolTip(disabledHint);
             overlay->setVisible(control->isVisible());
         } else if (control->parentWidget()) {
