@@ -3,13 +3,15 @@
 // controller's commands, the gas and reducer temperature feature buttons open the corrections
 // page on their tabs, the readings column takes the edition's look and scrolls one line a wheel
 // notch, the diagnostic action settings dialog takes the palette's colour for the edition's
-// system window colour, and the settings' long descriptions become their controls' hints.
+// system window colour, the auto-setup and strategies pages' texts follow each change of
+// language, and the settings' long descriptions become their controls' hints.
 #include <QtTest>
 
 #include <QAction>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,6 +40,7 @@
 #include "Program.h"
 #include "QTestMain.h"
 #include "SimulatedProgram.h"
+#include "Services/Translation.h"
 #include "Teskapp/ExtraHints.h"
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/FeaturesPanel.h"
@@ -303,6 +306,38 @@ private slots:
         QCOMPARE(actions, window);
         QCOMPARE(panel, window);
         QVERIFY2(dark < 0.2, qPrintable(QString("%1 of the dialog is dark").arg(dark)));
+    }
+
+    // Texts the pages set while they were built follow each later change of language.
+    void theAutoSetupAndStrategiesTextsFollowTheLanguage() {
+        TProgram program({});
+        StartOffLine(program);
+        const char* const texts[] = {
+            "Auto-Verification",
+            "The system automatically adjusts the dose of gas on the basis of data from idling. If there is no possibility of "
+            "switching fuels sequentially select option 'Switch all cylinders at the same time'.",
+            "RPM >", "Switching to PETROL with automatic return to GAS when:"};
+        const auto shown = [&program] {
+            QStringList all;
+            for (const char* page : {"PageAutoSetup_PnlPage", "PageConfigStrategies_PnlPage"}) {
+                QWidget* panel = program.Window().findChild<QWidget*>(page);
+                if (!panel) continue;
+                for (QLabel* label : panel->findChildren<QLabel*>()) all << label->text();
+                for (QGroupBox* group : panel->findChildren<QGroupBox*>()) all << group->title();
+            }
+            return all;
+        };
+        for (const char* language : {"ActLanguageItalian", "ActLanguageGreek", "ActLanguageEnglish"}) {
+            program.Controller().Execute(language);
+            const QStringList now = shown();
+            QVERIFY(!now.isEmpty());
+            for (const char* text : texts) {
+                const QString translated = QString::fromStdString(Translate(text));
+                QVERIFY2(now.contains(translated), qPrintable(QString("%1: %2").arg(language, translated)));
+                if (std::string(language) != "ActLanguageEnglish")
+                    QVERIFY2(translated != text && !now.contains(text), qPrintable(QString("%1: %2").arg(language, text)));
+            }
+        }
     }
 
     void theWheelOverTheReadingsScrollsThemOneLine() {
