@@ -214,20 +214,22 @@ void TPageAutoSetup::BuildControls() {
 
     FGrBInfo = Named(new QGroupBox(Tr("Info"), PnlPage()), "GrBInfo");
     auto* info = new QVBoxLayout(FGrBInfo);
-    const std::pair<const char*, const char*> infos[] = {
-        {"Auto-Config", "The system automatically checks and adjusts the parameters of the gas controller (connection of RPM, "
-                        "ignition and injection system type, the number of cylinders etc.)"},
-        {"Auto-Calibration", "The system automatically adjusts the dose of gas on the basis of data from idling. If there is no "
-                             "possibility of switching fuels sequentially select option 'Switch all cylinders at the same time'."},
-        {"Auto-Verification",
-         "The system automatically tests to see and adjusts settings of Auto-configuration and Auto-Calibration during use of "
-         "the car in traffic conditions. Auto-verification process is an integral part of the Auto-Setup and ensures optimal "
-         "gas system settings."}};
+    // Each text marked where it stands, so that the catalogues are sure to carry it.
+    const std::pair<QString, QString> infos[] = {
+        {Tr("Auto-Config"), Tr("The system automatically checks and adjusts the parameters of the gas controller (connection of "
+                               "RPM, ignition and injection system type, the number of cylinders etc.)")},
+        {Tr("Auto-Calibration"),
+         Tr("The system automatically adjusts the dose of gas on the basis of data from idling. If there is no possibility of "
+            "switching fuels sequentially select option 'Switch all cylinders at the same time'.")},
+        {Tr("Auto-Verification"),
+         Tr("The system automatically tests to see and adjusts settings of Auto-configuration and Auto-Calibration during use of "
+            "the car in traffic conditions. Auto-verification process is an integral part of the Auto-Setup and ensures "
+            "optimal gas system settings.")}};
     for (const auto& [head, text] : infos) {
-        auto* h = new QLabel(Tr(head), FGrBInfo);
+        auto* h = new QLabel(head, FGrBInfo);
         h->setFont(bold);
         info->addWidget(h);
-        auto* t = new QLabel(Tr(text), FGrBInfo);
+        auto* t = new QLabel(text, FGrBInfo);
         t->setWordWrap(true);
         info->addWidget(t);
     }

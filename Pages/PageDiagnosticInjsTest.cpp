@@ -387,6 +387,12 @@ void TPageDiagnosticInjsTest::StartStopTest(bool fromButton) {
         FTaskbar->SetPaused(false);
         if (!cancel) return;
     }
+    if (!running && InjectorTestSelection(UserReadInt(tesk.UIState(), "ConfigCylindersCount"),
+                                          tesk.GasInjsTestSelectedCylindersMask) == 0) {
+        // A test of no injector would end with a verdict on injectors that never ran.
+        FNoneSelected = true;
+        return common.PlayBeep(TMsgDlgType::mtWarning);
+    }
     {
         TTimersGuard timers(*FLogic, "BtnStartStopTest");
         TCursor cursor;
@@ -408,6 +414,8 @@ void TPageDiagnosticInjsTest::StartStopTest(bool fromButton) {
             tesk.GetGasInjEffTestReadings();
             FBannerTick = Now();
             FTiming.Started(Now(), UserReadDouble(tesk.UIState(), "RealPcol"));
+            FTestedMask = tesk.GasInjsTestSelectedCylindersMask;
+            FNoneSelected = false;
         }
     }
     FBlinkTick = Now();
@@ -488,7 +496,9 @@ void TPageDiagnosticInjsTest::CyclicChart(const TTestState& s) {
 }
 
 void TPageDiagnosticInjsTest::CyclicEvaluation(const TTestState& s) {
-    FEvaluation = EvaluateInjectorTest(s.Finished, s.Cylinders, s.Counts);
+    // While it runs the controller reports the test's own selection; a later click is no part of it.
+    if (s.Running) FTestedMask = static_cast<uint8_t>(s.Mask);
+    FEvaluation = EvaluateInjectorTest(s.Finished, s.Cylinders, FTestedMask.value_or(static_cast<uint8_t>(s.Mask)), s.Counts);
     if (!s.Finished || InjectorTestActiveCount(s.Cylinders) == 0) return;
     FCalculated = FEvaluation.Corrections;
     if (!FEvaluation.ShowCorrections) return;
@@ -506,10 +516,14 @@ void TPageDiagnosticInjsTest::CyclicStatus(const TTestState& s) {
         // The stop goes out once; the controller gets its time to end the test before the
         // next look, without waiting inside the tick.
         if (FTiming.Check(now, s.Pcol)) StartStopTest(false);
-        if (FTiming.Timed()) FLblElapsed->setText(Q(InjectorTestElapsedText(now - FTiming.StartMs())));
+        if (FTiming.Timed()) {
+            FElapsedMs = now - FTiming.StartMs();
+            FLblElapsed->setText(Q(InjectorTestElapsedText(*FElapsedMs)));
+        }
     }
+    if (FNoneSelected && InjectorTestSelection(s.Cylinders, static_cast<uint8_t>(s.Mask)) != 0) FNoneSelected = false;
     const TInjectorTestStatus st = InjectorTestStatus({s.Compatible, s.Running, s.Finished, FTiming.PcolAborted(), s.Tred,
-                                                       FEvaluation.Verdict});
+                                                       FEvaluation.Verdict, FNoneSelected});
     FPnlStatusStrip->setVisible(st.Strip);
     FLblInfo->setText(Q(st.Message));
     QPalette pal = FLblInfo->palette();
@@ -524,6 +538,11 @@ void TPageDiagnosticInjsTest::CyclicStatus(const TTestState& s) {
 }
 
 // ---- IBaseView
+
+void TPageDiagnosticInjsTest::RetranslateUI() {
+    // The label carries a time after the words: the translator cannot know it, so it is made again.
+    FLblElapsed->setText(Q(FElapsedMs ? InjectorTestElapsedText(*FElapsedMs) : _("Elapsed time:")));
+}
 
 void TPageDiagnosticInjsTest::UpdateControlSize(QWidget* control) {
     for (size_t i = 0; i < FStIStatus.size(); ++i)

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -52,7 +53,7 @@ public:
     void UpdateControlColors() override {}
     using TBasePage::UpdateControlSize;
     void UpdateControlSize(QWidget* control) override;
-    void RetranslateUI() override {}
+    void RetranslateUI() override;
     void SetThreadOptions(bool) override {}
     void UpdateCyclicValues() override;
     bool SettingsAction(TSettingsButton button, bool perform) override;
@@ -89,6 +90,12 @@ private:
     TInjectorTestTiming FTiming;
     TInjectorTestEvaluation FEvaluation;
     TInjectorCorrections FCalculated{};
+    // The injectors of the test the page launched or saw running; unknown: the controller's mask.
+    std::optional<uint8_t> FTestedMask;
+    // A start was refused for want of a selection: the strip says so until one is made.
+    bool FNoneSelected = false;
+    // The elapsed time the label shows, redone in a new language; none before the first test.
+    std::optional<int64_t> FElapsedMs;
     int64_t FBlinkTick = 0;
     bool FBlinkPhase = false;
     int64_t FBannerTick = 0;

@@ -104,13 +104,10 @@ void TSettingsDialog::UpdateControlColors() {
     const TCustom* custom = FLogic.Custom();
     if (custom == nullptr) return;
     const auto paint = [](const std::vector<QWidget*>& widgets, TColor color) {
-        // A colour that names the system's or the style's colour is no RGB value: it would paint
-        // near black. Such a panel takes the palette's window colour.
-        const QColor fill = color & 0xFF000000u ? QApplication::palette().color(QPalette::Window) : ToQColor(color);
         for (QWidget* w : widgets) {
             w->setAutoFillBackground(true);
             QPalette pal = w->palette();
-            pal.setColor(QPalette::Window, fill);
+            pal.setColor(QPalette::Window, ToQColor(color));
             w->setPalette(pal);
         }
     };

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QHeaderView>
@@ -39,7 +40,10 @@ void RemoveOverlay(QWidget* control) {
 }
 } // namespace
 
-QColor ToQColor(TColor color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
+QColor ToQColor(TColor color) {
+    if (!IsRgbColor(color)) return QGuiApplication::palette().color(QPalette::Window);
+    return QColor(RedOf(color), GreenOf(color), BlueOf(color));
+}
 
 TColor FromQColor(const QColor& color) {
     return RgbColor(static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()),
@@ -134,7 +138,9 @@ void EnableControls(QWidget* control, bool enable, bool enableChildren, const QS
     if (!control) return;
     QLabel* overlay = ControlOverlay(control);
     if (control->isEnabled() == enable) {
-        if (overlay) {
+        if (overlay && enable) {
+            RemoveOverlay(control); // left by a direct enabling
+        } else if (overlay) {
             overlay->setToolTip(disabledHint);
             overlay->setVisible(control->isVisible());
         }

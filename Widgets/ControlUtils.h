@@ -19,6 +19,8 @@ class QWidget;
 
 namespace tesk {
 
+// Every colour the program keeps, an edition's too: a system or default colour value resolves to
+// the palette's window colour, so a panel painted with it never turns black.
 QColor ToQColor(TColor color);
 TColor FromQColor(const QColor& color);
 

@@ -41,16 +41,27 @@ double InjectorBarHeight(int count, bool underTest) {
     return 1000.0 / count;
 }
 
-TInjectorTestEvaluation EvaluateInjectorTest(bool finished, int cylinders, const TInjectorCounts& counts) {
+uint8_t InjectorTestSelection(int cylinders, uint8_t selectedMask) {
+    return static_cast<uint8_t>(selectedMask & InjectorTestAllActiveMask(cylinders));
+}
+
+TInjectorTestEvaluation EvaluateInjectorTest(bool finished, int cylinders, uint8_t selectedMask, const TInjectorCounts& counts) {
     TInjectorTestEvaluation e;
-    const int n = InjectorTestActiveCount(cylinders);
-    // Without active injectors there is nothing to judge.
-    if (!finished || n == 0) return e;
+    const uint8_t tested = InjectorTestSelection(cylinders, selectedMask);
+    // Without a tested injector there is nothing to judge.
+    if (!finished || tested == 0) return e;
+    const auto wasTested = [tested](int i) { return ((tested >> i) & 1) != 0; };
     double sum = 0;
-    for (int i = 0; i < n; ++i) sum += counts[static_cast<size_t>(i)];
+    int n = 0;
+    for (int i = 0; i < kInjectorTestInjectors; ++i)
+        if (wasTested(i)) {
+            sum += counts[static_cast<size_t>(i)];
+            ++n;
+        }
     e.Mean = sum / n;
     double best = static_cast<double>((int64_t{1} << 40) - 1);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < kInjectorTestInjectors; ++i) {
+        if (!wasTested(i)) continue;
         const double distance = std::fabs(counts[static_cast<size_t>(i)] - e.Mean);
         if (distance < best) {
             best = distance;
@@ -60,7 +71,8 @@ TInjectorTestEvaluation EvaluateInjectorTest(bool finished, int cylinders, const
     const int reference = counts[static_cast<size_t>(e.Reference)];
     bool allNoCount = true;
     int worst = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < kInjectorTestInjectors; ++i) {
+        if (!wasTested(i)) continue;
         const size_t k = static_cast<size_t>(i);
         double c = 0;
         if (reference != 0) c = std::clamp((counts[k] - reference) / static_cast<double>(reference) * 100.0, -100.0, 100.0);
@@ -86,27 +98,30 @@ int CopiedInjectorCorrection(int deviceCorrection, double calculated) {
 
 TInjectorTestStatus InjectorTestStatus(const TInjectorTestStatusInputs& in) {
     TInjectorTestStatus s;
-    const auto show = [&s](const char* text, bool red) {
+    const auto show = [&s](std::string text, bool red) {
         s.Strip = true;
-        s.Message = _(text);
+        s.Message = std::move(text);
         s.Red = red;
     };
     if (in.Compatible && in.Running) {
         s.Strip = true;
         s.InProgress = true;
+    } else if (in.Compatible && in.NoneSelected) {
+        show(_("Select the injectors to be tested"), true);
+        if (in.Tred < 50) s.ButtonEnabled = false;
     } else if (!in.Compatible || !in.Finished) {
         if (in.Compatible && in.PcolAborted) {
-            show("Gas injectors test is stopped - significant change of load!", true);
+            show(_("Gas injectors test is stopped - significant change of load!"), true);
         } else if (in.Compatible && in.Tred < 50) {
-            show("Reducer temperature too low (<50C.deg)", true);
+            show(_("Reducer temperature too low (<50C.deg)"), true);
             s.ButtonEnabled = false;
         }
     } else {
         switch (in.Verdict) {
-        case 1: show("Gas injectors in norm", false); break;
-        case 2: show("Gas injectors require corrections", false); break;
-        case 3: show("Gas injectors needs to be replaced", true); break;
-        case 4: show("Check if gas valve is working properly", true); break;
+        case 1: show(_("Gas injectors in norm"), false); break;
+        case 2: show(_("Gas injectors require corrections"), false); break;
+        case 3: show(_("Gas injectors needs to be replaced"), true); break;
+        case 4: show(_("Check if gas valve is working properly"), true); break;
         default: break;
         }
     }

@@ -48,8 +48,12 @@ struct TInjectorTestEvaluation {
     TInjectorCorrections Corrections{};
     std::array<int, kInjectorTestInjectors> Classes{};
 };
-// Only a finished test is evaluated; the mean is over the active injectors (none: no verdict).
-TInjectorTestEvaluation EvaluateInjectorTest(bool finished, int cylinders, const TInjectorCounts& counts);
+// Only a finished test is evaluated, and only the injectors it ran: the active ones selected in
+// the mask. The mean and the reference are taken among those; the others keep no correction and
+// no class. Nothing selected: no verdict.
+TInjectorTestEvaluation EvaluateInjectorTest(bool finished, int cylinders, uint8_t selectedMask, const TInjectorCounts& counts);
+// The active injectors selected in the mask: a test with none of them is not started.
+uint8_t InjectorTestSelection(int cylinders, uint8_t selectedMask);
 
 // The device correction after "Copy corrections to device", within -20..20.
 int CopiedInjectorCorrection(int deviceCorrection, double calculated);
@@ -61,6 +65,7 @@ struct TInjectorTestStatusInputs {
     bool PcolAborted = false;
     double Tred = 0;
     int Verdict = 0;
+    bool NoneSelected = false; // a start was refused: no injector selected
 };
 struct TInjectorTestStatus {
     bool Strip = false;        // the status strip shows

@@ -152,8 +152,9 @@ void TFormMainTeskKova::CreateRibbon() {
             mine->setChecked(theirs->isChecked());
             mine->setEnabled(theirs->isEnabled());
         }
-        // The window views follow the stored view, or the connected controller's.
-        if (QAction* select = Action("ActMenuViewSelect")) select->trigger();
+        // The window views follow the stored view, or the connected controller's. Not through the
+        // menu item's command: a triggered item closes the menu, here while it is being shown.
+        if (FController) FController->UpdateViewMenuActions(FController->StoredWindowView());
         SyncViewMenuItems();
     });
     for (const TMenuSwitch& sw : MenuSwitches) {

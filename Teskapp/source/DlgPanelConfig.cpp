@@ -15,7 +15,6 @@
 #include "Widgets/QtText.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -39,11 +38,6 @@
 namespace tesk {
 
 namespace {
-
-// The edition's colours may name the style's or the system's colour instead of a colour.
-QColor EditionColor(uint32_t color) {
-    return color & 0xFF000000u ? QApplication::palette().color(QPalette::Window) : ToQColor(color);
-}
 
 enum Kind { kCaption, kTrackBar, kCheckBox, kVisible, kBrush, kItemIndex };
 
@@ -958,7 +952,7 @@ void TDlgPanelConfig::ShowTestButton(const char* button, const char* flag) {
 
 void TDlgPanelConfig::ShowModeFrames() {
     const bool bright = BrightModeActive(FCore.Value("RealLightLevelSensor"), FCore.Value("PanelDarkAtdValue"));
-    const QColor window = EditionColor(FCustom ? FCustom->CustomWindowColor() : kColorSystemWindow);
+    const QColor window = ToQColor(FCustom ? FCustom->CustomWindowColor() : kColorSystemWindow);
     const QColor active = ToQColor(kActiveModeFrame);
     for (const auto& [name, color] : {std::pair{"PnlBrightScaleMode", bright ? window : active},
                                       std::pair{"PnlDarkScaleMode", bright ? active : window}}) {
@@ -1018,7 +1012,7 @@ void TDlgPanelConfig::CenterButtons() {
 
 void TDlgPanelConfig::UpdateControlColors() {
     if (!FCustom) return;
-    const QColor color = EditionColor(FCustom->CustomDialogColor());
+    const QColor color = ToQColor(FCustom->CustomDialogColor());
     for (const char* name : {"PnlButtons", "PnlDialog", "PnlBrightScale", "PnlDarkScale"}) {
         auto* w = Control<QWidget>(name);
         QPalette pal = w->palette();

@@ -2,13 +2,17 @@
 // chosen from the application menu bring up their tabs, the adapter-only program hides the
 // controller's commands, the gas and reducer temperature feature buttons open the corrections
 // page on their tabs, the readings column takes the edition's look and scrolls one line a wheel
-// notch, and the settings' long descriptions become their controls' hints.
+// notch, the diagnostic action settings dialog takes the palette's colour for the edition's
+// system window colour, the auto-setup and strategies pages' texts follow each change of
+// language, and the settings' long descriptions become their controls' hints.
 #include <QtTest>
 
 #include <QAction>
 #include <QApplication>
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -16,6 +20,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <filesystem>
@@ -31,11 +36,13 @@
 #include "Model/Variables.h"
 #include "Application/ui/QtController.h"
 #include "MainWindow.h"
+#include "Pages/DlgDiagnosticSettings.h"
 #include "Pages/PageMap.h"
 #include "Program.h"
 #include "QTestMain.h"
 #include "SimulatedProgram.h"
 #include "Splash.h"
+#include "Services/Translation.h"
 #include "Teskapp/ExtraHints.h"
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/FeaturesPanel.h"
@@ -283,6 +290,69 @@ private slots:
         // The dialogs' colour is the dialog styler's end colour, no longer the "take the styler's" value.
         QCOMPARE(program.Custom().CustomDialogColor(), silver.ColorTo);
         QVERIFY(SaveWidgetShot(*program.Window().ReadingsColumn(), "readings-column-edition-look"));
+    }
+
+    // The edition's window colour is the system's: the action list takes the palette's window
+    // colour, and the dialog is no dark picture.
+    void theDiagnosticActionSettingsDialogTakesThePalettesWindowColour() {
+        TProgram program({});
+        StartOffLine(program);
+        QCOMPARE(program.Custom().CustomWindowColor(), kColorSystemWindow);
+        QColor actions, panel;
+        double dark = 1;
+        QTimer::singleShot(0, [&] {
+            (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            auto* dialog = qobject_cast<TDlgDiagnosticSettings*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            QTest::qWait(100);
+            actions = WindowColour(dialog->ScrollBox()->viewport());
+            panel = WindowColour(dialog->findChild<QWidget*>("PnlActions"));
+            const QImage shot = dialog->grab().toImage();
+            int darkPixels = 0;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    if (qGray(shot.pixel(x, y)) < 60) ++darkPixels;
+            dark = darkPixels / (shot.width() / 2.0 * shot.height() / 2.0);
+            SaveWidgetShot(*dialog, "DlgDiagnosticSettings_edition");
+            dialog->reject();
+        });
+        program.Controller().ShowDiagnosticSettingsDialog();
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        QCOMPARE(actions, window);
+        QCOMPARE(panel, window);
+        QVERIFY2(dark < 0.2, qPrintable(QString("%1 of the dialog is dark").arg(dark)));
+    }
+
+    // Texts the pages set while they were built follow each later change of language.
+    void theAutoSetupAndStrategiesTextsFollowTheLanguage() {
+        TProgram program({});
+        StartOffLine(program);
+        const char* const texts[] = {
+            "Auto-Verification",
+            "The system automatically adjusts the dose of gas on the basis of data from idling. If there is no possibility of "
+            "switching fuels sequentially select option 'Switch all cylinders at the same time'.",
+            "RPM >", "Switching to PETROL with automatic return to GAS when:"};
+        const auto shown = [&program] {
+            QStringList all;
+            for (const char* page : {"PageAutoSetup_PnlPage", "PageConfigStrategies_PnlPage"}) {
+                QWidget* panel = program.Window().findChild<QWidget*>(page);
+                if (!panel) continue;
+                for (QLabel* label : panel->findChildren<QLabel*>()) all << label->text();
+                for (QGroupBox* group : panel->findChildren<QGroupBox*>()) all << group->title();
+            }
+            return all;
+        };
+        for (const char* language : {"ActLanguageItalian", "ActLanguageGreek", "ActLanguageEnglish"}) {
+            program.Controller().Execute(language);
+            const QStringList now = shown();
+            QVERIFY(!now.isEmpty());
+            for (const char* text : texts) {
+                const QString translated = QString::fromStdString(Translate(text));
+                QVERIFY2(now.contains(translated), qPrintable(QString("%1: %2").arg(language, translated)));
+                if (std::string(language) != "ActLanguageEnglish")
+                    QVERIFY2(translated != text && !now.contains(text), qPrintable(QString("%1: %2").arg(language, text)));
+            }
+        }
     }
 
     void theWheelOverTheReadingsScrollsThemOneLine() {

@@ -1,6 +1,7 @@
 // The program's objects wired together, before the window is shown (nothing connects): pages
 // registered with the logic under their names, navigation through the logic, the change
-// notification acted on in the UI thread only, and hidden commands that keep their keys.
+// notification acted on in the UI thread only, hidden commands that keep their keys, and the
+// application menu that stays open when its button opens it.
 #include <QtTest>
 
 #include <QAction>
@@ -485,6 +486,28 @@ private slots:
         program.Controller().MarkDeviceOffline(false, true);
         QVERIFY(!program.Manager().OffLineMode());
         QTRY_VERIFY(!backlight());
+    }
+
+    // The application menu opened from its button stays open, painted over the window, and an
+    // item's click runs its command.
+    void theApplicationMenuOpensAndTakesAClick() {
+        TProgram program({});
+        TFormMainTeskKova& window = program.Window();
+        window.FormStart();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TRibbonApplicationMenu* menu = window.Ribbon()->ApplicationMenu();
+        window.Ribbon()->MenuButton()->click();
+        QVERIFY(menu->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const bool autoSave = program.Controller().Actions().Checked("ActSettingsAutoSave");
+        QToolButton* item = nullptr;
+        for (QToolButton* b : menu->findChildren<QToolButton*>())
+            if (b->defaultAction() == window.Action("ActMainSettingsAutoSave")) item = b;
+        QVERIFY(item && item->isVisible());
+        QTest::mouseClick(item, Qt::LeftButton);
+        QCOMPARE(program.Controller().Actions().Checked("ActSettingsAutoSave"), !autoSave);
+        QTRY_VERIFY(!menu->isVisible());
     }
 
     // The application menu's switches are the window's own commands: a language change reaches

@@ -184,6 +184,15 @@ private slots:
         QVERIFY(!ControlOverlay(group));
         QVERIFY(inner->isEnabled());
         QCOMPARE(form.childAt(QPoint(20, 20)), inner);
+        // Enabled together with its children, or enabled directly before: the click reaches it.
+        EnableControls(button, false, false, "Test in progress");
+        EnableControls(button, true, true, QString());
+        QVERIFY(!ControlOverlay(button));
+        QCOMPARE(form.childAt(QPoint(50, 40)), button);
+        EnableControls(button, false, false, "Test in progress");
+        button->setEnabled(true);
+        EnableControls(button, true, true, QString());
+        QCOMPARE(form.childAt(QPoint(50, 40)), button);
     }
 
     void clonedControlsTakeTheSourcesProperties()

@@ -42,6 +42,7 @@ TEST(InjectorTestRules, ProgressLabelsAndBars) {
 TEST(InjectorTestRules, EvaluationExamples) {
     struct Case {
         int cylinders;
+        uint8_t selected;
         TInjectorCounts counts;
         int verdict;
         bool shown;
@@ -50,17 +51,24 @@ TEST(InjectorTestRules, EvaluationExamples) {
         std::array<int, 4> classes;
     };
     const Case cases[] = {
-        {4, {100, 100, 110, 90}, 2, true, 0, {0, 0, 10, -10}, {1, 1, 2, 2}},
+        {4, 0xFF, {100, 100, 110, 90}, 2, true, 0, {0, 0, 10, -10}, {1, 1, 2, 2}},
         // Equal distances: the lower index; 200 % is cut to 100.
-        {2, {100, 300}, 3, true, 0, {0, 100, 0, 0}, {1, 3, 0, 0}},
-        {4, {350, 350, 350, 350, 0, 0, 0, 0}, 4, false, 0, {0, 0, 0, 0}, {1, 1, 1, 1}},
+        {2, 0xFF, {100, 300}, 3, true, 0, {0, 100, 0, 0}, {1, 3, 0, 0}},
+        {4, 0xFF, {350, 350, 350, 350, 0, 0, 0, 0}, 4, false, 0, {0, 0, 0, 0}, {1, 1, 1, 1}},
         // Counts past the eighth cylinder are never looked at.
-        {12, {100, 100, 100, 100, 100, 100, 100, 104}, 1, true, 0, {0, 0, 0, 0}, {1, 1, 1, 1}},
-        {3, {0, 0, 0}, 1, true, 0, {0, 0, 0, 0}, {1, 1, 1, 0}},
+        {12, 0xFF, {100, 100, 100, 100, 100, 100, 100, 104}, 1, true, 0, {0, 0, 0, 0}, {1, 1, 1, 1}},
+        {3, 0xFF, {0, 0, 0}, 1, true, 0, {0, 0, 0, 0}, {1, 1, 1, 0}},
+        // Injector 2 was not run: it is neither judged nor corrected, nor part of the mean.
+        {4, 0b1101, {100, 0, 110, 90}, 2, true, 0, {0, 0, 10, -10}, {1, 0, 2, 2}},
+        {4, 0b1100, {0, 0, 100, 300}, 3, true, 2, {0, 0, 0, 100}, {0, 0, 1, 3}},
+        // Every tested injector without a count: the valve, whatever the untested ones read.
+        {4, 0b0101, {350, 0, 350, 0}, 4, false, 0, {0, 0, 0, 0}, {1, 0, 1, 0}},
+        // Selected cylinders that the engine does not have are not tested.
+        {2, 0b0110, {100, 100, 0, 0}, 1, true, 1, {0, 0, 0, 0}, {0, 1, 0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.cylinders);
-        const auto e = EvaluateInjectorTest(true, c.cylinders, c.counts);
+        SCOPED_TRACE(testing::Message() << c.cylinders << " cylinders, mask " << int(c.selected));
+        const auto e = EvaluateInjectorTest(true, c.cylinders, c.selected, c.counts);
         EXPECT_EQ(e.Verdict, c.verdict);
         EXPECT_EQ(e.ShowCorrections, c.shown);
         EXPECT_EQ(e.Reference, c.reference);
@@ -69,11 +77,15 @@ TEST(InjectorTestRules, EvaluationExamples) {
             EXPECT_EQ(e.Classes[i], c.classes[i]) << i;
         }
     }
-    EXPECT_DOUBLE_EQ(EvaluateInjectorTest(true, 4, {100, 100, 110, 90}).Mean, 100.0);
-    EXPECT_DOUBLE_EQ(EvaluateInjectorTest(true, 12, {100, 100, 100, 100, 100, 100, 100, 108}).Mean, 101.0);
-    // No active injector, or no finished test: no verdict.
-    EXPECT_EQ(EvaluateInjectorTest(true, 0, {100, 100}).Verdict, 0);
-    EXPECT_EQ(EvaluateInjectorTest(false, 4, {100, 100, 110, 90}).Verdict, 0);
+    EXPECT_DOUBLE_EQ(EvaluateInjectorTest(true, 4, 0xFF, {100, 100, 110, 90}).Mean, 100.0);
+    EXPECT_DOUBLE_EQ(EvaluateInjectorTest(true, 12, 0xFF, {100, 100, 100, 100, 100, 100, 100, 108}).Mean, 101.0);
+    EXPECT_DOUBLE_EQ(EvaluateInjectorTest(true, 4, 0b1101, {100, 0, 110, 90}).Mean, 100.0);
+    // No active injector, none selected, or no finished test: no verdict.
+    EXPECT_EQ(EvaluateInjectorTest(true, 0, 0xFF, {100, 100}).Verdict, 0);
+    EXPECT_EQ(EvaluateInjectorTest(true, 4, 0, {100, 100, 110, 90}).Verdict, 0);
+    EXPECT_EQ(EvaluateInjectorTest(true, 4, 0xF0, {100, 100, 110, 90}).Verdict, 0);
+    EXPECT_EQ(EvaluateInjectorTest(false, 4, 0xFF, {100, 100, 110, 90}).Verdict, 0);
+    EXPECT_EQ(InjectorTestSelection(4, 0xF5), 0x05);
 }
 
 TEST(InjectorTestRules, CopiedCorrectionRoundsHalvesToEvenAndStaysInRange) {
@@ -101,6 +113,9 @@ TEST(InjectorTestRules, Status) {
         {{true, false, true, false, 20, 3}, S{true, "Gas injectors needs to be replaced", true, false, true}},
         {{true, false, true, false, 20, 4}, S{true, "Check if gas valve is working properly", true, false, true}},
         {{true, false, true, false, 20, 0}, S{}},
+        // A start refused for want of a selection says why, over an older verdict too.
+        {{true, false, true, false, 80, 1, true}, S{true, "Select the injectors to be tested", true, false, true}},
+        {{true, false, false, false, 20, 0, true}, S{true, "Select the injectors to be tested", true, false, false}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(InjectorTestStatus(cases[i].in), cases[i].out) << i;
 }
