@@ -14,6 +14,7 @@
 #include "Widgets/Indicators.h"
 #include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
+#include "Widgets/ResizeHelper.h"
 #include "Widgets/XYPlot.h"
 #include "ui/QtBoundControl.h"
 
@@ -524,6 +525,12 @@ void TPageDiagnosticInjsTest::CyclicStatus(const TTestState& s) {
 }
 
 // ---- IBaseView
+
+void TPageDiagnosticInjsTest::PrepareControls(TResizeHelper* helper) {
+    if (helper == nullptr) return;
+    for (TRoundIndicator* st : FStIStatus) helper->AddIgnoredControl(st, true, false);
+    for (QSpinBox* up : FUpDCorr) helper->AddIgnoredControl(up, true, false);
+}
 
 void TPageDiagnosticInjsTest::UpdateControlSize(QWidget* control) {
     for (size_t i = 0; i < FStIStatus.size(); ++i)

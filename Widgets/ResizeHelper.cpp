@@ -80,6 +80,7 @@ void TResizeHelper::SetControlInfo(QWidget* control) {
         s.Bounds = {g.x(), g.y(), g.width(), g.height()};
         s.Limits = LimitsOf(control);
         s.FontHeight = QFontInfo(control->font()).pixelSize();
+        s.FontPoints = control->font().pixelSize() > 0 ? 0 : control->font().pointSizeF();
         s.IsTarget = control == FTarget;
         FInfos[it->second].AppliedLimits = s.Limits;
         FInfos[it->second].AppliedFontHeight = s.FontHeight;
@@ -164,14 +165,14 @@ TResizeStep TResizeHelper::ApplyBounds(TResizeInfo& info) {
 void TResizeHelper::ApplyFont(TResizeInfo& info, const TResizeStep& step) {
     QWidget* w = info.Control;
     if (step.Font) {
-        // A font's height is its pixel size here; the rest of the font (bold, family) stays.
-        const int pixels = step.FontHeight < 0 ? -step.FontHeight : step.FontHeight;
-        if (w->font().pixelSize() != pixels) {
-            QFont font = w->font();
-            font.setPixelSize(pixels);
-            w->setFont(font);
-        }
-        info.AppliedFontHeight = pixels;
+        // Only the size changes, in the unit the font was given in; the rest (bold, family) stays.
+        QFont font = w->font();
+        if (step.FontPoints > 0)
+            font.setPointSizeF(step.FontPoints);
+        else
+            font.setPixelSize(step.FontHeight < 0 ? -step.FontHeight : step.FontHeight);
+        if (font.pixelSize() != w->font().pixelSize() || font.pointSizeF() != w->font().pointSizeF()) w->setFont(font);
+        info.AppliedFontHeight = QFontInfo(w->font()).pixelSize();
         // A control that sizes itself to its contents does so at its new font.
         if (info.Snapshot.AutoSize) w->adjustSize();
         emit UpdateControlFont(w, step.FontHeight);

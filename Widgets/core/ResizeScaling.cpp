@@ -50,6 +50,9 @@ TResizeStep PlanResize(const TResizeSnapshot& snapshot, const TResizePermissions
     if (sizePermitted && snapshot.FontHeight != 0 && current.FontHeight == current.AppliedFontHeight) {
         step.Font = true;
         step.FontHeight = ScaleFontHeight(snapshot.FontHeight, scales.font);
+        // Scaled as it is given: a point size made a whole pixel height would change the print
+        // even where the scale is 1. The smallest is a pixel's worth (3/4 point).
+        if (snapshot.FontPoints > 0) step.FontPoints = std::max(snapshot.FontPoints * scales.font, 0.75);
     }
     // The limits a layout sizes a control by grow in step with its font (a square stays square;
     // the layout shares out the rest of the room); a control placed here follows its bounds'

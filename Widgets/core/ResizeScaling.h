@@ -49,6 +49,7 @@ struct TResizeSnapshot {
     TResizeBounds Bounds;
     TResizeLimits Limits;
     int FontHeight = 0;    // 0: the control has no font of its own to scale
+    double FontPoints = 0; // a font sized in points: its size (its pixel height rounds it)
     bool AutoSize = false; // sizes itself (or fills its parent): moved, never sized
     bool LaidOut = false;  // its parent's layout places and sizes it: only its font and limits follow
     bool IsTarget = false;
@@ -67,6 +68,7 @@ struct TResizeStep {
     TResizeBounds Bounds;  // the others are the control's current ones
     bool Font = false;
     int FontHeight = 0;
+    double FontPoints = 0; // for a font sized in points: its new size, never 0
     bool Limits = false;
     TResizeLimits NewLimits;
 };

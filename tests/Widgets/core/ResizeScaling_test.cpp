@@ -97,6 +97,17 @@ TEST(ResizeScaling, NoFontNoLimitsAndFixedSizesScaled) {
     EXPECT_EQ(step.NewLimits, (TResizeLimits{10, 15, 10, 15}));
 }
 
+TEST(ResizeScaling, AFontInPointsScalesInPointsAndNeverToNothing) {
+    TResizeSnapshot snap;
+    snap.LaidOut = true;
+    snap.FontHeight = 11; // 8 points at 96 dpi, rounded
+    snap.FontPoints = 8;
+    const TResizeCurrent now{{}, {}, 11, {}, 11};
+    EXPECT_DOUBLE_EQ(PlanResize(snap, nullptr, ResizeScales(800, 400, 800, 400), now).FontPoints, 8.0);
+    EXPECT_DOUBLE_EQ(PlanResize(snap, nullptr, ResizeScales(800, 400, 1000, 600), now).FontPoints, 10.0);
+    EXPECT_DOUBLE_EQ(PlanResize(snap, nullptr, ResizeScales(800, 400, 8, 4), now).FontPoints, 0.75);
+}
+
 TEST(ResizeScaling, LimitsAndFontsItsOwnCodeChangedAreLeftToIt) {
     const TResizeScales s = ResizeScales(800, 400, 1000, 600);
     TResizeSnapshot snap;
