@@ -41,6 +41,12 @@ bool PlacedByParent(const QWidget* w) {
     return PlacesItsChildren(parent);
 }
 
+void SnapshotLayout(QLayout* layout, std::vector<TResizeLayoutSpace>& into) {
+    into.push_back({layout, layout->contentsMargins(), layout->spacing()});
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* inner = layout->itemAt(i)->layout()) SnapshotLayout(inner, into);
+}
+
 TResizeLimits LimitsOf(const QWidget* w) {
     const QSize min = w->minimumSize();
     const QSize max = w->maximumSize();
@@ -72,7 +78,7 @@ void TResizeHelper::SetControlInfo(QWidget* control) {
     if (!control->objectName().startsWith("qt_")) {
         auto [it, added] = FIndex.emplace(control, FInfos.size());
         if (added) {
-            FInfos.push_back(TResizeInfo{control, {}, {}, 0});
+            FInfos.push_back(TResizeInfo{control, {}, {}, 0, {}});
             connect(control, &QObject::destroyed, this, &TResizeHelper::Forget);
         }
         TResizeSnapshot& s = FInfos[it->second].Snapshot;
@@ -83,6 +89,8 @@ void TResizeHelper::SetControlInfo(QWidget* control) {
         s.FontPoints = control->font().pixelSize() > 0 ? 0 : control->font().pointSizeF();
         s.IsTarget = control == FTarget;
         FInfos[it->second].AppliedLimits = s.Limits;
+        FInfos[it->second].Layouts.clear();
+        if (control->layout()) SnapshotLayout(control->layout(), FInfos[it->second].Layouts);
         FInfos[it->second].AppliedFontHeight = s.FontHeight;
         s.LaidOut = !s.IsTarget && PlacedByParent(control);
         // Placed by hand at the size its contents ask for: it sizes itself (a label fitted to its text).
@@ -154,6 +162,19 @@ TResizeStep TResizeHelper::ApplyBounds(TResizeInfo& info) {
         }
         info.AppliedLimits = l;
     }
+    // A layout's own room grows with the fonts of what it holds, or the larger print would not fit
+    // the proportionally larger form.
+    if (step.Font)
+        for (const TResizeLayoutSpace& space : info.Layouts) {
+            if (!space.Layout) continue;
+            const QMargins& m = space.Margins;
+            const double f = FScales.font;
+            const QMargins scaled(ScaleLength(m.left(), f), ScaleLength(m.top(), f), ScaleLength(m.right(), f),
+                                  ScaleLength(m.bottom(), f));
+            if (space.Layout->contentsMargins() != scaled) space.Layout->setContentsMargins(scaled);
+            if (space.Spacing >= 0 && space.Layout->spacing() != ScaleLength(space.Spacing, f))
+                space.Layout->setSpacing(ScaleLength(space.Spacing, f));
+        }
     if (step.Size || step.Location) {
         const QRect bounds(step.Bounds.Left, step.Bounds.Top, step.Bounds.Width, step.Bounds.Height);
         if (bounds != g) w->setGeometry(bounds);

@@ -4,6 +4,7 @@
 // bounds, limits and font recomputed from the snapshot and the target's new size. A control that
 // a layout (or its parent) places is left to it: its font and the size limits the layout takes
 // from it follow the scale, so the layout and the helper never set the same geometry.
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -12,9 +13,17 @@
 
 #include "Widgets/core/ResizeScaling.h"
 
+class QLayout;
 class QWidget;
 
 namespace tesk {
+
+// A layout's margins and spacing as designed: room a layout takes besides its controls.
+struct TResizeLayoutSpace {
+    QPointer<QLayout> Layout;
+    QMargins Margins;
+    int Spacing = -1;
+};
 
 struct TResizeInfo {
     QPointer<QWidget> Control;
@@ -22,6 +31,8 @@ struct TResizeInfo {
     // What the helper gave the control last; other values are its own code's.
     TResizeLimits AppliedLimits;
     int AppliedFontHeight = 0;
+    // The control's layout and the layouts nested in it.
+    std::vector<TResizeLayoutSpace> Layouts;
 };
 
 class TResizeHelper : public QObject {

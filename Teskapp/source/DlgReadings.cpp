@@ -107,6 +107,8 @@ void TDlgReadings::PrepareControls(TResizeHelper* helper) {
     if (helper == nullptr) return;
     for (const auto* column : {&FPnlReadingsTb_, &FPnlReadingsTg_})
         for (QWidget* row : *column) helper->AddIgnoredControl(row, false, false);
+    // The switch's picture has one size: its panel keeps it, centred by the dialog.
+    helper->AddIgnoredControl(FPnlBSwitch, true, false);
 }
 
 TDlgReadings::~TDlgReadings() {

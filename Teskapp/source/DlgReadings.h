@@ -74,7 +74,7 @@ public:
     // ---- IBaseView
     void InitDependencies() override {}
     void CleanDependencies() override {}
-    // The row panels: the dialog lays them out itself.
+    // The row panels: the dialog lays them out itself; the switch's panel keeps its size.
     void PrepareControls(TResizeHelper* helper) override;
     void UpdateControlColors() override;
     void UpdateControlSize() override { UpdateControlSize(nullptr); }

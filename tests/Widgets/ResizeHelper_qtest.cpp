@@ -66,6 +66,8 @@ private slots:
         TForm f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.form));
         const QSize autoSize = f.autoSized->size();
+        f.panel->layout()->setContentsMargins(8, 8, 8, 8);
+        f.panel->layout()->setSpacing(4);
         TResizeHelper helper;
         helper.SetTarget(&f.form);
         helper.AddIgnoredControl(f.kept, true, false);
@@ -96,6 +98,8 @@ private slots:
         QCOMPARE(f.panel->geometry(), QRect(375, 0, 250, 150));
         QCOMPARE(f.laidOut->font().pixelSize(), 14);
         QCOMPARE(f.laidOut->minimumWidth(), 75);
+        QCOMPARE(f.panel->layout()->contentsMargins(), QMargins(10, 10, 10, 10)); // the layout's own room too
+        QCOMPARE(f.panel->layout()->spacing(), 5);
         QTRY_COMPARE(f.laidOut->geometry(), f.panel->layout()->contentsRect());
         QVERIFY(SaveWidgetShot(f.form, "resize-helper-enlarged"));
 

@@ -179,6 +179,7 @@ private slots:
             QCOMPARE(dialog.findChild<QLabel*>("PnlReadingsTbTitle")->font().pixelSize(), 20);
             QCOMPARE(dialog.findChild<QToolButton*>("BtnReadingsClose")->font().pixelSize(), 15);
             QCOMPARE(QFontInfo(row->font()).pixelSize(), rowPixels);
+            QTest::qWait(50); // the layouts' passes at the larger print
             QVERIFY(SaveWidgetShot(dialog, "DlgReadings-enlarged"));
         });
     }
