@@ -9,6 +9,7 @@
 #include "Widgets/ControlUtils.h"
 #include "Widgets/Indicators.h"
 #include "Widgets/ReleaseGates.h"
+#include "Widgets/ResizeHelper.h"
 #include "Widgets/YEdit.h"
 
 #include <QCheckBox>
@@ -597,6 +598,14 @@ void TEngineConfiguration::RetranslateUI() {
         // The same entry stays chosen; the page's picture follows, the variable is not written.
         combo->setCurrentIndex(code.isValid() ? combo->findData(code) : -1);
     }
+}
+
+// The status indicators are centred in their panels by the page, square: moved, never sized.
+void TEngineConfiguration::PrepareControls(TResizeHelper* helper) {
+    QWidget* root = PageRoot(TargetPage());
+    if (!root || !helper) return;
+    for (const auto& [name, reading] : IndicatorReadings())
+        if (auto* indicator = root->findChild<QWidget*>(name)) helper->AddIgnoredControl(indicator, true, false);
 }
 
 void TEngineConfiguration::UpdateCyclicValues() {

@@ -72,6 +72,7 @@ public:
 
     void UpdateGUIToHardware() override;
     void RetranslateUI() override;
+    void PrepareControls(TResizeHelper* helper) override;
     void UpdateCyclicValues() override;
 
     // The readings behind the status indicators: indicator name, variable name.

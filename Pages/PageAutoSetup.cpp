@@ -420,6 +420,8 @@ void TPageAutoSetup::CleanDependencies() {
     FWrapper->CleanDependencies();
 }
 
+void TPageAutoSetup::PrepareControls(TResizeHelper* helper) { FWrapper->PrepareControls(helper); }
+
 void TPageAutoSetup::RetranslateUI() {
     // The refill leaves nothing chosen, and the variable does not change with the language: the
     // chosen injector is chosen again, without its handlers (nothing was chosen by the user).

@@ -42,6 +42,7 @@ public:
 
     void InitDependencies() override;
     void CleanDependencies() override;
+    void PrepareControls(TResizeHelper* helper) override;
     void RetranslateUI() override;
     void UpdateCyclicValues() override;
     void UpdateGUIToHardware() override;

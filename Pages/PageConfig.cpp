@@ -291,6 +291,7 @@ void TPageConfigBase::Wire() {
 
 void TPageConfigBase::InitDependencies() { FWrapper->InitDependencies(); }
 void TPageConfigBase::CleanDependencies() { FWrapper->CleanDependencies(); }
+void TPageConfigBase::PrepareControls(TResizeHelper* helper) { FWrapper->PrepareControls(helper); }
 void TPageConfigBase::RetranslateUI() { FWrapper->RetranslateUI(); }
 void TPageConfigBase::UpdateCyclicValues() { FWrapper->UpdateCyclicValues(); }
 void TPageConfigBase::UpdateGUIToHardware() { FWrapper->UpdateGUIToHardware(); }

@@ -26,6 +26,7 @@ class TPageConfigBase : public TBasePage {
 public:
     void InitDependencies() override;
     void CleanDependencies() override;
+    void PrepareControls(TResizeHelper* helper) override;
     void RetranslateUI() override;
     void UpdateCyclicValues() override;
     void UpdateGUIToHardware() override;

@@ -14,6 +14,7 @@
 #include "Widgets/Indicators.h"
 #include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
+#include "Widgets/ResizeHelper.h"
 #include "Widgets/XYPlot.h"
 #include "ui/QtBoundControl.h"
 
@@ -542,6 +543,12 @@ void TPageDiagnosticInjsTest::CyclicStatus(const TTestState& s) {
 void TPageDiagnosticInjsTest::RetranslateUI() {
     // The label carries a time after the words: the translator cannot know it, so it is made again.
     FLblElapsed->setText(Q(FElapsedMs ? InjectorTestElapsedText(*FElapsedMs) : _("Elapsed time:")));
+}
+
+void TPageDiagnosticInjsTest::PrepareControls(TResizeHelper* helper) {
+    if (helper == nullptr) return;
+    for (TRoundIndicator* st : FStIStatus) helper->AddIgnoredControl(st, true, false);
+    for (QSpinBox* up : FUpDCorr) helper->AddIgnoredControl(up, true, false);
 }
 
 void TPageDiagnosticInjsTest::UpdateControlSize(QWidget* control) {

@@ -13,6 +13,7 @@
 #include "Widgets/Indicators.h"
 #include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
+#include "Widgets/ResizeHelper.h"
 #include "ui/QtBoundControl.h"
 
 #include <QApplication>
@@ -527,6 +528,11 @@ void TPageDiagnosticOtherTests::EndCleaning() {
 }
 
 // ---- IBaseView
+
+void TPageDiagnosticOtherTests::PrepareControls(TResizeHelper* helper) {
+    if (helper == nullptr) return;
+    for (TRoundIndicator* st : FStIChannel) helper->AddIgnoredControl(st, true, false);
+}
 
 void TPageDiagnosticOtherTests::UpdateControlSize(QWidget* control) {
     for (size_t i = 0; i < 8; ++i)

@@ -52,6 +52,7 @@ public:
     void UpdateControlColors() override {}
     using TBasePage::UpdateControlSize;
     void UpdateControlSize(QWidget* control) override;
+    void PrepareControls(TResizeHelper* helper) override;
     void RetranslateUI() override;
     void SetThreadOptions(bool) override {}
     void UpdateCyclicValues() override {}

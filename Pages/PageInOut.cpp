@@ -15,6 +15,7 @@
 #include "Widgets/DigitalDisplay.h"
 #include "Widgets/Indicators.h"
 #include "Widgets/QtText.h"
+#include "Widgets/ResizeHelper.h"
 #include "ui/QtBoundControl.h"
 
 #include <QComboBox>
@@ -253,6 +254,10 @@ void TPageInOut::LayOutGroups() {
 }
 
 // ---- IBaseView
+
+void TPageInOut::PrepareControls(TResizeHelper* helper) {
+    if (helper != nullptr) helper->AddIgnoredControl(FStIOut12VActive, true, false);
+}
 
 void TPageInOut::UpdateControlSize(QWidget* control) {
     if (control == nullptr || control == FPnlOut12VActive) CenterControlInParent(FStIOut12VActive, true);

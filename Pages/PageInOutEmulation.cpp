@@ -56,6 +56,7 @@ void TPageInOutEmulation::SetIsActive(bool value) {
     TBasePage::SetIsActive(value);
     FEditor->SetIsActive(value);
 }
+void TPageInOutEmulation::PrepareControls(TResizeHelper* helper) { FEditor->PrepareControls(helper); }
 void TPageInOutEmulation::UpdateControlColors() { FEditor->UpdateControlColors(); }
 void TPageInOutEmulation::UpdateControlSize(QWidget* control) { FEditor->UpdateControlSize(control); }
 void TPageInOutEmulation::RetranslateUI() { FEditor->RetranslateUI(); }

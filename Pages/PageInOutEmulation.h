@@ -23,6 +23,7 @@ public:
     // Hand the in/out page's selector of this emulator's input to the controller (and take it back).
     void InitDependencies() override;
     void CleanDependencies() override;
+    void PrepareControls(TResizeHelper* helper) override;
     void UpdateControlColors() override;
     using TBasePage::UpdateControlSize;
     void UpdateControlSize(QWidget* control) override;

@@ -11,6 +11,7 @@
 #include "Services/Translation.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/DigitalDisplay.h"
+#include "Widgets/ResizeHelper.h"
 #include "ui/QtBoundControl.h"
 #include "Widgets/QtText.h"
 
@@ -363,6 +364,12 @@ void TPageOBDLiveData::UpdateUI(bool pageActive) {
     if (!pageActive || FLogic == nullptr) return;
     FLogic->CopySectionsFromDevState(TSectionNames{snOBDAllows, snOBDSettings},
                                      TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+}
+
+// The displays fit themselves to their shapes.
+void TPageOBDLiveData::PrepareControls(TResizeHelper* helper) {
+    if (helper == nullptr) return;
+    for (TDigitalDisplay* d : PnlPage()->findChildren<TDigitalDisplay*>()) helper->AddIgnoredControl(d, false, false);
 }
 
 } // namespace tesk

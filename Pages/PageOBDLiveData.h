@@ -40,6 +40,7 @@ public:
     // ---- IBaseView
     void InitDependencies() override {}
     void CleanDependencies() override {}
+    void PrepareControls(TResizeHelper* helper) override;
     void UpdateControlColors() override {}
     using TBasePage::UpdateControlSize;
     void RetranslateUI() override {}

@@ -49,6 +49,7 @@ public:
     bool SettingsAction(TSettingsButton, bool) override { return false; }
     void UpdateGUIToHardware() override {}
     void UpdateUI(bool pageActive) override;
+    void PrepareControls(TResizeHelper* helper) override { FView->PrepareControls(helper); }
 
 private:
     // The program's UI state for the rows' texts, and its device and OBD state for the menu.

@@ -5,6 +5,7 @@
 #include "Application/ui/SettingsButtons.h"
 #include "Services/Translation.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/ResizeHelper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +17,22 @@ namespace tesk {
 
 TSettingsDialog::TSettingsDialog(TLogic& logic, TSectionName section, std::function<QAction*(const std::string&)> actions,
                                  QWidget* owner)
-    : QDialog(owner), FLogic(logic), FSection(section), FActions(std::move(actions)) {}
+    : QDialog(owner), FLogic(logic), FSection(section), FActions(std::move(actions)) {
+    FResizeHelperDlg = new TResizeHelper(this);
+    FResizeHelperDlg->setObjectName("ResizeHelperDlg");
+    connect(FResizeHelperDlg, &TResizeHelper::UpdateControlLocation, this,
+            [this](QWidget* control) { UpdateControlSize(control); });
+    connect(FResizeHelperDlg, &TResizeHelper::AfterResize, this, [] { ResizeControlOverlays(); });
+}
+
+void TSettingsDialog::showEvent(QShowEvent* event) {
+    // The derived dialog's controls exist by now, at the size it was designed at.
+    if (!FResizeHelperDlg->Target()) {
+        PrepareControls(FResizeHelperDlg);
+        FResizeHelperDlg->SetTarget(this);
+    }
+    QDialog::showEvent(event);
+}
 
 int TSettingsDialog::ShowModal() {
     FormShow();

@@ -57,6 +57,8 @@ public:
 
     // The showing steps without the modal loop (tests show the dialog themselves).
     virtual void FormShow() = 0;
+    // Scales the dialog's contents with it from its size at its first showing.
+    TResizeHelper* ResizeHelperDlg() const { return FResizeHelperDlg; }
 
 public slots:
     void done(int result) override;
@@ -80,7 +82,10 @@ protected:
     QPushButton* FBtnWrite = nullptr;
     QWidget* FPnlButtons = nullptr;
 
+    void showEvent(QShowEvent* event) override;
+
 private:
+    TResizeHelper* FResizeHelperDlg = nullptr;
     TSectionName FSection;
     std::function<QAction*(const std::string&)> FActions;
     std::function<bool()> FCloseQuery;

@@ -9,6 +9,9 @@
 
 namespace tesk {
 
+// The UI side's resize helper; the core hands it on to the views and never looks inside.
+class TResizeHelper;
+
 enum TSettingsButton { sbRead, sbWrite, sbStandard };
 // Which way auto-save was switched, while the write the switch triggers runs.
 enum TAutoSaveState { asUnchanged, asEnabled, asDisabled };
@@ -18,6 +21,9 @@ public:
     // Wires the view to what it depends on; called once at start, before the controls are prepared.
     virtual void InitDependencies() = 0;
     virtual void CleanDependencies() = 0;
+    // Once at start, after InitDependencies: registers with the helper the controls that keep
+    // their size or place when the window scales the view.
+    virtual void PrepareControls(TResizeHelper* /*helper*/) {}
     virtual void UpdateControlColors() = 0;
     // Re-applies the sizes of the whole view.
     virtual void UpdateControlSize() = 0;

@@ -227,6 +227,9 @@ void TBaseViewWrapper::Refuse(const char* operation) const {
 
 void TBaseViewWrapper::InitDependencies() { ForEachEngine([](IEngineForm& e) { e.InitDependencies(); }); }
 void TBaseViewWrapper::CleanDependencies() { ForEachEngine([](IEngineForm& e) { e.CleanDependencies(); }); }
+void TBaseViewWrapper::PrepareControls(TResizeHelper* helper) {
+    ForEachEngine([helper](IEngineForm& e) { e.PrepareControls(helper); });
+}
 void TBaseViewWrapper::UpdateControlColors() { ForEachEngine([](IEngineForm& e) { e.UpdateControlColors(); }); }
 void TBaseViewWrapper::UpdateControlSize() {
     ForEachEngine([](IEngineForm& e) { e.UpdateControlSize(); });

@@ -161,6 +161,7 @@ public:
 
     void InitDependencies() override;
     void CleanDependencies() override;
+    void PrepareControls(TResizeHelper* helper) override;
     void UpdateControlColors() override;
     void UpdateControlSize() override;
     void RetranslateUI() override;

@@ -163,6 +163,7 @@ public:
 
     void AllPagesInitDependencies();
     void AllPagesCleanDependencies();
+    void AllPagesPrepareControls(TResizeHelper* helper);
     void AllPagesRetranslateUI();
     void AllPagesUpdateGUIToHardware();
     // Every page in registration order (the UI side prepares its controls through it).

@@ -291,6 +291,11 @@ void TLogic::AllPagesCleanDependencies() {
     ForEachPage([](IBasePage& page) { page.CleanDependencies(); });
 }
 
+void TLogic::AllPagesPrepareControls(TResizeHelper* helper) {
+    ForEachPage([helper](IBasePage& page) { page.PrepareControls(helper); });
+    for (IBaseView* view : FBaseViews) view->PrepareControls(helper);
+}
+
 void TLogic::AllPagesRetranslateUI() {
     ForEachPage([](IBasePage& page) { page.RetranslateUI(); });
     for (IBaseView* view : FBaseViews) view->RetranslateUI();

@@ -23,7 +23,9 @@
 #include "Teskapp/ReadingsPanel.h"
 #include "Widgets/ActionSet.h"
 #include "Widgets/ActionShortcuts.h"
+#include "Widgets/ControlUtils.h"
 #include "Widgets/RWNotebook.h"
+#include "Widgets/ResizeHelper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +99,14 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
     // The shown page's needs change too (a language change, captions taking a second line).
     FNotebook->installEventFilter(this);
     FScroll->setWidget(FNotebook);
+    // The window drives it from the scroll box's room (FormStart gives it its target).
+    FResizeHelper = new TResizeHelper(this);
+    FResizeHelper->setObjectName("MainResizeHelper");
+    FResizeHelper->SetAutoFormResize(false);
+    FScroll->installEventFilter(this);
+    connect(FResizeHelper, &TResizeHelper::UpdateControlLocation, this, [this](QWidget* control) {
+        if (auto* page = FLogic ? dynamic_cast<TBasePage*>(FLogic->ActivePage()) : nullptr) page->UpdateControlSize(control);
+    });
     column->addWidget(FScroll, 1);
 
     FBtnDebugBindingErrors = new QPushButton(client);
@@ -240,7 +250,10 @@ void TFormMainTeskKova::FormStart() {
     auto* liveData = findChild<TPageOBDLiveData*>("PageOBDLiveData");
     if (recorder != nullptr && liveData != nullptr && FLogic != nullptr)
         recorder->SetAllowsBindings(&liveData->GetAllowsBindings(), liveData, &FLogic->Bindings());
-    if (FLogic) FLogic->AllPagesInitDependencies();
+    if (FLogic) {
+        FLogic->AllPagesInitDependencies();
+        FLogic->AllPagesPrepareControls(FResizeHelper);
+    }
     PlaceFromSettings();
     auto check = [this](const char* name, bool on) {
         if (FController && FController->Actions().Exists(name))
@@ -255,6 +268,10 @@ void TFormMainTeskKova::FormStart() {
     check("ActDeviceOffLine", FConfig.OfflineMode);
     if (FController) FController->UpdateViewMenuActions(FController->StoredWindowView());
     SyncViewMenuItems();
+    // The snapshot at the designed size: the pages grow from there with the window.
+    FNotebook->resize(DesignedNotebookSize());
+    FResizeHelper->SetTarget(FNotebook);
+    ResizeMainContents();
     FRibbon->SetTabCaption(rtOBD, Q(OBDTabCaption(false, true)));
     // The language the user chose last time.
     if (FController) FController->LanguageChange(FConfig.Language, false);
@@ -287,7 +304,25 @@ void TFormMainTeskKova::FitNotebookToPage() {
     }
 }
 
+QSize TFormMainTeskKova::DesignedNotebookSize() const {
+    QSize size(kNotebookMinWidth, kNotebookMinHeight);
+    for (int i = 0; i < FNotebook->PageCount(); ++i) size = size.expandedTo(FNotebook->Page(i)->minimumSizeHint());
+    return size;
+}
+
+void TFormMainTeskKova::ResizeMainContents() {
+    const TResizeInfo* designed = FResizeHelper->GetControlInfo(FNotebook);
+    if (!designed) return;
+    // Never below the designed size (the scroll box scrolls there), and from the room the scroll
+    // box has without its scroll bars, not from the notebook: a page that outgrows the room must
+    // not grow its font again, nor a scroll bar coming and going change it.
+    const QSize least(designed->Snapshot.Bounds.Width, designed->Snapshot.Bounds.Height);
+    FResizeHelper->UpdateTarget(FScroll->maximumViewportSize().expandedTo(least));
+    ResizeControlOverlays();
+}
+
 bool TFormMainTeskKova::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == FScroll) ResizeMainContents();
     if (event->type() == QEvent::LayoutRequest) {
         const QObject* page = FNotebook->Page(FNotebook->PageIndex());
         if (watched == FNotebook || watched == page || (page && watched->parent() == page)) FitNotebookToPage();
@@ -340,6 +375,7 @@ void TFormMainTeskKova::closeEvent(QCloseEvent* event) {
         return;
     }
     StorePlacement();
+    FResizeHelper->SetEnabled(false);
     if (FController) {
         // The program is about to end: the timers are not restored.
         FController->TimerMainStop("FormCloseQuery");

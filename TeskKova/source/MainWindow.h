@@ -38,6 +38,7 @@ class TController;
 class TCtlReadingsPanel2;
 class TLogic;
 class TRWNotebook;
+class TResizeHelper;
 class TWaitStatusPanel;
 
 // What the window asks of the rest of the program. Every member may stay empty: the window then
@@ -122,6 +123,7 @@ public:
     QAction* Action(const std::string& name) const; // the window's own, then the controller's
     TRibbon* Ribbon() const { return FRibbon; }
     TRWNotebook* Notebook() const { return FNotebook; }
+    TResizeHelper* MainResizeHelper() const { return FResizeHelper; }
     QWidget* ReadingsColumn() const { return FReadings; }
     // The readings side panel moves into the readings column; the window drives it from then on.
     void EmbedReadingsPanel(TCtlReadingsPanel2* panel);
@@ -152,6 +154,10 @@ private:
     // The notebook no smaller than its shown page needs, so the scroll box scrolls rather than
     // squeezing the page.
     void FitNotebookToPage();
+    // The size the pages are designed at: the notebook's least, or the largest page's needs.
+    QSize DesignedNotebookSize() const;
+    // The pages' fonts and the sizes their layouts take follow the room the scroll box gives.
+    void ResizeMainContents();
     // The menu's window views take the check marks and enabled states of the controller's.
     void SyncViewMenuItems();
     void SelectInitialPages();
@@ -175,6 +181,7 @@ private:
     TRibbon* FRibbon = nullptr;
     QScrollArea* FScroll = nullptr;
     TRWNotebook* FNotebook = nullptr;
+    TResizeHelper* FResizeHelper = nullptr;
     QWidget* FReadings = nullptr;
     // The readings column's connection labels, looked up once (the port caption runs every tick).
     TPortTexts FPortTexts;

@@ -12,7 +12,7 @@
 #include "Tesk/TeskModule.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/DigitalDisplay.h"
-#include "Widgets/core/ResizeScaling.h"
+#include "Widgets/ResizeHelper.h"
 #include "ui/QtBoundControl.h"
 #include "Widgets/QtText.h"
 
@@ -35,8 +35,12 @@ namespace tesk {
 namespace {
 
 constexpr const char* kCategory = "DlgReadings";
-// The designed pixel sizes of the readings titles, group titles, captions and buttons.
-constexpr std::array<int, 4> kDesignFonts{16, 13, 17, 12};
+// The hidden panels whose fonts the resize helper scales for the readings titles, group titles,
+// captions and buttons, with their designed pixel sizes.
+constexpr std::array<std::pair<const char*, int>, 4> kFontHelpers{{{"PnlFontHelperReadings", 16},
+                                                                   {"PnlFontHelperGroup", 13},
+                                                                   {"PnlFontHelperCaption", 17},
+                                                                   {"PnlFontHelperButton", 12}}};
 constexpr uint32_t kDefaultDialogColor = Rgb(0xE9F1FA);
 
 
@@ -82,8 +86,29 @@ TDlgReadings::TDlgReadings(TLogic& logic, QWidget* owner) : QDialog(owner), FLog
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     resize(kDesignWidth, kDesignHeight);
+    for (size_t i = 0; i < kFontHelpers.size(); ++i) {
+        FPnlFontHelpers[i] = new QWidget(this);
+        FPnlFontHelpers[i]->setObjectName(kFontHelpers[i].first);
+        FPnlFontHelpers[i]->hide();
+        SetPixelFont(FPnlFontHelpers[i], kFontHelpers[i].second);
+    }
     CreateControls();
     MakeBindings();
+    // The snapshot at the designed size; the helper scales ahead of the dialog's own resize handling.
+    FResizeHelperDlg = new TResizeHelper(this);
+    FResizeHelperDlg->setObjectName("ResizeHelperDlg");
+    PrepareControls(FResizeHelperDlg);
+    FResizeHelperDlg->SetTarget(this);
+    connect(FResizeHelperDlg, &TResizeHelper::UpdateControlLocation, this,
+            [this](QWidget* control) { UpdateControlSize(control); });
+}
+
+void TDlgReadings::PrepareControls(TResizeHelper* helper) {
+    if (helper == nullptr) return;
+    for (const auto* column : {&FPnlReadingsTb_, &FPnlReadingsTg_})
+        for (QWidget* row : *column) helper->AddIgnoredControl(row, false, false);
+    // The switch's picture has one size: its panel keeps it, centred by the dialog.
+    helper->AddIgnoredControl(FPnlBSwitch, true, false);
 }
 
 TDlgReadings::~TDlgReadings() {
@@ -367,9 +392,8 @@ void TDlgReadings::UpdateUI(bool pageActive) {
 }
 
 std::array<int, 4> TDlgReadings::FontSizes() const {
-    const TResizeScales s = ResizeScales(kDesignWidth, kDesignHeight, width(), height());
     std::array<int, 4> sizes{};
-    for (size_t i = 0; i < sizes.size(); ++i) sizes[i] = std::max(ScaleFontHeight(kDesignFonts[i], s.font), 6);
+    for (size_t i = 0; i < sizes.size(); ++i) sizes[i] = std::max(FPnlFontHelpers[i]->font().pixelSize(), 6);
     return sizes;
 }
 

@@ -74,6 +74,8 @@ public:
     // ---- IBaseView
     void InitDependencies() override {}
     void CleanDependencies() override {}
+    // The row panels: the dialog lays them out itself; the switch's panel keeps its size.
+    void PrepareControls(TResizeHelper* helper) override;
     void UpdateControlColors() override;
     void UpdateControlSize() override { UpdateControlSize(nullptr); }
     void RetranslateUI() override;
@@ -91,8 +93,10 @@ public:
     // Both bar columns for the current cylinder count (skipped while the communication is being
     // initialised, as the count may still be the old device's).
     void LayoutBarColumns();
-    // The four print sizes (readings titles, group titles, captions, buttons) for the size now.
+    // The four print sizes (readings titles, group titles, captions, buttons) for the size now:
+    // the fonts the resize helper gave the hidden font-helper panels.
     std::array<int, 4> FontSizes() const;
+    TResizeHelper* ResizeHelperDlg() const { return FResizeHelperDlg; }
 
     TCtlDriverPanel* DriverPanel() const { return FDriverPanel; }
     QAction* ActReadingsClose() const { return FActReadingsClose; }
@@ -152,6 +156,8 @@ private:
     bool FShownStatusValid = false;
     std::string FShownEnrichment;
     TPendingWriteTarget FWriteTarget{[] {}};
+    TResizeHelper* FResizeHelperDlg = nullptr;
+    std::array<QWidget*, 4> FPnlFontHelpers{};
 };
 
 // Opens the readings dialog once at a time: created through the logic (which registers it as

@@ -52,6 +52,7 @@
 #include "WidgetShot.h"
 #include "Widgets/ActionSet.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/ResizeHelper.h"
 #include "Widgets/Ribbon.h"
 
 namespace ProgramViews_qtest {
@@ -231,6 +232,39 @@ private slots:
         }
         program.Controller().Execute("ActLanguageEnglish");
         QVERIFY2(wide.isEmpty(), qPrintable(wide.join("\n")));
+    }
+
+    // The pages' fonts follow the window: the start page at 1280 x 800 and at 1920 x 1080, in
+    // English and Greek, with larger print on the larger screen, every caption whole and no
+    // scroll bar.
+    void theStartPageScalesWithTheWindowWithNothingCut() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        auto* scroll = window.findChild<QScrollArea*>("MainScrBNotebook");
+        auto* contents = window.findChild<QWidget*>("PageStatus_PnlPage");
+        QVERIFY(scroll && contents);
+        QVERIFY(window.MainResizeHelper()->Target() == window.Notebook());
+        QStringList faults;
+        for (const char* language : {"ActLanguageEnglish", "ActLanguageGreek"}) {
+            program.Controller().Execute(language);
+            int smaller = 0;
+            for (const QSize screen : {QSize(1280, 800), QSize(1920, 1080)}) {
+                window.resize(screen.width() - 8, screen.height() - 32);
+                QTest::qWait(50);
+                (void)QTest::qWaitFor([&] { return CutTexts(*contents).isEmpty(); }, 3000);
+                const QString at = QString("%1 %2x%3").arg(language).arg(screen.width()).arg(screen.height());
+                for (const QString& name : CutTexts(*contents)) faults << at + ": " + name + " cut";
+                if (scroll->horizontalScrollBar()->isVisible() || scroll->verticalScrollBar()->isVisible())
+                    faults << at + ": scrolls";
+                const int pixels = QFontInfo(contents->font()).pixelSize();
+                if (pixels <= smaller) faults << at + ": print no larger";
+                smaller = pixels;
+                QVERIFY(SaveWidgetShot(window, QString("start-page-%1x%2-%3").arg(screen.width()).arg(screen.height()).arg(language)));
+            }
+        }
+        program.Controller().Execute("ActLanguageEnglish");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
 
     // At the window's smallest size the map chart's legend stays clear of the captions over the

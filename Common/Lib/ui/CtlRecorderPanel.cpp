@@ -8,6 +8,7 @@
 #include "Services/Translation.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/QtText.h"
+#include "Widgets/ResizeHelper.h"
 
 #include <QGridLayout>
 #include <QSignalBlocker>
@@ -376,6 +377,16 @@ void TCtlRecorderPanel::UpdateValueFonts()
         font.setPointSize(std::clamp(FontSize(i, 3) + 4, 8, 28));
         label->setFont(font);
     }
+}
+
+void TCtlRecorderPanel::PrepareControls(TResizeHelper* helper)
+{
+    if (helper == nullptr) return;
+    for (const TRecRowWidgets& w : FWidgets)
+        for (QWidget* c : {static_cast<QWidget*>(w.APanel), static_cast<QWidget*>(w.AValue),
+                           static_cast<QWidget*>(w.BDesc), static_cast<QWidget*>(w.CAllow),
+                           static_cast<QWidget*>(w.OAllow.data()), static_cast<QWidget*>(w.CVisible), static_cast<QWidget*>(w.ImgMarker)})
+            helper->AddIgnoredControl(c, false, false);
 }
 
 // ---- Channel menu

@@ -22,6 +22,7 @@ namespace tesk {
 
 class TBinding;
 class TBindingEngine;
+class TResizeHelper;
 
 // The OBD live data page's "Read from OBD" bindings by the value variable they belong to.
 using TRecAllowsBindings = std::map<const TVariable*, TBinding*>;
@@ -66,6 +67,7 @@ public:
     void UpdateValueFonts();
     void UpdateDescPanels();
     int FontSize(int row, int divider) const;
+    void PrepareControls(TResizeHelper* helper);
 
     int ValuesCount() const { return FModel.ValuesCount(); }
     std::vector<TRecRowWidgets>& Widgets() { return FWidgets; }

@@ -4,6 +4,7 @@
 #include "Services/Translation.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/QtText.h"
+#include "Widgets/ResizeHelper.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -618,6 +619,17 @@ void TCtlRecorderView::RetranslateUI()
     FChBReviewBigStep->setText("x" + QString::number(kRecReviewBigStep));
     FCtlPanel->RetranslateUI();
     FPntRecScale->update();
+}
+
+void TCtlRecorderView::PrepareControls(TResizeHelper* helper)
+{
+    if (helper == nullptr) return;
+    for (QWidget* c : {static_cast<QWidget*>(FScrBRecView), FScrBRecView->viewport(), static_cast<QWidget*>(FPnlRecValues),
+                       static_cast<QWidget*>(FPnlRecDateTime), static_cast<QWidget*>(FPnlRecTimeSpan),
+                       static_cast<QWidget*>(FSpBRecDateText), static_cast<QWidget*>(FSpBRecTimeSpanText),
+                       static_cast<QWidget*>(FPnlRecTimeValue), static_cast<QWidget*>(FPnlRecTimeSpanValue)})
+        helper->AddIgnoredControl(c, false, false);
+    FCtlPanel->PrepareControls(helper);
 }
 
 void TCtlRecorderView::resizeEvent(QResizeEvent* event)

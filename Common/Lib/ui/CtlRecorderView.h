@@ -21,6 +21,7 @@
 namespace tesk {
 
 class TCtlRecorderView;
+class TResizeHelper;
 
 // The scroll box: its viewport ("PntRecGraph") paints the graph window, the data stripes and
 // the time line.
@@ -67,6 +68,7 @@ public:
     void ResizeValuesPanel();
     void UpdateFonts();
     void RetranslateUI();
+    void PrepareControls(TResizeHelper* helper);
     void ShowRecTime(bool timeSpan);
     bool RecTimeSpanShown() const { return FShowTimeSpan; }
     void FindAndMarkValueInBlock(int variableIndex, bool findMaximum);

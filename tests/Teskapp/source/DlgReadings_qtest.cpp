@@ -18,6 +18,7 @@
 #include "Teskapp/ReadingsGauges.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/DigitalDisplay.h"
+#include "Widgets/ResizeHelper.h"
 #include "WidgetShot.h"
 #include "ui/QtBoundControl.h"
 
@@ -158,6 +159,28 @@ private slots:
             QCOMPARE(dialog.findChild<TReadingsBar*>("PrBReadingsTg3")->Value(), 6.1);
             dialog.UpdateCyclicValues();
             QVERIFY(SaveWidgetShot(dialog, "DlgReadings"));
+        });
+    }
+
+    // The dialog's resize helper scales the print with the dialog; the rows it lays out itself
+    // keep their own size and font.
+    void thePrintFollowsTheDialogsSize() {
+        DialogRig d;
+        QVERIFY(d.rig.Connect());
+        d.Show([&](TDlgReadings& dialog) {
+            QVERIFY(dialog.ResizeHelperDlg()->Target() == &dialog);
+            auto* row = dialog.findChild<QWidget*>("PnlReadingsTb1");
+            const int rowPixels = QFontInfo(row->font()).pixelSize();
+            dialog.showNormal();
+            dialog.resize(TDlgReadings::kDesignWidth, TDlgReadings::kDesignHeight);
+            QTRY_COMPARE(dialog.FontSizes(), (std::array<int, 4>{16, 13, 17, 12}));
+            dialog.resize(1250, 775);
+            QTRY_COMPARE(dialog.FontSizes(), (std::array<int, 4>{20, 16, 21, 15}));
+            QCOMPARE(dialog.findChild<QLabel*>("PnlReadingsTbTitle")->font().pixelSize(), 20);
+            QCOMPARE(dialog.findChild<QToolButton*>("BtnReadingsClose")->font().pixelSize(), 15);
+            QCOMPARE(QFontInfo(row->font()).pixelSize(), rowPixels);
+            QTest::qWait(50); // the layouts' passes at the larger print
+            QVERIFY(SaveWidgetShot(dialog, "DlgReadings-enlarged"));
         });
     }
 
