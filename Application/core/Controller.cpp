@@ -314,7 +314,7 @@ void TController::TimerMainTimer() {
     const bool forceRefresh = FManager.ForceRefreshUIRequired();
     const bool emptyDevice = FManager.EmptyDevice();
 
-    if (standard && !connected) FLogic.TranslateUI();
+    if (standard && !connected) TranslateUI();
     if (connected) {
         // The identities the caption and the checks show were read at this connection.
         FCaptionKey.reset();
@@ -327,7 +327,7 @@ void TController::TimerMainTimer() {
         }
         UpdateFastBaudRateBlockers();
         if (ControllerCompatible()) FLogic.CustomizeParams(Tesk().GetCustomProductVersion());
-        FLogic.TranslateUI();
+        TranslateUI();
         FLogic.UpdateActivePage(true);
         FLogic.Base().ForceRefreshUI();
         FCheckUpgradeAt = Now() + std::chrono::milliseconds(100);

@@ -73,6 +73,30 @@ TEST(Controller, TickConsumesTheConnectionFlagsOnce) {
     EXPECT_EQ(rig.logic.translations, translations + 1);
 }
 
+// A new connection and a refresh of the standard values retranslate the whole interface: the
+// language marks follow the language in use, not only the pages' texts.
+TEST(Controller, ConnectionAndStandardRefreshRetranslateTheLanguageMarks) {
+    ControllerRig rig;
+    rig.Start();
+    rig.Tick();
+    struct Case {
+        const char* name;
+        void (TManager::*flag)(bool);
+    };
+    for (const Case& c : {Case{"connection", &TManager::SetRefreshCommunicationRequired},
+                          Case{"standard values", &TManager::SetRefreshStandardSettingsRequired}}) {
+        SCOPED_TRACE(c.name);
+        rig.controller->Actions().SetChecked("ActLanguageEnglish", false);
+        rig.controller->Actions().SetChecked("ActLanguageItalian", true);
+        const int translations = rig.logic.translations;
+        (rig.manager.*c.flag)(true);
+        rig.Tick();
+        EXPECT_TRUE(rig.controller->Actions().Checked("ActLanguageEnglish"));
+        EXPECT_FALSE(rig.controller->Actions().Checked("ActLanguageItalian"));
+        EXPECT_EQ(rig.logic.translations, translations + 1);
+    }
+}
+
 TEST(Controller, TickKeepsTheMarkOfAnUnwrittenEdit) {
     ControllerRig rig;
     rig.Start();
