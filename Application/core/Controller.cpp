@@ -171,9 +171,8 @@ void TController::Initialize() {
 }
 
 void TController::TimerMainFire() {
-    // Questions asked from the tick spin the event loop, where the timer fires again.
-    if (FInTick) return;
-    FlagScope inTick(FInTick);
+    // A question asked from the tick spins the event loop, where the timer fires again: each
+    // question has its own guard, so the rest of the tick (readings, caption, page) goes on.
     if (!FProgramStarted)
         TimerMainProgramStart();
     else
@@ -260,7 +259,8 @@ void TController::TimerMainTimer() {
     // keeps its mark until a write succeeds.
     if (!compatible) ui.SetModified(false);
 
-    if (FManager.SessionCommunicationErrorsFound()) {
+    if (FManager.SessionCommunicationErrorsFound() && !FSemaphoreCommunicationErrors) {
+        FlagScope asking(FSemaphoreCommunicationErrors);
         FManager.SetSessionCommunicationErrorsFound(false);
         TimerThreadStop("TimerMainTimer");
         const int answer = FManager.DisplaySessionCommandErrors();
@@ -278,7 +278,8 @@ void TController::TimerMainTimer() {
     }
 
     if (bootloaderMode) {
-        if (FLogic.Base().SearchBootloaderModeWarning()) {
+        if (FLogic.Base().SearchBootloaderModeWarning() && !FSemaphoreBootloaderMode) {
+            FlagScope asking(FSemaphoreBootloaderMode);
             FLogic.Base().SetSearchBootloaderModeWarning(false);
             ShowStatusLabel();
             const bool forAdapter = !bootGasECU;

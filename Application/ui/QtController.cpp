@@ -117,13 +117,8 @@ void TQtController::FollowTimer() {
 }
 
 void TQtController::OnTimeout() {
-    // Modal questions of the tick spin the event loop, where this timer fires again.
-    if (FInTimeout) return;
-    FInTimeout = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{FInTimeout};
+    // A modal question of the tick spins the event loop and this timer fires again: the tick
+    // runs inside it, and the controller guards each question on its own.
     FController.TimerMainFire();
 }
 

@@ -43,7 +43,6 @@ private:
     std::map<std::string, QAction*> FOperations;
     std::map<int, QActionGroup*> FGroups;
     QTimer FTimer;
-    bool FInTimeout = false;
 };
 
 } // namespace tesk
