@@ -117,9 +117,20 @@ void TQtController::FollowTimer() {
 }
 
 void TQtController::OnTimeout() {
-    // A modal question of the tick spins the event loop and this timer fires again: the tick
-    // runs inside it, and the controller guards each question on its own.
-    FController.TimerMainFire();
+    // Qt never fires a timer again while its own timeout runs, so the tick runs from the event
+    // queue: a modal question of the tick spins the event loop, the timer fires there and the
+    // next tick runs inside it (the controller guards each question on its own). One tick waits
+    // in the queue at the most.
+    if (FTickQueued) return;
+    FTickQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FTickQueued = false;
+            // Stopped meanwhile (a command that talks to the device): no tick.
+            if (FController.TimerMainEnabled()) FController.TimerMainFire();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tesk
