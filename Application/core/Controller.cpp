@@ -241,15 +241,18 @@ void TController::TimerMainTimer() {
 
     TGlobalUIState& ui = *FLogic.Base().UIState();
     {
+        // The polling thread's flush marks its own changes as the program's: a user's edit made
+        // while it is on the line stays monitored, so it is queued and written after it.
         TVariablesLockGuard lock(VariablesLock());
         ui.SetMonitorChanges(compatible && !bootloaderMode && !DeviceLocked() && !FManager.InitCommunicationInProgress() &&
-                             !FManager.WritingSettingsToDevice());
+                             !FManager.WritingSettingsOutsideFlush());
     }
     if (FManager.InitCommunicationInProgress()) return;
 
     if (FManager.WritingSettingsFinished()) {
         Tesk().WriteSettingsPerformed = true;
-        ui.SetModified(false);
+        // An edit made during that write is queued still and keeps the mark until it is written.
+        if (!FManager.PendingSettingsWrite()) ui.SetModified(false);
     }
     UpdateFastCommunicationAction();
     Form().ProcessCyclicValues();

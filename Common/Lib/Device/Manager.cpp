@@ -522,6 +522,13 @@ bool TManager::PendingSettingsWrite()
     return !FPendingSettingsWriteList.empty() || FPendingState == TPendingState::Flushing;
 }
 
+bool TManager::WritingSettingsOutsideFlush()
+{
+    // The flush sets both under this lock: read together, they never show half a change.
+    std::lock_guard guard(FPendingLock);
+    return FWritingSettingsToDevice && FPendingState != TPendingState::Flushing;
+}
+
 std::vector<TPendingSettingsWrite> TManager::PendingSettingsWrites()
 {
     std::lock_guard guard(FPendingLock);
