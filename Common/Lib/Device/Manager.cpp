@@ -239,7 +239,17 @@ void TManager::SetOffLineMode(bool value)
 
 void TManager::UpdateMainThreadStatus()
 {
-    if (std::this_thread::get_id() == FMainThreadId && FLogic != nullptr) FLogic->ShowStatusLabels();
+    if (std::this_thread::get_id() != FMainThreadId || FLogic == nullptr) return;
+    if (FComPort->LockHeldByCaller() == 0) return FLogic->ShowStatusLabels();
+    // Window code reads the variables, whose lock comes before the port's: under the port's lock
+    // (a module's set-up on the UI thread) the status waits until the caller is done.
+    CommonServices().InvokeLater([this] {
+        {
+            std::lock_guard live(gLiveManagersLock);
+            if (std::find(gLiveManagers.begin(), gLiveManagers.end(), this) == gLiveManagers.end()) return;
+        }
+        if (FLogic != nullptr) FLogic->ShowStatusLabels();
+    });
 }
 
 std::string TManager::DefaultModuleName() const
