@@ -357,16 +357,23 @@ bool TManager::InitCommunication(bool clearValues)
     if (clearValues)
         for (TBaseModule* module : modules) module->SetModuleWasCompatibleAfterConnect(true);
 
-    // In creation order, so a child sees its parent's new state.
-    for (TBaseModule* module : modules) {
-        module->SetModuleCompatible(false);
-        module->SetPresentInSession(false);
-        TBaseModule* parent = module->Parent();
-        if (module->Enabled() && (parent == nullptr || parent->ModuleCompatible())) module->InitCommunication();
-        if (FBootloaderMode) {
-            if (FLogic != nullptr) FLogic->SetSearchBootloaderModeWarning(true);
-            break;
+    try {
+        // In creation order, so a child sees its parent's new state.
+        for (TBaseModule* module : modules) {
+            module->SetModuleCompatible(false);
+            module->SetPresentInSession(false);
+            TBaseModule* parent = module->Parent();
+            if (module->Enabled() && (parent == nullptr || parent->ModuleCompatible())) module->InitCommunication();
+            if (FBootloaderMode) {
+                if (FLogic != nullptr) FLogic->SetSearchBootloaderModeWarning(true);
+                break;
+            }
         }
+    } catch (const ETimerThreadStopped&) {
+        // Stopped half-way: a device whose settings were not all read is connected afresh later.
+        SetDeviceCompatible(false);
+        FBootloaderMode = false;
+        throw;
     }
 
     const bool answered = FDeviceCompatible || FBootloaderMode;
@@ -573,7 +580,8 @@ public:
     {
         std::lock_guard guard(FManager.FPendingLock);
         auto& list = FManager.FPendingSettingsWriteList;
-        const size_t owned = std::min(FManager.FPendingSettingsWriteHead, list.size());
+        // A flush stopped half-way keeps its entries: they are written again when polling resumes.
+        const size_t owned = Stopped ? 0 : std::min(FManager.FPendingSettingsWriteHead, list.size());
         list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(owned));
         FManager.FPendingSettingsWriteHead = 0;
         FManager.FWritingSettingsToDevice = false;
@@ -588,6 +596,7 @@ public:
     FlushGuard& operator=(const FlushGuard&) = delete;
 
     bool Succeeded = false;
+    bool Stopped = false;
 
 private:
     TManager& FManager;
@@ -643,7 +652,12 @@ void TManager::FlushPendingSettingsWrites()
             entry = FPendingSettingsWriteList[i];
         }
         // A failed write leaves the UI's modified mark, so the change is not taken for written.
-        if (!CallPendingSettingsWrite(entry)) allWritten = false;
+        try {
+            if (!CallPendingSettingsWrite(entry)) allWritten = false;
+        } catch (const ETimerThreadStopped&) {
+            flush.Stopped = true;
+            throw;
+        }
     }
     flush.Succeeded = allWritten;
 }
