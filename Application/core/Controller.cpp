@@ -171,9 +171,8 @@ void TController::Initialize() {
 }
 
 void TController::TimerMainFire() {
-    // Questions asked from the tick spin the event loop, where the timer fires again.
-    if (FInTick) return;
-    FlagScope inTick(FInTick);
+    // A question asked from the tick spins the event loop, where the timer fires again: each
+    // question has its own guard, so the rest of the tick (readings, caption, page) goes on.
     if (!FProgramStarted)
         TimerMainProgramStart();
     else
@@ -242,15 +241,18 @@ void TController::TimerMainTimer() {
 
     TGlobalUIState& ui = *FLogic.Base().UIState();
     {
+        // The polling thread's flush marks its own changes as the program's: a user's edit made
+        // while it is on the line stays monitored, so it is queued and written after it.
         TVariablesLockGuard lock(VariablesLock());
         ui.SetMonitorChanges(compatible && !bootloaderMode && !DeviceLocked() && !FManager.InitCommunicationInProgress() &&
-                             !FManager.WritingSettingsToDevice());
+                             !FManager.WritingSettingsOutsideFlush());
     }
     if (FManager.InitCommunicationInProgress()) return;
 
     if (FManager.WritingSettingsFinished()) {
         Tesk().WriteSettingsPerformed = true;
-        ui.SetModified(false);
+        // An edit made during that write is queued still and keeps the mark until it is written.
+        if (!FManager.PendingSettingsWrite()) ui.SetModified(false);
     }
     UpdateFastCommunicationAction();
     Form().ProcessCyclicValues();
@@ -260,7 +262,8 @@ void TController::TimerMainTimer() {
     // keeps its mark until a write succeeds.
     if (!compatible) ui.SetModified(false);
 
-    if (FManager.SessionCommunicationErrorsFound()) {
+    if (FManager.SessionCommunicationErrorsFound() && !FSemaphoreCommunicationErrors) {
+        FlagScope asking(FSemaphoreCommunicationErrors);
         FManager.SetSessionCommunicationErrorsFound(false);
         TimerThreadStop("TimerMainTimer");
         const int answer = FManager.DisplaySessionCommandErrors();
@@ -278,7 +281,8 @@ void TController::TimerMainTimer() {
     }
 
     if (bootloaderMode) {
-        if (FLogic.Base().SearchBootloaderModeWarning()) {
+        if (FLogic.Base().SearchBootloaderModeWarning() && !FSemaphoreBootloaderMode) {
+            FlagScope asking(FSemaphoreBootloaderMode);
             FLogic.Base().SetSearchBootloaderModeWarning(false);
             ShowStatusLabel();
             const bool forAdapter = !bootGasECU;
@@ -314,7 +318,7 @@ void TController::TimerMainTimer() {
     const bool forceRefresh = FManager.ForceRefreshUIRequired();
     const bool emptyDevice = FManager.EmptyDevice();
 
-    if (standard && !connected) FLogic.TranslateUI();
+    if (standard && !connected) TranslateUI();
     if (connected) {
         // The identities the caption and the checks show were read at this connection.
         FCaptionKey.reset();
@@ -327,7 +331,7 @@ void TController::TimerMainTimer() {
         }
         UpdateFastBaudRateBlockers();
         if (ControllerCompatible()) FLogic.CustomizeParams(Tesk().GetCustomProductVersion());
-        FLogic.TranslateUI();
+        TranslateUI();
         FLogic.UpdateActivePage(true);
         FLogic.Base().ForceRefreshUI();
         FCheckUpgradeAt = Now() + std::chrono::milliseconds(100);

@@ -91,9 +91,9 @@ public:
     std::chrono::milliseconds TimerMainInterval() const { return FTimerMainInterval; }
     void SetOnTimerMainChanged(std::function<void()> handler) { FOnTimerMainChanged = std::move(handler); }
     // One timer event: the start routine the first time, then the tick. A tick that arrives
-    // while one runs (a modal question spins the event loop) returns at once.
+    // while a question of the tick is open (it spins the event loop) runs, without asking that
+    // question again.
     void TimerMainFire();
-    bool InTick() const { return FInTick; }
     void TimerThreadStart(const std::string& sender);
     void TimerThreadStop(const std::string& sender);
 
@@ -414,12 +414,13 @@ private:
     bool FTimerMainEnabled = false;
     std::chrono::milliseconds FTimerMainInterval{kFirstTick};
     bool FProgramStarted = false;
-    bool FInTick = false;
     std::function<void()> FOnTimerMainChanged;
 
     std::optional<TClock::time_point> FUpdateComPortsAt;
     std::optional<TClock::time_point> FCheckUpgradeAt;
     bool FSemaphoreUpdateMessage = false;
+    bool FSemaphoreCommunicationErrors = false;
+    bool FSemaphoreBootloaderMode = false;
     bool FSemaphoreSessionWarning = false;
     bool FServiceModeWarningShown = false;
     bool FIncompatibleFirmSoftWarningShown = false;

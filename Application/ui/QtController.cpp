@@ -117,14 +117,20 @@ void TQtController::FollowTimer() {
 }
 
 void TQtController::OnTimeout() {
-    // Modal questions of the tick spin the event loop, where this timer fires again.
-    if (FInTimeout) return;
-    FInTimeout = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{FInTimeout};
-    FController.TimerMainFire();
+    // Qt never fires a timer again while its own timeout runs, so the tick runs from the event
+    // queue: a modal question of the tick spins the event loop, the timer fires there and the
+    // next tick runs inside it (the controller guards each question on its own). One tick waits
+    // in the queue at the most.
+    if (FTickQueued) return;
+    FTickQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FTickQueued = false;
+            // Stopped meanwhile (a command that talks to the device): no tick.
+            if (FController.TimerMainEnabled()) FController.TimerMainFire();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tesk

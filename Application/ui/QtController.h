@@ -43,7 +43,7 @@ private:
     std::map<std::string, QAction*> FOperations;
     std::map<int, QActionGroup*> FGroups;
     QTimer FTimer;
-    bool FInTimeout = false;
+    bool FTickQueued = false;
 };
 
 } // namespace tesk

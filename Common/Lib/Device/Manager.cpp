@@ -239,7 +239,17 @@ void TManager::SetOffLineMode(bool value)
 
 void TManager::UpdateMainThreadStatus()
 {
-    if (std::this_thread::get_id() == FMainThreadId && FLogic != nullptr) FLogic->ShowStatusLabels();
+    if (std::this_thread::get_id() != FMainThreadId || FLogic == nullptr) return;
+    if (FComPort->LockHeldByCaller() == 0) return FLogic->ShowStatusLabels();
+    // Window code reads the variables, whose lock comes before the port's: under the port's lock
+    // (a module's set-up on the UI thread) the status waits until the caller is done.
+    CommonServices().InvokeLater([this] {
+        {
+            std::lock_guard live(gLiveManagersLock);
+            if (std::find(gLiveManagers.begin(), gLiveManagers.end(), this) == gLiveManagers.end()) return;
+        }
+        if (FLogic != nullptr) FLogic->ShowStatusLabels();
+    });
 }
 
 std::string TManager::DefaultModuleName() const
@@ -347,16 +357,23 @@ bool TManager::InitCommunication(bool clearValues)
     if (clearValues)
         for (TBaseModule* module : modules) module->SetModuleWasCompatibleAfterConnect(true);
 
-    // In creation order, so a child sees its parent's new state.
-    for (TBaseModule* module : modules) {
-        module->SetModuleCompatible(false);
-        module->SetPresentInSession(false);
-        TBaseModule* parent = module->Parent();
-        if (module->Enabled() && (parent == nullptr || parent->ModuleCompatible())) module->InitCommunication();
-        if (FBootloaderMode) {
-            if (FLogic != nullptr) FLogic->SetSearchBootloaderModeWarning(true);
-            break;
+    try {
+        // In creation order, so a child sees its parent's new state.
+        for (TBaseModule* module : modules) {
+            module->SetModuleCompatible(false);
+            module->SetPresentInSession(false);
+            TBaseModule* parent = module->Parent();
+            if (module->Enabled() && (parent == nullptr || parent->ModuleCompatible())) module->InitCommunication();
+            if (FBootloaderMode) {
+                if (FLogic != nullptr) FLogic->SetSearchBootloaderModeWarning(true);
+                break;
+            }
         }
+    } catch (const ETimerThreadStopped&) {
+        // Stopped half-way: a device whose settings were not all read is connected afresh later.
+        SetDeviceCompatible(false);
+        FBootloaderMode = false;
+        throw;
     }
 
     const bool answered = FDeviceCompatible || FBootloaderMode;
@@ -522,6 +539,13 @@ bool TManager::PendingSettingsWrite()
     return !FPendingSettingsWriteList.empty() || FPendingState == TPendingState::Flushing;
 }
 
+bool TManager::WritingSettingsOutsideFlush()
+{
+    // The flush sets both under this lock: read together, they never show half a change.
+    std::lock_guard guard(FPendingLock);
+    return FWritingSettingsToDevice && FPendingState != TPendingState::Flushing;
+}
+
 std::vector<TPendingSettingsWrite> TManager::PendingSettingsWrites()
 {
     std::lock_guard guard(FPendingLock);
@@ -556,7 +580,8 @@ public:
     {
         std::lock_guard guard(FManager.FPendingLock);
         auto& list = FManager.FPendingSettingsWriteList;
-        const size_t owned = std::min(FManager.FPendingSettingsWriteHead, list.size());
+        // A flush stopped half-way keeps its entries: they are written again when polling resumes.
+        const size_t owned = Stopped ? 0 : std::min(FManager.FPendingSettingsWriteHead, list.size());
         list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(owned));
         FManager.FPendingSettingsWriteHead = 0;
         FManager.FWritingSettingsToDevice = false;
@@ -571,6 +596,7 @@ public:
     FlushGuard& operator=(const FlushGuard&) = delete;
 
     bool Succeeded = false;
+    bool Stopped = false;
 
 private:
     TManager& FManager;
@@ -626,7 +652,12 @@ void TManager::FlushPendingSettingsWrites()
             entry = FPendingSettingsWriteList[i];
         }
         // A failed write leaves the UI's modified mark, so the change is not taken for written.
-        if (!CallPendingSettingsWrite(entry)) allWritten = false;
+        try {
+            if (!CallPendingSettingsWrite(entry)) allWritten = false;
+        } catch (const ETimerThreadStopped&) {
+            flush.Stopped = true;
+            throw;
+        }
     }
     flush.Succeeded = allWritten;
 }

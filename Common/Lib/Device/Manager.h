@@ -205,6 +205,8 @@ public:
     bool WritingSettingsToFile() const { return FWritingSettingsToFile.load(); }
     void SetWritingSettingsToFile(bool value) { FWritingSettingsToFile = value; }
     bool WritingSettingsToDevice() const { return FWritingSettingsToDevice.load(); }
+    // A write the UI thread runs itself (not the polling thread's flush of the queue).
+    bool WritingSettingsOutsideFlush();
     void SetWritingSettingsToDevice(bool value) { FWritingSettingsToDevice = value; }
     bool ChangingBaudRateFast() const { return FChangingBaudRateFast.load(); }
     void SetChangingBaudRateFast(bool value) { FChangingBaudRateFast = value; }

@@ -1,4 +1,5 @@
 #include "Link/Protocol.h"
+#include "Link/TimerThread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,6 +76,8 @@ TDataProtocol::TDataProtocol(TComMultiPort& comPort, uint8_t preambPC, uint8_t p
 bool TDataProtocol::SendAndReceive(TCommandArray& command, uint32_t dataLength, uint32_t& writtenNum,
                                    TAnswerArray& answer, bool& isErrorFrame)
 {
+    // A polling step that another thread stops ends here, before its next request is sent.
+    TTimerThread::EndStepIfStopAsked();
     if (WriteData(command, dataLength, writtenNum) || !SkipReadOnWriteError())
         return ReadDataWithControl(answer, isErrorFrame);
     ReleaseExchangeLock();

@@ -9,11 +9,17 @@
 
 namespace tesk {
 
+namespace {
+// The timer thread whose step the calling thread runs.
+thread_local TTimerThread* tCurrentStep = nullptr;
+} // namespace
+
 TTimerThread::TTimerThread(std::string name, std::string ownerName)
     : FName(std::move(name)), FOwnerName(std::move(ownerName)) {}
 
 TTimerThread::~TTimerThread() {
     FShouldFinish = true;
+    if (!InWorkerThread()) FStopRequested = true;
     ResumeWork();
     WakeUp();
     std::lock_guard guard(FThreadLock);
@@ -48,6 +54,7 @@ void TTimerThread::SetEnabled(bool value) {
         return;
     }
     if (FEnabled.exchange(true)) return;
+    FStopRequested = false;
     if (FStarted)
         ResumeWork();
     else
@@ -73,10 +80,12 @@ void TTimerThread::PerformStep() { WakeUp(); }
 
 void TTimerThread::WaitFor() {
     FShouldFinish = true;
+    // From a step: the thread ends after it; it cannot wait for itself.
+    const bool worker = InWorkerThread();
+    if (!worker) FStopRequested = true;
     ResumeWork();
     WakeUp();
-    // From a step: the thread ends after it; it cannot wait for itself.
-    if (InWorkerThread()) return;
+    if (worker) return;
     if (FStarted) CheckMayWait("ending the thread");
     std::lock_guard guard(FThreadLock);
     if (FBackgroundWorker.joinable()) FBackgroundWorker.join();
@@ -103,19 +112,37 @@ void TTimerThread::WakeUp() {
     FEventSignal.notify_all();
 }
 
-// Waits until the thread is idle (suspended or ended), or enabled again by someone else. A step
-// that takes longer than kSlowStep is noted in the history once; the wait goes on, since whatever
-// the caller does next (closing the port) must not overlap the step. The worker itself never
-// waits for itself.
+bool TTimerThread::StopAsked() {
+    const TTimerThread* thread = tCurrentStep;
+    return thread && thread->FStopRequested && (!thread->FEnabled || thread->FShouldFinish);
+}
+
+void TTimerThread::EndStepIfStopAsked() {
+    if (StopAsked()) throw ETimerThreadStopped{};
+}
+
+// Waits until the thread is idle (suspended or ended), or enabled again by someone else. The
+// running step ends at its next exchange (StopAsked), so the wait is short. A caller that had to
+// wait notes it in the history; a step that runs on past kSlowStep without an exchange is waited
+// for all the same, since whatever the caller does next (closing the port) must not overlap it.
+// The worker itself never waits for itself.
 void TTimerThread::SuspendWork() {
     if (FStarted && !InWorkerThread()) CheckMayWait("disabling the thread");
     std::unique_lock guard(FEventLock);
     if (!FStarted || FWorkerId == std::this_thread::get_id()) return;
     const auto idle = [this] { return FSuspendNotification || FEnabled.load(); };
-    if (FEventSignal.wait_for(guard, kSlowStep, idle)) return;
-    LogHistoryTimedFrom(ThreadName(), Format("Disabling waits for a step running longer than %d ms",
-                                             {static_cast<int>(kSlowStep.count())}));
-    FEventSignal.wait(guard, idle);
+    if (idle()) return;
+    FStopRequested = true;
+    const auto start = std::chrono::steady_clock::now();
+    if (!FEventSignal.wait_for(guard, kSlowStep, idle)) {
+        LogHistoryTimedFrom(ThreadName(), Format("Disabling waits for a step running longer than %d ms",
+                                                 {static_cast<int>(kSlowStep.count())}));
+        FEventSignal.wait(guard, idle);
+    }
+    guard.unlock();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    LogHistoryTimedFrom(ThreadName(), Format("Disabling waited %d ms for the running step to end",
+                                             {static_cast<int>(waited.count())}));
 }
 
 void TTimerThread::CheckMayWait(const char* what) const {
@@ -148,8 +175,16 @@ void TTimerThread::RunStep() {
             ReportWorkerException(DescribeCurrentException(ThreadName()));
         }
     };
-    guarded(step);
-    guarded(performed);
+    struct CurrentStep {
+        explicit CurrentStep(TTimerThread* thread) { tCurrentStep = thread; }
+        ~CurrentStep() { tCurrentStep = nullptr; }
+    } current(this);
+    try {
+        guarded(step);
+        guarded(performed);
+    } catch (const ETimerThreadStopped&) {
+        // Stopped by another thread: the rest of the step is left out.
+    }
 }
 
 void TTimerThread::Execute() {

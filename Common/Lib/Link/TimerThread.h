@@ -23,6 +23,12 @@ enum TTimerDelayType {
 enum TTimerThreadStartType { stAutoEnable, stManualEnable };
 
 class TTimerThread;
+
+// Thrown by the line's exchange when another thread stops the thread whose step is running, so
+// that the step ends at once. Deliberately not a std::exception: the step's own handlers, which
+// keep polling going past a module's failure, let it through to the thread.
+struct ETimerThreadStopped {};
+
 using TTimerThreadNotifyEvent = std::function<void(TTimerThread& sender)>;
 
 class TTimerThread {
@@ -34,9 +40,14 @@ public:
     TTimerThread(const TTimerThread&) = delete;
     TTimerThread& operator=(const TTimerThread&) = delete;
 
-    // A disabling caller that waits longer than this for the running step notes it in the history
-    // (and waits on).
+    // A disabling caller waits for the running step, which ends at its next exchange, well
+    // within this; one that waits longer notes it in the history (and waits on).
     static constexpr std::chrono::milliseconds kSlowStep{3000};
+
+    // On a step's thread: another thread has asked that thread to stop or end meanwhile.
+    static bool StopAsked();
+    // Throws ETimerThreadStopped when StopAsked(); the line calls it before each exchange.
+    static void EndStepIfStopAsked();
 
     bool Enabled() const { return FEnabled.load(); }
     void SetEnabled(bool value);
@@ -84,6 +95,8 @@ private:
     std::atomic<int32_t> FInterval{1000};
     std::atomic<TTimerThreadStartType> FStartType{stAutoEnable};
     std::atomic<bool> FShouldFinish{false};
+    // Another thread disabled or ended the thread; cleared when it is enabled again.
+    std::atomic<bool> FStopRequested{false};
 
     mutable std::mutex FHandlersLock;
     TTimerThreadNotifyEvent FOnWorkStep;

@@ -73,6 +73,30 @@ TEST(Controller, TickConsumesTheConnectionFlagsOnce) {
     EXPECT_EQ(rig.logic.translations, translations + 1);
 }
 
+// A new connection and a refresh of the standard values retranslate the whole interface: the
+// language marks follow the language in use, not only the pages' texts.
+TEST(Controller, ConnectionAndStandardRefreshRetranslateTheLanguageMarks) {
+    ControllerRig rig;
+    rig.Start();
+    rig.Tick();
+    struct Case {
+        const char* name;
+        void (TManager::*flag)(bool);
+    };
+    for (const Case& c : {Case{"connection", &TManager::SetRefreshCommunicationRequired},
+                          Case{"standard values", &TManager::SetRefreshStandardSettingsRequired}}) {
+        SCOPED_TRACE(c.name);
+        rig.controller->Actions().SetChecked("ActLanguageEnglish", false);
+        rig.controller->Actions().SetChecked("ActLanguageItalian", true);
+        const int translations = rig.logic.translations;
+        (rig.manager.*c.flag)(true);
+        rig.Tick();
+        EXPECT_TRUE(rig.controller->Actions().Checked("ActLanguageEnglish"));
+        EXPECT_FALSE(rig.controller->Actions().Checked("ActLanguageItalian"));
+        EXPECT_EQ(rig.logic.translations, translations + 1);
+    }
+}
+
 TEST(Controller, TickKeepsTheMarkOfAnUnwrittenEdit) {
     ControllerRig rig;
     rig.Start();
@@ -122,22 +146,46 @@ TEST(Controller, CommunicationErrorAnsweredYesOpensTheUpdateAndEntersTheBootload
     EXPECT_TRUE(rig.sim.Locked([](sim::Simulator& s) { return s.Controller().inBootloader; }));
 }
 
-TEST(Controller, QuestionFromTheTickIsNotAskedAgainByATickInsideIt) {
-    ControllerRig rig;
-    rig.Start();
-    rig.manager.RegisterSessionCommandError("Error frame");
-    int cyclicInside = -1;
-    rig.ui.whileOpen = [&](const test::ShownBox&) {
-        const int before = rig.panel.cyclic;
-        rig.manager.RegisterSessionCommandError("Another");
-        rig.Tick();
-        cyclicInside = rig.panel.cyclic - before;
+// While a question of the tick is open, the ticks that arrive in its event loop go on (readings
+// column, status label) and only that question is not asked again, though its cause comes again.
+TEST(Controller, TicksGoOnBehindAQuestionOfTheTickWithoutAskingItAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::Simulator&)> device;
+        std::function<void(ControllerRig&)> cause; // raised before the first tick and inside it
+        const char* text;
+    } cases[] = {
+        {"communication errors", nullptr,
+         [](ControllerRig& r) { r.manager.RegisterSessionCommandError("Error frame"); }, "Communication error(s)"},
+        {"bootloader mode", [](sim::Simulator& s) { s.Controller().inBootloader = true; },
+         [](ControllerRig& r) { r.logic.SetSearchBootloaderModeWarning(true); }, "Firmware updater mode."},
+        {"service mode", [](sim::Simulator& s) { s.Controller().identity.serviceMode = 1; }, nullptr,
+         "service"},
     };
-    rig.ui.answers = {mrCancel};
-    rig.Tick();
-    EXPECT_EQ(rig.ui.boxes.size(), 1u);
-    EXPECT_EQ(cyclicInside, 0);
-    EXPECT_FALSE(rig.controller->InTick());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        if (c.device) rig.sim.Locked(c.device);
+        rig.Start();
+        ASSERT_TRUE(rig.ui.boxes.empty()) << rig.ui.boxes[0].text;
+        if (c.cause) c.cause(rig);
+        int cyclicInside = 0, statusInside = 0;
+        rig.ui.whileOpen = [&](const test::ShownBox&) {
+            const int cyclic = rig.panel.cyclic, status = rig.form.Count("ShowStatusLabel");
+            for (int i = 0; i < 3; ++i) {
+                if (c.cause) c.cause(rig);
+                rig.Tick();
+            }
+            cyclicInside = rig.panel.cyclic - cyclic;
+            statusInside = rig.form.Count("ShowStatusLabel") - status;
+        };
+        rig.ui.answers = {mrCancel};
+        for (int i = 0; i < 3 && rig.ui.boxes.empty(); ++i) rig.Tick();
+        ASSERT_EQ(rig.ui.boxes.size(), 1u);
+        EXPECT_NE(rig.ui.boxes[0].text.find(c.text), std::string::npos) << rig.ui.boxes[0].text;
+        EXPECT_EQ(cyclicInside, 3);
+        EXPECT_GE(statusInside, 3);
+    }
 }
 
 TEST(Controller, RepeatedFailedConnectionsGoOffLineOnce) {

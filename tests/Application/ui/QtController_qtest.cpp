@@ -6,6 +6,8 @@
 #include "Application/ui/QtController.h"
 
 #include <QActionGroup>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QToolBar>
 #include <QToolButton>
@@ -81,6 +83,30 @@ private slots:
         QTRY_VERIFY(rig.panel.cyclic >= 2);
         rig.controller->TimerMainStop("test");
         QVERIFY(!face.Timer().isActive());
+    }
+
+    // A question of the tick is modal: while its event loop runs, the timer fires and the tick
+    // goes on behind it (the readings column).
+    void theTickGoesOnBehindItsOwnQuestion() {
+        test::ControllerRig rig;
+        rig.controller->SetClock({});
+        TQtController face(*rig.controller);
+        rig.Start();
+        QVERIFY(face.Timer().isActive());
+        int cyclicInside = -1;
+        rig.ui.whileOpen = [&](const test::ShownBox&) {
+            const int before = rig.panel.cyclic;
+            QEventLoop question;
+            QTimer::singleShot(400, &question, &QEventLoop::quit);
+            question.exec();
+            cyclicInside = rig.panel.cyclic - before;
+        };
+        rig.ui.answers = {mrCancel};
+        rig.manager.RegisterSessionCommandError("Error frame");
+        QTRY_VERIFY(cyclicInside >= 0);
+        QVERIFY2(cyclicInside >= 3, qPrintable(QString::number(cyclicInside)));
+        QCOMPARE(rig.ui.boxes.size(), size_t(1));
+        rig.controller->TimerMainStop("test");
     }
 
     void connectionCommandsInAToolBar() {

@@ -60,6 +60,12 @@ public:
     QStringList texts;
 };
 
+// The simulated controller's bootloader takes application images of that size.
+size_t TakesImagesOf(SimulatorOnPty& line, size_t imageSize) {
+    line.simulator.Locked([&](sim::Simulator& s) { s.Controller().bootloader->applicationSize = imageSize; });
+    return imageSize;
+}
+
 } // namespace
 
 class ProgramUpdateTest : public QObject {
@@ -73,11 +79,7 @@ private slots:
 
     void theEditionRefusesOldFilesAndTheLineIsLeftAloneWhileFlashing() {
         SimulatorOnPty line(root);
-        const size_t imageSize = 1500 * kUpdateRecordSize;
-        line.simulator.Locked([&](sim::Simulator& s) {
-            s.Controller().bootloader->applicationSize = imageSize;
-            return 0;
-        });
+        const size_t imageSize = TakesImagesOf(line, 1500 * kUpdateRecordSize);
         TProgram program(line.ProgramArgs());
         program.Show();
         QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
@@ -144,6 +146,51 @@ private slots:
         QVERIFY(answers.texts.contains("Update finished successfully."));
         QTRY_VERIFY(connectAction->isEnabled());
         QVERIFY(portAction->isEnabled());
+        line.pty.Stop();
+    }
+
+    // Cancelled a few records in: the device stays in its bootloader and so does the program,
+    // open and answering; the language and window size chosen then are kept at the exit.
+    void aCancelledUpdateLeavesTheProgramOpenInBootloaderMode() {
+        SimulatorOnPty line(root);
+        const size_t imageSize = TakesImagesOf(line, 1500 * kUpdateRecordSize);
+        const auto dir = root / "cancel";
+        std::filesystem::create_directories(dir);
+        WriteBytes(dir / "new.uqa", MakeUpdateFile(imageSize, {.release = 'E', .revision = 3}));
+        {
+            TProgram program(line.ProgramArgs());
+            program.Show();
+            QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
+            QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
+            TFormMainTeskKova& window = program.Window();
+            program.Actions().Action("ActUpdateDevice")->trigger();
+            auto* page = window.findChild<TPageDeviceUpdate*>("PageDeviceUpdate");
+            QVERIFY(page);
+            page->AddUpdateFile((dir / "new.uqa").string());
+
+            BoxAnswerer answers;
+            line.pty.SetPacing(true, 9600);
+            window.findChild<QPushButton*>("BtBUpdateFirmware")->click();
+            TModuleBootloader& boot = program.Logic().Setup().Bootloader();
+            QVERIFY2(boot.UpdateInProgress(), qPrintable(answers.texts.join(" / ")));
+            QTRY_VERIFY_WITH_TIMEOUT(boot.UpdateStep() >= 30, 30000);
+            window.findChild<QPushButton*>("BtBUpdateCancel")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(answers.texts.contains("Update cancelled"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!boot.UpdateInProgress(), 10000);
+            QVERIFY(line.simulator.Locked([](sim::Simulator& s) { return s.Controller().inBootloader; }));
+            QTRY_VERIFY_WITH_TIMEOUT(program.Manager().BootloaderMode(), 10000);
+            QTest::qWait(500);
+            QVERIFY(window.isVisible());
+            QVERIFY(program.Manager().BootloaderMode());
+
+            program.Controller().Execute("ActLanguageItalian");
+            window.resize(1000, 680);
+            QTRY_COMPARE(window.size(), QSize(1000, 680));
+            QVERIFY(window.close());
+        }
+        TProgram again(line.ProgramArgs());
+        QCOMPARE(again.Config().Language, std::string("it"));
+        QCOMPARE(QSize(again.Config().WindowWidth, again.Config().WindowHeight), QSize(1000, 680));
         line.pty.Stop();
     }
 };

@@ -27,7 +27,9 @@
 #include "Simulator/SimPty.h"
 #include "Simulator/SimTesk.h"
 #include "Simulator/Simulator.h"
+#include "Tesk/TeskBlockLayout.h"
 #include "Tesk/TeskCommands.h"
+#include "Tesk/TeskConfigBlock.h"
 #include "Tesk/TeskModule.h"
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
@@ -60,6 +62,18 @@ class ProgramTest : public QObject {
         const std::string version = program.Logic().Setup().Tesk().GetAppFirmwareVersion(foFull);
         const QString caption = program.Window().windowTitle();
         return caption.indexOf("GAS ECU: ---") < 0 && caption.contains(QString::fromStdString(version));
+    }
+
+    // The basic settings page writes its section, as the configuration page will; it is shown.
+    static bool OpenBasicPageWritingItsSection(TProgram& program) {
+        auto* page = program.Window().findChild<TBasePage*>("PageConfigBasic");
+        if (!page) return false;
+        TModuleTesk& tesk = program.Logic().Setup().Tesk();
+        page->Settings() = TPageSettings(
+            TSectionNames{snAppBasic}, nullptr,
+            [&tesk](const TSectionNames&) { return tesk.WriteConfiguration({"AppBasic"}); }, nullptr);
+        program.Actions().Action("ActConfigBasic")->trigger();
+        return true;
     }
 
     static constexpr std::chrono::milliseconds kFrozenWindow{50 * TESK_TIMEOUT_FACTOR};
@@ -97,7 +111,6 @@ private slots:
             program.Show();
             QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
             QTRY_VERIFY_WITH_TIMEOUT(Connected(program), 30000);
-            TModuleTesk& tesk = program.Logic().Setup().Tesk();
             QCOMPARE(program.Window().ActivePage(), std::string("PageStatus"));
 
             // On gas, the readings column beside the page shows the controller's moving readings.
@@ -113,13 +126,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != first, 10000);
             QVERIFY(SaveWidgetShot(program.Window(), "ProgramOnGas"));
 
-            // The basic settings page writes its section, as the configuration page will.
-            auto* page = program.Window().findChild<TBasePage*>("PageConfigBasic");
-            QVERIFY(page);
-            page->Settings() = TPageSettings(
-                TSectionNames{snAppBasic}, nullptr,
-                [&tesk](const TSectionNames&) { return tesk.WriteConfiguration({"AppBasic"}); }, nullptr);
-            program.Actions().Action("ActConfigBasic")->trigger();
+            QVERIFY(OpenBasicPageWritingItsSection(program));
             QTRY_COMPARE(program.Window().ActivePage(), std::string("PageConfigBasic"));
             QVERIFY(program.Logic().AutoSaveChanges());
 
@@ -180,6 +187,50 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(Connected(again), 30000);
             again.Controller().Execute("ActLanguageEnglish");
         }
+        line.pty.Stop();
+    }
+
+    // Auto-save on a line at 9600 baud: a second edit made while the first edit's block is on the
+    // line, with the UI tick running meanwhile, is written after it; the device ends with it.
+    void anEditMadeWhileAWriteIsOnTheLineReachesTheDevice() {
+        SimulatorOnPty line(root);
+        line.pty.SetPacing(true, 9600);
+        TProgram program(line.ProgramArgs());
+        program.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
+        QTRY_VERIFY_WITH_TIMEOUT(Connected(program), 30000);
+        QVERIFY(OpenBasicPageWritingItsSection(program));
+        QTRY_COMPARE(program.Window().ActivePage(), std::string("PageConfigBasic"));
+        QVERIFY(program.Logic().AutoSaveChanges());
+
+        const TeskBlockField* field = FindTeskField(TeskConfigLayout(), "ConfigGasInjectors");
+        QVERIFY(field);
+        const auto stored = [&line, field] {
+            const sim::Bytes block = line.simulator.Locked(
+                [](sim::Simulator& s) { return s.Controller().tesk->Block(cmdTeskReadConfiguration); });
+            int value = 0;
+            for (int i = 0; i < field->width; ++i) value = value << 8 | block.at(field->offset + i);
+            return value;
+        };
+        TVariable* injectors = program.Logic().UIState()->FindVariable("ConfigGasInjectors");
+        QVERIFY(injectors);
+        // Two values other than the one the device holds.
+        const int32_t now = UserRead([injectors] { return injectors->IntValue(); });
+        const int32_t first = now == 4 ? 6 : 4;
+        const int32_t second = now == 5 || first == 5 ? 3 : 5;
+        // The first write's answer comes late: its block stays on the line for a while.
+        line.simulator.InjectFault(
+            {.kind = sim::FaultKind::LateAnswer, .count = 1, .param = 180, .command = cmdTeskWriteConfiguration});
+        UserSetIntValue(*injectors, first);
+        QTRY_VERIFY_WITH_TIMEOUT(program.Manager().WritingSettingsToDevice(), 10000);
+        QTest::qWait(70); // a UI tick while the block is on the line
+        QVERIFY(program.Manager().WritingSettingsToDevice());
+        UserSetIntValue(*injectors, second);
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), second, 10000);
+        QTRY_VERIFY(!program.Logic().UIState()->Modified());
+        QTest::qWait(1000);
+        QCOMPARE(stored(), second);
+        QCOMPARE(UserRead([injectors] { return injectors->IntValue(); }), second);
         line.pty.Stop();
     }
 };

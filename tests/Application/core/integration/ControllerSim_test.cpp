@@ -3,6 +3,7 @@
 // it, the lock, a lost line, and the fast rate refused on a Bluetooth link.
 #include "../ControllerRig.h"
 
+#include "Services/History.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/SimTesk.h"
 #include "TestFolder.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 namespace tesk {
 namespace {
@@ -62,6 +65,36 @@ TEST_F(ControllerSim, ConnectsThroughThePortSearchAndSwitchesTheLineSpeedBothWay
     EXPECT_EQ(pty.LineBaud(), 9600u);
     EXPECT_TRUE(rig.ui.beeps.empty());
     EXPECT_TRUE(rig.manager.DeviceCompatible());
+}
+
+// A stop asked while the polling thread reconnects and reads every setting ends that step at its
+// next exchange: the stop returns well within 3 s and notes its wait in the history; polling
+// resumed connects afresh.
+TEST_F(ControllerSim, AStopDuringAReconnectEndsTheStepAtItsNextExchange) {
+    rig.Start();
+    ASSERT_TRUE(rig.TickUntil([&] { return rig.manager.DeviceCompatible(); }));
+    // Every answer comes late: the whole read of a reconnect takes many seconds.
+    rig.sim.InjectFault({.kind = sim::FaultKind::LateAnswer, .count = -1, .param = 150});
+    rig.controller->TimerThreadStop("test");
+    rig.manager.SetDeviceCompatible(false);
+    rig.controller->TimerThreadStart("test");
+    ASSERT_TRUE(WaitFor([&] { return rig.manager.InitCommunicationInProgress(); }));
+    std::this_thread::sleep_for(500ms); // a few exchanges in
+    ClearHistory();
+    const auto start = std::chrono::steady_clock::now();
+    rig.controller->TimerThreadStop("test");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, 3000ms * TESK_TIMEOUT_FACTOR);
+    EXPECT_FALSE(rig.manager.InitCommunicationInProgress());
+    EXPECT_FALSE(rig.manager.DeviceCompatible()) << "a half-read device is connected afresh";
+    const std::vector<std::string> history = HistoryLines();
+    EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const std::string& line) {
+        return line.find("Disabling waited") != std::string::npos;
+    }));
+
+    rig.sim.ClearFaults();
+    rig.controller->TimerThreadStart("test");
+    EXPECT_TRUE(WaitFor([&] { return rig.manager.DeviceCompatible() && !rig.manager.InitCommunicationInProgress(); }));
 }
 
 TEST_F(ControllerSim, LocksWithACodeAndRefusesAWrongOne) {
