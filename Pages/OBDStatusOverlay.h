@@ -18,8 +18,9 @@ class TRoundIndicator;
 class TOBDStatusOverlay : public QFrame {
     Q_OBJECT
 public:
-    // Hidden until a look says otherwise; keeps itself centred over parent.
-    explicit TOBDStatusOverlay(QWidget* parent);
+    // Hidden until a look says otherwise; keeps itself centred over parent, or, put in a layout
+    // (inLayout), takes a place of its own there while shown.
+    explicit TOBDStatusOverlay(QWidget* parent, bool inLayout = false);
 
     void ApplyLook(const TOBDStatusPanelLook& look);
     // Follows the connection status of ui through the binding engine.
@@ -37,6 +38,7 @@ protected:
 private:
     void Place();
 
+    bool FInLayout;
     QString FTitle;
     QColor FFillA, FFillB;
     QLabel* FMessage;
