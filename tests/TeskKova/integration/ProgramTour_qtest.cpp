@@ -384,12 +384,6 @@ private slots:
             SaveWidgetShot(window, "Tour_UpdateCancelled");
             watcher.Answer = nullptr;
 
-            qInfo() << "looked at:" << watcher.Seen;
-            if (!watcher.Dark.isEmpty()) faults << "painted dark: " + watcher.Dark.join(", ");
-            if (!finder.Found.isEmpty()) faults << "shown in English:\n" + finder.Found.join("\n");
-            if (!finder.Missing.isEmpty()) faults << "shown with no Italian entry:\n" + finder.Missing.join("\n");
-            QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
-
             // The Recorder tab's Start recorded: closing asks about the recording, and the
             // watcher's Cancel keeps the window; once the buffer is cleared nothing is asked.
             watcher.Step = "Close";
@@ -400,6 +394,13 @@ private slots:
             if (program.Controller().Actions().Enabled("ActRecordStop")) program.Controller().Execute("ActRecordStop");
             DataRecorder().ClearBuffer(true);
             QVERIFY(window.close());
+            qInfo() << "looked at:" << watcher.Seen;
+            // What the walk saw, all of it, once the program has closed as a user closes it.
+            if (!watcher.Dark.isEmpty()) faults << "painted dark: " + watcher.Dark.join(", ");
+            if (!finder.Found.isEmpty()) faults << "shown in English:\n" + finder.Found.join("\n");
+            if (!finder.Missing.isEmpty()) faults << "shown with no Italian entry:\n" + finder.Missing.join("\n");
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+
         }
         line.pty.Stop();
     }
