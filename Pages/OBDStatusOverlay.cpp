@@ -22,7 +22,7 @@ namespace {
 constexpr int kTitleHeight = 22;
 }
 
-TOBDStatusOverlay::TOBDStatusOverlay(QWidget* parent) : QFrame(parent) {
+TOBDStatusOverlay::TOBDStatusOverlay(QWidget* parent, bool inLayout) : QFrame(parent), FInLayout(inLayout) {
     setObjectName("AdvPanelOBDStatus");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, kTitleHeight + 6, 10, 8);
@@ -44,8 +44,15 @@ TOBDStatusOverlay::TOBDStatusOverlay(QWidget* parent) : QFrame(parent) {
     layout->addWidget(FMessage, 1);
     layout->addWidget(FPicture);
     layout->addWidget(FProgress);
-    resize(420, 110);
     hide();
+    if (FInLayout) {
+        // Low, so the contents around it keep their room.
+        layout->setContentsMargins(10, kTitleHeight + 2, 10, 2);
+        setFixedHeight(kTitleHeight + 44);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        return;
+    }
+    resize(420, 110);
     if (parent != nullptr) parent->installEventFilter(this);
 }
 
@@ -59,7 +66,7 @@ void TOBDStatusOverlay::ApplyLook(const TOBDStatusPanelLook& look) {
     FPicture->setVisible(look.imageVisible);
     FProgress->setVisible(look.progressVisible);
     FProgress->SetActive(look.progressVisible && look.panelVisible);
-    if (look.panelVisible) {
+    if (look.panelVisible && !FInLayout) {
         Place();
         raise();
     }

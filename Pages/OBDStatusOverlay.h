@@ -20,8 +20,9 @@ class TRoundIndicator;
 class TOBDStatusOverlay : public QFrame {
     Q_OBJECT
 public:
-    // Hidden until a look says otherwise; keeps itself centred over parent.
-    explicit TOBDStatusOverlay(QWidget* parent);
+    // Hidden until a look says otherwise; keeps itself centred over parent, or, put in a layout
+    // (inLayout), takes a place of its own there while shown.
+    explicit TOBDStatusOverlay(QWidget* parent, bool inLayout = false);
 
     void ApplyLook(const TOBDStatusPanelLook& look);
     // Follows the connection status of ui through the binding engine.
@@ -41,6 +42,7 @@ private:
 
     // The look last applied: every readings copy redraws the status, mostly unchanged.
     std::optional<TOBDStatusPanelLook> FLook;
+    bool FInLayout;
     QString FTitle;
     QColor FFillA, FFillB;
     QLabel* FMessage;

@@ -246,6 +246,10 @@ TPageOBDAdaptation::TPageOBDAdaptation(TLogic* logic, TController* controller, Q
     FGridB2 = MakeGrid("AStGOBDAdaptB2", "Ezu table - Bank 2", tables);
     FPnlGridB2 = Bordered("APnlOBDAdaptB2", FGridB2, QColor(0, 0, 200), tables);
     tl->addWidget(FPnlGridB2, 1);
+    // Between the actual corrections and the tables the OBD status covers neither the settings
+    // nor a row of the tables.
+    FOverlay = new TOBDStatusOverlay(FBody, true);
+    right->addWidget(FOverlay);
     right->addWidget(tables, 1);
     page->addLayout(right, 3);
 
@@ -260,7 +264,6 @@ TPageOBDAdaptation::TPageOBDAdaptation(TLogic* logic, TController* controller, Q
     wl->addWidget(FWarningLabel);
     FWarning->setGeometry(200, 120, 380, 120);
     FWarning->hide();
-    FOverlay = new TOBDStatusOverlay(PnlPage());
 
     connect(FChBShowTables, &QCheckBox::clicked, this, [this](bool on) { TablesVisibilityChanged(on); });
     connect(banks, &QPushButton::clicked, this, [this] {

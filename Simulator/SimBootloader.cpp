@@ -134,6 +134,7 @@ Reply SimBootloader::Reset(uint8_t command)
         // The application starting is the one just programmed: it reports its own version.
         if (erased && device_.inBootloader) TakeDescriptor(image, device_.identity);
         device_.inBootloader = false;
+        if (device_.onApplicationStart) device_.onApplicationStart();
     }
     return Status(command, kAccepted);
 }

@@ -83,6 +83,8 @@ SimController::SimController() : SimProgrammable("Tesk", ControllerFraming(), De
 {
     tesk = std::make_shared<SimTeskController>(*this);
     aio = std::make_shared<SimAIO>(*this);
+    // The fuel the program asked for lives in the running firmware only.
+    onApplicationStart = [this] { tesk->engine.forcePetrol = tesk->engine.forceGas = false; };
 }
 
 Bytes SimController::TestPayload() const

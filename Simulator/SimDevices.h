@@ -1,6 +1,7 @@
 #pragma once
 // The stand-in devices: the controller and the OBD adapter (each an application and a
 // bootloader sharing one identity) and the first-generation adapter.
+#include <functional>
 #include <memory>
 
 #include "Simulator/SimDevice.h"
@@ -47,6 +48,8 @@ public:
 
     // The bootloader's commands beyond its identity (SimBootloader.h).
     std::shared_ptr<SimBootloader> bootloader;
+    // Called when the bootloader starts the application: the firmware comes up fresh.
+    std::function<void()> onApplicationStart;
 
 private:
     SimDevice app_;

@@ -170,6 +170,9 @@ Reply SimTeskController::Write(const Request& r, uint8_t readCode, bool hasBlock
     };
     if (!hasBlock) {
         SetBlock(readCode, 0, StoreWritten(readCode, r.payload));
+        // A new configuration restarts the switch-over from its conditions, as at ignition: the
+        // petrol the program asked for before writing does not outlast the write.
+        if (readCode == cmdTeskReadConfiguration && workType == 0) engine.forcePetrol = false;
         return Read(r, readCode);
     }
     const TeskCommandInfo* entry = FindTeskCommand(readCode);

@@ -99,6 +99,14 @@ private slots:
         Refresh(rig);
         QVERIFY(page.StatusOverlay()->isVisible());
         QVERIFY(page.StatusOverlay()->Progress()->isVisible());
+        QCoreApplication::processEvents();
+        // It covers no row of the tables and none of the settings' units.
+        const auto area = [&page](QWidget* w) { return QRect(w->mapTo(&page, QPoint()), w->size()); };
+        QList<QWidget*> covered{page.Grid(1), page.Grid(2)};
+        for (QLabel* label : page.findChildren<QLabel*>())
+            if (label->text() == "[%]") covered << label;
+        for (QWidget* w : covered)
+            QVERIFY2(!area(page.StatusOverlay()).intersects(area(w)), qPrintable(w->objectName()));
         QVERIFY(SaveWidgetShot(page, "PageOBDAdaptation_Connecting"));
         ProgramWrite(OBD(rig).UIState().OBDConnectionStatus(), [](TVariable& v) { v.SetIntValue(obdconn_HIDDEN); });
         Refresh(rig);

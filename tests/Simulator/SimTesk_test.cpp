@@ -187,6 +187,16 @@ TEST_F(SimTeskFixture, TheEngineSwitchesToGasByTheStoredConfigurationAndBackOnRe
     EXPECT_EQ(reading("RealSystemState"), 3) << "on petrol with the conditions for gas met";
     Ask(cmdTeskDoAction, {doACT_APP_toGasWithConditions});
     EXPECT_EQ(reading("RealSystemState"), 5);
+    // Petrol asked for before a settings write or a firmware update does not outlast them: the
+    // written configuration and the restarted firmware switch over by the stored conditions again.
+    Ask(cmdTeskDoAction, {doACT_APP_toPetrolImmediately});
+    Ask(cmdTeskWriteConfiguration, tesk().Block(cmdTeskReadConfiguration));
+    EXPECT_EQ(reading("RealSystemState"), 5);
+    Ask(cmdTeskDoAction, {doACT_APP_toPetrolImmediately});
+    sim.Controller().inBootloader = true;
+    sim.Exchange(BuildRequest(BootloaderFraming(), kCmdGoToBootloader));
+    ASSERT_FALSE(sim.Controller().inBootloader);
+    EXPECT_EQ(reading("RealSystemState"), 5);
     // A started injector test shows as the work type.
     Ask(cmdTeskDoAction, {doACT_APP_gasInjectorsTest_START, 0x0F});
     EXPECT_EQ(reading("RealSystemWorkType"), 3);

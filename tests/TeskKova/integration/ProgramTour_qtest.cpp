@@ -1,32 +1,55 @@
-// The whole program in a real window against the simulated controller, walked through as a person
-// would: every ribbon tab, every command on it, the application menu and the readings column's
-// buttons. Each tab, page and dialog is saved as a picture; a dialog the command opens is closed
-// by a watcher so the walk never waits on a person.
+// The whole program as a person meets it: a real window against the simulated controller paced at
+// the line's speed, the edition attached, in Italian. Every page, every ribbon command, the
+// controller's dialogs, the application menu and the readings column's buttons are walked; an
+// auto-setup is cancelled, an injector test runs on part of the injectors and a firmware update is
+// cancelled. Each page and dialog is saved as a picture; the walk fails on a dialog painted mostly
+// one dark colour and on any text shown in English that the Italian catalogue translates. A
+// watcher answers or closes whatever a step opens, so the walk never waits on a person.
 #include <QtTest>
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 #include "Application/core/Controller.h"
+#include "Application/core/ControllerNavigation.h"
 #include "Application/core/MainWindowLayout.h"
+#include "BootRig.h"
+#include "Bootloader/ModuleBootloader.h"
+#include "Application/core/ProgramLogic.h"
 #include "Device/Manager.h"
 #include "MainWindow.h"
+#include "Pages/PageDeviceUpdate.h"
 #include "Program.h"
+#include "ProgramWalk.h"
 #include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
+#include "Services/Translation.h"
+#include "Services/UserInterface.h"
+#include "Simulator/SimBootloader.h"
 #include "Simulator/SimPty.h"
+#include "Simulator/SimTesk.h"
+#include "Tesk/TeskCommands.h"
 #include "Simulator/Simulator.h"
-#include "Teskapp/ReadingsPanel.h"
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
+#include "TestPaths.h"
 #include "WidgetShot.h"
 #include "Widgets/Ribbon.h"
 
@@ -36,30 +59,69 @@ using namespace tesk;
 
 namespace {
 
-// Closes whatever modal window or popup a command opened, after saving its picture under the
-// name of the step that opened it.
-class TModalCloser : public QObject {
+QString Tr(const char* text) { return QString::fromStdString(_(text)); }
+
+// Clicks once the watcher's tick is over: what the click opens runs its own event loop.
+void ClickLater(QAbstractButton* button) { QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection); }
+
+// A button of a message box by its caption's result (mrYes, mrNo, mrOk...).
+QAbstractButton* BoxButton(QMessageBox* box, int result) {
+    const QString caption = QString::fromStdString(DialogButtonCaption(result));
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == caption) return b;
+    return nullptr;
+}
+
+// Looks at whatever modal window or popup a step opened: saves its picture under the step's
+// name, notes a dialog painted mostly one dark colour and the English it shows, then lets the
+// step's answer handle it or closes it.
+class TTourWatcher : public QObject {
 public:
     QString Step;
     QStringList Seen;
+    QStringList Dark;
+    // Handles what is open; false leaves it to be closed.
+    std::function<bool(QWidget*)> Answer;
 
-    TModalCloser() {
-        FTimer.setInterval(150);
-        connect(&FTimer, &QTimer::timeout, this, [this] { CloseOne(); });
+    explicit TTourWatcher(TEnglishFinder& finder) : FFinder(finder) {
+        FTimer.setInterval(100);
+        connect(&FTimer, &QTimer::timeout, this, [this] { LookAndAnswer(); });
         FTimer.start();
+    }
+    // A window that is open for the step, looked at as a dialog of its own.
+    void Look(QWidget& open, const QString& name) {
+        if (Seen.contains(name)) return;
+        Seen << name;
+        // Qt's own file dialog speaks Qt's language; its file types are the program's.
+        if (auto* files = qobject_cast<QFileDialog*>(&open)) {
+            if (auto* types = files->findChild<QComboBox*>("fileTypeCombo")) FFinder.Look(types, name);
+        } else {
+            FFinder.Look(&open, name);
+        }
+        SaveWidgetShot(open, "Tour_" + QString(name).replace('/', '_'));
+        if (!qobject_cast<QMenu*>(&open) && MostlyOneDarkColour(open.grab().toImage())) Dark << name;
     }
 
 private:
+    TEnglishFinder& FFinder;
     QTimer FTimer;
-    void CloseOne() {
+    bool FBusy = false;
+
+    void LookAndAnswer() {
         QWidget* open = QApplication::activePopupWidget();
         if (!open) open = QApplication::activeModalWidget();
-        if (!open || !open->isVisible()) return;
-        const QString name = "Tour_" + Step + "_" + (open->objectName().isEmpty() ? open->metaObject()->className() : open->objectName());
-        Seen << name;
-        SaveWidgetShot(*open, name);
-        if (auto* dialog = qobject_cast<QDialog*>(open)) dialog->reject();
-        else open->close();
+        // An answer may open the next box inside this tick: one at a time.
+        if (!open || !open->isVisible() || FBusy) return;
+        FBusy = true;
+        const QString kind = open->objectName().isEmpty() ? open->metaObject()->className() : open->objectName();
+        QString name = Step + "/" + kind;
+        if (auto* box = qobject_cast<QMessageBox*>(open)) name += "_" + QString::number(qHash(box->text()) % 1000);
+        Look(*open, name);
+        if (!Answer || !Answer(open)) {
+            if (auto* dialog = qobject_cast<QDialog*>(open)) dialog->reject();
+            else open->close();
+        }
+        FBusy = false;
     }
 };
 
@@ -83,12 +145,28 @@ class ProgramTourTest : public QObject {
 
 private slots:
     void initTestCase() {
+        if (QGuiApplication::platformName() != "xcb") QSKIP("the tour needs an X server (xvfb-run)");
         root = NewProgramTestFolder("tesk-tour-");
     }
-    void cleanupTestCase() { std::filesystem::remove_all(root); }
+    void cleanupTestCase() {
+        if (!root.empty()) std::filesystem::remove_all(root);
+    }
 
-    void everyTabCommandAndReadingsButton() {
+    void everyPageAndDialogInItalianThenTheInjectorTestAndACancelledUpdate() {
+        const std::map<QString, QString> italian = CatalogueEntries(TESK_SOURCE_DIR "/locale/Teskapp/it.po");
+        QVERIFY(italian.size() > 500);
         SimulatorOnPty line(root);
+        const size_t imageSize = 1500 * kUpdateRecordSize;
+        line.simulator.Locked([&](sim::Simulator& s) {
+            // A car that has run for ten minutes: warm, on gas, ready for the injector test.
+            sim::SimTeskEngine& engine = s.Controller().tesk->engine;
+            engine.clock = [start = std::chrono::steady_clock::now()] {
+                return 600 + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            };
+            s.Controller().bootloader->applicationSize = imageSize;
+            return 0;
+        });
+        line.pty.SetPacing(true);
         {
             TProgram program(line.ProgramArgs());
             program.Show();
@@ -99,10 +177,10 @@ private slots:
             // The window opens to fit the screen; the tabs are checked at the designed size.
             window.resize(1016, 529);
             QStringList scrolling;
-            // The window's own texts follow the language; in every language every tab fits the
-            // designed window (groups shrink their captions rather than let the tab scroll).
-            for (const auto& [command, start] : {std::pair{"ActLanguageItalian", "Avvio"}, std::pair{"ActLanguageGreek", "Έναρξη"},
-                                                 std::pair{"ActLanguageEnglish", "Start"}}) {
+            // In every language every tab fits the designed window (groups shrink their captions
+            // rather than let the tab scroll). The tour then goes on in Italian.
+            for (const auto& [command, start] : {std::pair{"ActLanguageGreek", "Έναρξη"}, std::pair{"ActLanguageEnglish", "Start"},
+                                                 std::pair{"ActLanguageItalian", "Avvio"}}) {
                 program.Controller().Execute(command);
                 QTRY_COMPARE(ribbon.TabCaption(rtStart), QString::fromUtf8(start));
                 for (int tab = 0; tab < kRibbonTabCount; ++tab) {
@@ -111,49 +189,71 @@ private slots:
                     // The ribbon fits a tab over a few passes of the event loop, one group at a
                     // time; on a loaded machine a short fixed wait saw it half-way.
                     (void)QTest::qWaitFor([&] { return SidewaysOverflow(ribbon, tab) == 0; }, 5000);
-                    const int overflow = SidewaysOverflow(ribbon, tab);
-                    if (overflow) qInfo() << command << ribbon.TabCaption(tab) << "scrolls sideways by" << overflow << "px";
-                    if (overflow) scrolling << QString("%1 %2 by %3 px").arg(command).arg(tab).arg(overflow);
+                    if (const int overflow = SidewaysOverflow(ribbon, tab))
+                        scrolling << QString("%1 %2 by %3 px").arg(command).arg(tab).arg(overflow);
                     SaveWidgetShot(ribbon, QString("Tour_Ribbon_%1_%2").arg(command).arg(tab));
                 }
-                SaveWidgetShot(window, QString("Tour_%1").arg(command));
             }
-            TModalCloser closer;
+            // Room for every page's contents in the pictures.
+            window.resize(1280, 800);
+            QStringList faults;
+            TEnglishFinder finder(italian);
+            TTourWatcher watcher(finder);
 
+            // Every page.
+            for (const TPageAction& page : PageActions) {
+                QAction* action = window.Action(page.ActionName);
+                if (PageTabIndex(page.PageName) < 0 || !action || !action->isEnabled()) continue;
+                watcher.Step = page.PageName;
+                action->trigger();
+                if (!QTest::qWaitFor([&] { return window.ActivePage() == page.PageName; }, 15000)) {
+                    qInfo() << page.PageName << "did not open";
+                    continue;
+                }
+                QTest::qWait(300);
+                finder.Look(&window, watcher.Step);
+                SaveWidgetShot(window, QString("Tour_%1").arg(page.PageName));
+            }
+
+            // Every command of every tab.
             for (int tab = 0; tab < kRibbonTabCount; ++tab) {
                 if (!ribbon.IsTabVisible(tab)) continue;
-                const QString tabName = Safe(ribbon.TabCaption(tab));
+                const QString tabName = Safe(QString::fromLatin1(RibbonTabs.at(static_cast<size_t>(tab)).Name));
                 ribbon.SetCurrentTab(tab);
                 QTest::qWait(100);
-                (void)QTest::qWaitFor([&] { return SidewaysOverflow(ribbon, tab) == 0; }, 5000);
-                QVERIFY(SaveWidgetShot(window, "Tour_Tab" + tabName));
-                SaveWidgetShot(ribbon, "Tour_Ribbon" + tabName);
-                // Every tab fits the designed window.
-                const int overflow = SidewaysOverflow(ribbon, tab);
-                if (overflow) qInfo() << tabName << "scrolls sideways by" << overflow << "px";
-                if (overflow) scrolling << QString("%1 by %2 px").arg(tabName).arg(overflow);
+                finder.Look(&ribbon, "Ribbon" + tabName);
                 for (const TRibbonToolBar& bar : RibbonToolBars()) {
                     if (bar.Tab != tab) continue;
                     for (const TRibbonControl& control : bar.Controls) {
                         if (control.ActionName.empty() || control.ActionName == "ActDeviceConnect" ||
-                            control.ActionName == "ActDeviceOffLine")
+                            control.ActionName == "ActDeviceOffLine" || control.ActionName.rfind("ActLanguage", 0) == 0)
                             continue;
                         QAction* action = window.Action(control.ActionName);
                         if (!action || !action->isEnabled() || !action->isVisible()) continue;
-                        closer.Step = tabName + "_" + Safe(QString::fromStdString(control.ActionName));
+                        watcher.Step = tabName + "_" + Safe(QString::fromStdString(control.ActionName));
                         action->trigger();
                         QTest::qWait(150);
-                        QVERIFY2(SaveWidgetShot(window, "Tour_" + closer.Step), qPrintable(closer.Step));
+                        QVERIFY2(SaveWidgetShot(window, "Tour_" + watcher.Step), qPrintable(watcher.Step));
                     }
                 }
             }
 
+            // The controller's dialogs; one that is not modal stays open beside the window.
+            for (const TControllerDialogSpec& dialog : ControllerDialogs()) {
+                watcher.Step = dialog.Operation;
+                const int before = watcher.Seen.size();
+                ShowDialog(program.Controller(), dialog.Dialog);
+                QTest::qWait(300);
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (top == &window || !top->isVisible() || !qobject_cast<QDialog*>(top)) continue;
+                    watcher.Look(*top, watcher.Step);
+                    top->close();
+                }
+                QVERIFY2(watcher.Seen.size() > before, qPrintable(watcher.Step + " showed nothing"));
+            }
+
             // The application menu.
-            closer.Step = "Menu";
-            QTimer::singleShot(300, [&] {
-                SaveWidgetShot(*ribbon.ApplicationMenu(), "Tour_ApplicationMenu");
-                ribbon.ApplicationMenu()->close();
-            });
+            watcher.Step = "Menu";
             ribbon.MenuButton()->click();
             QTest::qWait(500);
             QVERIFY(!ribbon.ApplicationMenu()->isVisible());
@@ -162,28 +262,145 @@ private slots:
             static const QRegularExpression readingsButton("^(SpBExpand_|BtnActDeviceBaudRate|SpBGasValve|SpBGasEmulatorMask)");
             for (QAbstractButton* button : window.findChildren<QAbstractButton*>(readingsButton)) {
                 if (!button->isVisible() || !button->isEnabled()) continue;
-                closer.Step = "Readings_" + Safe(button->objectName());
+                watcher.Step = "Readings_" + Safe(button->objectName());
                 button->click();
                 QTest::qWait(150);
-                QVERIFY(SaveWidgetShot(window, "Tour_" + closer.Step));
+                QVERIFY(SaveWidgetShot(window, "Tour_" + watcher.Step));
             }
-            qInfo() << "dialogs seen:" << closer.Seen;
             QVERIFY2(scrolling.isEmpty(), qPrintable(scrolling.join(", ")));
-            // Under load (or a sanitizer's slowdown) the simulated line can miss a time-out during the
-            // tour and the program reconnects; the close checks below need the connection, the
-            // tour's checks are above.
-            if (!program.Manager().DeviceCompatible()) QSKIP("the connection dropped during the tour");
+            // Under load the simulated line can miss a time-out and the program reconnects.
+            QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
+
+            // An auto-setup cancelled on its way: the dialog says so and its Next leads on.
+            window.Action("ActConfigAutoSetup")->trigger();
+            QTRY_COMPARE(window.ActivePage(), std::string("PageAutoSetup"));
+            watcher.Step = "AutoSetup";
+            bool cancelled = false;
+            watcher.Answer = [&](QWidget* open) {
+                if (auto* box = qobject_cast<QMessageBox*>(open)) {
+                    QAbstractButton* yes = BoxButton(box, mrYes);
+                    if (yes) ClickLater(yes);
+                    cancelled = yes != nullptr;
+                    return yes != nullptr;
+                }
+                if (open->objectName() != "DlgAutoSetup") return false;
+                auto* cancel = open->findChild<QPushButton*>("BtnCancel");
+                auto* next = open->findChild<QPushButton*>("BtBNext");
+                if (!cancelled && cancel && cancel->isVisible() && cancel->isEnabled()) ClickLater(cancel);
+                else if (cancelled && next && next->isVisible()) {
+                    watcher.Look(*open, "AutoSetup/Cancelled");
+                    ClickLater(next);
+                }
+                return true;
+            };
+            window.findChild<QPushButton*>("BtBAutoStart")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(cancelled && window.ActivePage() == "PageModel", 30000);
+            watcher.Answer = nullptr;
+
+            // The injector test on part of the injectors: none selected is refused, two of four
+            // are tested and only they are judged.
+            window.Action("ActDiagnosticInjectorsTest")->trigger();
+            QTRY_COMPARE(window.ActivePage(), std::string("PageDiagnosticInjsTest"));
+            watcher.Step = "InjectorTest";
+            const auto starts = [&line] {
+                return line.simulator.Locked([](sim::Simulator& s) {
+                    const std::vector<int>& actions = s.Controller().tesk->actions;
+                    return std::count(actions.begin(), actions.end(), int{doACT_APP_gasInjectorsTest_START});
+                });
+            };
+            auto* start = window.findChild<QPushButton*>("BtnStartStopTest");
+            QVERIFY(start);
+            QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 15000);
+            window.findChild<QAbstractButton*>("BtBSetAllCylindersInactive")->click();
+            // The engine idles steadily through the tests, so the page's load check lets them run.
+            line.simulator.Locked([](sim::Simulator& s) {
+                s.Controller().tesk->engine.clock = [] { return 620.0; };
+                return s.Controller().tesk->injectorTest.pcolHundredths = 40;
+            });
+            const auto before = starts();
+            start->click();
+            QTest::qWait(1000);
+            if (starts() != before) {
+                faults << "a test with no injector selected started";
+                QTRY_VERIFY_WITH_TIMEOUT(start->text() == Tr("Start") && start->isEnabled(), 60000);
+            }
+            for (int n : {1, 3}) window.findChild<QAbstractButton*>(QString("ChBTestActiveCylinderMask%1").arg(n))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 15000);
+            start->click();
+            auto* verdict = window.findChild<QLabel*>("PnlGasInjTestInfo");
+            QVERIFY(verdict);
+            QTRY_COMPARE_WITH_TIMEOUT(start->text(), Tr("Stop"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(start->text() == Tr("Start") && !verdict->text().isEmpty(), 60000);
+            if (verdict->text() != Tr("Gas injectors in norm")) faults << "injectors 1 and 3 tested alike: " + verdict->text();
+            for (int n : {2, 4}) {
+                auto* corr = window.findChild<QLineEdit*>(QString("EdtCalculatedCorrValue%1").arg(n));
+                QVERIFY(corr);
+                if (!corr->text().isEmpty() && corr->text().toDouble() != 0)
+                    faults << QString("injector %1 was not tested and got a correction of %2").arg(n).arg(corr->text());
+            }
+            finder.Look(&window, watcher.Step);
+            SaveWidgetShot(window, "Tour_InjectorTestDone");
+            line.simulator.Locked([](sim::Simulator& s) {
+                s.Controller().tesk->engine.clock = [start = std::chrono::steady_clock::now()] {
+                    return 620 + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                };
+                return 0;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
+
+            // A firmware update cancelled after a few per cent: the program stays open, in
+            // bootloader mode. Last, since it leaves the controller without its firmware.
+            const auto dir = root / "files";
+            std::filesystem::create_directories(dir);
+            WriteBytes(dir / "new.uqa", MakeUpdateFile(imageSize, {.release = 'E', .revision = 3}));
+            window.Action("ActUpdateDevice")->trigger();
+            QTRY_COMPARE(window.ActivePage(), std::string("PageDeviceUpdate"));
+            window.findChild<TPageDeviceUpdate*>("PageDeviceUpdate")->AddUpdateFile((dir / "new.uqa").string());
+            watcher.Step = "Update";
+            QStringList told;
+            watcher.Answer = [&](QWidget* open) {
+                auto* box = qobject_cast<QMessageBox*>(open);
+                if (!box) return false;
+                told << box->text();
+                // Updates without saving the settings first; every question else is a yes.
+                QAbstractButton* b = BoxButton(box, box->text().contains(Tr("Save current settings to file?")) ? mrNo : mrYes);
+                if (!b) b = BoxButton(box, mrOk);
+                if (b) ClickLater(b);
+                return b != nullptr;
+            };
+            window.findChild<QPushButton*>("BtBUpdateFirmware")->click();
+            TModuleBootloader& boot = program.Logic().Setup().Bootloader();
+            QTRY_VERIFY_WITH_TIMEOUT(boot.UpdateInProgress(), 10000);
+            auto* progress = window.findChild<QProgressBar*>("PrBUpdateProcess");
+            QTRY_VERIFY_WITH_TIMEOUT(progress->value() * 100 >= 3 * progress->maximum() && progress->maximum() > 0, 60000);
+            SaveWidgetShot(window, "Tour_UpdateFlashing");
+            window.findChild<QPushButton*>("BtBUpdateCancel")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(told.join('\n').contains(Tr("Update cancelled")), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!boot.UpdateInProgress(), 20000);
+            QTest::qWait(1000);
+            QVERIFY(window.isVisible());
+            QVERIFY(program.Manager().BootloaderMode());
+            finder.Look(&window, watcher.Step);
+            SaveWidgetShot(window, "Tour_UpdateCancelled");
+            watcher.Answer = nullptr;
+
             // The Recorder tab's Start recorded: closing asks about the recording, and the
             // watcher's Cancel keeps the window; once the buffer is cleared nothing is asked.
-            // (Unless the tour's own Clear, confirmed, already emptied the buffer.)
-            closer.Step = "Close";
+            watcher.Step = "Close";
             if (DataRecorder().Unsaved()) {
                 QVERIFY(!window.close());
-                QVERIFY2(closer.Seen.last().startsWith("Tour_Close_"), qPrintable(closer.Seen.last()));
+                QVERIFY2(watcher.Seen.last().startsWith("Close/"), qPrintable(watcher.Seen.last()));
             }
             if (program.Controller().Actions().Enabled("ActRecordStop")) program.Controller().Execute("ActRecordStop");
             DataRecorder().ClearBuffer(true);
             QVERIFY(window.close());
+            qInfo() << "looked at:" << watcher.Seen;
+            // What the walk saw, all of it, once the program has closed as a user closes it.
+            if (!watcher.Dark.isEmpty()) faults << "painted dark: " + watcher.Dark.join(", ");
+            if (!finder.Found.isEmpty()) faults << "shown in English:\n" + finder.Found.join("\n");
+            if (!finder.Missing.isEmpty()) faults << "shown with no Italian entry:\n" + finder.Missing.join("\n");
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+
         }
         line.pty.Stop();
     }
