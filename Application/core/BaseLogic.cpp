@@ -208,6 +208,16 @@ void TBaseLogic::CloseForm(IForm*& reference) {
     FFormFactory->Release(*form);
 }
 
+void TBaseLogic::ChangeControlParent(IControl& destination, IControl& source) {
+    if (FFormFactory) FFormFactory->ChangeControlParent(destination, source);
+}
+
+void TBaseLogic::ChangeViewFormToShow(IControl& destination, IControl& source) {
+    if (!FFormFactory) return;
+    FFormFactory->TranslateParentForm(source);
+    FFormFactory->ChangeControlParent(destination, source);
+}
+
 TTimersGuard::TTimersGuard(TBaseLogic& logic, std::string sender) : FLogic(logic), FSender(std::move(sender)) {
     FLogic.StopTimers(FMainTimer, FThreadTimer, FSender);
 }

@@ -119,6 +119,10 @@ public:
     // ---- Forms
     void CreateForm(const std::string& formClass, IForm*& reference);
     void CloseForm(IForm*& reference);
+    // Moves a panel of an embedded form into the owner's control, filling it; the second also
+    // translates the form the panel comes from first.
+    void ChangeControlParent(IControl& destination, IControl& source);
+    void ChangeViewFormToShow(IControl& destination, IControl& source);
 
     // ---- Port search
     // Fills paths ("COM3") and names (display texts) in ascending port order.

@@ -138,6 +138,8 @@ public:
     void ActDeviceOffLineExecute();
     void ActDeviceChangePortExecute(uint8_t port);
     void ActDevicePortExecute();
+    // The logic's port-chosen event: the port caption follows on the next tick, nothing to do here.
+    void ActDevicePortUpdate() {}
     void ActDeviceResetExecute();
     void ActDeviceBootloaderExecute(bool fromUser);
     void ActDeviceStatusExecute();
@@ -244,6 +246,13 @@ public:
     // The readings dialog (the window's READINGS command): refused with a beep while the injector
     // test runs or a firmware update is in progress; otherwise the user interface shows it.
     void SetLiveReadingsDialog(std::function<void()> show) { FShowLiveReadingsDialog = std::move(show); }
+    // The settings choice dialog: the user interface fills it with the options and the prompt (when
+    // not empty), shows it modally over the window and answers the chosen index.
+    using TConfigSelectDialog = std::function<int(const std::vector<std::string>& options, const std::string& prompt)>;
+    void SetConfigSelectDialog(TConfigSelectDialog show) { FShowConfigSelectDialog = std::move(show); }
+    // The chosen option's index; -1 when none was chosen, when no dialog can be shown, or at once
+    // while the dialog is already open.
+    int ShowConfigSelectDialog(const std::vector<std::string>& options, const std::string& prompt);
     // The OBD controls: the connection actions and auto-connect action get their states here; the
     // main window gives its protocol and auto-connect boxes what these return.
     TOBDConnectionControls EnableOBDConnectionActions();
@@ -481,6 +490,8 @@ private:
     std::function<bool()> FPanelConfigDialogOpen;
     std::function<void()> FShowPanelConfigDialog;
     std::function<void()> FShowLiveReadingsDialog;
+    TConfigSelectDialog FShowConfigSelectDialog;
+    bool FConfigSelectDialogOpen = false;
 
     // navigation, device and OBD actions
     bool ExecuteNavigationCommand(const std::string& name);

@@ -148,6 +148,16 @@ void TController::ClearDebugCounters(int cnt) {
 
 void TController::ShowAutoConfigDriveGasInjFromRpmInfo() { FCommon.WarningMessage(MergeModeInformation()); }
 
+int TController::ShowConfigSelectDialog(const std::vector<std::string>& options, const std::string& prompt) {
+    if (FConfigSelectDialogOpen || !FShowConfigSelectDialog) return -1;
+    FConfigSelectDialogOpen = true;
+    struct Closed {
+        bool& open;
+        ~Closed() { open = false; }
+    } closed{FConfigSelectDialogOpen};
+    return FShowConfigSelectDialog(options, prompt);
+}
+
 void TController::ShowWrongPanelDialogWarning() {
     TModuleTesk& tesk = Tesk();
     TVariable* type = tesk.UIState().FindVariable("DriverPanelType");

@@ -36,6 +36,11 @@ public:
     virtual void UnTranslate(IForm& form) = 0;
     // Frees the form once its pending events are handled.
     virtual void Release(IForm& form) = 0;
+    // Translates the form that contains the control, when there is one.
+    virtual void TranslateParentForm(IControl& /*control*/) {}
+    // Makes source a child of destination that fills it and comes to the front; it lives as long
+    // as the destination.
+    virtual void ChangeControlParent(IControl& /*destination*/, IControl& /*source*/) {}
 };
 
 } // namespace tesk

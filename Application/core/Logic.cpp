@@ -141,6 +141,7 @@ void TLogic::InitPort(uint8_t num, bool autoOpen, bool clearValues) {
 
 void TLogic::PortChanged(uint8_t num) {
     if (FConfig) FConfig->ComPortNumber = num;
+    if (FOnInitPort && !SearchPortInProgress()) FOnInitPort();
     if (FOnBeforeChangePort) FOnBeforeChangePort();
 }
 

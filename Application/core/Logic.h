@@ -84,6 +84,10 @@ public:
     void SetOnStopRecording(std::function<void()> handler) { FOnStopRecording = std::move(handler); }
     // The controller forgets the settings file it opened last.
     void SetOnBeforeChangePort(std::function<void()> handler) { FOnBeforeChangePort = std::move(handler); }
+    // A port was chosen (not fired for the ports a search tries).
+    void SetOnInitPort(std::function<void()> handler) { FOnInitPort = std::move(handler); }
+    // A settings file was loaded and the window shows it.
+    void SetOnAfterLoadConfig(std::function<void()> handler) { FOnAfterLoadConfig = std::move(handler); }
     // The window view that an off-line settings file's device calls for (0 standard to 3 Pro
     // XDG); without a handler it is only stored and the pages follow the hardware.
     void SetOnSetWindowView(std::function<void(int view)> handler) { FOnSetWindowView = std::move(handler); }
@@ -166,11 +170,11 @@ public:
     void AllPagesPrepareControls(TResizeHelper* helper);
     void AllPagesRetranslateUI();
     void AllPagesUpdateGUIToHardware();
+    // With a notebook: every page's, then every open view's UpdateUI (as not active), colours and
+    // control sizes.
+    void AllPagesUpdateUI();
     // Every page in registration order (the UI side prepares its controls through it).
     void ForEachPage(const std::function<void(IBasePage&)>& action) const;
-    // The UI tick's binding pass: every marked binding but those of the pages not shown, which
-    // stay marked until their page is shown.
-    void ProcessShownBindingEvents();
     // Updates the marked bound controls that belong to no page (the readings column, the
     // window's own); the pages' marks wait for their next pass.
     void ProcessWindowBindingEvents();
@@ -232,6 +236,8 @@ private:
     std::function<bool()> FInjectorTestRunning;
     std::function<void()> FOnStopRecording;
     std::function<void()> FOnBeforeChangePort;
+    std::function<void()> FOnInitPort;
+    std::function<void()> FOnAfterLoadConfig;
     std::function<void(int)> FOnSetWindowView;
     TUIStateChangeEvent FOnUIStateChange;
     std::function<void()> FOnDiagnosticErrorSettings;
@@ -242,17 +248,16 @@ private:
     TAutoSaveState FAutoSaveState = asUnchanged;
 
     std::vector<TBasePageInfo> FBasePages;
-    // The tick passes' category filters hold while the shown page and the registry do: a key
-    // for each, renewed when either changes, spares asking every category on every tick.
+    // The window pass's category filter holds while the registry does: a key renewed when it
+    // changes spares asking every category on every pass.
     struct TFilterKey {
         uint64_t Key = 0;
-        const IBasePage* Shown = nullptr;
         uint64_t Pages = 0;
     };
     uint64_t FPagesGeneration = 0; // bumped on each registered page
     uint64_t FFilterKeys = 0;
-    TFilterKey FShownFilter, FWindowFilter;
-    uint64_t FilterKey(TFilterKey& filter, const IBasePage* shown);
+    TFilterKey FWindowFilter;
+    uint64_t FilterKey(TFilterKey& filter);
     std::vector<IBasePage*> FCurrentPages; // by view index
     int FActiveIndex = -1;
     int FActiveIndexLast = -1;

@@ -97,27 +97,16 @@ void TLogic::ForEachPage(const std::function<void(IBasePage&)>& action) const {
     for (const TBasePageInfo& info : FBasePages) action(*info.Page);
 }
 
-uint64_t TLogic::FilterKey(TFilterKey& filter, const IBasePage* shown) {
+uint64_t TLogic::FilterKey(TFilterKey& filter) {
     // The registry's size counts too: it empties when the logic finishes.
     const uint64_t pages = (FPagesGeneration << 32) | FBasePages.size();
-    if (filter.Key == 0 || filter.Shown != shown || filter.Pages != pages) filter = {++FFilterKeys, shown, pages};
+    if (filter.Key == 0 || filter.Pages != pages) filter = {++FFilterKeys, pages};
     return filter.Key;
-}
-
-void TLogic::ProcessShownBindingEvents() {
-    const IBasePage* shown = ActivePage();
-    Bindings().ProcessBindingEvents(
-        "",
-        [this, shown](const std::string& category) {
-            const int index = FindPage(category);
-            return index >= 0 && FBasePages[static_cast<size_t>(index)].Page != shown;
-        },
-        FilterKey(FShownFilter, shown));
 }
 
 void TLogic::ProcessWindowBindingEvents() {
     Bindings().ProcessBindingEvents(
-        "", [this](const std::string& category) { return FindPage(category) >= 0; }, FilterKey(FWindowFilter, nullptr));
+        "", [this](const std::string& category) { return FindPage(category) >= 0; }, FilterKey(FWindowFilter));
 }
 
 // ---- Navigation
@@ -304,6 +293,17 @@ void TLogic::AllPagesRetranslateUI() {
 void TLogic::AllPagesUpdateGUIToHardware() {
     ForEachPage([](IBasePage& page) { page.UpdateGUIToHardware(); });
     for (IBaseView* view : FBaseViews) view->UpdateGUIToHardware();
+}
+
+void TLogic::AllPagesUpdateUI() {
+    if (!FNotebook) return;
+    const auto update = [](IBaseView& view) {
+        view.UpdateUI(false);
+        view.UpdateControlColors();
+        view.UpdateControlSize();
+    };
+    ForEachPage(update);
+    for (IBaseView* view : FBaseViews) update(*view);
 }
 
 // ---- Settings actions

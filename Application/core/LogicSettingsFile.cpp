@@ -68,6 +68,13 @@ private:
     std::optional<TUIStateAIO::TRangeChangingScope> FFirst, FSecond;
 };
 
+// The "Device" text: the program's description and the controller's firmware, the file's when
+// off-line.
+std::string DeviceText(const TProgramVersionInfo& program, TModuleTesk& tesk) {
+    return program.FileDescription + " " +
+           (tesk.Info().HasInfoData() ? tesk.GetAppFirmwareVersion(foFull) : tesk.GetOfflineAppFirmwareVersion());
+}
+
 } // namespace
 
 bool SkipVariableForReleases(const TConfigVersions& releases, const std::string& minimumVersion,
@@ -158,8 +165,7 @@ TConfigInfo TLogic::PrepareConfigInfo() const {
     TModuleTesk& tesk = FSetup->Tesk();
     const TProductInfoArray product = PrepareProductInfo();
     TConfigInfo info;
-    info.Device = program.FileDescription + " " +
-                  (tesk.Info().HasInfoData() ? tesk.GetAppFirmwareVersion(foFull) : tesk.GetOfflineAppFirmwareVersion());
+    info.Device = DeviceText(program, tesk);
     info.Version = tesk.GetFullSN(false);
     UserRead([&] {
         info.CompileDate = tesk.Info().AppDateCompilation().StringValue();
@@ -196,7 +202,8 @@ bool TLogic::CheckConfigInfo(const TIniFile& ini, TConfigInfoWords& words) {
     context.ProgramInternalName = program.InternalName;
     context.OffLine = OffLineMode();
     context.DeviceConnected = DeviceCompatible();
-    context.ConnectedDevice = program.FileDescription + " " + tesk.GetAppFirmwareVersion(foFull);
+    context.ProgramProductVersion = program.ProductVersion;
+    context.ConnectedDevice = DeviceText(program, tesk);
     context.RestoreIdentity = [this, &tesk](const TIniFile& file) {
         THeaderResolver resolver;
         if (!resolver.ResolveHeader(ConfigInfoLines(file))) return;
@@ -271,6 +278,7 @@ void TLogic::AfterLoadConfig() {
     }
     if (IBasePage* page = ActivePage()) page->UpdateCyclicValues();
     if (IBaseView* view = ActiveView()) view->UpdateCyclicValues();
+    if (FOnAfterLoadConfig) FOnAfterLoadConfig();
 }
 
 bool TLogic::WriteAllSettingsToDevice(TDataTransferOptions options) {

@@ -349,11 +349,24 @@ bool CheckConfigInfoSection(const TIniFile& ini, TConfigInfoWords& words, const 
         common.WarningMessage(Format("%s\r\n\r\n%s", {_("Invalid configuration file format:"), reason}));
         return false;
     };
+    words.Device = Words(context.ConnectedDevice);
+    const std::string& product = context.ProgramProductVersion;
+    const size_t firstDot = product.find('.');
+    const size_t secondDot = firstDot == std::string::npos ? firstDot : product.find('.', firstDot + 1);
+    words.Supported = Words(context.ProgramFileDescription + " " + product.substr(0, secondDot) + "K" + " r*");
+    // Whatever the file holds, a reader of its word list finds three entries.
+    const auto padFile = [&words] {
+        if (words.File.size() < 3) words.File.resize(3);
+    };
+    words.File.clear();
+    padFile();
     std::string fileDevice;
     if (ini.ValueExists(kInfo, "Device")) {
         fileDevice = ini.ReadString(kInfo, "Device", "");
         words.File = Words(fileDevice);
-        if (words.File.size() < 3) return invalid(_("Incorrect device info."));
+        const bool tooShort = words.File.size() < 3;
+        padFile();
+        if (tooShort) return invalid(_("Incorrect device info."));
     } else {
         const bool product = ini.ValueExists(kInfo, "Product");
         if (!ini.ValueExists(kInfo, "SaveDate") && !product) return invalid(_("Missing product and device info."));
@@ -364,10 +377,7 @@ bool CheckConfigInfoSection(const TIniFile& ini, TConfigInfoWords& words, const 
                                   {}, true, false))
             return false;
         fileDevice = context.ProgramFileDescription;
-        words.File = Words(fileDevice);
     }
-    words.Program = Words(context.ProgramFileDescription);
-    words.Device = context.DeviceConnected ? Words(context.ConnectedDevice) : TStringList{};
 
     if (!fileDevice.starts_with(context.ProgramFileDescription) &&
         !common.YesNoQuestion(Format("%s\r\n\r\n  %s\r\n\r\n%s\r\n%s",

@@ -28,9 +28,9 @@ using TStringList = std::vector<std::string>;
 
 // The words that the "Info" checks compare; the checks fill them.
 struct TConfigInfoWords {
-    TStringList Device;  // the connected device's "Device" text
-    TStringList File;    // the file's "Device" value
-    TStringList Program; // a text naming this program
+    TStringList Device;    // this program's "Device" text: its description and the controller's firmware
+    TStringList File;      // the file's "Device" value, at least three entries
+    TStringList Supported; // the description, this program's major.minor version with "K", and "r*"
 };
 
 class ISettingsFileLogic {
@@ -114,10 +114,11 @@ void WriteConfigInfoSection(TIniFile& ini, const TConfigInfo& info, std::chrono:
 struct TConfigInfoCheckContext {
     std::string ProgramFileDescription;
     std::string ProgramFileVersion;
+    std::string ProgramProductVersion;
     std::string ProgramInternalName;
     bool OffLine = false;
     bool DeviceConnected = false;
-    // The connected device's "Device" text (file description and firmware version).
+    // This program's "Device" text (file description and the controller's firmware version).
     std::string ConnectedDevice;
     // Off-line: restores the device identity from the "Info" values.
     std::function<void(const TIniFile&)> RestoreIdentity;

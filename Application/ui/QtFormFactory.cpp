@@ -5,6 +5,7 @@
 #include "ui/FormTranslator.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QThread>
 
 namespace tesk {
@@ -13,9 +14,10 @@ namespace {
 
 bool OnUIThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
-QWidget* WidgetOf(IForm& form) {
-    if (auto* connection = dynamic_cast<TQtConnectionDialog*>(&form)) return connection->Dialog();
-    return dynamic_cast<QWidget*>(&form);
+QWidget* WidgetOf(IControl& control) {
+    if (auto* qt = dynamic_cast<TQtControl*>(&control)) return qt->Widget();
+    if (auto* connection = dynamic_cast<TQtConnectionDialog*>(&control)) return connection->Dialog();
+    return dynamic_cast<QWidget*>(&control);
 }
 
 } // namespace
@@ -66,6 +68,24 @@ void TQtFormFactory::Release(IForm& form) {
     if (!object) return;
     // deleteLater called on the UI thread waits for the modal loop the form may still run.
     QMetaObject::invokeMethod(object, [object] { object->deleteLater(); }, Qt::QueuedConnection);
+}
+
+void TQtFormFactory::TranslateParentForm(IControl& control) {
+    QWidget* widget = WidgetOf(control);
+    if (widget && !widget->isWindow()) TFormTranslator::Instance().Translate(widget->window());
+}
+
+void TQtFormFactory::ChangeControlParent(IControl& destination, IControl& source) {
+    QWidget* to = WidgetOf(destination);
+    QWidget* moved = WidgetOf(source);
+    if (!to || !moved || to == moved) return;
+    // A widget given a new parent is hidden until shown again; one hidden on purpose stays hidden.
+    const bool hidden = moved->testAttribute(Qt::WA_WState_ExplicitShowHide) && moved->testAttribute(Qt::WA_WState_Hidden);
+    moved->setParent(to);
+    // The destination's layout places it; without one it keeps its own geometry.
+    if (QLayout* layout = to->layout()) layout->addWidget(moved);
+    moved->setVisible(!hidden);
+    moved->raise();
 }
 
 } // namespace tesk

@@ -39,6 +39,16 @@ private:
     QPointer<TDlgConnection> FDialog;
 };
 
+// A widget handed to the logic as a control (the embedding operations take them).
+class TQtControl : public IControl {
+public:
+    explicit TQtControl(QWidget* widget) : FWidget(widget) {}
+    QWidget* Widget() const { return FWidget; }
+
+private:
+    QPointer<QWidget> FWidget;
+};
+
 class TQtFormFactory : public IFormFactory {
 public:
     // window: the owner of the forms; showSearchLabel: where the search writes its progress.
@@ -53,6 +63,10 @@ public:
     void Translate(IForm& form) override;
     void UnTranslate(IForm& form) override;
     void Release(IForm& form) override;
+    // The form is the control's top-level widget; a control that is a window has none.
+    void TranslateParentForm(IControl& control) override;
+    // Into the destination's layout, which places it; without one it keeps its geometry.
+    void ChangeControlParent(IControl& destination, IControl& source) override;
     // The commands the view dialogs' settings buttons carry.
     void SetActionLookup(std::function<QAction*(const std::string&)> lookup) { FActions = std::move(lookup); }
 

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "Application/ui/QtFormFactory.h"
+
 #include "WaitStatusPanel.h"
 #include "Widgets/QtText.h"
 
@@ -586,6 +588,7 @@ void TFormMainTeskKova::Attach(TLogic& logic, TController& controller) {
     controller.Actions().SetVisible("ActRecordPause", false);
     logic.SetNotebook(this);
     logic.SetOnUIStateChange([this](const TUIStateChange& change) { UIStateChange(change); });
+    logic.SetOnInitPort([&controller] { controller.ActDevicePortUpdate(); });
     logic.SetOnShowStatusLabels([this] {
         // The search dialog and the writes report from their own threads too.
         QMetaObject::invokeMethod(this, [this] {
@@ -633,12 +636,14 @@ void TFormMainTeskKova::UpdateUIReadingsPanel(const TUIActiveFlags& flags) {
 
 void TFormMainTeskKova::EmbedReadingsPanel(TCtlReadingsPanel2* panel) {
     FReadingsPanel = panel;
-    FReadings->layout()->addWidget(panel->Panel());
+    TQtControl destination(FReadings), source(panel->Panel());
+    FLogic->ChangeViewFormToShow(destination, source);
 }
 
 void TFormMainTeskKova::ProcessCyclicValues() {
     if (!FLogic) return;
-    FLogic->ProcessShownBindingEvents();
+    // Every marked binding, on the pages not shown too: handlers read the hidden forms' controls.
+    FLogic->Bindings().ProcessBindingEvents("");
     ShowBindingErrors(FLogic->Bindings().BindingErrorsCount(), FLogic->Bindings().BindingExceptionsCount(),
                       FLogic->Bindings().RaiseBindingErrors());
 }

@@ -38,6 +38,7 @@
 #include "Teskapp/ReadingsPanel.h"
 #include "Tesk/TeskModule.h"
 #include "Teskapp/PanelConfigOpener.h"
+#include "ui/DlgConfigSelect.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtBoundControl.h"
 #include "ui/QtUserInterface.h"
@@ -163,6 +164,14 @@ TProgram::TProgram(const std::vector<std::string>& args) {
                                    controller->PanelSwitchMouseDown(press.Button == sbRight);
                                },
                                [controller = FController.get()] { return controller->ViewDialogCloseQuery(); });
+    });
+    FController->SetConfigSelectDialog([window = FWindow.get()](const std::vector<std::string>& options,
+                                                                const std::string& prompt) {
+        TDlgConfigSelect dialog(window);
+        for (const std::string& option : options) dialog.Options << QString::fromStdString(option);
+        if (!prompt.empty()) dialog.SetPrompt(QString::fromStdString(prompt));
+        dialog.ShowModal();
+        return dialog.GetSelectedOption();
     });
     if (QAction* live = FWindow->Action("ActMainLiveReadings"))
         QObject::connect(live, &QAction::triggered, FWindow.get(),

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -15,8 +16,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QPointer>
+#include <QVBoxLayout>
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <thread>
 
@@ -29,9 +33,11 @@
 #include "Device/Manager.h"
 #include "Link/PortTable.h"
 #include "Application/ui/QtController.h"
+#include "Application/ui/QtFormFactory.h"
 #include "MainWindow.h"
 #include "FakeUserInterface.h"
 #include "Services/Common.h"
+#include "Services/History.h"
 #include "Model/UserWrite.h"
 #include "OBD/ModuleOBD.h"
 #include "Pages/PageRecorder.h"
@@ -44,6 +50,8 @@
 #include "Services/Translation.h"
 #include "Tesk/TeskModule.h"
 #include "Tesk/TeskUIState.h"
+#include "ui/DlgConfigSelect.h"
+#include "ui/FormTranslator.h"
 #include "ui/QtBoundControl.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
@@ -147,6 +155,99 @@ private slots:
             QCOMPARE(port->isEnabled(), !updating);
             QCOMPARE(port->text(), caption);
         }
+    }
+
+    // The UI tick updates every marked binding, those on the pages not shown as well (their
+    // handlers read those controls), and leaves a history line for each before it.
+    void theTickUpdatesTheBindingsOfPagesNotShownAndLogsThem() {
+        TProgram program({});
+        program.Config().OfflineMode = true;
+        program.Window().FormStart();
+        TController& controller = program.Controller();
+        controller.MarkDeviceOffline(true, true);
+        // The start's ticks draw every page once.
+        for (int i = 0; i < 3; ++i) controller.TimerMainFire();
+        TLogic& logic = program.Logic();
+        const std::string shown = logic.ActivePage()->PageName();
+        TVariable& cylinders = logic.Setup().Tesk().UIState().Var("ConfigCylindersCount");
+        std::set<std::string> pages;
+        logic.ForEachPage([&pages](IBasePage& page) { pages.insert(page.PageName()); });
+        std::vector<TBinding*> hidden;
+        for (TBinding* b : logic.Bindings().BindingsOf(cylinders))
+            if (pages.contains(b->Category()) && b->Category() != shown) hidden.push_back(b);
+        QVERIFY2(!hidden.empty(), "a page not shown shows the cylinders");
+        auto* combo = program.Window().findChild<QComboBox*>("CmBConfCylindersCount");
+        QVERIFY(combo && !combo->isVisible());
+
+        const int32_t value = ProgramWrite(cylinders, [](TVariable& v) { return v.IntValue(); }) == 6 ? 4 : 6;
+        ProgramWrite(cylinders, [value](TVariable& v) { v.SetIntValue(value); });
+        ClearHistory();
+        controller.TimerMainFire();
+        QCOMPARE(combo->currentText(), QString::number(value));
+        const std::vector<std::string> lines = HistoryLines();
+        for (TBinding* b : hidden) {
+            QVERIFY2(!b->RequiresUpdate(), b->ControlName().c_str());
+            const std::string line = "ProcessBindingEvents(PageName): " + b->ControlName() + " <= ConfigCylindersCount";
+            QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(line); }),
+                     line.c_str());
+        }
+    }
+
+    // The controller's settings choice shows the real dialog over the window with the options and
+    // the prompt, and answers the button chosen.
+    void theSettingsChoiceShowsTheDialogAndAnswersTheChoice() {
+        TProgram program({});
+        QString prompt;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TDlgConfigSelect*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->parentWidget(), static_cast<QWidget*>(&program.Window()));
+            prompt = dialog->LblSelectConfig()->text();
+            dialog->OptionButton(1)->click();
+        });
+        QCOMPARE(program.Controller().ShowConfigSelectDialog({"lpg|&LPG", "cng|&CNG"}, "Which fuel?"), 1);
+        QCOMPARE(prompt, QString("Which fuel?"));
+    }
+
+    // Embedding through the logic: the panel moves into the destination's layout (or keeps its
+    // place in one without a layout), comes to the front, goes with the destination, keeps a
+    // hidden state given on purpose, and showing a view's panel registers its form for
+    // translation. The readings column holds the readings panel this way.
+    void embeddedPanelsMoveThroughTheLogic() {
+        TProgram program({});
+        TLogic& logic = program.Logic();
+        QVERIFY(program.Window().ReadingsPanel());
+        QCOMPARE(program.Window().ReadingsPanel()->Panel()->parentWidget(), program.Window().ReadingsColumn());
+
+        auto* form = new QWidget;
+        auto* panel = new QLabel("panel", form);
+        auto* kept = new QLabel("hidden", form);
+        kept->hide();
+        QPointer<QLabel> gone = panel;
+        {
+            QWidget laidOut, placed;
+            auto* layout = new QVBoxLayout(&laidOut);
+            auto* before = new QLabel("before", &placed);
+            TQtControl toLayout(&laidOut), toPlaced(&placed), source(panel), hidden(kept);
+            QVERIFY(!TFormTranslator::Instance().IsRegistered(form));
+            logic.ChangeViewFormToShow(toLayout, source);
+            QVERIFY(TFormTranslator::Instance().IsRegistered(form));
+            QCOMPARE(panel->parentWidget(), &laidOut);
+            QCOMPARE(layout->indexOf(panel), 0);
+            QVERIFY(!panel->isHidden());
+            panel->move(5, 7);
+            logic.ChangeControlParent(toPlaced, source);
+            QCOMPARE(panel->parentWidget(), &placed);
+            QCOMPARE(panel->pos(), QPoint(5, 7));
+            before->raise();
+            logic.ChangeControlParent(toPlaced, source);
+            QCOMPARE(placed.children().last(), static_cast<QObject*>(panel));
+            logic.ChangeControlParent(toPlaced, hidden);
+            QVERIFY(kept->isHidden());
+        }
+        QVERIFY2(gone.isNull(), "the panel went with its destination");
+        TFormTranslator::Instance().UnTranslate(form);
+        delete form;
     }
 
     // Every page (made with the program) and every dialog the program opens by name, once, in

@@ -14,6 +14,7 @@ namespace tesk::test {
 TestSettingsLogic::TestSettingsLogic(TGlobalUIState& ui, TCommon& common) : FUI(ui), FCommon(common) {
     context.ProgramFileDescription = "Kova";
     context.ProgramFileVersion = "1.2.3.4";
+    context.ProgramProductVersion = "1.2.3.4";
     context.ProgramInternalName = "tesk";
 }
 

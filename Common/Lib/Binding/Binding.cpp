@@ -78,12 +78,12 @@ bool IntegerChange(TBinding::TChange c) {
 TBinding::TBinding(IBoundControl& control, TVariable& variable, std::string category, std::string property,
                    TBindOptions options)
     : FControl(&control), FVariable(&variable), FCategory(std::move(category)), FProperty(std::move(property)),
-      FOptions(options) {
+      FOptions(options), FControlName(SafeName(&control)) {
     const IBoundControl* parent = control.Parent();
     const std::string parentText =
         parent ? Format("Parent = %s:%s", {SafeName(parent), parent->ClassName()}) : std::string("Parent = (nil)");
     FDebugInfo = Format("Control = %s:%s  %s  Variable = %s:%s",
-                        {SafeName(&control), control.ClassName(), parentText, variable.Name(), variable.ClassName()});
+                        {FControlName, control.ClassName(), parentText, variable.Name(), variable.ClassName()});
 }
 
 TBinding& TBinding::SetArray(const std::vector<int32_t>&, int32_t) {

@@ -126,6 +126,8 @@ public:
     TBindOptions Options() const { return FOptions; }
     TBindDetails Details() const { return FDetails; }
     const std::string& DebugInfo() const { return FDebugInfo; }
+    // The control's name when bound, as the passes' history lines give it: read once, not per line.
+    const std::string& ControlName() const { return FControlName; }
     const std::string& SavedEvent() const { return FSavedEvent; }
 
     // The mark; safe from any thread.
@@ -198,6 +200,7 @@ private:
     std::string FSavedEvent;
     TVariableChangeEvent FOnVariableChange;
     TVariableChangeEvent FOnCustomControlChange;
+    std::string FControlName;
     std::string FDebugInfo;
     TUpdate FUpdate = TUpdate::None;
     TChange FChange = TChange::None;
@@ -264,10 +267,17 @@ public:
     size_t BindingCount() const { return FBindings.size(); }
     TBinding& Binding(size_t index) const { return *FBindings[index]; }
     const std::shared_ptr<TBinding>& Shared(size_t index) const { return FBindings[index]; }
+    bool Changed() const { return FChanged; }
+    // Stored, and given to every binding's mark: set, they all update at the next pass.
+    void SetChanged(bool value) {
+        FChanged = value;
+        for (const auto& b : FBindings) b->SetRequiresUpdate(value);
+    }
 
 private:
     TVariable* FVariable;
     uint32_t FOrdinal;
+    bool FChanged = false;
     std::vector<std::shared_ptr<TBinding>> FBindings;
 };
 

@@ -416,7 +416,8 @@ void TBindingEngine::RunWork(const char* pass, std::vector<Work>& work) {
     for (size_t i = 0; i < work.size(); ++i) {
         TBinding& b = *work[i].binding;
         if (b.Removed()) continue;
-        if (pass) LogHistoryFrom(kHistoryTag, Format("%s: %s <= %s", {pass, NameOf(*b.Control()), b.Variable()->Name()}));
+        // Pieces straight into the ring: the tick logs a line for every binding it updates.
+        if (pass) LogHistoryFrom(kHistoryTag, {pass, ": ", b.ControlName(), " <= ", b.Variable()->Name()});
         try {
             Update(work[i]);
         } catch (...) {
@@ -471,9 +472,7 @@ void TBindingEngine::ProcessBindingEvents(const std::string& pageName,
             work.push_back({b->shared_from_this(), std::move(snapshot)});
         }
     }
-    // The tick's pass leaves no line per binding: they would push out of the history, every 50 ms,
-    // the lines a person reads after a crash.
-    RunWork(nullptr, work);
+    RunWork("ProcessBindingEvents(PageName)", work);
 }
 
 void TBindingEngine::ForceBindingEvents(const std::string& pageName) {

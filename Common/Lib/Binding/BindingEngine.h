@@ -79,10 +79,9 @@ public:
 
     // Updates one binding now (UI thread); elsewhere it stays marked for the next tick.
     void UpdateBoundControl(TBinding& binding);
-    // The marked bindings of the page (all pages for the empty name). Bindings whose category
-    // hidden() names stay marked for a later pass (the UI tick leaves hidden pages alone).
-    // Unlike the other passes it writes no history line per binding: it runs on every tick. It
-    // visits only the bindings marked since (and those left waiting), not every binding.
+    // The marked bindings of the page (all pages, shown or not, for the empty name). Bindings
+    // whose category hidden() names stay marked for a later pass. It visits only the bindings
+    // marked since (and those left waiting), not every binding.
     // hidden() runs with the variables' lock held. A filter key other than 0 is the caller's word
     // that pageName and hidden()'s answers stay as they are while the key does: each category is
     // then asked once per key instead of on every tick.
@@ -125,9 +124,9 @@ private:
     };
     using Select = std::function<bool(const TBinding&)>;
     // Collects (and unmarks) the selected bindings under the lock, then updates them without it,
-    // logging "<pass>: control <= variable" before each (a null pass logs nothing). Off the UI
-    // thread it marks them instead. The tick's pass does not come here: it takes the marked
-    // bindings from the mark queue and runs them through RunWork.
+    // logging "<pass>: control <= variable" before each. Off the UI thread it marks them instead.
+    // The tick's pass does not come here: it takes the marked bindings from the mark queue and
+    // runs them through RunWork.
     void RunPass(const char* pass, const Select& select, bool firstOnly = false);
     void RunWork(const char* pass, std::vector<Work>& work);
     void Update(Work& work);

@@ -3,6 +3,7 @@
 #include "Services/Format.h"
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -29,7 +30,9 @@ Ring& TheRing() {
 } // namespace
 
 long CurrentThreadId() {
-    return static_cast<long>(::syscall(SYS_gettid));
+    // A thread keeps its id: asked once per thread, not once per history line.
+    thread_local const long id = static_cast<long>(::syscall(SYS_gettid));
+    return id;
 }
 
 std::string NowTimeStamp() {
@@ -47,12 +50,24 @@ std::string NowTimeStamp() {
 void LogHistory(std::string_view line) {
     Ring& r = TheRing();
     std::lock_guard guard(r.lock);
-    r.lines[r.index] = std::string(line);
+    r.lines[r.index].assign(line); // the slot keeps its buffer
     r.index = (r.index + 1) % kExecutionHistorySize;
 }
 
 void LogHistoryFrom(std::string_view tag, std::string_view text) {
-    LogHistory(Format("{%s (%d)} %s", {tag, CurrentThreadId(), text}));
+    LogHistoryFrom(tag, {text});
+}
+
+void LogHistoryFrom(std::string_view tag, std::initializer_list<std::string_view> pieces) {
+    char id[24];
+    const auto end = std::to_chars(id, id + sizeof id, CurrentThreadId()).ptr;
+    Ring& r = TheRing();
+    std::lock_guard guard(r.lock);
+    std::string& line = r.lines[r.index];
+    line.clear();
+    line.append("{").append(tag).append(" (").append(id, end).append(")} ");
+    for (std::string_view piece : pieces) line.append(piece);
+    r.index = (r.index + 1) % kExecutionHistorySize;
 }
 
 void LogHistoryTimedFrom(std::string_view tag, std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 // The execution history: a ring of the last 500 lines that any thread may log to and the
 // crash report appends.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@ inline constexpr size_t kExecutionHistorySize = 500;
 void LogHistory(std::string_view line);
 // "{tag (thread id)} text".
 void LogHistoryFrom(std::string_view tag, std::string_view text);
+// The same with the text given in pieces, joined in the ring's own slot (no string built).
+void LogHistoryFrom(std::string_view tag, std::initializer_list<std::string_view> pieces);
 // "{tag yyyy-mm-dd hh:nn:ss.zzz (thread id)} text".
 void LogHistoryTimedFrom(std::string_view tag, std::string_view text);
 // The lines from the oldest to the newest, empty slots skipped.

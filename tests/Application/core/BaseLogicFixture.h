@@ -101,6 +101,12 @@ public:
     void Translate(IForm&) override { ++translated; }
     void UnTranslate(IForm&) override { ++untranslated; }
     void Release(IForm&) override { ++released; }
+    // The embedding calls in order: "translate" with the control, "move" with both.
+    std::vector<std::pair<std::string, std::vector<const IControl*>>> embeds;
+    void TranslateParentForm(IControl& control) override { embeds.push_back({"translate", {&control}}); }
+    void ChangeControlParent(IControl& destination, IControl& source) override {
+        embeds.push_back({"move", {&destination, &source}});
+    }
 
 private:
     TBaseLogic& FLogic;

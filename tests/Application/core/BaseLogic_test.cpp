@@ -119,6 +119,15 @@ TEST_F(LogicFixture, FormsAreCreatedOnceAndReleasedOnClose) {
     EXPECT_EQ(forms.released, 1);
 }
 
+// Showing a view's panel translates the form it comes from before moving it; a plain move does not.
+TEST_F(LogicFixture, AViewsPanelIsTranslatedThenMoved) {
+    IControl destination, source;
+    logic.ChangeViewFormToShow(destination, source);
+    logic.ChangeControlParent(destination, source);
+    using Calls = std::vector<std::pair<std::string, std::vector<const IControl*>>>;
+    EXPECT_EQ(forms.embeds, (Calls{{"translate", {&source}}, {"move", {&destination, &source}}, {"move", {&destination, &source}}}));
+}
+
 TEST_F(LogicFixture, BaseOnlyOperationsRaiseTheirTexts) {
     try {
         logic.CreateBasePage("page");

@@ -212,6 +212,33 @@ TEST(ControllerDeviceHelpers, DebugCountersByNumber) {
     rig.controller->ClearDebugCounters(3);
     EXPECT_EQ(LastAction(rig), doACT_APP_clearDebugCounters1);
     EXPECT_GT(rig.ui.beeps.size(), beeps);
+    // Answered No, nothing is sent.
+    rig.ui.answers = {mrNo};
+    rig.controller->ClearDebugCounters(2);
+    EXPECT_EQ(LastAction(rig), doACT_APP_clearDebugCounters1);
+}
+
+// The settings choice goes to the user interface once at a time: a second call while the dialog
+// is open, and a call with no dialog to show, answer -1 at once.
+TEST(ControllerDeviceHelpers, TheSettingsChoiceDialogIsShownOnceAtATime) {
+    ControllerRig rig;
+    EXPECT_EQ(rig.controller->ShowConfigSelectDialog({"lpg|&LPG"}, ""), -1);
+    std::vector<std::string> shown;
+    std::string prompt;
+    int nested = 0;
+    rig.controller->SetConfigSelectDialog([&](const std::vector<std::string>& options, const std::string& text) {
+        shown = options;
+        prompt = text;
+        nested = rig.controller->ShowConfigSelectDialog(options, text);
+        return 1;
+    });
+    EXPECT_EQ(rig.controller->ShowConfigSelectDialog({"lpg|&LPG", "cng|&CNG"}, "Which fuel?"), 1);
+    EXPECT_EQ(shown, (std::vector<std::string>{"lpg|&LPG", "cng|&CNG"}));
+    EXPECT_EQ(prompt, "Which fuel?");
+    EXPECT_EQ(nested, -1);
+    shown.clear();
+    EXPECT_EQ(rig.controller->ShowConfigSelectDialog({"cng|&CNG"}, ""), 1) << "open again once closed";
+    EXPECT_EQ(shown, (std::vector<std::string>{"cng|&CNG"}));
 }
 
 TEST(ControllerDeviceHelpers, WrongPanelChangeWritesTheDetectedCodeWithTheTickStopped) {

@@ -183,6 +183,24 @@ TEST_F(PagesFixture, settingsActionsGoToTheOpenViewBeforeThePage) {
     EXPECT_THAT(done, ElementsAre("view read", "page read"));
 }
 
+// Every page, then every open view, updates as not shown, with its colours and sizes; without a
+// notebook nothing does.
+TEST_F(PagesFixture, allPagesUpdateUIReachesEveryPageThenTheOpenViews) {
+    test::FakePage view("DlgView");
+    rig.logic.RegisterView(view);
+    for (test::FakePage* p : {&a, &b, &c, &d}) p->calls.clear();
+    rig.logic.AllPagesUpdateUI();
+    const std::vector<std::string> each{"UpdateUI off", "UpdateControlColors", "UpdateControlSize"};
+    for (test::FakePage* p : {&a, &b, &c, &d, &view}) EXPECT_EQ(p->calls, each) << p->PageName();
+
+    rig.logic.SetNotebook(nullptr);
+    for (test::FakePage* p : {&a, &view}) p->calls.clear();
+    rig.logic.AllPagesUpdateUI();
+    EXPECT_TRUE(a.calls.empty());
+    EXPECT_TRUE(view.calls.empty());
+    rig.logic.UnregisterView(view);
+}
+
 TEST_F(PagesFixture, aLockedDeviceOnlyReads) {
     ASSERT_TRUE(rig.logic.ChangePage("PageA", 0, ""));
     for (TSettingsButton button : {sbRead, sbWrite, sbStandard}) a.settings.SetAction(button, [] { return true; });
@@ -281,82 +299,36 @@ TEST(PageSettings, offersOnlyWhatItWasGivenAndAFailedWriteThrows) {
     EXPECT_THROW(TPageSettings().WriteSettings(), ESettingsWriteFailed);
 }
 
-// The UI tick updates the marked bindings of the shown page, of the window and of dialogs; those
-// of a page not shown stay marked until it shows. The tick leaves no history line per binding.
-TEST_F(PagesFixture, theTickPassesOverThePagesNotShownUntilTheyShow) {
+// The connection set-up's window pass updates the bindings of no page and of the window; the
+// pages' marks wait for the tick. It decides once per registry which categories wait: a page
+// registered after a pass changes the answer.
+TEST_F(PagesFixture, theWindowPassLeavesThePagesBindingsForTheTick) {
     TVariable& v = rig.UI("ConfigCylindersCount");
-    test::FakeBoundControl onA("EdtA", "TEdit"), onB("EdtB", "TEdit"), onForm("EdtForm", "TEdit"), onDialog("EdtDialog", "TEdit");
+    test::FakeBoundControl onA("EdtA", "TEdit"), onE("EdtE", "TEdit"), onForm("EdtForm", "TEdit"), onDialog("EdtDialog", "TEdit");
     TBindingEngine& engine = rig.logic.Bindings();
-    for (auto* c : {&onA, &onB, &onForm, &onDialog}) c->Prop("Tag", TPropertyKind::pkInteger, int32_t{0});
-    engine.Bind(v, onA, "Tag", {boReadOnly, boIntValue}, {}, "PageA");
-    engine.Bind(v, onB, "Tag", {boReadOnly, boIntValue}, {}, "PageB");
-    engine.Bind(v, onForm, "Tag", {boReadOnly, boIntValue}, {}, "FormMainTeskKova");
-    engine.Bind(v, onDialog, "Tag", {boReadOnly, boIntValue});
-    ASSERT_TRUE(rig.logic.ChangePage("PageA", 0, ""));
-
-    const auto writes = [&] { return std::vector<int>{onA.writes, onB.writes, onForm.writes, onDialog.writes}; };
-    const std::vector<int> before = writes();
-    ClearHistory();
-    ProgramWrite(v, [](TVariable& var) { var.SetIntValue(var.IntValue() == 4 ? 6 : 4); });
-    rig.logic.ProcessShownBindingEvents();
-    std::vector<int> after = writes();
-    EXPECT_EQ(after[0], before[0] + 1);
-    EXPECT_EQ(after[1], before[1]) << "page B is not shown";
-    EXPECT_EQ(after[2], before[2] + 1);
-    EXPECT_EQ(after[3], before[3] + 1);
-    for (const std::string& line : HistoryLines()) EXPECT_THAT(line, testing::Not(HasSubstr("<=")));
-
-    ASSERT_TRUE(rig.logic.ChangePage("PageB", 0, ""));
-    const std::vector<int> shown = writes();
-    rig.logic.ProcessShownBindingEvents();
-    EXPECT_GT(writes()[1], before[1]) << "its mark waited for it";
-    EXPECT_EQ(writes()[0], shown[0]);
-}
-
-// The passes decide once per shown page which categories wait: a page shown, a page registered
-// after a tick, and the window's pass between two ticks each change the answer.
-TEST_F(PagesFixture, theTicksPageFilterFollowsThePageShownAndTheRegistry) {
-    TVariable& v = rig.UI("ConfigCylindersCount");
-    test::FakeBoundControl onA("EdtA", "TEdit"), onE("EdtE", "TEdit"), onForm("EdtForm", "TEdit");
-    TBindingEngine& engine = rig.logic.Bindings();
-    for (auto* c : {&onA, &onE, &onForm}) c->Prop("Tag", TPropertyKind::pkInteger, int32_t{0});
+    for (auto* c : {&onA, &onE, &onForm, &onDialog}) c->Prop("Tag", TPropertyKind::pkInteger, int32_t{0});
     engine.Bind(v, onA, "Tag", {boReadOnly, boIntValue}, {}, "PageA");
     engine.Bind(v, onE, "Tag", {boReadOnly, boIntValue}, {}, "PageE");
     engine.Bind(v, onForm, "Tag", {boReadOnly, boIntValue}, {}, "FormMainTeskKova");
+    engine.Bind(v, onDialog, "Tag", {boReadOnly, boIntValue});
     ASSERT_TRUE(rig.logic.ChangePage("PageA", 0, ""));
     const auto flip = [&] { ProgramWrite(v, [](TVariable& var) { var.SetIntValue(var.IntValue() == 4 ? 6 : 4); }); };
     const auto shows = [&](const test::FakeBoundControl& c) { return std::get<int32_t>(c.Value("Tag")) == v.IntValue(); };
 
     flip();
-    rig.logic.ProcessShownBindingEvents();
-    EXPECT_TRUE(shows(onA));
+    rig.logic.ProcessWindowBindingEvents();
+    EXPECT_TRUE(shows(onForm));
+    EXPECT_TRUE(shows(onDialog));
+    EXPECT_FALSE(shows(onA)) << "a registered page, shown or not, waits for the tick";
     EXPECT_TRUE(shows(onE)) << "no page of that name yet";
-
     rig.AddPage("PageE", 0);
-    flip();
-    rig.logic.ProcessShownBindingEvents();
-    EXPECT_TRUE(shows(onA));
-    EXPECT_FALSE(shows(onE)) << "its page is registered and not shown";
-
     flip();
     rig.logic.ProcessWindowBindingEvents();
     EXPECT_TRUE(shows(onForm));
-    EXPECT_FALSE(shows(onA)) << "the window's pass leaves every page's bindings";
-    rig.logic.ProcessShownBindingEvents();
+    EXPECT_FALSE(shows(onE)) << "its page is registered now";
+    engine.ProcessBindingEvents("");
     EXPECT_TRUE(shows(onA));
-
-    ASSERT_TRUE(rig.logic.ChangePage("PageE", 0, ""));
-    flip();
-    rig.logic.ProcessShownBindingEvents();
     EXPECT_TRUE(shows(onE));
-    EXPECT_FALSE(shows(onA));
-    ASSERT_TRUE(rig.logic.ChangePage("PageA", 0, ""));
-    rig.logic.ProcessShownBindingEvents();
-    EXPECT_TRUE(shows(onA)) << "its mark waited for it";
-    flip();
-    rig.logic.ProcessShownBindingEvents();
-    EXPECT_TRUE(shows(onA));
-    EXPECT_FALSE(shows(onE));
 }
 
 } // namespace

@@ -92,15 +92,21 @@ TEST(Logic, portChangeReachesTheSettingsOnTheUIThreadOnly) {
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     TConfig config(Common());
-    test::LogicRig rig({}, [&](TLogic& logic) { logic.SetConfig(&config); });
+    int initPorts = 0;
+    test::LogicRig rig({}, [&](TLogic& logic) {
+        logic.SetConfig(&config);
+        logic.SetOnInitPort([&] { ++initPorts; });
+    });
     rig.logic.PortChanged(7);
     EXPECT_EQ(config.ComPortNumber, 7u);
+    EXPECT_EQ(initPorts, 1);
 
     std::thread([&] { rig.logic.NotePortChange(9); }).join();
     EXPECT_EQ(config.ComPortNumber, 7u) << "another thread only posts the change";
     ASSERT_EQ(rig.ui.pending.size(), 1u);
     rig.ui.RunPending();
     EXPECT_EQ(config.ComPortNumber, 9u);
+    EXPECT_EQ(initPorts, 2);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }

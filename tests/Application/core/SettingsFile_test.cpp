@@ -181,6 +181,31 @@ TEST_F(SettingsFileTest, load_unknownKeysAskAndNoRefreshesWithoutFurtherError) {
     }
 }
 
+// The checks leave the file's word list with at least three entries, refused or not, and build
+// the supported one from the program's major.minor version.
+TEST_F(SettingsFileTest, load_headerChecksFillTheWordLists) {
+    world.logic.context.ConnectedDevice = "Kova 4.0E r3";
+    struct Case {
+        const char* info;
+        bool accepted;
+        TStringList file;
+    } cases[] = {
+        {"Device=Kova 4.0K", false, {"Kova", "4.0K", ""}},
+        {"Device=Kova", false, {"Kova", "", ""}},
+        {"Device=Kova 4.0K r3 x", true, {"Kova", "4.0K", "r3", "x"}},
+        {"Product=Kova", true, {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        WriteAll(file, std::string("[Info]\n") + c.info + "\n");
+        world.fakeUi.answers.clear();
+        TConfigInfoWords words;
+        EXPECT_EQ(CheckConfigInfoSection(TIniFile(file), words, world.logic.context, world.common), c.accepted) << c.info;
+        EXPECT_EQ(words.File, c.file) << c.info;
+        EXPECT_EQ(words.Supported, (TStringList{"Kova", "1.2K", "r*"})) << c.info;
+        EXPECT_EQ(words.Device, (TStringList{"Kova", "4.0E", "r3"})) << c.info;
+    }
+}
+
 TEST_F(SettingsFileTest, load_headerChecksRefuseWithTheirTexts) {
     const std::string invalid = "Invalid configuration file format:\r\n\r\n";
     const std::string error = "Error while reading configuration file.";

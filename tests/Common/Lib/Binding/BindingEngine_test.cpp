@@ -302,10 +302,14 @@ TEST_F(EngineFixture, CategoriesChooseWhatAPageUpdates) {
     EXPECT_EQ(onDialog.writes, 1);
     EXPECT_EQ(onOther.writes, 0);
     EXPECT_EQ(onForm.writes, 0);
-    // Nothing marked: nothing written.
+    // Nothing marked: nothing written. Each binding updated leaves its line before it.
+    ClearHistory();
     engine.ProcessBindingEvents("");
     EXPECT_EQ(onOther.writes, 1);
     EXPECT_EQ(onForm.writes, 1);
+    const std::string thread = " (" + std::to_string(CurrentThreadId()) + ")} ";
+    EXPECT_EQ(HistoryLines(), (std::vector<std::string>{"{BaseAppLogic" + thread + "ProcessBindingEvents(PageName): edMap <= Cylinders",
+                                                        "{BaseAppLogic" + thread + "ProcessBindingEvents(PageName): lbStatus <= Cylinders"}));
     engine.ProcessBindingEvents("");
     EXPECT_EQ(edit.writes + onDialog.writes + onOther.writes + onForm.writes, 4);
 
@@ -683,6 +687,23 @@ TEST_F(EngineFixture, FormattedComboDisabledItemWritesNotSet) {
     combo.text = "45";
     combo.User("ItemIndex", 2);
     EXPECT_EQ(var.IntValue(), 45);
+}
+
+// The variable's changed flag is stored and given to the mark of every binding it holds.
+TEST(VariableBindInfo, ChangedSetsAndClearsEveryBindingsMark) {
+    TByteVariable v{"AppBasic:Cylinders", ""};
+    FakeBoundControl a{"edA", "TEdit"}, b{"edB", "TEdit"};
+    for (FakeBoundControl* c : {&a, &b}) c->Prop("Tag", K::pkInteger, 0);
+    TVariableBindInfo info(v);
+    info.AddBinding(a, v, "", "Tag", {boReadOnly, boIntValue});
+    info.AddBinding(b, v, "", "Tag", {boReadOnly, boIntValue});
+    EXPECT_FALSE(info.Changed());
+    for (bool value : {true, false}) {
+        info.SetChanged(value);
+        EXPECT_EQ(info.Changed(), value);
+        EXPECT_EQ(info.Binding(0).RequiresUpdate(), value);
+        EXPECT_EQ(info.Binding(1).RequiresUpdate(), value);
+    }
 }
 
 } // namespace
