@@ -9,6 +9,7 @@
 #include "Teskapp/DlgColorSelect.h"
 #include "Teskapp/core/DriverPanelRules.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/ResizeHelper.h"
 #include "ui/FormPicture.h"
 #include "ui/QtBoundControl.h"
 #include "Widgets/core/Colors.h"
@@ -142,6 +143,15 @@ TDlgPanelConfig::TDlgPanelConfig(TBaseLogic& logic, TModuleTesk& tesk, TCommon& 
     Control<QToolButton>("QvwRgbSpBSelectAllLevelLeds")->setChecked(FCore.SavedLink());
     Bind();
     RetranslateUI();
+    // Snapshot at each show: the dialog sizes itself to the panel type's options then.
+    FResizeHelperDlg = new TResizeHelper(this);
+    FResizeHelperDlg->setObjectName("ResizeHelperDlg");
+    FResizeHelperDlg->SetAutoFormShow(true);
+    connect(FResizeHelperDlg, &TResizeHelper::UpdateControlLocation, this, [this](QWidget* control) {
+        // The picture windows of a picture button it moved show again over it.
+        const QString name = control->objectName();
+        if (name == "SpBConfPhotoDriverPanel" || name == "SpBConfPhotoGasLev") TFormPicture::ActivateImages(this, true);
+    });
 }
 
 TDlgPanelConfig::~TDlgPanelConfig() {
