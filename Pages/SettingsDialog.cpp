@@ -20,6 +20,8 @@ TSettingsDialog::TSettingsDialog(TLogic& logic, TSectionName section, std::funct
     : QDialog(owner), FLogic(logic), FSection(section), FActions(std::move(actions)) {
     FResizeHelperDlg = new TResizeHelper(this);
     FResizeHelperDlg->setObjectName("ResizeHelperDlg");
+    // The snapshot waits for the first show, once the derived dialog has built its controls.
+    FResizeHelperDlg->SetAutoFormCreate(false);
     connect(FResizeHelperDlg, &TResizeHelper::UpdateControlLocation, this,
             [this](QWidget* control) { UpdateControlSize(control); });
     connect(FResizeHelperDlg, &TResizeHelper::AfterResize, this, [] { ResizeControlOverlays(); });

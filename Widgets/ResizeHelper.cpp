@@ -1,15 +1,22 @@
 #include "Widgets/ResizeHelper.h"
 
+#include <algorithm>
+
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLayout>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QWidget>
+#include <typeinfo>
 
 #include "Widgets/RWNotebook.h"
 
@@ -55,24 +62,78 @@ TResizeLimits LimitsOf(const QWidget* w) {
 
 } // namespace
 
-TResizeHelper::TResizeHelper(QObject* parent) : QObject(parent) {}
+TResizeHelper::TResizeHelper(QObject* parent) : QObject(parent) {
+    FForm = OwningForm();
+    if (FForm) FForm->installEventFilter(this);
+    SetAutoFormCreate(true);
+}
+
+TResizeHelper::~TResizeHelper() { FDestroying = true; }
+
+QWidget* TResizeHelper::OwningForm() const {
+    for (QObject* o = parent(); o; o = o->parent()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w) return nullptr;
+        if (w->isWindow()) return w;
+    }
+    return nullptr;
+}
+
+int TResizeHelper::MainScreenWidth() const {
+    if (FScreen.isEmpty())
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) FScreen = screen->size();
+    return FScreen.width();
+}
+
+int TResizeHelper::MainScreenHeight() const {
+    MainScreenWidth();
+    return FScreen.height();
+}
+
+void TResizeHelper::SetAutoFormCreate(bool on) {
+    if (on == FAutoCreate) return;
+    FAutoCreate = on;
+    if (!on) return;
+    FAutoShow = false;
+    // The form is created once its constructor has run: the first turn of the event loop.
+    if (FForm) QTimer::singleShot(0, this, [this] { FormCreated(); });
+}
+
+void TResizeHelper::SetAutoFormShow(bool on) {
+    FAutoShow = on;
+    if (on) FAutoCreate = false;
+}
+
+void TResizeHelper::FormCreated() {
+    if (!FAutoCreate || FDestroying || !FEnabled || !FForm) return;
+    SetTarget(FForm);
+    emit AfterCreate();
+}
 
 void TResizeHelper::SetTarget(QWidget* target) {
-    if (FTarget) FTarget->removeEventFilter(this);
+    if (FTarget && FTarget != FForm) FTarget->removeEventFilter(this);
     for (const TResizeInfo& info : FInfos)
         if (info.Control) disconnect(info.Control, &QObject::destroyed, this, nullptr);
     FTarget = target;
     FInfos.clear();
     FIndex.clear();
+    FPages.clear();
+    FFilling = -1;
     FScales = {};
     FApplied = false;
     if (!target) return;
     SetControlInfo(target);
-    target->installEventFilter(this);
+    if (target != FForm) target->installEventFilter(this);
 }
 
 void TResizeHelper::SetControlInfo(QWidget* control) {
-    if (!control || !TakesSnapshot(!control->objectName().isEmpty(), FIgnoreNoname)) return;
+    if (!control) return;
+    auto* notebook = qobject_cast<TRWNotebook*>(control->parentWidget());
+    // A notebook's unnamed page is named after the notebook and its caption, so it is kept.
+    if (notebook && control->objectName().isEmpty() && FPolicy == TResizeChildrenPolicy::rcpPreferControls)
+        if (auto* page = qobject_cast<TRWPage*>(control))
+            page->setObjectName(notebook->objectName() + "_" + page->Caption());
+    if (!TakesSnapshot(!control->objectName().isEmpty(), FIgnoreNoname)) return;
     // Qt's own parts of a compound control (a scroll area's viewport) follow the control; what
     // they hold is the page's again.
     if (!control->objectName().startsWith("qt_")) {
@@ -95,9 +156,32 @@ void TResizeHelper::SetControlInfo(QWidget* control) {
         s.LaidOut = !s.IsTarget && PlacedByParent(control);
         // Placed by hand at the size its contents ask for: it sizes itself (a label fitted to its text).
         s.AutoSize = !s.LaidOut && !s.IsTarget && control->sizeHint().isValid() && control->size() == control->sizeHint();
+        if (qobject_cast<TRWPage*>(control) && notebook) {
+            // A page's controls form its own list, which UpdatePage updates alone.
+            const int outer = FFilling;
+            auto page = std::find_if(FPages.begin(), FPages.end(), [&](const TInfosForPage& p) { return p.Parent == control; });
+            if (page == FPages.end()) page = FPages.insert(FPages.end(), TInfosForPage{control, it->second, {}});
+            page->Infos.clear();
+            FFilling = static_cast<int>(page - FPages.begin());
+            SnapshotChildren(control);
+            FFilling = outer;
+            return;
+        }
+        if (FFilling >= 0) {
+            std::vector<size_t>& list = FPages[static_cast<size_t>(FFilling)].Infos;
+            if (std::find(list.begin(), list.end(), it->second) == list.end()) list.push_back(it->second);
+        }
     }
+    SnapshotChildren(control);
+}
+
+void TResizeHelper::SnapshotChildren(QWidget* control) {
+    // Qt keeps one tree: the components a control owns are its child widgets, separate windows
+    // among them; the controls placed in it are those that are not windows.
+    const bool components = FPolicy == TResizeChildrenPolicy::rcpComponents ||
+                            (FPolicy == TResizeChildrenPolicy::rcpPreferControls && qobject_cast<TRWNotebook*>(control));
     for (QWidget* child : control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!child->isWindow()) SetControlInfo(child);
+        if (components || !child->isWindow()) SetControlInfo(child);
 }
 
 void TResizeHelper::Forget(QObject* control) {
@@ -128,24 +212,69 @@ void TResizeHelper::UpdateTarget() {
     if (FTarget) UpdateTarget(FTarget->size());
 }
 
-void TResizeHelper::UpdateTarget(QSize size) {
-    if (FRun.Running() || !FTarget || !FEnabled || FInfos.empty()) return;
+void TResizeHelper::UpdateTarget(QSize size, bool again) {
+    if (FRun.Running() || !FTarget || !FEnabled || FInfos.empty() || FDestroying) return;
     const TResizeBounds& snap = FInfos.front().Snapshot.Bounds;
     const TResizeScales scales = ResizeScales(snap.Width, snap.Height, size.width(), size.height());
     // Nothing to do at the scales already applied: a resize to the same size costs nothing.
-    if (FApplied && scales == FScales) return;
+    if (FApplied && scales == FScales && !again) return;
     FScales = scales;
-    FRun.Run([this] {
-        // Bounds first, then fonts, and only then the controls' owners are told where they are,
-        // as they may place things by the control's font. Indexes, never iterators: an owner's
-        // reaction may free a control.
-        std::vector<TResizeStep> steps(FInfos.size());
-        for (size_t i = 0; i < FInfos.size(); ++i)
-            if (FInfos[i].Control) steps[i] = ApplyBounds(FInfos[i]);
-        for (size_t i = 0; i < FInfos.size(); ++i)
-            if (FInfos[i].Control) ApplyFont(FInfos[i], steps[i]);
-        FApplied = true;
-    });
+    std::vector<size_t> all(FInfos.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    FApplied = RunUpdate(all);
+}
+
+void TResizeHelper::UpdatePage(QWidget* page) {
+    if (FRun.Running() || !FTarget || !FEnabled || FInfos.empty() || FDestroying) return;
+    const auto it = std::find_if(FPages.begin(), FPages.end(), [&](const TInfosForPage& p) { return p.Parent == page; });
+    if (it == FPages.end()) return;
+    const TResizeBounds& snap = FInfos.front().Snapshot.Bounds;
+    // The scales of the whole target's last update stay its own.
+    const TResizeScales kept = FScales;
+    FScales = ResizeScales(snap.Width, snap.Height, FTarget->width(), FTarget->height());
+    // The page first, then its controls.
+    std::vector<size_t> list{it->ParentInfo};
+    list.insert(list.end(), it->Infos.begin(), it->Infos.end());
+    RunUpdate(list);
+    FScales = kept;
+}
+
+const TInfosForPage* TResizeHelper::PageInfos(const QWidget* page) const {
+    const auto it = std::find_if(FPages.begin(), FPages.end(), [&](const TInfosForPage& p) { return p.Parent == page; });
+    return it == FPages.end() ? nullptr : &*it;
+}
+
+bool TResizeHelper::RunUpdate(const std::vector<size_t>& infos) {
+    FStage = 0;
+    FStep = 0;
+    return FRun.Run(
+        [this, &infos] {
+            // Bounds first, then fonts, and only then the controls' owners are told where they are,
+            // as they may place things by the control's font. Indexes, never iterators: an owner's
+            // reaction may free a control. Qt's layouts have no alignment to switch off around the
+            // bounds: a laid-out control's geometry is its layout's (stages 1 and 3).
+            std::vector<TResizeStep> steps(FInfos.size());
+            FStage = 2;
+            for (FStep = 0; FStep < infos.size(); ++FStep)
+                if (TResizeInfo& info = FInfos[infos[FStep]]; info.Control) steps[infos[FStep]] = ApplyBounds(info);
+            FStage = 4;
+            for (FStep = 0; FStep < infos.size(); ++FStep)
+                if (TResizeInfo& info = FInfos[infos[FStep]]; info.Control) ApplyFont(info, steps[infos[FStep]]);
+        },
+        [this](std::exception_ptr error) {
+            if (!kShowResizeExceptions) return;
+            std::string kind = "Exception";
+            std::string message;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                kind = typeid(e).name();
+                message = e.what();
+            } catch (...) {
+            }
+            QMessageBox::critical(nullptr, QString(),
+                                  QString::fromStdString(ResizeExceptionText(kind, message, static_cast<int>(FStep), FStage)));
+        });
 }
 
 TResizeStep TResizeHelper::ApplyBounds(TResizeInfo& info) {
@@ -202,9 +331,16 @@ void TResizeHelper::ApplyFont(TResizeInfo& info, const TResizeStep& step) {
 }
 
 bool TResizeHelper::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FTarget && event->type() == QEvent::Resize && FAutoResize && FEnabled) {
+    if (FDestroying || !FEnabled) return QObject::eventFilter(watched, event);
+    // The owning form's resize, or the target's for a helper that no form owns.
+    const QObject* resized = FForm ? FForm.data() : FTarget.data();
+    if (watched == resized && event->type() == QEvent::Resize && FAutoResize) {
         UpdateTarget();
         emit AfterResize();
+    }
+    if (watched == FForm && event->type() == QEvent::Show && FAutoShow) {
+        SetTarget(FForm);
+        emit AfterShow();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -61,6 +61,8 @@ public:
     virtual std::string Caption() const = 0;
     virtual void SetCaption(const std::string& caption) = 0;
     virtual void Repaint() = 0;
+    // The window's own controls with its resize helper, after every page's.
+    virtual void PrepareControls(TResizeHelper* /*helper*/) {}
 
     virtual void ShowStatusLabel() = 0;
     virtual void WriteAllChangedSettingsToDevice() = 0;

@@ -22,6 +22,7 @@
 
 namespace tesk {
 
+class IBrenmoMainForm;
 class TCommon;
 class TConfig;
 class TCustom;
@@ -77,6 +78,8 @@ public:
     TCustom* Custom() const { return FCustom; }
     void SetCommon(TCommon* common) { FCommon = common; }
     void SetNotebook(INotebook* notebook) { FNotebook = notebook; }
+    // The main window, which prepares its controls after the pages (AllPagesPrepareControls).
+    void SetMainForm(IBrenmoMainForm* form) { FMainForm = form; }
     // The controller's device lock; not locked unless set.
     void SetDeviceLocked(std::function<bool()> locked) { FDeviceLocked = std::move(locked); }
     // The gas injectors' efficiency test runs.
@@ -232,6 +235,7 @@ private:
     TCustom* FCustom = nullptr;
     TCommon* FCommon = nullptr;
     INotebook* FNotebook = nullptr;
+    IBrenmoMainForm* FMainForm = nullptr;
     std::function<bool()> FDeviceLocked;
     std::function<bool()> FInjectorTestRunning;
     std::function<void()> FOnStopRecording;

@@ -1,6 +1,8 @@
 // The application logic's page registry, navigation and settings actions.
 #include "Application/core/Logic.h"
 
+#include "Application/core/ControllerInterfaces.h"
+
 #include "Device/Manager.h"
 #include "Services/Common.h"
 #include "Services/Format.h"
@@ -283,6 +285,7 @@ void TLogic::AllPagesCleanDependencies() {
 void TLogic::AllPagesPrepareControls(TResizeHelper* helper) {
     ForEachPage([helper](IBasePage& page) { page.PrepareControls(helper); });
     for (IBaseView* view : FBaseViews) view->PrepareControls(helper);
+    if (FMainForm) FMainForm->PrepareControls(helper);
 }
 
 void TLogic::AllPagesRetranslateUI() {

@@ -104,6 +104,7 @@ TFormMainTeskKova::TFormMainTeskKova(TConfig& config, TActionLookup controllerAc
     // The window drives it from the scroll box's room (FormStart gives it its target).
     FResizeHelper = new TResizeHelper(this);
     FResizeHelper->setObjectName("MainResizeHelper");
+    FResizeHelper->SetAutoFormCreate(false);
     FResizeHelper->SetAutoFormResize(false);
     FScroll->installEventFilter(this);
     connect(FResizeHelper, &TResizeHelper::UpdateControlLocation, this, [this](QWidget* control) {
@@ -587,6 +588,7 @@ void TFormMainTeskKova::Attach(TLogic& logic, TController& controller) {
     controller.Actions().SetVisible("ActRecordPlay", false);
     controller.Actions().SetVisible("ActRecordPause", false);
     logic.SetNotebook(this);
+    logic.SetMainForm(this);
     logic.SetOnUIStateChange([this](const TUIStateChange& change) { UIStateChange(change); });
     logic.SetOnInitPort([&controller] { controller.ActDevicePortUpdate(); });
     logic.SetOnShowStatusLabels([this] {
@@ -673,6 +675,11 @@ void TFormMainTeskKova::WriteAllChangedSettingsToDevice() {
 void TFormMainTeskKova::UpdateFormAfterShowWaitStatusPanel() { FNotebook->repaint(); }
 
 void TFormMainTeskKova::UpdateFormAfterRecorderBufferLoad() {
+    // The load re-laid the recorder's rows: their bounds and fonts follow the window again.
+    if (const TResizeInfo* designed = FResizeHelper->GetControlInfo(FNotebook)) {
+        const QSize least(designed->Snapshot.Bounds.Width, designed->Snapshot.Bounds.Height);
+        FResizeHelper->UpdateTarget(FScroll->maximumViewportSize().expandedTo(least), true);
+    }
     if (auto* recorder = findChild<TPageRecorder*>("PageRecorder")) {
         recorder->UpdateControlSize(nullptr);
         recorder->RefreshValueLabels();

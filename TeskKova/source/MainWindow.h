@@ -90,6 +90,8 @@ public:
     std::string Caption() const override;
     void SetCaption(const std::string& caption) override;
     void Repaint() override { update(); }
+    // Nothing of the window's own scales with the pages: the ribbon and readings keep their size.
+    void PrepareControls(TResizeHelper* /*helper*/) override {}
     void ShowStatusLabel() override;
     void WriteAllChangedSettingsToDevice() override;
     void UpdateFormAfterRecorderBufferLoad() override;

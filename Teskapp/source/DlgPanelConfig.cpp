@@ -9,6 +9,7 @@
 #include "Teskapp/DlgColorSelect.h"
 #include "Teskapp/core/DriverPanelRules.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/ResizeHelper.h"
 #include "ui/FormPicture.h"
 #include "ui/QtBoundControl.h"
 #include "Widgets/core/Colors.h"
@@ -142,6 +143,17 @@ TDlgPanelConfig::TDlgPanelConfig(TBaseLogic& logic, TModuleTesk& tesk, TCommon& 
     Control<QToolButton>("QvwRgbSpBSelectAllLevelLeds")->setChecked(FCore.SavedLink());
     Bind();
     RetranslateUI();
+    // Snapshot at each show: the dialog sizes itself to the panel type's options then.
+    FResizeHelperDlg = new TResizeHelper(this);
+    FResizeHelperDlg->setObjectName("ResizeHelperDlg");
+    FResizeHelperDlg->SetAutoFormShow(true);
+    // Driven from resizeEvent, which tells the user's resize from the dialog's own growth.
+    FResizeHelperDlg->SetAutoFormResize(false);
+    connect(FResizeHelperDlg, &TResizeHelper::UpdateControlLocation, this, [this](QWidget* control) {
+        // The picture windows of a picture button it moved show again over it.
+        const QString name = control->objectName();
+        if (name == "SpBConfPhotoDriverPanel" || name == "SpBConfPhotoGasLev") TFormPicture::ActivateImages(this, true);
+    });
 }
 
 TDlgPanelConfig::~TDlgPanelConfig() {
@@ -1137,6 +1149,15 @@ void TDlgPanelConfig::showEvent(QShowEvent* event) {
 
 void TDlgPanelConfig::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    if (FResizeHelperDlg->Target()) {
+        // Grown for more options, its contents need the room: that is its size as designed now,
+        // or their larger print would grow it again without end.
+        const QSize least = minimumSizeHint();
+        if (event->oldSize().isValid() && (least.width() > event->oldSize().width() || least.height() > event->oldSize().height()))
+            FResizeHelperDlg->SetTarget(this);
+        else
+            FResizeHelperDlg->UpdateTarget();
+    }
     // Grown while shown (another panel type brings more options): it keeps its centre, so it
     // stays centred over the window it was opened on.
     const QSize old = event->oldSize();

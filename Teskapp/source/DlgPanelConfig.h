@@ -64,6 +64,7 @@ public:
     ~TDlgPanelConfig() override;
 
     TPanelConfig& Core() { return FCore; }
+    TResizeHelper* ResizeHelperDlg() const { return FResizeHelperDlg; }
     // A control of the dialog by object name.
     template <class T = QWidget>
     T* Control(const char* name) const {
@@ -114,6 +115,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Scales the controls with the dialog from the size it is shown at.
+    TResizeHelper* FResizeHelperDlg = nullptr;
     void Build();
     // The first row of the QVX and QVY pages: the LED state colour and its "Turn off" box.
     void AddLedStateColorRow(QWidget* page, QGridLayout* grid, const char* prefix);

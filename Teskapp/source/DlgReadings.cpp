@@ -97,6 +97,8 @@ TDlgReadings::TDlgReadings(TLogic& logic, QWidget* owner) : QDialog(owner), FLog
     // The snapshot at the designed size; the helper scales ahead of the dialog's own resize handling.
     FResizeHelperDlg = new TResizeHelper(this);
     FResizeHelperDlg->setObjectName("ResizeHelperDlg");
+    // Its target is set here, after the rows are registered, as the form's creation would.
+    FResizeHelperDlg->SetAutoFormCreate(false);
     PrepareControls(FResizeHelperDlg);
     FResizeHelperDlg->SetTarget(this);
     connect(FResizeHelperDlg, &TResizeHelper::UpdateControlLocation, this,

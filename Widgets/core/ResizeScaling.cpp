@@ -78,18 +78,24 @@ const TResizePermissions* TResizeIgnoreList::Find(const void* control) const {
     return it == FList.end() ? nullptr : &it->second;
 }
 
-bool TResizeRun::Run(const std::function<void()>& update) {
+std::string ResizeExceptionText(const std::string& exceptionClass, const std::string& message, int index, int stage) {
+    return "$$$ Resizer Exception\r\n" + exceptionClass + ": " + message + "\r\nwhile resizing control " +
+           std::to_string(index) + " at stage " + std::to_string(stage) + ".";
+}
+
+bool TResizeRun::Run(const std::function<void()>& update, const std::function<void(std::exception_ptr)>& failed) {
     if (FRunning) return false;
     FRunning = true;
-    bool finished = false;
+    std::exception_ptr error;
     try {
         update();
-        finished = true;
     } catch (...) {
         // A control that refused its new bounds or font ends this update; the next one tries again.
+        error = std::current_exception();
     }
     FRunning = false;
-    return finished;
+    if (error && failed) failed(error);
+    return !error;
 }
 
 } // namespace tesk

@@ -3,10 +3,16 @@
 // font heights of the controls snapshotted at the old size, which of a control's size, place,
 // font and size limits an update may change, the list of controls kept out of it, and the run of
 // one update (no re-entry; a failure ends it quietly).
+#include <exception>
 #include <functional>
+#include <string>
 #include <unordered_map>
 
 namespace tesk {
+
+// How the snapshot walks a control's children: by the controls placed in it, by the components
+// it owns, or by controls except in a notebook, whose pages it walks.
+enum class TResizeChildrenPolicy { rcpPreferControls, rcpComponents, rcpControls };
 
 struct TResizeScales {
     double width = 1.0;
@@ -102,13 +108,16 @@ private:
     std::unordered_map<const void*, TResizePermissions> FList;
 };
 
+// The debugging box's text for a failed update; stage 1 to 4, index of the snapshot in hand.
+std::string ResizeExceptionText(const std::string& exceptionClass, const std::string& message, int index, int stage);
+
 // One update at a time: an update that resizes the target again does not start another, and an
 // exception ends the update quietly, leaving the flag cleared for the next resize.
 class TResizeRun {
 public:
     bool Running() const { return FRunning; }
-    // Whether the update ran to its end.
-    bool Run(const std::function<void()>& update);
+    // Whether the update ran to its end. failed, when given, hears of the exception that ended it.
+    bool Run(const std::function<void()>& update, const std::function<void(std::exception_ptr)>& failed = {});
 
 private:
     bool FRunning = false;

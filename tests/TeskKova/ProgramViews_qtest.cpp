@@ -267,6 +267,30 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
 
+    // A recorder buffer load lets the helper place the notebook's contents again, at the scales
+    // it has already applied.
+    void aRecorderBufferLoadRescalesTheNotebook() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        window.resize(1600, 1000);
+        QTest::qWait(50);
+        TResizeHelper& helper = *window.MainResizeHelper();
+        QWidget* placed = nullptr;
+        for (QWidget* w : window.Notebook()->findChildren<QWidget*>()) {
+            const TResizeInfo* info = helper.GetControlInfo(w);
+            if (info && !info->Snapshot.LaidOut && !info->Snapshot.AutoSize && !info->Snapshot.IsTarget) {
+                placed = w;
+                break;
+            }
+        }
+        QVERIFY(placed);
+        const QRect where = placed->geometry();
+        placed->setGeometry(where.translated(7, 7));
+        window.UpdateFormAfterRecorderBufferLoad();
+        QCOMPARE(placed->geometry(), where);
+    }
+
     // At the window's smallest size the map chart's legend stays clear of the captions over the
     // plot in each language.
     void theMapLegendLeavesTheChartCaptionsClearInEveryLanguage() {

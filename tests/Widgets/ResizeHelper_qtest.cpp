@@ -1,5 +1,7 @@
 // The resize helper on a real form: hand-placed, laid-out, auto-sizing, ignored and unnamed controls.
+#include <QDialog>
 #include <QLabel>
+#include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -8,6 +10,7 @@
 
 #include "QTestMain.h"
 #include "WidgetShot.h"
+#include "Widgets/RWNotebook.h"
 #include "Widgets/ResizeHelper.h"
 
 namespace ResizeHelper_qtest {
@@ -157,6 +160,73 @@ private slots:
         fail = false;
         f.form.resize(1000, 601);
         QTRY_COMPARE(f.moved->font().pixelSize(), 14);
+    }
+
+    void theOwningFormsCreationOrShowSetsTheTarget() {
+        QDialog form;
+        form.setObjectName("DlgForm");
+        auto* box = new QWidget(&form);
+        box->setObjectName("PnlBox");
+        auto* creating = new TResizeHelper(box);
+        QSignalSpy created(creating, &TResizeHelper::AfterCreate);
+        QCOMPARE(creating->OwningForm(), &form);
+        QVERIFY(!creating->Target()); // the form's constructor has not finished yet
+        QTRY_COMPARE(created.count(), 1);
+        QCOMPARE(creating->Target(), &form);
+        QVERIFY(creating->GetControlInfo(box));
+
+        auto* showing = new TResizeHelper(&form);
+        showing->SetEnabled(false);
+        showing->SetAutoFormShow(true);
+        QVERIFY(!showing->AutoFormCreate()); // the two exclude each other
+        QSignalSpy shown(showing, &TResizeHelper::AfterShow);
+        form.show();
+        QCOMPARE(shown.count(), 0); // disabled: the hooks do nothing
+        QVERIFY(!showing->Target());
+        form.hide();
+        showing->SetEnabled(true);
+        form.resize(300, 200);
+        form.show();
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(showing->Target(), &form);
+        QCOMPARE(showing->GetControlInfo(&form)->Snapshot.Bounds.Width, 300);
+
+        // Outside a form (a plain object between) there is no owning form, and no hook.
+        QObject plain;
+        TResizeHelper loose(&plain);
+        QVERIFY(!loose.OwningForm());
+        QCOMPARE(loose.MainScreenWidth(), QGuiApplication::primaryScreen()->size().width());
+        QCOMPARE(loose.MainScreenHeight(), QGuiApplication::primaryScreen()->size().height());
+    }
+
+    void aPageIsUpdatedFromItsOwnList() {
+        TRWNotebook book;
+        book.setObjectName("NtbPages");
+        book.resize(400, 200);
+        TRWPage* first = book.AddPage("First");
+        TRWPage* second = book.AddPage("Second");
+        first->setObjectName(QString()); // named after its notebook and caption by the snapshot
+        auto* one = new QLabel("one", first);
+        one->setObjectName("LblOne");
+        one->setGeometry(10, 10, 101, 20);
+        auto* two = new QLabel("two", second);
+        two->setObjectName("LblTwo");
+        two->setGeometry(10, 10, 101, 20);
+        TResizeHelper helper;
+        helper.SetAutoFormResize(false);
+        helper.SetTarget(&book);
+        QCOMPARE(first->objectName(), QString("NtbPages_First"));
+        const TInfosForPage* list = helper.PageInfos(first);
+        QVERIFY(list);
+        QCOMPARE(list->Infos.size(), size_t(1));
+        QCOMPARE(helper.PageInfos(second)->Infos.size(), size_t(1));
+
+        book.resize(500, 300);
+        helper.UpdatePage(first);
+        QCOMPARE(one->geometry(), QRect(13, 15, 126, 30));
+        QCOMPARE(two->geometry(), QRect(10, 10, 101, 20)); // another page's list waits its turn
+        helper.UpdatePage(second);
+        QCOMPARE(two->geometry(), QRect(13, 15, 126, 30));
     }
 
     void freedControlsAndAnEmptySnapshot() {

@@ -40,6 +40,7 @@ public:
     void SetIsActive(bool value) override { active = value; }
     void InitDependencies() override { calls.push_back("InitDependencies"); }
     void CleanDependencies() override { calls.push_back("CleanDependencies"); }
+    void PrepareControls(TResizeHelper* /*helper*/) override { calls.push_back("PrepareControls"); }
     void UpdateControlColors() override { calls.push_back("UpdateControlColors"); }
     void UpdateControlSize() override { calls.push_back("UpdateControlSize"); }
     void RetranslateUI() override { calls.push_back("RetranslateUI"); }

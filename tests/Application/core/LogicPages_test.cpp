@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeBoundControl.h"
+#include "ControllerRig.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Services/History.h"
@@ -49,6 +50,21 @@ TEST_F(PagesFixture, registrationFillsTheNotebookAndTheFirstPageOfATabIsItsCurre
     test::FakePage stranger("PageX");
     EXPECT_THROW(rig.logic.CreateBasePage(stranger), std::logic_error);
     EXPECT_THROW(rig.logic.CreateBasePage(std::string("PageX")), std::logic_error);
+}
+
+TEST_F(PagesFixture, theMainWindowPreparesItsControlsAfterEveryPage) {
+    struct Form : test::FakeMainForm {
+        const std::vector<std::string>* lastPage = nullptr;
+        bool afterPages = false;
+        void PrepareControls(TResizeHelper*) override { afterPages = !lastPage->empty() && lastPage->back() == "PrepareControls"; }
+    } form;
+    form.lastPage = &d.calls;
+    rig.logic.AllPagesPrepareControls(nullptr);
+    EXPECT_FALSE(form.afterPages) << "no main window given yet";
+    rig.logic.SetMainForm(&form);
+    rig.logic.AllPagesPrepareControls(nullptr);
+    EXPECT_TRUE(form.afterPages);
+    EXPECT_EQ(a.calls.back(), "PrepareControls");
 }
 
 TEST_F(PagesFixture, changePageActivatesInOrderAndEachTabRemembersItsPage) {

@@ -13,6 +13,7 @@
 #include "Teskapp/DlgColorSelect.h"
 #include "Teskapp/DlgPanelConfig.h"
 #include "Teskapp/PanelConfigOpener.h"
+#include "Widgets/ResizeHelper.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -174,10 +175,23 @@ private slots:
             r.Set("DriverPanelType", 4);
             r.Pass();
             QTRY_VERIFY(d.height() > before.height() || d.width() > before.width());
+            // Its own growth is its new design size: the print stays, and it does not grow on.
+            const QSize grown = d.size();
+            QTest::qWait(100);
+            QCOMPARE(d.size(), grown);
+            QCOMPARE(d.ResizeHelperDlg()->Scales().font, 1.0);
             QVERIFY(SaveWidgetShot(d, "DlgPanelConfig_GrownToRgb"));
             QVERIFY2((d.geometry().center() - before.center()).manhattanLength() <= 2,
                      qPrintable(QString("centre moved from %1,%2 to %3,%4").arg(before.center().x()).arg(before.center().y())
                                     .arg(d.geometry().center().x()).arg(d.geometry().center().y())));
+            // The user's enlarging scales the print with it.
+            auto* close = d.Control<QWidget>("BtnClose");
+            const int print = QFontInfo(close->font()).pixelSize();
+            d.resize(grown * 1.25);
+            QTRY_COMPARE(d.ResizeHelperDlg()->Scales().font, 1.25);
+            QVERIFY(QFontInfo(close->font()).pixelSize() > print);
+            QTest::qWait(100);
+            QCOMPARE(d.size(), grown * 1.25);
         });
     }
 

@@ -146,5 +146,20 @@ TEST(ResizeScaling, AnUpdateNeitherReentersNorLetsAFailureOut) {
     EXPECT_EQ(inner, 1);
 }
 
+TEST(ResizeScaling, AFailureReachesTheDebuggingBoxWithItsStage) {
+    TResizeRun run;
+    std::string text;
+    EXPECT_FALSE(run.Run([] { throw std::runtime_error("refused"); },
+                         [&](std::exception_ptr e) {
+                             EXPECT_FALSE(run.Running()); // the box is modal: the next resize may run
+                             try {
+                                 std::rethrow_exception(e);
+                             } catch (const std::exception& x) {
+                                 text = ResizeExceptionText("Exception", x.what(), 3, 2);
+                             }
+                         }));
+    EXPECT_EQ(text, "$$$ Resizer Exception\r\nException: refused\r\nwhile resizing control 3 at stage 2.");
+}
+
 } // namespace
 } // namespace tesk
