@@ -184,6 +184,7 @@ private slots:
         QVERIFY(!ControlOverlay(group));
         QVERIFY(inner->isEnabled());
         QCOMPARE(form.childAt(QPoint(20, 20)), inner);
+        delete group;
         // Enabled together with its children, or enabled directly before: the click reaches it.
         EnableControls(button, false, false, "Test in progress");
         EnableControls(button, true, true, QString());
