@@ -155,7 +155,7 @@ TEST(OBDTroubleCodeFlow, RefusedStartLeavesTheFlowNotStarted)
     EXPECT_EQ(rig.module->LastErrorCodesAction.load(), obdUI_ACTION_CLEAR_TROUBLE_CODES);
 }
 
-TEST(OBDTroubleCodeFlow, CodesAreForgottenWhenTheConnectionEnds)
+TEST(OBDTroubleCodeFlow, CodesStayWhenTheConnectionEndsOrStartsAgain)
 {
     struct Case {
         const char* how;
@@ -168,6 +168,11 @@ TEST(OBDTroubleCodeFlow, CodesAreForgottenWhenTheConnectionEnds)
              rig.module->TimerThreadWorkStep();
          }},
         {"user disconnects", [](OBDModuleRig& rig) { ASSERT_TRUE(rig.module->DoAction(doACT_OBD_DISCONNECT)); }},
+        {"connection starts",
+         [](OBDModuleRig& rig) {
+             rig.manager.SetTesterSkipExecute(true);
+             rig.module->InitCommunication();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -177,9 +182,9 @@ TEST(OBDTroubleCodeFlow, CodesAreForgottenWhenTheConnectionEnds)
         ASSERT_TRUE(rig.module->GetAllErrorsTables());
         ASSERT_EQ(rig.module->UIState().GetOBDRecordedErrors(0).IntValue(), 0x0301);
         c.end(rig);
-        EXPECT_EQ(rig.module->UIState().GetOBDRecordedErrors(0).IntValue(), 0);
-        EXPECT_EQ(rig.module->UIState().GetOBDPendingErrors(0).IntValue(), 0);
-        EXPECT_EQ(rig.module->DevState().GetOBDFreezeFrameTable(0).ErrorCode().IntValue(), 0);
+        EXPECT_EQ(rig.module->UIState().GetOBDRecordedErrors(0).IntValue(), 0x0301);
+        EXPECT_EQ(rig.module->UIState().GetOBDPendingErrors(0).IntValue(), 0x0301);
+        EXPECT_EQ(rig.module->DevState().GetOBDFreezeFrameTable(0).ErrorCode().IntValue(), 0x0301);
     }
 }
 
