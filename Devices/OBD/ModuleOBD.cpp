@@ -529,19 +529,22 @@ void TModuleOBD::HandleStatusFlags()
         clearFinished = FUIState->IsOBDFlagSet(kOBDFlagClearErrorsFinished);
         readings = FReadingsAnswers.load();
     }
+    // A flag shown by readings older than the user's start of a read or a clear came before it,
+    // and is not taken for its finish nor wipes it.
+    const bool readFresh = FReadFinishStaleAt.load() != readings;
+    const bool clearFresh = FClearFinishStaleAt.load() != readings;
     if (resumed) {
         Manager().DataRecorder().RefreshRequired();
         std::lock_guard lock(FErrorFlowLock);
         FMemOBDClearRequired = true;
-        InternalReadErrorsStarted = InternalReadErrorsFinished = false;
-        InternalClearErrorsStarted = InternalClearErrorsFinished = false;
+        if (readFresh) InternalReadErrorsStarted = InternalReadErrorsFinished = false;
+        if (clearFresh) InternalClearErrorsStarted = InternalClearErrorsFinished = false;
     }
     if (broken) {
         FMemOBDClearRequired = true;
         Manager().DataRecorder().RefreshRequired();
     }
-    // A finish shown by readings older than the user's start belongs to an earlier read or clear.
-    if (readFinished && FReadFinishStaleAt.load() != readings) {
+    if (readFinished && readFresh) {
         uint64_t round;
         {
             std::lock_guard lock(FErrorFlowLock);
@@ -552,7 +555,7 @@ void TModuleOBD::HandleStatusFlags()
             if (round == FReadRound) InternalReadErrorsFinished = true;
         }
     }
-    if (clearFinished && FClearFinishStaleAt.load() != readings) {
+    if (clearFinished && clearFresh) {
         std::lock_guard lock(FErrorFlowLock);
         InternalClearErrorsFinished = true;
     }

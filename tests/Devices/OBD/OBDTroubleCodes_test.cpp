@@ -130,11 +130,14 @@ TEST(OBDTroubleCodeFlow, AFinishReportedBeforeANewStartIsNotTakenForIt)
 {
     OBDModuleRig rig;
     rig.manager.SetThreadOptions(TThreadOptions{});
-    rig.protocol.scripted[cmdOBDGetReadings].push_back(ReadingsFrame({kOBDFlagReadErrorsFinished}));
-    ASSERT_TRUE(rig.module->GetReadings()); // an earlier read's finish, not yet acted on
+    // An earlier read's finish and a resumed connection, in the last readings.
+    rig.protocol.scripted[cmdOBDGetReadings].push_back(
+        ReadingsFrame({kOBDFlagReadErrorsFinished, kOBDFlagConnectionResumed}));
+    ASSERT_TRUE(rig.module->GetReadings());
     rig.protocol.scripted[cmdOBDDoAction].push_back(OBDFrame(cmdOBDDoAction, {doACT_OBD_READ_ALL_ERRORS, 0xA5}));
     ASSERT_TRUE(rig.module->StartReadingTroubleCodes());
     rig.module->TimerThreadWorkStep();
+    EXPECT_TRUE(rig.module->InternalReadErrorsStarted);
     EXPECT_FALSE(rig.module->InternalReadErrorsFinished);
     EXPECT_EQ(rig.protocol.Count(cmdOBDGetAllErrorsTables), 0u);
     // The new read's own finish is taken.
