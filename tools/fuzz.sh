@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz tree as the README gives it (clang, libFuzzer, ASan + UBSan; build dir
 # build-fuzz) and runs every fuzz target (tests/fuzz/*_fuzz.cpp) for SECONDS seconds each
-# (default 60), each on its own corpus, which it keeps in build-fuzz/corpus/<target>. A finding
-# leaves its input in build-fuzz/findings/<target>/; the others still run, and the script fails at
-# the end naming the targets with findings.
+# (default 60), each on its own corpus, which it keeps in build-fuzz/corpus/<target>, after the
+# tree's widget tests have run once. A finding leaves its input in build-fuzz/findings/<target>/;
+# the others still run, and the script fails at the end naming the failed widget tests and the
+# targets with findings.
 #   tools/fuzz.sh [SECONDS]
 # BUILD_DIR overrides the build directory, JOBS the parallel build jobs (default every core).
 set -euo pipefail
@@ -29,9 +30,16 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 CXX=clang++ cmake -S . -B "$build" -DTESK_BUILD_FUZZ=ON -DTESK_SANITIZE=ON
 cmake --build "$build" -j"$jobs"
 
+failed=()
+# The widget tests once in this tree: clang keeps one copy of an inline function of the same name
+# where gcc inlines it, so two types sharing a name break here first, as the program would.
+echo "== widget tests"
+if ! ctest --test-dir "$build" -L ui --output-on-failure -j"$jobs"; then
+  failed+=("widget tests")
+fi
+
 targets=()
 for src in tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
-failed=()
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   findings="$build/findings/$t"
@@ -43,7 +51,7 @@ for t in "${targets[@]}"; do
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "fuzz targets with findings: ${failed[*]}" >&2
+  echo "failed: ${failed[*]}" >&2
   exit 1
 fi
-echo "all ${#targets[@]} fuzz targets ran ${seconds} s without a finding"
+echo "the widget tests passed and all ${#targets[@]} fuzz targets ran ${seconds} s without a finding"

@@ -27,23 +27,6 @@ std::string DecodeCaseLine(int action) { return Format("[AIO] Decode_DoAction {c
 
 bool KnownAction(int action) { return action >= 1 && action <= kAIOActionCount; }
 
-// The raw images of a list's variables in some sections, to put back after a failed write.
-class Snapshot {
-public:
-    Snapshot(const TVariableList& list, const TSectionNames& sections) {
-        for (TVariable* v : list.Variables())
-            for (TSectionName s : sections)
-                if (v->Section() == GetSectionName(s)) FImages.emplace_back(v, v->RawData());
-    }
-    void Restore() const {
-        TVariablesLockGuard lock(VariablesLock());
-        for (const auto& [v, image] : FImages) v->SetRawData(image, true);
-    }
-
-private:
-    std::vector<std::pair<TVariable*, TBytes>> FImages;
-};
-
 TSectionNames RectSection(int emulator) {
     return TSectionNames{emulator == 1 ? snAIOLam1EmuRect : snAIOLam2EmuRect};
 }
@@ -159,17 +142,14 @@ bool TModuleAIO::ReadBlock(uint8_t code, const BoundBlock& bound, const TSection
 }
 
 bool TModuleAIO::WriteBlock(uint8_t code, const BoundBlock& bound, const TSectionNames& sections) {
-    // Nothing reaches the device side unless it is about to be sent.
-    if (!ModuleCompatible()) return false;
-    const Snapshot before(*FDevState, sections);
+    // The device side takes the user's values whether or not they can be sent now; a failed write
+    // leaves them there, and the UI side keeps them either way.
     CopySections(sections, false);
+    if (!ModuleCompatible()) return false;
     TCommandArray request = NewRequest(code, bound.block->frameLength);
     Encode(bound, request);
     const Exchange ex = Run(request);
-    if (!ex.ok || !Decode(bound, ex.answer)) {
-        before.Restore();
-        return false;
-    }
+    if (!ex.ok || !Decode(bound, ex.answer)) return false;
     CopySections(sections, true);
     return true;
 }

@@ -65,13 +65,6 @@ void EmulatorText(TVariable& v, std::string& t) { t = AdapterEmulatorTypeString(
 
 } // namespace
 
-size_t AdapterInfoAnswerLength(uint8_t release)
-{
-    if (ReleaseAtLeast(release, "C")) return kAdapterInfoAnswerLengthC;
-    if (ReleaseAtLeast(release, "B")) return kAdapterInfoAnswerLengthB;
-    return kAdapterInfoAnswerLengthA;
-}
-
 bool BootloaderPreparesApplication(const TManager& manager)
 {
     for (TBaseModule* module : manager.Modules())
@@ -145,31 +138,39 @@ TModuleAdapter::Exchange TModuleAdapter::Run(uint8_t code, int actionParam)
     bool isErrorFrame = false;
     uint32_t written = 0;
     ex.ok = protocol->SendAndReceive(request, static_cast<uint32_t>(request.size()), written, ex.answer, isErrorFrame);
+    ex.errorFrame = ex.ok && isErrorFrame;
     ex.skipped = SkipBecauseOfError(ex.ok, isErrorFrame);
     return ex;
+}
+
+TDeviceReply TModuleAdapter::Exchange::Reply() const
+{
+    if (!skipped) return TDeviceReply::Answer;
+    return errorFrame ? TDeviceReply::ErrorFrame : TDeviceReply::None;
 }
 
 // ---- identity
 
 bool TModuleAdapter::GetTest(bool repeatCommandIfError)
 {
-    if (!ReadTestAnswer(repeatCommandIfError)) return false;
+    if (ReadTestAnswer(repeatCommandIfError) != TDeviceReply::Answer) return false;
     TestAnswered();
     return true;
 }
 
-bool TModuleAdapter::ReadTestAnswer(bool repeatCommandIfError)
+TDeviceReply TModuleAdapter::ReadTestAnswer(bool repeatCommandIfError)
 {
     TBaseModule* parent = Parent();
-    if (parent != nullptr && !parent->ModuleCompatible() && !BootloaderPreparesApplication(Manager())) return false;
+    if (parent != nullptr && !parent->ModuleCompatible() && !BootloaderPreparesApplication(Manager()))
+        return TDeviceReply::None;
     Exchange ex;
     {
         TRepeatCommandScope repeat(*Protocol(), repeatCommandIfError);
         ex = Run(cmdAdapterGetTest);
     }
-    if (ex.skipped) return false;
+    if (ex.skipped) return ex.Reply();
     DecodeGetTest(ex.answer);
-    return ex.ok;
+    return ex.Reply();
 }
 
 void TModuleAdapter::TestAnswered()
@@ -195,17 +196,17 @@ bool TModuleAdapter::DecodeGetTest(const TAnswerArray& answer)
 bool TModuleAdapter::GetInfo()
 {
     if (!ModuleCompatible()) return false;
-    return ReadInfoAnswer();
+    return ReadInfoAnswer() == TDeviceReply::Answer;
 }
 
-bool TModuleAdapter::ReadInfoAnswer()
+TDeviceReply TModuleAdapter::ReadInfoAnswer()
 {
     Exchange ex = Run(cmdAdapterGetInfo);
-    if (ex.skipped) return false;
+    if (ex.skipped) return ex.Reply();
     DecodeGetInfo(ex.answer);
     CopyToUI(snDevInfo);
     CopyToUI(snAdapterInfo);
-    return ex.ok;
+    return ex.Reply();
 }
 
 void TModuleAdapter::DecodeGetInfo(const TAnswerArray& answer)
@@ -213,14 +214,11 @@ void TModuleAdapter::DecodeGetInfo(const TAnswerArray& answer)
     const TAnswerReader data = DataOf(answer);
     // The release that decides the tail is the one this answer carries.
     const uint8_t release = data.Byte(6);
-    const size_t expected = AdapterInfoAnswerLength(release);
-    if (answer.size() < expected) {
-        // Too short for the oldest layout is reported against it; a release tail the answer lacks,
-        // against the release's own length. Either way the identity stays as it was.
-        const size_t reported = answer.size() < kAdapterInfoAnswerLengthA ? kAdapterInfoAnswerLengthA : expected;
-        RegisterSessionError(DecodeErrorLine("GetInfo", answer.size(), reported));
+    if (answer.size() < kAdapterInfoAnswerLengthA) {
+        RegisterSessionError(DecodeErrorLine("GetInfo", answer.size(), kAdapterInfoAnswerLengthA));
         return;
     }
+    // A release's tail field the answer does not hold (the check byte is never one) reads as 0.
     // The identity lives on the UI side, which the user's thread reads: the worker's own write.
     TVariablesLockGuard lock(VariablesLock());
     TProgramWriteScope programWrite;
@@ -347,10 +345,11 @@ void TModuleAdapter::InitCommunication()
         StoreModuleCompatible(false);
         return;
     }
-    // Compatible, and so connected for everyone who looks, only once the identity is read.
-    const bool answered =
+    // Compatible, and so connected for everyone who looks, only once the identity is read; an
+    // adapter that refuses either request with an error frame is there all the same.
+    const TDeviceReply test =
         ReadTestAndIdentity([this] { return ReadTestAnswer(false); }, [this] { return ReadInfoAnswer(); });
-    if (answered) TestAnswered();
+    if (test == TDeviceReply::Answer) TestAnswered();
 }
 
 void TModuleAdapter::TimerThreadWorkStep()

@@ -33,10 +33,6 @@ enum TAdapterCommand : uint8_t {
 // Whole answer frames (start byte to check byte) the decoders need.
 inline constexpr size_t kAdapterTestAnswerLength = 16;
 inline constexpr size_t kAdapterInfoAnswerLengthA = 68;
-inline constexpr size_t kAdapterInfoAnswerLengthB = 73;
-inline constexpr size_t kAdapterInfoAnswerLengthC = 74;
-// The information answer's length for the release it carries.
-size_t AdapterInfoAnswerLength(uint8_t release);
 
 // True while the bootloader module of the manager starts the application again after an update:
 // the adapters may then identify themselves although their parent does not answer yet.
@@ -118,13 +114,15 @@ private:
     struct Exchange {
         bool ok = false;
         bool skipped = true;
+        bool errorFrame = false; // a verified error frame came
         TAnswerArray answer;
+        TDeviceReply Reply() const;
     };
     Exchange Run(uint8_t code, int actionParam = -1);
     // GetTest and GetInfo without their consequences and checks (the parent's excepted): the
     // connection identifies the device before it is compatible.
-    bool ReadTestAnswer(bool repeatCommandIfError);
-    bool ReadInfoAnswer();
+    TDeviceReply ReadTestAnswer(bool repeatCommandIfError);
+    TDeviceReply ReadInfoAnswer();
     // What an answered test brings: present in the session, the test to the UI side, a re-plan.
     void TestAnswered();
     // The short identity's fields into the device side; false (with the session error) when the

@@ -21,8 +21,6 @@ uint32_t TickMs()
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-uint32_t FlagBit(int n) { return 1u << (n - 1); }
-
 struct RecChannel {
     const char* name;
     double min, max;
@@ -214,18 +212,7 @@ bool TModuleOBD::DoAction(TDoActionOBD action)
         Error(Format("[OBD] Prepare_DoAction {case}: Param = %d", {static_cast<int>(action)}));
     }
     Exchange ex = Send(cmdOBDDoAction, payload);
-    const bool accepted = ex.ok && DecodeDoAction(action, ex.answer);
-    if (accepted && action == doACT_OBD_DISCONNECT) ForgetTroubleCodes();
-    return accepted;
-}
-
-void TModuleOBD::ForgetTroubleCodes()
-{
-    {
-        TVariablesLockGuard lock(VariablesLock());
-        FDevState->ClearTroubleCodes();
-    }
-    CopyFetched(snOBDErrors, &TDevStateOBD::FsnOBDErrorsChanged);
+    return ex.ok && DecodeDoAction(action, ex.answer);
 }
 
 bool TModuleOBD::StartReadingTroubleCodes()
@@ -236,8 +223,8 @@ bool TModuleOBD::StartReadingTroubleCodes()
         FMemOBDClearRequired = false;
         InternalReadErrorsStarted = InternalReadErrorsFinished = false;
         LastErrorCodesAction = obdUI_ACTION_READ_TROUBLE_CODES;
-        // A finish the OBD function reported before this start belongs to an earlier read.
-        FPendingFlags.fetch_and(~FlagBit(kOBDFlagReadErrorsFinished));
+        // A finish the readings reported before this start belongs to an earlier read.
+        FReadFinishStaleAt = FReadingsAnswers.load();
     }
     if (!DoAction(doACT_OBD_READ_ALL_ERRORS)) return false;
     std::lock_guard lock(FErrorFlowLock);
@@ -253,7 +240,7 @@ bool TModuleOBD::StartClearingTroubleCodes()
         ++FClearRound;
         InternalClearErrorsStarted = InternalClearErrorsFinished = false;
         LastErrorCodesAction = obdUI_ACTION_CLEAR_TROUBLE_CODES;
-        FPendingFlags.fetch_and(~FlagBit(kOBDFlagClearErrorsFinished));
+        FClearFinishStaleAt = FReadingsAnswers.load();
     }
     if (!DoAction(doACT_OBD_CLEAR_ERRORS)) return false;
     std::lock_guard lock(FErrorFlowLock);
@@ -318,14 +305,10 @@ bool TModuleOBD::GetReadings()
     Exchange ex = Send(cmdOBDGetReadings, payload);
     if (!ex.ok || !LongEnough("Decode_GetReadings", ex.answer, kOBDReadingsAnswerLength)) return false;
     const int decoded = FDevState->DecodeFields(OBDReadingsFields(), ex.answer, ReleaseTest(), false);
-    uint32_t flags = 0;
-    for (int n : {kOBDFlagReadErrorsFinished, kOBDFlagConnectionResumed, kOBDFlagClearErrorsFinished,
-                  kOBDFlagConnectionBroken})
-        if (FDevState->FlagSet(n)) flags |= FlagBit(n);
-    FPendingFlags.fetch_or(flags);
     FDevState->RefreshGatedTexts();
     DecodedLength("Decode_GetReadings", ex.answer, decoded);
     CopyFetched(snOBDReadings, &TDevStateOBD::FsnOBDReadingsChanged);
+    ++FReadingsAnswers;
     return true;
 }
 
@@ -430,7 +413,7 @@ void TModuleOBD::ReadInitParameters()
     InternalReadErrorsStarted = InternalReadErrorsFinished = false;
     InternalClearErrorsStarted = InternalClearErrorsFinished = false;
     LastErrorCodesAction = obdUI_ACTION_UNKNOWN;
-    FPendingFlags = 0;
+    FReadFinishStaleAt = FClearFinishStaleAt = -1;
     FACESeen = {};
     // The polling or the search thread connects: the UI side is written under the variables' lock.
     ProgramWrite(FUIState->OBDConnectionStatus(), [](TVariable& status) { status.SetIntValue(0); });
@@ -439,15 +422,12 @@ void TModuleOBD::ReadInitParameters()
         s->FsnOBDReadingsChanged = s->FsnOBDErrorsChanged = s->FsnOBDAllowsChanged = s->FsnOBDSettingsChanged =
             s->FsnOBDExtdReadingsChanged = false;
 
-    // Codes of an earlier connection are not this car's.
-    ForgetTroubleCodes();
+    // The codes stay as they were until the tables are read: only the user's clear empties them.
     if (!Manager().TesterSkipExecute()) {
         GetReadings();
         GetAllErrorsTables();
         ReadConfig(SettingsSections());
         GetExtdReadings();
-        // What the initial readings reported is state, not news.
-        FPendingFlags = 0;
     }
     FMemOBDClearRequired = true;
 
@@ -508,8 +488,9 @@ void TModuleOBD::TimerThreadWorkStep()
 
     IOBDAdapterHost* adapter = Adapter();
     const bool bracket = BracketWanted();
-    if (bracket && !adapter->AllowInternalCommWithECU())
-        Error("[OBD] TimerThreadWorkStep: the adapter did not allow the communication with the ECU");
+    // The allow's outcome is not looked at, nor the block's after its last attempt: the adapter's
+    // own exchange has already recorded what went wrong on the line.
+    if (bracket) adapter->AllowInternalCommWithECU();
 
     if (Manager().ThreadOptions().Contains(optOBDRealVariables)) {
         FTick4 = FTick1.load();
@@ -527,9 +508,6 @@ void TModuleOBD::TimerThreadWorkStep()
             blocked = adapter->BlockInternalCommWithECU();
             ++attempts;
         }
-        if (!blocked)
-            Error(Format("[OBD] TimerThreadWorkStep: the adapter did not block the communication with the ECU (%d attempts)",
-                         {attempts}));
     }
 
     if (Manager().TimerThreadShortExit()) return;
@@ -539,20 +517,34 @@ void TModuleOBD::TimerThreadWorkStep()
 
 void TModuleOBD::HandleStatusFlags()
 {
-    const uint32_t flags = FPendingFlags.exchange(0);
-    if (flags & FlagBit(kOBDFlagConnectionResumed)) {
+    // The flags as the last readings copy left them on the UI side, read on every step whether
+    // the readings are polled or not.
+    bool resumed, broken, readFinished, clearFinished;
+    int64_t readings;
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        resumed = FUIState->IsOBDFlagSet(kOBDFlagConnectionResumed);
+        broken = FUIState->IsOBDFlagSet(kOBDFlagConnectionBroken);
+        readFinished = FUIState->IsOBDFlagSet(kOBDFlagReadErrorsFinished);
+        clearFinished = FUIState->IsOBDFlagSet(kOBDFlagClearErrorsFinished);
+        readings = FReadingsAnswers.load();
+    }
+    // A flag shown by readings older than the user's start of a read or a clear came before it,
+    // and is not taken for its finish nor wipes it.
+    const bool readFresh = FReadFinishStaleAt.load() != readings;
+    const bool clearFresh = FClearFinishStaleAt.load() != readings;
+    if (resumed) {
         Manager().DataRecorder().RefreshRequired();
         std::lock_guard lock(FErrorFlowLock);
         FMemOBDClearRequired = true;
-        InternalReadErrorsStarted = InternalReadErrorsFinished = false;
-        InternalClearErrorsStarted = InternalClearErrorsFinished = false;
+        if (readFresh) InternalReadErrorsStarted = InternalReadErrorsFinished = false;
+        if (clearFresh) InternalClearErrorsStarted = InternalClearErrorsFinished = false;
     }
-    if (flags & FlagBit(kOBDFlagConnectionBroken)) {
+    if (broken) {
         FMemOBDClearRequired = true;
         Manager().DataRecorder().RefreshRequired();
-        ForgetTroubleCodes();
     }
-    if (flags & FlagBit(kOBDFlagReadErrorsFinished)) {
+    if (readFinished && readFresh) {
         uint64_t round;
         {
             std::lock_guard lock(FErrorFlowLock);
@@ -563,7 +555,7 @@ void TModuleOBD::HandleStatusFlags()
             if (round == FReadRound) InternalReadErrorsFinished = true;
         }
     }
-    if (flags & FlagBit(kOBDFlagClearErrorsFinished)) {
+    if (clearFinished && clearFresh) {
         std::lock_guard lock(FErrorFlowLock);
         InternalClearErrorsFinished = true;
     }

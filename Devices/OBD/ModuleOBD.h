@@ -132,8 +132,6 @@ private:
     bool BracketWanted() const;
     void HandleStatusFlags();
     bool AdapterStandalone() const;
-    // The codes describe a connection that has ended: both lists forget them.
-    void ForgetTroubleCodes();
 
     TGlobalUIState* FParentUIState;
     std::unique_ptr<TDevStateOBD> FDevState;
@@ -141,9 +139,11 @@ private:
     std::atomic<IOBDHostDevice*> FController{nullptr};
     std::atomic<IOBDAdapterHost*> FAdapter{nullptr};
     std::atomic<bool> FMemOBDClearRequired{false};
-    // Status flags of readings answers not yet acted on (bit n-1 for flag n): each answer's
-    // flags are acted on once, however many steps pass before the next answer.
-    std::atomic<uint32_t> FPendingFlags{0};
+    // Readings answers copied to the UI side, and their count when the user last started a read
+    // or a clear of the codes (-1: none this connection).
+    std::atomic<int64_t> FReadingsAnswers{0};
+    std::atomic<int64_t> FReadFinishStaleAt{-1};
+    std::atomic<int64_t> FClearFinishStaleAt{-1};
     // When each indicator's cause was last seen: in progress, notice, warning.
     std::array<std::optional<TClock::time_point>, 3> FACESeen{};
     // The trouble-code flow's flags change together: the UI's start and the worker's finish

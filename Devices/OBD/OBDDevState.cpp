@@ -519,12 +519,6 @@ const TOBDFreezeFrame& TDevStateOBD::GetOBDFreezeFrameTable(int index) const
     return FFreezeFrames[static_cast<size_t>(index)];
 }
 
-void TDevStateOBD::ClearTroubleCodes()
-{
-    const uint8_t zeros[4] = {};
-    for (const TOBDField& f : ErrorsFields()) Var(f.name).SetRawData(std::span<const uint8_t>(zeros, f.size), true);
-}
-
 TVariable& TDevStateOBD::Var(std::string_view name) const
 {
     if (TVariable* v = FindVariable(name)) return *v;

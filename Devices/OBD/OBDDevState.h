@@ -190,8 +190,6 @@ public:
     TWordVariable& GetOBDRecordedErrors(int index) const;
     TWordVariable& GetOBDPendingErrors(int index) const;
     const TOBDFreezeFrame& GetOBDFreezeFrameTable(int index) const;
-    // Zeroes the codes and the freeze frame (they describe a connection that has ended).
-    void ClearTroubleCodes();
 
     // Rebuilds the texts that depend on the connection and the PID maps (they change without the
     // value changing). A value's own change rebuilds its text at once, so they are rebuilt only

@@ -84,8 +84,14 @@ TTeskCommandSet::Exchange TTeskCommandSet::Run(uint8_t code, int block, const st
     bool isErrorFrame = false;
     uint32_t written = 0;
     ex.ok = FProtocol.SendAndReceive(request, static_cast<uint32_t>(request.size()), written, ex.answer, isErrorFrame);
+    ex.errorFrame = ex.ok && isErrorFrame;
     ex.skipped = HostSkipBecauseOfError(ex.ok, isErrorFrame);
     return ex;
+}
+
+TDeviceReply TTeskCommandSet::Exchange::Reply() const {
+    if (!skipped) return TDeviceReply::Answer;
+    return errorFrame ? TDeviceReply::ErrorFrame : TDeviceReply::None;
 }
 
 void TTeskCommandSet::Decode(uint8_t readCode, const TAnswerArray& answer, int block) {
@@ -153,38 +159,38 @@ bool TTeskCommandSet::Sequence(int count, Op op) {
 // ---- identity
 
 bool TTeskCommandSet::GetTest(bool repeatCommandIfError) {
-    if (!ReadTestAnswer(repeatCommandIfError)) return false;
+    if (ReadTestAnswer(repeatCommandIfError) != TDeviceReply::Answer) return false;
     HostAnswered();
     return true;
 }
 
-bool TTeskCommandSet::ReadTestAnswer(bool repeatCommandIfError) {
+TDeviceReply TTeskCommandSet::ReadTestAnswer(bool repeatCommandIfError) {
     Exchange ex;
     {
         TRepeatCommandScope repeat(FProtocol, repeatCommandIfError);
         ex = Run(cmdTeskGetTest);
     }
-    if (ex.skipped) return false;
+    if (ex.skipped) return ex.Reply();
     // Byte 4 is the release only when the check byte comes after it.
     const uint8_t release = ex.answer.size() > 5 ? ex.answer[4] : 0;
     DecodeFields("GetTest", TestAnswerFields(), ex.answer, release);
     // The re-planning reads the identity from the UI side, so it must already be there.
     HostCopyToUI("AppTest");
-    return ex.ok;
+    return ex.Reply();
 }
 
 bool TTeskCommandSet::GetInfo() {
     if (!HostModuleCompatible()) return false;
-    return ReadInfoAnswer();
+    return ReadInfoAnswer() == TDeviceReply::Answer;
 }
 
-bool TTeskCommandSet::ReadInfoAnswer() {
+TDeviceReply TTeskCommandSet::ReadInfoAnswer() {
     Exchange ex = Run(cmdTeskGetInfo);
-    if (ex.skipped) return false;
+    if (ex.skipped) return ex.Reply();
     DecodeGetInfo(ex.answer);
     HostCopyToUI("DevInfo");
     HostCopyToUI("AppInfo");
-    return ex.ok;
+    return ex.Reply();
 }
 
 bool TTeskCommandSet::DecodeFields(const std::string& decoder, const std::vector<TeskAnswerField>& fields,

@@ -177,14 +177,16 @@ protected:
     // The two identity exchanges without their checks and consequences: the test answer decoded
     // and copied to the UI side (no HostAnswered), the information answer without the
     // compatibility test. For the connection's identification, before the module is compatible.
-    bool ReadTestAnswer(bool repeatCommandIfError);
-    bool ReadInfoAnswer();
+    TDeviceReply ReadTestAnswer(bool repeatCommandIfError);
+    TDeviceReply ReadInfoAnswer();
 
 private:
     struct Exchange {
         bool ok = false;
         bool skipped = true;
+        bool errorFrame = false; // a verified error frame came
         TAnswerArray answer;
+        TDeviceReply Reply() const;
     };
     // Steps 1 to 5 of every Command_ routine; payload filled by prepare when given.
     Exchange Run(uint8_t code, int block = -1, const std::function<bool(TCommandArray&)>& prepare = {});

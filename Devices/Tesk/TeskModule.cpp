@@ -180,10 +180,11 @@ void TModuleTesk::InitCommunication() {
         StoreModuleCompatible(false);
         return;
     }
-    // Compatible, and so connected for everyone who looks, only once the identity is read.
-    const bool answered =
+    // Compatible, and so connected for everyone who looks, only once the identity is read; a
+    // controller that refuses either request with an error frame is there, and is read in full.
+    const TDeviceReply test =
         ReadTestAndIdentity([this] { return ReadTestAnswer(false); }, [this] { return ReadInfoAnswer(); });
-    if (answered) HostAnswered();
+    if (test == TDeviceReply::Answer) HostAnswered();
     if (!ModuleCompatible()) return;
     ResetMapReadPoints();
     ReadParametersAfterInfo();

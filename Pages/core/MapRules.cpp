@@ -152,7 +152,9 @@ std::string MapRpmRefusalText(bool isMinimum, const std::string& version) {
 
 std::optional<int> FollowMaxRpm(int selectedMaxItem, int minimum) {
     const auto items = MaxRpmForMapItems();
-    for (int i = std::max(selectedMaxItem + 1, 0); i < static_cast<int>(items.size()); ++i)
+    const int count = static_cast<int>(items.size());
+    // Bounded first: the item after the largest index would overflow.
+    for (int i = std::clamp(selectedMaxItem, -1, count - 1) + 1; i < count; ++i)
         if (items[static_cast<size_t>(i)] > minimum) return items[static_cast<size_t>(i)];
     return std::nullopt;
 }

@@ -64,8 +64,8 @@ TGate GatePanelType(int32_t code, bool offLine, const TeskReleaseTest& releaseHa
     return {};
 }
 
-std::span<const TReleaseGate> PanelConfigReleaseGates() {
-    static constexpr TReleaseGate kGates[] = {
+std::span<const TPanelReleaseGate> PanelConfigReleaseGates() {
+    static constexpr TPanelReleaseGate kGates[] = {
         {"QvxPnlGasLevelDisplaySchema", 'E'},  {"ChBAutoSwitchToSilenMalf", 'E'},
         {"ChBSignalingSwitchingToGas", 'E'},   {"QvxBtnSetAutoCalibrationMode", 'H'},
         {"QvyBtnSetAutoCalibrationMode", 'H'}, {"TbSPanelConfRgbOptions", 'J'},

@@ -45,11 +45,11 @@ TGate GateLowGasSchema(int32_t index, bool offLine, const TeskReleaseTest& relea
 TGate GatePanelType(int32_t code, bool offLine, const TeskReleaseTest& releaseHas, const std::string& comboText);
 
 // ---- Release gating of controls while a device is connected.
-struct TReleaseGate {
+struct TPanelReleaseGate {
     const char* Control;
     char Release;
 };
-std::span<const TReleaseGate> PanelConfigReleaseGates();
+std::span<const TPanelReleaseGate> PanelConfigReleaseGates();
 // "Available from version: 4.0E", the phrase translated.
 std::string AvailableFromVersionHint(char release);
 

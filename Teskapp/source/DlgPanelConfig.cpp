@@ -1095,7 +1095,7 @@ void TDlgPanelConfig::UpdateCyclicValues() {
 void TDlgPanelConfig::UpdateGUIToHardware() {
     const bool compatible = FCore.DeviceCompatible();
     const TeskReleaseTest has = FCore.ReleaseHas();
-    for (const TReleaseGate& gate : PanelConfigReleaseGates()) {
+    for (const TPanelReleaseGate& gate : PanelConfigReleaseGates()) {
         auto* control = Control<QWidget>(gate.Control);
         if (!control) continue;
         if (!compatible)

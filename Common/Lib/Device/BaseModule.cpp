@@ -122,18 +122,18 @@ void TBaseModule::SetModuleCompatible(bool value)
     if (Parent() == nullptr && !FManager.OffLineMode()) FManager.SetDeviceCompatible(value);
 }
 
-bool TBaseModule::ReadTestAndIdentity(const std::function<bool()>& readTest,
-                                      const std::function<bool()>& readIdentity)
+TDeviceReply TBaseModule::ReadTestAndIdentity(const std::function<TDeviceReply()>& readTest,
+                                              const std::function<TDeviceReply()>& readIdentity)
 {
-    bool answered = false;
+    TDeviceReply test = TDeviceReply::None;
     bool identified = false;
     {
         TCompatibilityHold hold(*this);
-        answered = readTest();
-        identified = answered && readIdentity();
+        test = readTest();
+        identified = test != TDeviceReply::None && readIdentity() != TDeviceReply::None;
     }
     SetModuleCompatible(identified);
-    return answered;
+    return test;
 }
 
 void TBaseModule::Reconfigure()

@@ -7,6 +7,7 @@
 // compatibility gates its own, and is driven by the device manager: initialised after each
 // connection and polled on every worker step.
 #include "Link/ComMultiPort.h"
+#include "Link/Protocol.h"
 #include "Model/DevState.h"
 #include "Services/EnumSet.h"
 #include "Model/SectionNames.h"
@@ -168,10 +169,11 @@ protected:
     // compatibility drives another manager mode).
     void StoreModuleCompatible(bool value) { FModuleCompatible = value; }
     // Reads the device's test answer, then its identity, and sets the module's flag to whether
-    // both came: a device that answers its test but not its identity is never shown as
-    // connected, not even for the length of the identity's time-out. Answers whether the test
-    // was answered.
-    bool ReadTestAndIdentity(const std::function<bool()>& readTest, const std::function<bool()>& readIdentity);
+    // the device met both: a device that answers its test but not its identity is never shown as
+    // connected, not even for the length of the identity's time-out. An error frame is a reply:
+    // the device is there and the connection goes on. Gives the test's reply.
+    TDeviceReply ReadTestAndIdentity(const std::function<TDeviceReply()>& readTest,
+                                     const std::function<TDeviceReply()>& readIdentity);
     // Copies one section between the module's two lists as the program is wired: through the
     // application logic (bindings refreshed when toward the UI), else through the global UI
     // state the lists are merged into, else directly between the pair (tests).

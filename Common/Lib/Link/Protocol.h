@@ -22,6 +22,10 @@ namespace tesk {
 using TCommandArray = std::vector<uint8_t>;
 using TSetDeviceCompatibleEvent = std::function<void(bool)>;
 
+// How a device met one request: nothing verified came, it refused with an error frame (it is
+// there all the same), or it gave its answer.
+enum class TDeviceReply { None, ErrorFrame, Answer };
+
 class TBaseProtocol {
 public:
     TBaseProtocol(uint8_t preambPC, uint8_t preambMK, uint8_t errFrameByte, uint8_t errFrameLen);

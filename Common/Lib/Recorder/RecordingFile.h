@@ -24,8 +24,9 @@ inline constexpr const char* kRecordingExtension = "rec";
 inline constexpr const char* kRecordingAdapterExtension = "reca";
 inline constexpr const char* kRecordingFileFilter = "Recorder files (*.rec)|*.rec|Recorder files (*.reca)|*.reca";
 
-// Larger files are refused before they are read; an hour of 70 channels takes about 15 MB.
-inline constexpr size_t kMaxRecordingFileBytes = size_t{1} << 30;
+// Larger files are refused before they are read. An hour of 70 channels takes about 15 MB, so a
+// working day's recording fits; loading takes about four times the file's size in memory.
+inline constexpr size_t kMaxRecordingFileBytes = size_t{128} << 20;
 // A file that would need more samples or stored values than these is refused.
 inline constexpr size_t kMaxRecordingSamples = 50'000'000;
 inline constexpr size_t kMaxRecordingValues = size_t{1} << 28;

@@ -56,13 +56,6 @@ public:
         return out;
     }
     void Script(uint8_t code, Bytes answer) { scripted[code].push_back(std::move(answer)); }
-    // The raw images of a section's device-side variables.
-    std::vector<TBytes> DevImages(const std::string& section) const {
-        std::vector<TBytes> out;
-        for (const TVariable* v : aio->DevState().Variables())
-            if (v->Section() == section) out.push_back(v->RawData());
-        return out;
-    }
 
     sim::Simulator sim;
     std::shared_ptr<MemoryPort> memory = std::make_shared<MemoryPort>();
@@ -296,24 +289,24 @@ TEST(ModuleAIO, ActionsSucceedOnlyWhenTheExtensionEchoesThem) {
     EXPECT_TRUE(rig.sent.empty());
 }
 
-TEST(ModuleAIO, DeviceSideKeepsMirroringTheDeviceWhenAWriteFails) {
+// A configuration write takes the user's values to the device side first, whether or not the
+// module can send them, and a write that fails leaves them there.
+TEST(ModuleAIO, DeviceSideHoldsWhatWasToBeWrittenWhenAWriteFails) {
     const TSectionNames settings{snAIOSettings};
-    // Incompatible: not even copied.
+    // Incompatible: copied, not sent.
     {
         AIORig rig;
         UserSetIntValue(rig.UI("Out12vType"), 3);
         rig.aio->SetEnabled(false);
         EXPECT_FALSE(rig.aio->WriteConfig(settings));
-        EXPECT_EQ(rig.Dev("Out12vType").IntValue(), 1);
+        EXPECT_EQ(rig.Dev("Out12vType").IntValue(), 3);
         EXPECT_TRUE(rig.sent.empty());
     }
-    // An error frame, no answer, a short answer: the edits stay on the UI side only.
+    // An error frame, no answer, a short answer: both sides hold the edits, the device not.
     const std::vector<Bytes> answers{sim::BuildErrorFrame(sim::ControllerFraming(), 1, 1), Bytes{},
                                      Answer(cmdAIOWriteConfig, Bytes(10, 0))};
     for (const Bytes& answer : answers) {
         AIORig rig('F');
-        const auto before = rig.DevImages("AIOSettings");
-        const auto rectBefore = rig.DevImages("AIOLam1EmuRect");
         UserSetIntValue(rig.UI("Out12vType"), 3);
         UserSetDoubleValue(rig.UI("Lam1EmuRectMin"), 0.5);
         // Twice: a command without an answer is repeated once.
@@ -323,8 +316,8 @@ TEST(ModuleAIO, DeviceSideKeepsMirroringTheDeviceWhenAWriteFails) {
         }
         EXPECT_FALSE(rig.aio->WriteConfig(settings));
         EXPECT_FALSE(rig.aio->WriteLam1EmuRect());
-        EXPECT_EQ(rig.DevImages("AIOSettings"), before);
-        EXPECT_EQ(rig.DevImages("AIOLam1EmuRect"), rectBefore);
+        EXPECT_EQ(rig.Dev("Out12vType").IntValue(), 3);
+        EXPECT_DOUBLE_EQ(rig.Dev("Lam1EmuRectMin").DoubleValue(), 0.5);
         EXPECT_EQ(rig.UI("Out12vType").IntValue(), 3);
         EXPECT_DOUBLE_EQ(rig.UI("Lam1EmuRectMin").DoubleValue(), 0.5);
         EXPECT_EQ(rig.Sim().config, sim::DefaultAIOConfigPayload());

@@ -69,8 +69,9 @@ TEST_F(AdapterModule, connectsAloneReadsIdentityAndPlansTheOBDModuleBehindItself
     EXPECT_TRUE(Sent(0xC2, 1).empty());
 }
 
-// Information answers of each release at their edge lengths: a short one leaves the identity as
-// it was and names the length it lacked.
+// Information answers of each release at their edge lengths: one below 68 bytes leaves the
+// identity as it was and names the length it lacked; a longer one is read as far as it goes, a
+// release's tail field it does not hold reading 0.
 TEST_F(AdapterModule, informationAnswerAtItsEdgeLengths)
 {
     struct Case {
@@ -78,9 +79,11 @@ TEST_F(AdapterModule, informationAnswerAtItsEdgeLengths)
         int cut;
         size_t length;
         int expected; // 0: decoded
+        int serviceMode, minBuild, noPetrolAdd;
     };
     const Case cases[] = {
-        {'A', 1, 67, 68}, {'A', 0, 68, 0}, {'B', 5, 68, 73}, {'B', 0, 73, 0}, {'C', 1, 73, 74}, {'C', 0, 74, 0},
+        {'A', 1, 67, 68, 0, 0, 0}, {'A', 0, 68, 0, 0, 0, 0}, {'B', 5, 68, 0, 0, 0, 0}, {'B', 1, 72, 0, 1, 0, 0},
+        {'B', 0, 73, 0, 1, 8, 0},  {'C', 6, 68, 0, 0, 0, 0}, {'C', 1, 73, 0, 1, 8, 0}, {'C', 0, 74, 0, 1, 8, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.release) + " " + std::to_string(c.length));
@@ -109,9 +112,9 @@ TEST_F(AdapterModule, informationAnswerAtItsEdgeLengths)
         EXPECT_TRUE(Errors().empty());
         EXPECT_EQ(info.TesterSerialNumber().IntValue(), 777);
         EXPECT_EQ(info.HardwareType().IntValue(), 1);
-        EXPECT_EQ(info.TesterServiceMode().IntValue(), c.release >= 'B' ? 1 : 0);
-        EXPECT_EQ(info.MinSoftVer_Build().IntValue(), c.release >= 'B' ? 8 : 0);
-        EXPECT_EQ(info.TesterNoPetrolAdd().IntValue(), c.release >= 'C' ? 1 : 0);
+        EXPECT_EQ(info.TesterServiceMode().IntValue(), c.serviceMode);
+        EXPECT_EQ(info.MinSoftVer_Build().IntValue(), c.minBuild);
+        EXPECT_EQ(info.TesterNoPetrolAdd().IntValue(), c.noPetrolAdd);
     }
 }
 

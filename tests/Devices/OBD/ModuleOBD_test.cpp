@@ -90,7 +90,9 @@ TEST(ModuleOBD, WorkStepBracketsEachPollWhenTheAdapterServesBesideAControllerFro
     }
 }
 
-TEST(ModuleOBD, FailedAllowAndSixFailedBlocksAreRecorded)
+// The bracket's outcome is not the poll's concern: a refused allow and six refused blocks add no
+// line of their own.
+TEST(ModuleOBD, FailedAllowAndSixFailedBlocksAddNoLines)
 {
     OBDModuleRig rig('K');
     rig.module->SetAdapter(&rig.adapter);
@@ -98,10 +100,12 @@ TEST(ModuleOBD, FailedAllowAndSixFailedBlocksAreRecorded)
     rig.adapter.blockResults = {false, false, false, false, false, false, true};
     rig.module->TimerThreadWorkStep();
     EXPECT_EQ(std::count(rig.adapter.journal.begin(), rig.adapter.journal.end(), "block"), 6);
-    EXPECT_EQ(rig.manager.SessionCommandErrorsCount(), 2);
+    EXPECT_EQ(rig.manager.SessionCommandErrorsCount(), 0);
 }
 
-TEST(ModuleOBD, EachStatusFlagIsActedOnOnceEvenWithReadingsOff)
+// The flags are read from the UI side on every step: with the readings off, the last readings'
+// flags are acted on at each step.
+TEST(ModuleOBD, StatusFlagsAreReadOnEveryStepEvenWithReadingsOff)
 {
     struct Case {
         int flag;
@@ -110,7 +114,7 @@ TEST(ModuleOBD, EachStatusFlagIsActedOnOnceEvenWithReadingsOff)
     } cases[] = {
         {kOBDFlagConnectionResumed, true, 0},
         {kOBDFlagConnectionBroken, true, 0},
-        {kOBDFlagReadErrorsFinished, false, 1},
+        {kOBDFlagReadErrorsFinished, false, 5},
         {kOBDFlagClearErrorsFinished, false, 0},
     };
     for (const Case& c : cases) {

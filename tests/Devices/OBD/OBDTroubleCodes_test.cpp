@@ -130,11 +130,14 @@ TEST(OBDTroubleCodeFlow, AFinishReportedBeforeANewStartIsNotTakenForIt)
 {
     OBDModuleRig rig;
     rig.manager.SetThreadOptions(TThreadOptions{});
-    rig.protocol.scripted[cmdOBDGetReadings].push_back(ReadingsFrame({kOBDFlagReadErrorsFinished}));
-    ASSERT_TRUE(rig.module->GetReadings()); // an earlier read's finish, not yet acted on
+    // An earlier read's finish and a resumed connection, in the last readings.
+    rig.protocol.scripted[cmdOBDGetReadings].push_back(
+        ReadingsFrame({kOBDFlagReadErrorsFinished, kOBDFlagConnectionResumed}));
+    ASSERT_TRUE(rig.module->GetReadings());
     rig.protocol.scripted[cmdOBDDoAction].push_back(OBDFrame(cmdOBDDoAction, {doACT_OBD_READ_ALL_ERRORS, 0xA5}));
     ASSERT_TRUE(rig.module->StartReadingTroubleCodes());
     rig.module->TimerThreadWorkStep();
+    EXPECT_TRUE(rig.module->InternalReadErrorsStarted);
     EXPECT_FALSE(rig.module->InternalReadErrorsFinished);
     EXPECT_EQ(rig.protocol.Count(cmdOBDGetAllErrorsTables), 0u);
     // The new read's own finish is taken.
@@ -155,7 +158,7 @@ TEST(OBDTroubleCodeFlow, RefusedStartLeavesTheFlowNotStarted)
     EXPECT_EQ(rig.module->LastErrorCodesAction.load(), obdUI_ACTION_CLEAR_TROUBLE_CODES);
 }
 
-TEST(OBDTroubleCodeFlow, CodesAreForgottenWhenTheConnectionEnds)
+TEST(OBDTroubleCodeFlow, CodesStayWhenTheConnectionEndsOrStartsAgain)
 {
     struct Case {
         const char* how;
@@ -168,6 +171,11 @@ TEST(OBDTroubleCodeFlow, CodesAreForgottenWhenTheConnectionEnds)
              rig.module->TimerThreadWorkStep();
          }},
         {"user disconnects", [](OBDModuleRig& rig) { ASSERT_TRUE(rig.module->DoAction(doACT_OBD_DISCONNECT)); }},
+        {"connection starts",
+         [](OBDModuleRig& rig) {
+             rig.manager.SetTesterSkipExecute(true);
+             rig.module->InitCommunication();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -177,9 +185,9 @@ TEST(OBDTroubleCodeFlow, CodesAreForgottenWhenTheConnectionEnds)
         ASSERT_TRUE(rig.module->GetAllErrorsTables());
         ASSERT_EQ(rig.module->UIState().GetOBDRecordedErrors(0).IntValue(), 0x0301);
         c.end(rig);
-        EXPECT_EQ(rig.module->UIState().GetOBDRecordedErrors(0).IntValue(), 0);
-        EXPECT_EQ(rig.module->UIState().GetOBDPendingErrors(0).IntValue(), 0);
-        EXPECT_EQ(rig.module->DevState().GetOBDFreezeFrameTable(0).ErrorCode().IntValue(), 0);
+        EXPECT_EQ(rig.module->UIState().GetOBDRecordedErrors(0).IntValue(), 0x0301);
+        EXPECT_EQ(rig.module->UIState().GetOBDPendingErrors(0).IntValue(), 0x0301);
+        EXPECT_EQ(rig.module->DevState().GetOBDFreezeFrameTable(0).ErrorCode().IntValue(), 0x0301);
     }
 }
 

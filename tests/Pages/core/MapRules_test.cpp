@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace tesk;
 
@@ -144,6 +145,8 @@ TEST(MapPageRules, MinimumAndMaximumFollowEachOther) {
     EXPECT_EQ(FollowMaxRpm(8, 3000), 3500);
     EXPECT_EQ(FollowMaxRpm(-1, 1000), 1100);
     EXPECT_EQ(FollowMaxRpm(20, 8000), std::nullopt);
+    EXPECT_EQ(FollowMaxRpm(std::numeric_limits<int>::max(), 0), std::nullopt);
+    EXPECT_EQ(FollowMaxRpm(std::numeric_limits<int>::min(), 0), 1100);
     // Minimum 3000 is item 11; a maximum of 2500 moves it down to 2250.
     EXPECT_EQ(FollowMinRpm(11, 2500), 2250);
     EXPECT_EQ(FollowMinRpm(0, 1000), std::nullopt);

@@ -9,6 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace tesk {
 namespace {
 
@@ -75,6 +78,25 @@ TEST(RecordingFileHostile, MalformedFilesLoadNothingAndSayWhereTheyAreWrong)
                                             std::to_string(h.line) + "\r\n\r\n" + path)
             << h.file << ": " << h.what;
     }
+}
+
+// A file larger than a recording can sensibly be is refused before it is read: nothing loads.
+TEST(RecordingFileHostile, OversizedFileIsRefusedWhole)
+{
+    RecorderRig rig;
+    TOrderArray order{};
+    RecordSomething(rig, order);
+    const std::string path = rig.Path("huge.rec");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "RECDATA\r\nDecimalSeparator;\".\"\r\n";
+    }
+    std::filesystem::resize_file(path, kMaxRecordingFileBytes + 1); // sparse: costs no disk
+    EXPECT_FALSE(rig.recorder.ReadBuffer(path, order));
+    ExpectUntouched(rig, order, "huge.rec");
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_EQ(rig.ui.boxes[0].text,
+              "The recorder file could not be read:\r\n\r\n * The file is too large for a recording\r\n\r\n" + path);
 }
 
 // A line cut short or a value that cannot be read loses nothing else: the line loads with the

@@ -68,9 +68,13 @@ TEST(CrashReport, AnExceptionOnTheUIThreadGivesItsMessageAndTheThrowingFunction)
 std::atomic<bool> gStepEntered{false};
 std::atomic<bool> gStepRelease{false};
 
+// A call of its own: a wait inlined into the step would be named in its frame instead of the step
+// in an optimised build with full debug information.
+[[gnu::noinline]] void WaitAMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
 [[gnu::noinline]] void StepWaitsInsideTheWorker(TTimerThread&) {
     gStepEntered = true;
-    while (!gStepRelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!gStepRelease) WaitAMillisecond();
 }
 
 TEST(CrashReport, TheOtherWatchedThreadsGiveTheirCurrentStacks) {

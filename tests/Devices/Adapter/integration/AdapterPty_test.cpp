@@ -108,6 +108,42 @@ TEST_F(AdapterPty, adapterAloneIsPolledForItsState)
     EXPECT_EQ(Received(0xC3), 0u);
 }
 
+// An adapter whose identity answer stops short of its release's layout, or that refuses its test
+// with an error frame, is connected all the same; the short answer is read as far as it goes.
+TEST_F(AdapterPty, adapterWithAShortIdentityOrARefusedTestConnects)
+{
+    struct Case {
+        sim::FaultKind kind;
+        uint8_t command;
+        int param;
+    };
+    const Case cases[] = {{sim::FaultKind::ShortAnswer, cmdAdapterGetInfo, 3},
+                          {sim::FaultKind::ErrorFrame, cmdAdapterGetTest, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.command));
+        OnSim([&](sim::Simulator& s) {
+            s.UseAdapterOnly();
+            s.Adapter().identity = sim::DefaultAdapterIdentity();
+            s.Adapter().identity.release = 'C';
+            s.Adapter().identity.serialNumber = 4321;
+            s.Adapter().identity.serviceMode = 1;
+            s.ClearFaults();
+            s.InjectFault({c.kind, -1, c.param, 0xC4, c.command});
+            return 0;
+        });
+        SetAdapterOnly(true);
+
+        ASSERT_TRUE(Connect());
+        EXPECT_TRUE(Adapter().ModuleCompatible());
+        EXPECT_EQ(Adapter().Info().TesterSerialNumber().IntValue(), 4321);
+        EXPECT_EQ(Adapter().Info().TesterServiceMode().IntValue(), 1);
+        OnSim([](sim::Simulator& s) {
+            s.ClearFaults();
+            return 0;
+        });
+    }
+}
+
 TEST_F(AdapterPty, firstGenerationAdapterBehindTheController)
 {
     OnSim([](sim::Simulator& s) {

@@ -121,21 +121,34 @@ std::string ClearCodes(TModuleOBD& obd)
     return obd.UIState().Var("OBDstateClearErrors").Formatted();
 }
 
-TEST(ModuleOBDPty, TroubleCodesFreezeFrameClearingAndSettings)
-{
-    TeskPtyRig rig('K');
+// The OBD module behind a connected controller; ConnectCar connects it to the car.
+class CarPty : public ::testing::Test {
+protected:
+    CarPty()
+    {
+        obd.SetParent(rig.module.get());
+        obd.SetController(&host);
+        obd.UsedOBDwithTesk = true;
+        rig.Connect();
+        obd.InitCommunication();
+    }
+    // False when the module or the car did not connect.
+    bool ConnectCar()
+    {
+        return obd.ModuleCompatible() && obd.DoAction(doACT_OBD_CONNECT) &&
+               PollUntil(obd, [&] { return obd.UIState().OBDSystemConnected(); });
+    }
+
+    TeskPtyRig rig{'K'};
     TTeskProtocol protocol{rig.manager.ComPort(), 0xC3, 0xD3, 0xEE, 6};
-    TModuleOBD obd(rig.manager, &protocol, nullptr, nullptr);
-    TeskHost host(*rig.module);
-    obd.SetParent(rig.module.get());
-    obd.SetController(&host);
-    obd.UsedOBDwithTesk = true;
-    rig.Connect();
-    obd.InitCommunication();
-    ASSERT_TRUE(obd.ModuleCompatible());
+    TModuleOBD obd{rig.manager, &protocol, nullptr, nullptr};
+    TeskHost host{*rig.module};
     TUIStateOBD& ui = obd.UIState();
-    ASSERT_TRUE(obd.DoAction(doACT_OBD_CONNECT));
-    ASSERT_TRUE(PollUntil(obd, [&] { return ui.OBDSystemConnected(); }));
+};
+
+TEST_F(CarPty, TroubleCodesFreezeFrameClearingAndSettings)
+{
+    ASSERT_TRUE(ConnectCar());
 
     rig.sim.Locked([](sim::Simulator& s) { s.OBD().SetTroubleCode(0x0133); });
     ReadCodes(obd);
@@ -168,6 +181,46 @@ TEST(ModuleOBDPty, TroubleCodesFreezeFrameClearingAndSettings)
     size_t writes = 0;
     for (const auto& r : rig.sim.Requests()) writes += r.size() > 2 && r[2] == cmdOBDWriteConfig;
     EXPECT_EQ(writes, 1u);
+    EXPECT_EQ(rig.manager.SessionCommandErrors(), std::vector<std::string>{});
+}
+
+// The codes stay until the user clears them: a lost car, the user's disconnect and a new
+// connection leave them. The status flags are read on every step: a read finished as the
+// connection starts is acted on with the readings poll off.
+TEST_F(CarPty, CodesStayUntilClearedAndFlagsAreReadOnEveryStep)
+{
+    ASSERT_TRUE(ConnectCar());
+    rig.sim.Locked([](sim::Simulator& s) { s.OBD().SetTroubleCode(0x0133); });
+    ReadCodes(obd);
+    ASSERT_EQ(ui.GetOBDRecordedErrors(0).IntValue(), 0x0133);
+
+    (void)obd.MemOBDClearRequired();
+    rig.sim.Locked([](sim::Simulator& s) { s.OBD().ignition = false; });
+    ASSERT_TRUE(PollUntil(obd, [&] { return ui.OBDSystemDisconnected(); }));
+    EXPECT_TRUE(obd.MemOBDClearRequired());
+    EXPECT_EQ(ui.GetOBDRecordedErrors(0).IntValue(), 0x0133);
+    ASSERT_TRUE(obd.DoAction(doACT_OBD_DISCONNECT));
+    EXPECT_EQ(ui.GetOBDRecordedErrors(0).IntValue(), 0x0133);
+    EXPECT_EQ(ui.GetOBDFreezeFrameTable(0).ErrorCode().IntValue(), 0x0133);
+
+    // The car finishes a read just as the connection starts again.
+    rig.sim.Locked([](sim::Simulator& s) { s.OBD().ignition = true; });
+    ASSERT_TRUE(obd.GetReadings());
+    rig.sim.Locked([](sim::Simulator& s) { s.OBD().stateRead = 2; });
+    std::this_thread::sleep_for(400ms);
+    rig.manager.SetThreadOptions(TThreadOptions{});
+    obd.InitCommunication();
+    EXPECT_EQ(ui.GetOBDRecordedErrors(0).IntValue(), 0x0133);
+    ASSERT_FALSE(obd.InternalReadErrorsFinished);
+    const auto tableReads = [&] {
+        size_t n = 0;
+        for (const auto& r : rig.sim.Requests()) n += r.size() > 2 && r[2] == cmdOBDGetAllErrorsTables;
+        return n;
+    };
+    const size_t before = tableReads();
+    obd.TimerThreadWorkStep();
+    EXPECT_TRUE(obd.InternalReadErrorsFinished);
+    EXPECT_EQ(tableReads(), before + 1);
     EXPECT_EQ(rig.manager.SessionCommandErrors(), std::vector<std::string>{});
 }
 

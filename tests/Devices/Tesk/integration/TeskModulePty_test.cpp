@@ -162,6 +162,30 @@ TEST(TeskModulePty, FaultsGiveTheirErrorLinesAndPollingRecovers) {
     for (const auto& e : rig.manager.SessionCommandErrors()) ADD_FAILURE() << e;
 }
 
+// A controller that refuses its test or its identity request with an error frame is there: it
+// stays connected and its whole configuration is read.
+TEST(TeskModulePty, ErrorFrameToTheIdentityRequestsStillConnectsAndReadsEverything) {
+    for (uint8_t command : {cmdTeskGetTest, cmdTeskGetInfo}) {
+        SCOPED_TRACE(int(command));
+        TeskPtyRig rig('K');
+        rig.sim.InjectFault({sim::FaultKind::ErrorFrame, -1, 0, 0xC3, command});
+        rig.Connect();
+        ASSERT_TRUE(rig.manager.DeviceCompatible());
+        EXPECT_TRUE(rig.module->ModuleCompatible());
+        EXPECT_GE(CountRequests(rig.sim, cmdTeskReadConfiguration), 1u);
+        EXPECT_DOUBLE_EQ(rig.UI("ConfigSwitchingTemp").DoubleValue(), 35);
+        const auto errors = rig.manager.SessionCommandErrors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.front().find("ErrorFrame"), std::string::npos) << errors.front();
+        // Polling goes on.
+        rig.StartPolling();
+        const size_t before = CountRequests(rig.sim, cmdTeskGetReadings);
+        EXPECT_TRUE(WaitFor([&] { return CountRequests(rig.sim, cmdTeskGetReadings) >= before + 3; }));
+        rig.StopPolling();
+        EXPECT_TRUE(rig.manager.DeviceCompatible());
+    }
+}
+
 TEST(TeskModulePty, MaxCorrectionChangeStopsPollingAndRestoresItAndTheNotification) {
     TeskPtyRig rig('K');
     rig.Connect();
