@@ -318,8 +318,10 @@ private slots:
         Flashing f(200);
         QVERIFY(f.Start());
         auto* taskbar = f.page->findChild<TTaskbarProgress*>("TaskbarProgress");
+        // The progress starts at the page's next tick, which a loaded machine may not have run yet.
+        QTRY_VERIFY(taskbar->Running());
         f.page->findChild<QPushButton*>("BtBUpdateCancel")->click();
-        QVERIFY(taskbar->Running() && taskbar->Paused());
+        QTRY_VERIFY(taskbar->Running() && taskbar->Paused());
         QTRY_VERIFY_WITH_TIMEOUT(f.page->Sequence().State() == TUpdatePageState::Idle, 30000);
         QVERIFY(!taskbar->Running() && !taskbar->Paused());
     }
