@@ -97,7 +97,7 @@ class ProgramViewsTest : public QObject {
             const int needed = push ? push->fontMetrics().horizontalAdvance(push->text()) : w->minimumSizeHint().width();
             const bool narrow = w->width() < needed;
             const bool low = label && label->wordWrap() && w->height() < label->heightForWidth(w->width());
-            if (narrow || low) cut << w->objectName();
+            if (narrow || low) cut << (w->objectName().isEmpty() ? w->property("text").toString() : w->objectName());
         }
         return cut;
     }
@@ -236,9 +236,12 @@ private slots:
 
     // The pages' fonts follow the window: the start page at 1280 x 800 and at 1920 x 1080, in
     // English and Greek, with larger print on the larger screen, every caption whole and no
-    // scroll bar.
+    // scroll bar. The ribbon's captions are whole too, in English with none of the start tab's
+    // groups shrunk.
     void theStartPageScalesWithTheWindowWithNothingCut() {
+        QFETCH(QString, startLanguage);
         TProgram program({});
+        program.Config().Language = startLanguage.toStdString();
         StartOffLine(program);
         TFormMainTeskKova& window = program.Window();
         auto* scroll = window.findChild<QScrollArea*>("MainScrBNotebook");
@@ -246,25 +249,39 @@ private slots:
         QVERIFY(scroll && contents);
         QVERIFY(window.MainResizeHelper()->Target() == window.Notebook());
         QStringList faults;
-        for (const char* language : {"ActLanguageEnglish", "ActLanguageGreek"}) {
+        // The language the program started in is looked at first, before any change of language.
+        std::vector<const char*> languages = {"ActLanguageEnglish", "ActLanguageGreek"};
+        if (startLanguage == "gr") std::swap(languages[0], languages[1]);
+        for (const char* language : languages) {
             program.Controller().Execute(language);
             int smaller = 0;
             for (const QSize screen : {QSize(1280, 800), QSize(1920, 1080)}) {
                 window.resize(screen.width() - 8, screen.height() - 32);
                 QTest::qWait(50);
-                (void)QTest::qWaitFor([&] { return CutTexts(*contents).isEmpty(); }, 3000);
+                TRibbon& ribbon = *window.Ribbon();
+                (void)QTest::qWaitFor([&] { return CutTexts(*contents).isEmpty() && CutTexts(ribbon).isEmpty(); }, 3000);
                 const QString at = QString("%1 %2x%3").arg(language).arg(screen.width()).arg(screen.height());
                 for (const QString& name : CutTexts(*contents)) faults << at + ": " + name + " cut";
+                for (const QString& name : CutTexts(ribbon)) faults << at + ": ribbon " + name + " cut";
+                for (const TRibbonToolBar& bar : RibbonToolBars())
+                    if (std::string_view(language) == "ActLanguageEnglish" && bar.Tab == rtStart && ribbon.IsToolBarCompact(bar.Name))
+                        faults << at + ": " + QString::fromStdString(bar.Name) + " shrunk";
                 if (scroll->horizontalScrollBar()->isVisible() || scroll->verticalScrollBar()->isVisible())
                     faults << at + ": scrolls";
                 const int pixels = QFontInfo(contents->font()).pixelSize();
                 if (pixels <= smaller) faults << at + ": print no larger";
                 smaller = pixels;
-                QVERIFY(SaveWidgetShot(window, QString("start-page-%1x%2-%3").arg(screen.width()).arg(screen.height()).arg(language)));
+                QVERIFY(SaveWidgetShot(window, QString("start-page-%1x%2-%3-from-%4").arg(screen.width()).arg(screen.height()).arg(language, startLanguage)));
             }
         }
         program.Controller().Execute("ActLanguageEnglish");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    void theStartPageScalesWithTheWindowWithNothingCut_data() {
+        QTest::addColumn<QString>("startLanguage");
+        QTest::newRow("started in English") << "en";
+        QTest::newRow("started in Greek") << "gr";
     }
 
     // A recorder buffer load lets the helper place the notebook's contents again, at the scales

@@ -335,6 +335,45 @@ private slots:
         QTRY_COMPARE(compact(), 0);
     }
 
+    // The controls of the shown tab narrower than their captions need, or reaching past their group.
+    static QStringList Clipped(TRibbon& ribbon) {
+        QStringList cut;
+        for (QWidget* w : ribbon.findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w))) continue;
+            const QWidget* group = w->parentWidget();
+            if (w->width() < w->sizeHint().width() || w->geometry().right() >= group->contentsRect().right() + 1)
+                cut << QString("%1 '%2' %3 < %4").arg(group->objectName(), w->property("text").toString())
+                           .arg(w->width()).arg(w->sizeHint().width());
+        }
+        return cut;
+    }
+
+    // A caption that changes, on the tab shown or on one out of sight, widens its group to hold it.
+    void groupsMeasureAgainWhenACaptionChanges() {
+        QFETCH(bool, outOfSight);
+        TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
+        TRibbon ribbon(MainWindowRibbonLayout(), [&](const std::string& n) { return actions.Action(n); });
+        ribbon.resize(1600, 200);
+        ribbon.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ribbon));
+        QTRY_VERIFY2(Clipped(ribbon).isEmpty(), qPrintable(Clipped(ribbon).join("\n")));
+        if (outOfSight) ribbon.SetCurrentTab(rtDiagnostics);
+        QTest::qWait(20);
+        actions.Action("ActDeviceStatus")->setText(QString::fromUtf8("Κατάσταση συσκευής"));
+        actions.Action("ActFactorySettings")->setText(QString::fromUtf8("Εργοστασιακές ρυθμίσεις"));
+        for (QLabel* l : ribbon.ToolBar("AdvTbStartLanguage")->findChildren<QLabel*>())
+            if (l->text() == "Language") l->setText(QString::fromUtf8("Γλώσσα του προγράμματος"));
+        ribbon.SetCurrentTab(rtStart);
+        QTRY_VERIFY2(Clipped(ribbon).isEmpty(), qPrintable(Clipped(ribbon).join("\n")));
+        for (const char* name : {"AdvTbStartDevice", "AdvTbStartOperations", "AdvTbStartLanguage"})
+            QVERIFY2(!ribbon.IsToolBarCompact(name), name);
+    }
+    void groupsMeasureAgainWhenACaptionChanges_data() {
+        QTest::addColumn<bool>("outOfSight");
+        QTest::newRow("shown") << false;
+        QTest::newRow("out of sight") << true;
+    }
+
     // A command hidden by the program (a language without its texts) is not listed in the
     // application menu's sub-menu; shown again, it is back in its place at the next opening.
     void applicationSubMenusListOnlyShownCommands() {
