@@ -272,6 +272,11 @@ private slots:
         TConfig config(rig.common);
         config.MultiplierOnModel = false;
         rig.logic.SetConfig(&config);
+        // The rig outlives this settings object: the logic must not save through it at its end.
+        struct ConfigUnset {
+            TLogic& logic;
+            ~ConfigUnset() { logic.SetConfig(nullptr); }
+        } unset{rig.logic};
         TPageModel page(&rig.logic);
         int beeps = 0;
         page.Beep = [&] { ++beeps; };
