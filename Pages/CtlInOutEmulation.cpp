@@ -2,6 +2,7 @@
 
 #include "AIO/ModuleAIO.h"
 #include "Application/core/Logic.h"
+#include "Application/ui/QtFormFactory.h"
 #include "Binding/BindingEngine.h"
 #include "Device/Manager.h"
 #include "Model/UserWrite.h"
@@ -436,7 +437,7 @@ void TCtlInOutEmulation::BuildControls() {
     cl->setContentsMargins(0, 0, 0, 0);
     FCtlLambda = new TCtlLambdaChart(this);
     FCtlLambda->hide();
-    cl->addWidget(FCtlLambda->Panel());
+    EmbedFormPanel(FLogic, FPnlLambdaChart, FCtlLambda->Panel(), true);
     bl->addWidget(FPnlLambdaChart, 0, 0);
     FPnlLambdaChart->hide();
     strip->addWidget(back, 1);

@@ -2,6 +2,7 @@
 
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
+#include "Application/ui/QtFormFactory.h"
 #include "Binding/BindingEngine.h"
 #include "Device/Manager.h"
 #include "Pages/CorrectionsBinding.h"
@@ -58,7 +59,7 @@ TPageCorrections::TPageCorrections(TLogic* logic, TController* controller, QWidg
     FCtlCorrectionsMap->hide();
     auto* holder = new QVBoxLayout(pnlCorrsMap);
     holder->setContentsMargins(0, 0, 0, 0);
-    holder->addWidget(FCtlCorrectionsMap->Panel());
+    EmbedFormPanel(FLogic, pnlCorrsMap, FCtlCorrectionsMap->Panel(), true);
 
     FCtlCorrections = new TCtlCorrections(this);
     FCtlCorrections->hide();
@@ -81,8 +82,9 @@ TPageCorrections::TPageCorrections(TLogic* logic, TController* controller, QWidg
         panelLayout->setContentsMargins(0, 0, 0, 0);
         const TCorrectionCurve curve = tabs[i].second;
         // The map page hosts the Pcol and Rpm rows; their tabs stay empty and hidden here.
+        // Only the first row's form is translated as it moves; the rest go as they are.
         if (curve != TCorrectionCurve::Pcol && curve != TCorrectionCurve::Rpm)
-            panelLayout->addWidget(FCtlCorrections->Row(curve));
+            EmbedFormPanel(FLogic, panel, FCtlCorrections->Row(curve), curve == TCorrectionCurve::Tgas);
         FTabs->addTab(tab, T(tabs[i].first));
         if (curve == TCorrectionCurve::Pcol || curve == TCorrectionCurve::Rpm) FTabs->setTabVisible(i, false);
     }

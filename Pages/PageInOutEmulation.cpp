@@ -4,6 +4,7 @@
 
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
+#include "Application/ui/QtFormFactory.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -23,7 +24,7 @@ TPageInOutEmulation::TPageInOutEmulation(int emulator, TLogic* logic, TControlle
     inner->setContentsMargins(0, 0, 0, 0);
     FEditor = new TCtlInOutEmulation(emulator, logic, controller, this);
     FEditor->hide();
-    inner->addWidget(FEditor->PnlPage());
+    EmbedFormPanel(logic, panel, FEditor->PnlPage(), true);
     // The settings commands and auto-save act on the editor's sections.
     Settings() = FEditor->Settings();
     AfterCreation(logic);

@@ -48,6 +48,7 @@ public:
     // Neighbours, set before Create (not owned). Without a user interface the common services'
     // one is used.
     void SetFormFactory(IFormFactory* factory) { FFormFactory = factory; }
+    IFormFactory* FormFactory() const { return FFormFactory; }
     // The logic's own engine serves unless another one is set (tests).
     void SetBindingEngine(IBindingEngine* engine) { FBindingEngine = engine; }
     // The engine pages, panels and dialogs bind through.

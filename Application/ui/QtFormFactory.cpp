@@ -2,6 +2,8 @@
 
 #include "Application/ui/QtViewDialog.h"
 
+#include "Application/core/BaseLogic.h"
+
 #include "ui/FormTranslator.h"
 
 #include <QCoreApplication>
@@ -75,9 +77,9 @@ void TQtFormFactory::TranslateParentForm(IControl& control) {
     if (widget && !widget->isWindow()) TFormTranslator::Instance().Translate(widget->window());
 }
 
-void TQtFormFactory::ChangeControlParent(IControl& destination, IControl& source) {
-    QWidget* to = WidgetOf(destination);
-    QWidget* moved = WidgetOf(source);
+namespace {
+
+void MoveIntoControl(QWidget* to, QWidget* moved) {
     if (!to || !moved || to == moved) return;
     // A widget given a new parent is hidden until shown again; one hidden on purpose stays hidden.
     const bool hidden = moved->testAttribute(Qt::WA_WState_ExplicitShowHide) && moved->testAttribute(Qt::WA_WState_Hidden);
@@ -86,6 +88,24 @@ void TQtFormFactory::ChangeControlParent(IControl& destination, IControl& source
     if (QLayout* layout = to->layout()) layout->addWidget(moved);
     moved->setVisible(!hidden);
     moved->raise();
+}
+
+} // namespace
+
+void TQtFormFactory::ChangeControlParent(IControl& destination, IControl& source) {
+    MoveIntoControl(WidgetOf(destination), WidgetOf(source));
+}
+
+void EmbedFormPanel(TBaseLogic* logic, QWidget* destination, QWidget* source, bool translateForm) {
+    if (!logic || !logic->FormFactory()) {
+        MoveIntoControl(destination, source);
+        return;
+    }
+    TQtControl to(destination), moved(source);
+    if (translateForm)
+        logic->ChangeViewFormToShow(to, moved);
+    else
+        logic->ChangeControlParent(to, moved);
 }
 
 } // namespace tesk

@@ -78,4 +78,9 @@ private:
     std::function<QAction*(const std::string&)> FActions;
 };
 
+// Moves an embedded form's panel into its owner's control through the logic, translating the
+// panel's form first when translateForm is set. A panel made without a logic, or before the logic
+// has its form factory, moves the same way directly.
+void EmbedFormPanel(TBaseLogic* logic, QWidget* destination, QWidget* source, bool translateForm);
+
 } // namespace tesk

@@ -82,6 +82,7 @@ TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic
         return context;
     };
     host.AdapterStandalone = standalone;
+    host.Logic = &logic;
     // The panel and banks dialogs are the controller's operations of these names.
     auto lookup = [&actions](const std::string& name) -> QAction* { return actions.Action(name); };
     auto* panel = new TCtlReadingsPanel2(logic.Bindings(), *logic.UIState(), recorder, lookup, host, &window);

@@ -7,6 +7,8 @@
 #include "Model/Variables.h"
 #include "Services/Translation.h"
 #include "Teskapp/DriverPanel.h"
+
+#include "Application/ui/QtFormFactory.h"
 #include "Teskapp/ReadingsGauges.h"
 #include "Teskapp/core/LockedReader.h"
 #include "Tesk/TeskModule.h"
@@ -208,9 +210,8 @@ void TDlgReadings::CreateControls() {
     });
     if (const TCustom* custom = FLogic.Custom()) FDriverPanel->SetPanelSwitchStyler(custom->PanelSwitchStyler());
     QWidget* picture = FDriverPanel->PnlBSwitch();
-    picture->setParent(FPnlBSwitch);
     picture->move(0, 0);
-    picture->show();
+    EmbedFormPanel(&FLogic, FPnlBSwitch, picture, false);
 }
 
 QWidget* TDlgReadings::BarColumn(bool petrol) {

@@ -6,6 +6,7 @@
 #include "Model/Variables.h"
 #include "Recorder/DataRecorder.h"
 #include "Services/Translation.h"
+#include "Application/ui/QtFormFactory.h"
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/FeaturesPanel.h"
 #include "Teskapp/InjectionBar.h"
@@ -451,7 +452,7 @@ TCtlReadingsPanel2::TCtlReadingsPanel2(TBindingEngine& engine, const TVariableLi
     setFont(bold);
     FFeaturesPanel = new TCtlFeaturesPanel(engine, ui, FActions, this);
     FFeaturesPanel->hide();
-    FStatusPanel = new TCtlStatusPanel(engine, ui, FActions, this);
+    FStatusPanel = new TCtlStatusPanel(engine, ui, FActions, this, FHost.Logic);
     FStatusPanel->hide();
 
     FPnlReadings = new QWidget(this);
@@ -461,7 +462,7 @@ TCtlReadingsPanel2::TCtlReadingsPanel2(TBindingEngine& engine, const TVariableLi
     main->setObjectName("MainPanelReadings");
     Column(FPnlReadings)->addWidget(main);
     auto* mainRow = Row(main);
-    mainRow->addWidget(FFeaturesPanel->MainPnlFeatures());
+    EmbedFormPanel(FHost.Logic, main, FFeaturesPanel->MainPnlFeatures(), true);
     auto* back = NewPanel(main, "MainPanelReadingsBack");
     PaintBackground(back, kReadingsBack);
     mainRow->addWidget(back, 1);
@@ -514,7 +515,7 @@ TCtlReadingsPanel2::TCtlReadingsPanel2(TBindingEngine& engine, const TVariableLi
             PaintBackground(FLblBaudRateStatus, r.Color);
         });
 
-    column->addWidget(FStatusPanel->MainPanelSwitch());
+    EmbedFormPanel(FHost.Logic, back, FStatusPanel->MainPanelSwitch(), true);
     FSystemStatePanel = FStatusPanel->MainPanelSwitch()->findChild<QWidget*>("MainPanelSystemState");
 
     FCylSwitch = NewPanel(back, "MainAdvPanelCylSwitch");

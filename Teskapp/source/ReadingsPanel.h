@@ -28,6 +28,7 @@ class QVBoxLayout;
 
 namespace tesk {
 
+class TBaseLogic;
 class TBindingEngine;
 class TBoolVariable;
 class TCtlFeaturesPanel;
@@ -128,6 +129,8 @@ struct TReadingsPanelHost {
     // The custom slots' menu: the manager's recordable check and the OBD connection.
     std::function<TRecOfferContext()> OfferContext;
     bool AdapterStandalone = false;
+    // Moves the status and feature panels in; without it they move in directly.
+    TBaseLogic* Logic = nullptr;
 };
 
 class TCtlReadingsPanel2 : public QWidget, public IBrenmoReadingsPanel {

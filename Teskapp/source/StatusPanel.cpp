@@ -4,6 +4,8 @@
 #include "Model/VariableList.h"
 #include "Services/Translation.h"
 #include "Teskapp/DriverPanel.h"
+
+#include "Application/ui/QtFormFactory.h"
 #include "Teskapp/core/LockedReader.h"
 #include "Widgets/ControlUtils.h"
 #include "ui/QtBoundControl.h"
@@ -112,7 +114,7 @@ void TWarningGlyphButton::paintEvent(QPaintEvent*) {
 }
 
 TCtlStatusPanel::TCtlStatusPanel(TBindingEngine& engine, const TVariableList& ui, TActionLookup actions,
-                                 QWidget* parent)
+                                 QWidget* parent, TBaseLogic* logic)
     : QWidget(parent), FEngine(engine), FUI(ui), FActions(std::move(actions)) {
     setObjectName("CtlStatusPanel");
     auto* outer = new QVBoxLayout(this);
@@ -227,9 +229,8 @@ TCtlStatusPanel::TCtlStatusPanel(TBindingEngine& engine, const TVariableList& ui
     FDriverPanel->PreparePanel();
     FDriverPanel->SetOffLine([this] { return FSwitchOffLine; });
     QWidget* picture = FDriverPanel->PnlBSwitch();
-    picture->setParent(FMainPanelStateMain);
     picture->move(CentredLeft(FMainPanelStateMain->width(), picture->width()), 2);
-    picture->show();
+    EmbedFormPanel(logic, FMainPanelStateMain, picture, false);
     FMainPanelStateMain->installEventFilter(this);
     FMainPanelSystemState->installEventFilter(this);
     for (size_t i = 0; i < SystemStateStyles().size(); ++i) FStateLabels[i]->installEventFilter(this);

@@ -20,6 +20,7 @@ class QMenu;
 
 namespace tesk {
 
+class TBaseLogic;
 class TBindingEngine;
 class TCtlDriverPanel;
 class TVariableList;
@@ -72,9 +73,10 @@ struct TPanelContext {
 class TCtlStatusPanel : public QWidget {
     Q_OBJECT
 public:
-    // Creates the hosted driver switch panel and moves its picture in.
+    // Creates the hosted driver switch panel and moves its picture in (through the logic, when
+    // there is one).
     TCtlStatusPanel(TBindingEngine& engine, const TVariableList& ui, TActionLookup actions,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, TBaseLogic* logic = nullptr);
     ~TCtlStatusPanel() override;
 
     void SetStatusSource(std::function<TStatusFlags()> source) { FStatusSource = std::move(source); }

@@ -6,6 +6,7 @@
 #include "LogicRig.h"
 #include "Pages/PageCorrections.h"
 #include "QTestMain.h"
+#include "RecordingFormFactory.h"
 #include "Simulator/SimControl.h"
 #include "Tesk/TeskCommands.h"
 #include "WidgetShot.h"
@@ -54,6 +55,24 @@ private slots:
         QVERIFY(!page.LinearTabs()->isTabVisible(3));
         QVERIFY(page.SettingsAction(sbWrite, true));
         QCOMPARE(BankWrites(rig, 1), size_t{0});
+    }
+
+    // The map and the first correction row come with their form translated; the other rows move
+    // as they are, and each lands in the page's panel of its name.
+    void panelsMoveInThroughTheLogic() {
+        test::LogicRig rig;
+        test::RecordingFormFactory forms(rig.logic);
+        rig.notebook.placements["PageCorrections"] = INotebook::TPlacement{0, false};
+        TPageCorrections page(&rig.logic);
+        const std::vector<std::string> expected{"translate PageCorrections", "move PnlCorrsMap -> PnlCorrsMap",
+                                                "translate PageCorrections", "move PnlTgasCorr -> PnlTgasCorr",
+                                                "move PnlTredCorr -> PnlTredCorr", "move PnlPsysCorr -> PnlPsysCorr"};
+        QCOMPARE(forms.calls, expected);
+        for (const char* name : {"PnlCorrsMap", "PnlTgasCorr", "PnlTredCorr", "PnlPsysCorr"}) {
+            const QList<QWidget*> both = page.findChildren<QWidget*>(name);
+            QCOMPARE(both.size(), 2);
+            QVERIFY2(both[0]->parentWidget() == both[1] || both[1]->parentWidget() == both[0], name);
+        }
     }
 
     void banksAreWrittenOnlyWhenEdited() {

@@ -11,6 +11,7 @@
 #include "Pages/CtlInOutEmulation.h"
 #include "Pages/PageInOutEmulation.h"
 #include "QTestMain.h"
+#include "RecordingFormFactory.h"
 #include "WidgetShot.h"
 #include "Widgets/XYPlot.h"
 
@@ -71,6 +72,19 @@ class PageInOutEmulationTest : public QObject {
     }
 
 private slots:
+    // The lambda chart moves into the editor's chart panel and the editor's page into this page,
+    // each with its form translated first.
+    void editorAndChartMoveInThroughTheLogic() {
+        Rig rig;
+        test::RecordingFormFactory forms(rig.logic);
+        Page p(rig);
+        const std::vector<std::string> expected{"translate PageInOutEmulation1", "move ChtLambda -> PnlLambdaChart",
+                                                "translate PageInOutEmulation1", "move PnlPage -> PnlCtlEmulation"};
+        QCOMPARE(forms.calls, expected);
+        QCOMPARE(p.editor.PnlPage()->parentWidget()->objectName(), QString("PnlCtlEmulation"));
+        QCOMPARE(p.Get<QWidget>("ChtLambda")->parentWidget()->objectName(), QString("PnlLambdaChart"));
+    }
+
     void draggingMovesPointsInTenthsAndStopsAtTheRange() {
         Rig rig;
         QVERIFY(rig.Connect());

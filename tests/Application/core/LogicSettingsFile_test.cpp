@@ -108,6 +108,32 @@ TEST_F(LogicFileFixture, offLine_theFileBringsItsControllerIdentityAndValues) {
     EXPECT_THAT(offline.ui.boxes.back().text, testing::HasSubstr("Configuration is loaded into Off-line mode"));
 }
 
+// The after-load event comes once, after the shown page has taken the loaded values. A file that
+// fails to load fires nothing.
+TEST_F(LogicFileFixture, afterLoadEventFiresOnceAfterTheShownPageIsUpdated) {
+    {
+        test::LogicRig online;
+        online.logic.Start();
+        ASSERT_TRUE(online.Connect());
+        ASSERT_TRUE(online.logic.SaveConfig(file, online.manager.PrepareFileSections()));
+    }
+    test::LogicRig rig;
+    rig.manager.SetOffLineMode(true);
+    test::FakePage& page = rig.AddPage("PageA", 0);
+    rig.logic.Start();
+    ASSERT_TRUE(rig.logic.ChangePage("PageA", 0, ""));
+    std::vector<std::vector<std::string>> pageCallsAtEvent;
+    rig.logic.SetOnAfterLoadConfig([&] { pageCallsAtEvent.push_back(page.calls); });
+
+    EXPECT_FALSE(rig.logic.LoadConfig((folder / "missing.ddf").string(), Request(rig)));
+    EXPECT_TRUE(pageCallsAtEvent.empty());
+    page.calls.clear();
+    ASSERT_TRUE(rig.logic.LoadConfig(file, Request(rig)));
+    ASSERT_EQ(pageCallsAtEvent.size(), 1u);
+    EXPECT_THAT(pageCallsAtEvent.front(), testing::Contains("UpdateCyclicValues"));
+    EXPECT_EQ(pageCallsAtEvent.front().back(), "UpdateCyclicValues") << "the event comes after the page's values";
+}
+
 TEST_F(LogicFileFixture, offLine_emulatorPointsLoadAsSavedWhateverThePointsBefore) {
     const std::array<double, 3> points{3.0, 4.0, 4.5};
     const auto pointsOf = [](TUIStateAIO& ui) {

@@ -11,6 +11,7 @@
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "QTestMain.h"
+#include "RecordingFormFactory.h"
 #include "Services/Common.h"
 #include "Tesk/TeskModule.h"
 #include "Teskapp/DlgReadings.h"
@@ -40,7 +41,7 @@ namespace {
 // The logic's factory with the readings dialog registered, and the controller's two actions.
 struct DialogRig {
     test::LogicRig rig;
-    TQtFormFactory forms{rig.logic, nullptr};
+    test::RecordingFormFactory forms{rig.logic};
     QAction offLine{"Off-line"};
     QAction connect{"Connect [Ctrl+R]"};
     int switchPresses = 0;
@@ -48,7 +49,6 @@ struct DialogRig {
     DialogRig() {
         offLine.setCheckable(true);
         forms.RegisterForm("TDlgReadings", [this](QWidget* owner) { return new TDlgReadings(rig.logic, owner); });
-        rig.logic.SetFormFactory(&forms);
     }
     // A closed dialog is freed on the event loop: before the logic whose bindings it leaves.
     ~DialogRig() {
@@ -230,6 +230,18 @@ private slots:
 
     // In the program the dialog's owner is the main window: the switch's bindings must still be
     // refreshed by the dialog's own first showing, with nothing changing meanwhile.
+    // The dialog's switch picture moves into its switch panel through the logic, untranslated.
+    void theSwitchPictureMovesInThroughTheLogic() {
+        DialogRig d;
+        bool inItsPanel = false;
+        d.Show([&](TDlgReadings& dialog) {
+            QWidget* host = dialog.DriverPanel()->PnlBSwitch()->parentWidget();
+            inItsPanel = host->objectName() == "PnlBSwitch" && host->window() == &dialog;
+        });
+        QVERIFY(inItsPanel);
+        QCOMPARE(d.forms.calls, std::vector<std::string>{"move PnlBSwitch -> PnlBSwitch"});
+    }
+
     void theSwitchShowsTheControllersDesignAndLedsAtOnce() {
         DialogRig d;
         QWidget window;

@@ -14,7 +14,9 @@
 #include "Teskapp/core/StatusRules.h"
 #include "ui/CtlRecorderPanel.h"
 
+#include "LogicRig.h"
 #include "ReadingsRig.h"
+#include "RecordingFormFactory.h"
 #include "WidgetShot.h"
 
 #include <QAction>
@@ -66,6 +68,7 @@ class ReadingsPanelTest : public QObject {
     bool skip = false;
     QStringList calls;
     std::vector<std::unique_ptr<QWidget>> hosts; // stand-ins for the main window's readings column
+    TBaseLogic* logic = nullptr;                 // the embedding logic of the next panel, if any
 
     TVariable& V(const char* name) { return rig->V(name); }
     void Set(const char* name, double value) { rig->Set(name, value); }
@@ -79,6 +82,7 @@ class ReadingsPanelTest : public QObject {
         host.SetGasEmulatorState = [this](int n) { calls << QString("cylinder %1").arg(n); };
         host.SetAllGasEmulatorState = [this](bool gas) { calls << QString("all %1").arg(gas); };
         host.AdapterStandalone = standalone;
+        host.Logic = logic;
         auto panel = std::make_unique<TCtlReadingsPanel2>(*engine, rig->ui, *recorder,
                                                           [](const std::string&) { return nullptr; }, host);
         if (options) panel->PrepareReadingsPanel(*options);
@@ -123,6 +127,24 @@ private slots:
     void cleanup() {
         hosts.clear();
         rig.reset();
+    }
+
+    // The feature buttons column and the status panel's switch strip come in with the panel's
+    // form translated first; the status panel's switch picture moves into its state strip as it is.
+    void statusAndFeaturePanelsMoveInThroughTheLogic() {
+        test::LogicRig logicRig;
+        test::RecordingFormFactory forms(logicRig.logic);
+        logic = &logicRig.logic;
+        auto panel = NewPanel();
+        logic = nullptr;
+        const std::vector<std::string> expected{
+            "move PnlBSwitch -> MainPanelStateMain", "translate CtlReadingsPanel2",
+            "move MainPnlFeatures -> MainPanelReadings", "translate CtlReadingsPanel2",
+            "move MainPanelSwitch -> MainPanelReadingsBack"};
+        QCOMPARE(forms.calls, expected);
+        QCOMPARE(Find(*panel, "MainPnlFeatures")->parentWidget()->objectName(), QString("MainPanelReadings"));
+        QCOMPARE(Find(*panel, "MainPanelSwitch")->parentWidget()->objectName(), QString("MainPanelReadingsBack"));
+        QVERIFY(Find(*panel, "MainPanelSwitch")->isVisibleTo(panel->Panel()));
     }
 
     void standardBuildHasItsGroupsAndControlsInOrder() {
