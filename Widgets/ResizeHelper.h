@@ -92,6 +92,9 @@ public:
     void SetControlInfo(QWidget* control);
 
     TResizeScales Scales() const { return FScales; }
+    double WidthScale() const { return FScales.width; }
+    double HeightScale() const { return FScales.height; }
+    double FontScale() const { return FScales.font; }
 
     // Off in the program: on, a failed update shows its exception in a box instead of ending
     // quietly.

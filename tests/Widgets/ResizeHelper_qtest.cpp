@@ -82,9 +82,9 @@ private slots:
 
         f.form.resize(1000, 600);
         QTRY_COMPARE(f.moved->geometry(), QRect(13, 15, 126, 30));
-        QCOMPARE(helper.Scales().width, 1.25);
-        QCOMPARE(helper.Scales().height, 1.5);
-        QCOMPARE(helper.Scales().font, 1.25);
+        QCOMPARE(helper.WidthScale(), 1.25);
+        QCOMPARE(helper.HeightScale(), 1.5);
+        QCOMPARE(helper.FontScale(), 1.25);
         QCOMPARE(f.moved->font().pixelSize(), 14);
         // Ignored: moved, same size and font.
         QCOMPARE(f.kept->geometry(), QRect(125, 150, 80, 25));
