@@ -289,7 +289,6 @@ void TCtlInOutEmulation::BuildControls() {
     auto* ll = new QHBoxLayout(linear);
     ll->setContentsMargins(0, 0, 0, 0);
     FChtLamEmu = Plot("ChtLamEmu", linear, QColor(224, 224, 224));
-    FChtLamEmu->Axis(TPlotAxisId::Left).title = Q(_("Emulation points [V]"));
     FChtLamEmu->Axis(TPlotAxisId::Bottom).visible = false;
     FChtLamEmu->AddSeries(Series("LineSeries_EMUL_IN", TPlotSeriesKind::Line, QColor(0, 0, 200), TPlotMarker::Square, 4, true));
     FChtLamEmu->AddSeries(Series("LineSeries_EMUL_OUT", TPlotSeriesKind::Line, QColor(200, 0, 0), TPlotMarker::Square, 4, true));
@@ -301,8 +300,6 @@ void TCtlInOutEmulation::BuildControls() {
     auto* sl = new QVBoxLayout(simpleBox);
     sl->setContentsMargins(0, 0, 0, 0);
     FChtLamEmuSimple = Plot("ChtLamEmuSimple", simpleBox, QColor(224, 224, 224));
-    FChtLamEmuSimple->Axis(TPlotAxisId::Bottom).title = Q(_("Input [V]"));
-    FChtLamEmuSimple->Axis(TPlotAxisId::Left).title = Q(_("Output [V]"));
     FChtLamEmuSimple->AddSeries(
         Series("LineSeries_EMUL_POINTS_SIMPLE", TPlotSeriesKind::Line, QColor(200, 160, 0), TPlotMarker::Circle, 6, true));
     FChtLamEmuSimple->AddSeries(Series("LineSeries_EMUL_BASE_SIMPLE", TPlotSeriesKind::Line, QColor(96, 96, 96), TPlotMarker::Circle, 0, false));
@@ -360,8 +357,7 @@ void TCtlInOutEmulation::BuildControls() {
     FNtBkEmulation->addWidget(qzr);
     // 4: fuel pump.
     FChtPumpEmuSimple = Plot("ChtPumpEmuSimple", FNtBkEmulation, Qt::white);
-    FChtPumpEmuSimple->Axis(TPlotAxisId::Bottom).title = Q(_("Input [V]"));
-    FChtPumpEmuSimple->Axis(TPlotAxisId::Left).title = Q(_("Output [V]"));
+    RetranslateUI();
     FChtPumpEmuSimple->AddSeries(
         Series("LineSeries_EMUP_POINTS_SIMPLE", TPlotSeriesKind::Line, QColor(200, 160, 0), TPlotMarker::Circle, 6, true));
     FNtBkEmulation->addWidget(FChtPumpEmuSimple);
@@ -817,6 +813,16 @@ void TCtlInOutEmulation::UpdateUI(bool pageActive) {
     FillThresholds();
     FPnlLambdaChart->setVisible(IsLambdaEnabled());
     FCtlLambda->Clear(false);
+}
+
+// The charts' axis titles are no widget texts: the form translator cannot reach them.
+void TCtlInOutEmulation::RetranslateUI() {
+    FChtLamEmu->Axis(TPlotAxisId::Left).title = Q(_("Emulation points [V]"));
+    for (TXYPlot* plot : {FChtLamEmuSimple, FChtPumpEmuSimple}) {
+        plot->Axis(TPlotAxisId::Bottom).title = Q(_("Input [V]"));
+        plot->Axis(TPlotAxisId::Left).title = Q(_("Output [V]"));
+    }
+    for (TXYPlot* plot : {FChtLamEmu, FChtLamEmuSimple, FChtPumpEmuSimple}) plot->update();
 }
 
 } // namespace tesk

@@ -61,7 +61,7 @@ public:
     void UpdateControlColors() override {}
     using TBasePage::UpdateControlSize;
     void UpdateControlSize(QWidget* control) override;
-    void RetranslateUI() override {}
+    void RetranslateUI() override;
     void SetThreadOptions(bool) override {}
     void UpdateCyclicValues() override {}
     void UpdateGUIToHardware() override;

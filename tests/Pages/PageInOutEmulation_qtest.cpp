@@ -12,6 +12,7 @@
 #include "Pages/PageInOutEmulation.h"
 #include "QTestMain.h"
 #include "RecordingFormFactory.h"
+#include "Services/Translation.h"
 #include "WidgetShot.h"
 #include "Widgets/XYPlot.h"
 
@@ -83,6 +84,32 @@ private slots:
         QCOMPARE(forms.calls, expected);
         QCOMPARE(p.editor.PnlPage()->parentWidget()->objectName(), QString("PnlCtlEmulation"));
         QCOMPARE(p.Get<QWidget>("ChtLambda")->parentWidget()->objectName(), QString("PnlLambdaChart"));
+    }
+
+    // The charts' axis titles follow a change of language, there and back.
+    void theChartTitlesFollowTheLanguage() {
+        Rig rig;
+        Page p(rig);
+        auto titles = [&p] {
+            QStringList t;
+            for (const char* name : {"ChtLamEmu", "ChtLamEmuSimple", "ChtPumpEmuSimple"})
+                for (TPlotAxisId id : {TPlotAxisId::Bottom, TPlotAxisId::Left}) t << p.Get<TXYPlot>(name)->Axis(id).title;
+            return t;
+        };
+        const QStringList english = titles();
+        QVERIFY(english.contains("Emulation points [V]") && english.contains("Output [V]"));
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        SetTranslationLanguage("it");
+        p.page.RetranslateUI();
+        const QStringList italian = titles();
+        QVERIFY(italian.contains(QString::fromStdString(Translate("Emulation points [V]"))));
+        QVERIFY(!italian.contains("Output [V]"));
+        Linear05(rig);
+        Refresh(rig);
+        QVERIFY(SaveWidgetShot(p.page, "PageInOutEmulation_Italian"));
+        SetTranslationLanguage("en");
+        p.page.RetranslateUI();
+        QCOMPARE(titles(), english);
     }
 
     void draggingMovesPointsInTenthsAndStopsAtTheRange() {
