@@ -259,8 +259,28 @@ void TPageOBDLiveData::MakeBindings() {
         kCategory);
 }
 
+TPageOBDLiveData::TRowParts& TPageOBDLiveData::PartsOf(const TOBDLiveRow& row) {
+    auto [it, added] = FRowParts.try_emplace(&row);
+    if (!added) return it->second;
+    TUIStateOBD& ui = FOBD->UIState();
+    TRowParts& p = it->second;
+    p.box = PnlPage()->findChild<QCheckBox*>(row.box);
+    if (std::string(row.variable) == "OBDFuelSystemStatusB1") {
+        p.fuel[0] = PnlPage()->findChild<QLabel*>("LblOBDFuelSystemStatusB1");
+        p.fuel[1] = PnlPage()->findChild<QLabel*>("LblOBDFuelSystemStatusB2");
+    } else {
+        p.value = PnlPage()->findChild<TDigitalDisplay*>(QString("DgDOBD") + row.shortName);
+        if (*row.companion) p.ratio = PnlPage()->findChild<TDigitalDisplay*>(QString("DgDOBD") + row.shortName + "Ratio");
+    }
+    p.valueVar = &ui.Var(row.variable);
+    if (*row.companion) p.companionVar = &ui.Var(row.companion);
+    return p;
+}
+
 void TPageOBDLiveData::RefreshRow(const TOBDLiveRow& row) {
     TUIStateOBD& ui = FOBD->UIState();
+    TRowParts& parts = PartsOf(row);
+    if (!FAdaptationEnabled) FAdaptationEnabled = ui.FindVariable("OBDConfig_1_EE_isAdaptationEnabled");
     struct TSnapshot {
         TOBDLiveBoxState box;
         std::string value, companion;
@@ -269,25 +289,30 @@ void TPageOBDLiveData::RefreshRow(const TOBDLiveRow& row) {
         TSnapshot snap;
         snap.box = OBDLiveBoxState(row, ui.GetOBDPIDSupported(row.pid), ui.OBDSystemConnected(),
                                    ui.GetOBDAllow(row.pid).IntValue() != 0,
-                                   ui.IntValueOf("OBDConfig_1_EE_isAdaptationEnabled") != 0);
-        snap.value = ui.Var(row.variable).Formatted();
-        if (*row.companion) snap.companion = ui.Var(row.companion).Formatted();
+                                   FAdaptationEnabled && FAdaptationEnabled->IntValue() != 0);
+        snap.value = parts.valueVar->Formatted();
+        if (parts.companionVar) snap.companion = parts.companionVar->Formatted();
         return snap;
     });
-    if (auto* box = PnlPage()->findChild<QCheckBox*>(row.box)) {
+    if (QCheckBox* box = parts.box) {
         const QSignalBlocker block(box);
         box->setChecked(s.box.checked);
         box->setVisible(s.box.visible);
         box->setEnabled(s.box.enabled);
     }
-    if (std::string(row.variable) == "OBDFuelSystemStatusB1") {
-        PnlPage()->findChild<QLabel*>("LblOBDFuelSystemStatusB1")->setText(Q(s.value));
-        PnlPage()->findChild<QLabel*>("LblOBDFuelSystemStatusB2")->setText(Q(s.companion));
+    // The tick redraws every row on each readings copy: a text written already is not converted again.
+    const auto write = [](std::optional<std::string>& shown, const std::string& text, auto* target) {
+        if (!target || shown == text) return;
+        target->setText(Q(text));
+        shown = text;
+    };
+    if (parts.fuel[0]) {
+        write(parts.shownValue, s.value, parts.fuel[0]);
+        write(parts.shownCompanion, s.companion, parts.fuel[1]);
         return;
     }
-    if (auto* d = PnlPage()->findChild<TDigitalDisplay*>(QString("DgDOBD") + row.shortName)) d->setText(Q(s.value));
-    if (*row.companion)
-        if (auto* d = PnlPage()->findChild<TDigitalDisplay*>(QString("DgDOBD") + row.shortName + "Ratio")) d->setText(Q(s.companion));
+    write(parts.shownValue, s.value, parts.value);
+    write(parts.shownCompanion, s.companion, parts.ratio);
 }
 
 void TPageOBDLiveData::AllowClicked(const TOBDLiveRow& row) {

@@ -5,6 +5,8 @@
 #include "Application/ui/BasePage.h"
 
 #include <map>
+#include <optional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -54,14 +56,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a row's refresh writes and reads, found once: the readings copy redraws every row.
+    struct TRowParts {
+        QCheckBox* box = nullptr;
+        TDigitalDisplay* value = nullptr;
+        TDigitalDisplay* ratio = nullptr;
+        QLabel* fuel[2] = {nullptr, nullptr};
+        TVariable* valueVar = nullptr;
+        TVariable* companionVar = nullptr;
+        // The texts last written: only the row's refresh writes its displays and labels.
+        std::optional<std::string> shownValue, shownCompanion;
+    };
     void MakeBindings();
     void RefreshRow(const TOBDLiveRow& row);
+    TRowParts& PartsOf(const TOBDLiveRow& row);
     QWidget* MakeRow(const TOBDLiveRow& row, QWidget* parent);
 
     TLogic* FLogic;
     TController* FController;
     TModuleOBD* FOBD;
     TAllowsBindings FAllowsBindings;
+    std::map<const TOBDLiveRow*, TRowParts> FRowParts;
+    const TVariable* FAdaptationEnabled = nullptr;
     QComboBox* FCmBExtra = nullptr;
     QStackedWidget* FExtraBook = nullptr;
     QStackedWidget* FUegoBook = nullptr;

@@ -168,7 +168,9 @@ void TPageOBDTroubleCodes::UpdateCheckEngine() {
                                   ui.IntValueOf("OBDDistanceTraveledWithMILon"));
     });
     FLamp->SetFillColor(look.picture == 1 ? QColor(255, 170, 0) : QColor(192, 192, 192));
-    FLamp->setProperty("picture", look.picture);
+    // Redrawn on every readings copy: a dynamic property set again tells every listener again.
+    if (const QVariant shown = FLamp->property("picture"); !shown.isValid() || shown.toInt() != look.picture)
+        FLamp->setProperty("picture", look.picture);
     FPnlCheckEngine->setVisible(look.distanceVisible);
 }
 

@@ -31,6 +31,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace tesk {
 
 namespace {
@@ -217,9 +219,13 @@ void TPageWorkshop::MakeBindings() {
         if (TVariable* v = ui.FindVariable(name))
             engine.BindReadOnly(
                 *v, *TQtBoundControl::For(timeLabel),
-                [label = timeLabel, v](const TVariableChange&) {
-                    // The worker writes the working times on every poll.
-                    label->setText(Q(WorkTimeText(UserRead([v] { return v->IntValue(); }))));
+                [label = timeLabel, v, shown = std::optional<int>()](const TVariableChange&) mutable {
+                    // The worker writes the working times on every poll, and the tick redraws them
+                    // on pages not shown too: the text is made again only for another time.
+                    const int seconds = UserRead([v] { return v->IntValue(); });
+                    if (shown == seconds) return;
+                    shown = seconds;
+                    label->setText(Q(WorkTimeText(seconds)));
                 },
                 kCategory);
     // The choices follow the variables without a change event; only the user's choice writes.

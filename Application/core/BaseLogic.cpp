@@ -103,9 +103,8 @@ void TBaseLogic::RefreshVariables(TVariableList& list, bool notify, TSectionName
     for (TVariable* v : list.Variables()) {
         if (!word.empty() && v->Section() != word) continue;
         // Without a binding engine nothing is bound, so no text needs rebuilding for a control.
-        if (!FBindingEngine || !FBindingEngine->IsBound(*v)) continue;
+        if (!FBindingEngine || !FBindingEngine->MarkIfBoundLocked(*v, notify)) continue;
         v->Refresh(false);
-        if (notify) FBindingEngine->MarkBindingsForUpdate(*v);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "Application/core/Config.h"
 #include "Application/core/Custom.h"
 #include "Bootloader/ModuleBootloader.h"
+#include "OBD/ModuleOBD.h"
+#include "Tesk/TeskModule.h"
 #include "Device/Manager.h"
 #include "Link/PortTable.h"
 #include "Model/UserWrite.h"
@@ -59,6 +61,13 @@ TCommon& TLogic::CommonServices() const { return FCommon ? *FCommon : Common(); 
 void TLogic::Initialize() {
     UIState()->SetDoubleNotifyChanges(true);
     FSetup = std::make_unique<TModuleSetup>(Manager(), UIState(), FFactories);
+    // A copy that redraws a section refreshes the section's bound variables and marks their
+    // bindings, rather than notifying every variable of it.
+    const auto refresh = [this](TVariableList& list, bool notify, TSectionName section) {
+        RefreshVariables(list, notify, section);
+    };
+    FSetup->Tesk().UIState().RefreshVariables = refresh;
+    if (auto* obd = dynamic_cast<TModuleOBD*>(FSetup->OBD())) obd->UIState().RefreshVariables = refresh;
 }
 
 void TLogic::Prepare() {

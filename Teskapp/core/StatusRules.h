@@ -85,6 +85,7 @@ struct TStatusFlags {
     std::string UpdateAdvice;       // the hint of the controller's "Update device" action
     int PortNumber = 0;
     int InitCommunicationErrorCount = 0;
+    bool operator==(const TStatusFlags&) const = default;
 };
 
 // The first rule that holds.

@@ -51,8 +51,9 @@ IBoundControl& For(QObject* o) { return *TQtBoundControl::For(o); }
 // Writes only what differs, so a tick that changes nothing repaints nothing.
 void PaintRole(QWidget* w, QPalette::ColorRole role, TReadingsColor color) {
     const QColor q = ToQColor(color);
-    if (w->palette().color(role) == q) return;
+    // One look at the palette: resolving it asks for the window's active state.
     QPalette p = w->palette();
+    if (p.color(role) == q) return;
     p.setColor(role, q);
     w->setPalette(p);
 }

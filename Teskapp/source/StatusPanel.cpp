@@ -319,6 +319,11 @@ void TCtlStatusPanel::ShowStatusLabel() {
         FDriverPanel->OffLineChanged();
     }
     const TStatusLabelId id = ChooseStatusLabel(flags);
+    // The texts follow the flags and the language alone: the tick asks on every turn.
+    const unsigned language = TranslationGeneration();
+    if (id == FShownStatus && flags == FShownFlags && language == FShownLanguage) return;
+    FShownFlags = flags;
+    FShownLanguage = language;
     TStatusLabelText text = StatusLabelText(id, flags);
     if (id == FShownStatus && text == FShownStatusText) return;
     TStatusLabel* label = FStatusLabels[id];

@@ -142,6 +142,8 @@ private:
     // The off-line state as the last status pass saw it; the switch picture's backlight follows it.
     bool FSwitchOffLine = false;
     TStatusLabelText FShownStatusText;
+    TStatusFlags FShownFlags;
+    unsigned FShownLanguage = 0;
     int FShownState = -1;
     std::string FShownStateText;
     TWarningState FWarnings;

@@ -532,6 +532,14 @@ bool TBindingEngine::IsBound(const TVariable& variable) const {
     return FIndex.Find(&variable) != nullptr;
 }
 
+bool TBindingEngine::MarkIfBoundLocked(TVariable& variable, bool mark) {
+    TVariableBindInfo* info = FIndex.Find(&variable);
+    if (!info) return false;
+    if (mark)
+        for (size_t i = 0; i < info->BindingCount(); ++i) info->Binding(i).MarkLocked();
+    return true;
+}
+
 std::vector<TBinding*> TBindingEngine::BindingsOf(const TVariable& variable) const {
     TVariablesLockGuard lock(VariablesLock());
     std::vector<TBinding*> result;

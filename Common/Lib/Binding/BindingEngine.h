@@ -98,6 +98,7 @@ public:
     // Null: every binding (the UI state's modified mark was cleared).
     void MarkBindingsForUpdate(TVariable* variable);
     bool IsBound(const TVariable& variable) const override;
+    bool MarkIfBoundLocked(TVariable& variable, bool mark) override;
 
     // Binds the hint of every control showing a variable with an extra-hint text.
     void PrepareBindingsForExtraHints();

@@ -17,6 +17,9 @@ public:
     // only marks them.
     virtual void ForceBindingEvents(const std::string& pageName) = 0;
     virtual bool IsBound(const TVariable& variable) const = 0;
+    // With the variables' lock held: whether the variable has bindings, marking them when mark is
+    // set (one look-up for both).
+    virtual bool MarkIfBoundLocked(TVariable& variable, bool mark) = 0;
 };
 
 } // namespace tesk

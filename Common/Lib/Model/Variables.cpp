@@ -325,7 +325,9 @@ void TVariable::ResetDefault(bool notify) {
 }
 
 void TVariable::Refresh(bool notify) {
-    UpdateFormatted();
+    // A text without a handler follows its value and format already (or is rebuilt at its next
+    // read): only a handler's text can depend on something else and need building again.
+    if (FOnValueToString) UpdateFormatted();
     if (notify) NotifyChange(vcInternal);
 }
 

@@ -271,6 +271,11 @@ public:
     void MarkAllBindingsForUpdate(const std::string& section) override { sections.push_back(section); }
     void ForceBindingEvents(const std::string& page) override { forced.push_back(page); }
     bool IsBound(const TVariable& v) const override { return bound.count(&v) > 0; }
+    bool MarkIfBoundLocked(TVariable& v, bool mark) override {
+        if (!IsBound(v)) return false;
+        if (mark) MarkBindingsForUpdate(v);
+        return true;
+    }
 };
 
 // A logic whose Initialize creates one module with variables in three sections.

@@ -13,10 +13,13 @@
 #include "Application/core/AccessoryHosts.h"
 #include "Application/core/Config.h"
 #include "Application/core/HeaderResolver.h"
+#include "Binding/BindingEngine.h"
 #include "Bootloader/ModuleBootloader.h"
+#include "FakeBoundControl.h"
 #include "Link/PortTable.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
+#include "OBD/ModuleOBD.h"
 #include "Services/IniFile.h"
 #include "Tesk/TeskModule.h"
 #include "TestFolder.h"
@@ -64,6 +67,36 @@ TEST(Logic, adapterOnlySwitchDetachesTheAdapterBeforeAnyConnection) {
     EXPECT_EQ(rig.manager.DefaultModuleName(), setup.Adapter().ModuleName());
     // The bootloader updates the device whose identity it shares.
     EXPECT_EQ(setup.Bootloader().Device(), &setup.Tesk().Info());
+}
+
+// A copy that redraws a section goes through the logic: the section's bound variables are
+// refreshed and their bindings marked; the others are left alone, their after-change handlers too.
+TEST(Logic, aReadingsCopyRedrawsTheBoundVariablesOfItsSectionOnly) {
+    test::LogicRig rig(DeviceAccessoryFactories());
+    auto* obd = dynamic_cast<TModuleOBD*>(rig.logic.Setup().OBD());
+    ASSERT_NE(obd, nullptr);
+    TUIStateOBD& ui = obd->UIState();
+    std::vector<TVariable*> readings;
+    for (TVariable* v : ui.Variables())
+        if (v->Section() == GetSectionName(snOBDReadings)) readings.push_back(v);
+    ASSERT_GE(readings.size(), 2u);
+    test::FakeBoundControl label("LblOBDBound", "TLabel");
+    int redraws = 0, afterChanges = 0;
+    rig.logic.Bindings().BindReadOnly(*readings[0], label, [&](const TVariableChange&) { ++redraws; }, "Readings");
+    readings[1]->SetOnAfterChange([&](TVariable*) { ++afterChanges; });
+    rig.logic.Bindings().ProcessBindingEvents("");
+    redraws = 0;
+
+    for (int copy = 0; copy < 2; ++copy) {
+        {
+            TVariablesLockGuard lock(VariablesLock());
+            ui.FsnOBDReadingsChanged = true;
+            ui.CopyExtraFromDevState();
+        }
+        rig.logic.Bindings().ProcessBindingEvents("");
+    }
+    EXPECT_EQ(redraws, 2) << "every copy redraws the bound control";
+    EXPECT_EQ(afterChanges, 0);
 }
 
 TEST(Logic, startSetsStandardValuesInBothStatesAndThenPassesChangesOn) {
