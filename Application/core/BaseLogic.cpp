@@ -7,6 +7,7 @@
 #include "Services/Translation.h"
 #include "Services/UserInterface.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tesk {
@@ -99,11 +100,23 @@ void TBaseLogic::CopySectionsToDevState(const TSectionNames& sections, TVariable
 
 void TBaseLogic::RefreshVariables(TVariableList& list, bool notify, TSectionName section) {
     TVariablesLockGuard lock(VariablesLock());
+    // Without a binding engine nothing is bound, so no text needs rebuilding for a control.
+    if (!FBindingEngine) return;
     const std::string& word = GetSectionName(section);
-    for (TVariable* v : list.Variables()) {
-        if (!word.empty() && v->Section() != word) continue;
-        // Without a binding engine nothing is bound, so no text needs rebuilding for a control.
-        if (!FBindingEngine || !FBindingEngine->MarkIfBoundLocked(*v, notify)) continue;
+    const uint64_t generation = FBindingEngine->BoundGeneration();
+    auto cached = std::find_if(FBoundSections.begin(), FBoundSections.end(),
+                               [&](const TBoundSection& s) { return s.List == &list && s.Section == word; });
+    if (cached == FBoundSections.end()) cached = FBoundSections.insert(FBoundSections.end(), {&list, word, ~uint64_t{0}, 0, {}});
+    if (cached->Generation != generation || cached->Variables != list.Variables().size()) {
+        cached->Bound.clear();
+        for (TVariable* v : list.Variables())
+            if ((word.empty() || v->Section() == word) && FBindingEngine->MarkIfBoundLocked(*v, false))
+                cached->Bound.push_back(v);
+        cached->Generation = generation;
+        cached->Variables = list.Variables().size();
+    }
+    for (TVariable* v : cached->Bound) {
+        FBindingEngine->MarkIfBoundLocked(*v, notify);
         v->Refresh(false);
     }
 }

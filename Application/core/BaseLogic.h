@@ -168,6 +168,16 @@ private:
     std::function<void()> FOnShowStatusLabels;
     std::function<void()> FOnSearchDialogTick;
     std::function<void()> FOnPrepareExtraHints;
+    // The bound variables of a list's section, as the section's redraw refreshes them (guarded
+    // by the variables' lock): a copy redraws a section several times a second.
+    struct TBoundSection {
+        const TVariableList* List;
+        std::string Section;
+        uint64_t Generation;
+        size_t Variables;
+        std::vector<TVariable*> Bound;
+    };
+    std::vector<TBoundSection> FBoundSections;
     std::atomic<bool> FAdapterStandalone{false};
     std::atomic<bool> FSendUIStateChange{false};
     std::thread::id FUIThread;

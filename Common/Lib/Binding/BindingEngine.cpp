@@ -127,6 +127,7 @@ TBinding& TBindingEngine::Bind(TVariable& variable, IBoundControl& control, cons
         }
         TVariableBindInfo& info = *found;
         info.AddBinding(control, variable, bindingCategory, propertyName, options);
+        ++FBoundGeneration;
         binding = info.Shared(info.BindingCount() - 1);
         // The walk's order: by variable, then by binding within it.
         binding->FPassOrder = (uint64_t(info.Ordinal()) << 32) | ++FBindSequence;
@@ -141,6 +142,7 @@ TBinding& TBindingEngine::Bind(TVariable& variable, IBoundControl& control, cons
         // A binding that failed its checks is not kept half made.
         TVariablesLockGuard lock(VariablesLock());
         found->Remove(*binding);
+        ++FBoundGeneration;
         std::erase(FByCategory[binding->Category()], binding.get());
         throw;
     }
@@ -330,6 +332,7 @@ void TBindingEngine::DropBindings(const std::function<bool(const TBinding&)>& wh
                     dropped.push_back(info->Shared(i));
                     info->Remove(info->Binding(i));
                 }
+        if (!dropped.empty()) ++FBoundGeneration;
         if (!dropped.empty())
             for (auto& [category, bindings] : FByCategory)
                 std::erase_if(bindings, [](const TBinding* b) { return b->Removed(); });

@@ -99,6 +99,7 @@ public:
     void MarkBindingsForUpdate(TVariable* variable);
     bool IsBound(const TVariable& variable) const override;
     bool MarkIfBoundLocked(TVariable& variable, bool mark) override;
+    uint64_t BoundGeneration() const override { return FBoundGeneration; }
 
     // Binds the hint of every control showing a variable with an extra-hint text.
     void PrepareBindingsForExtraHints();
@@ -144,6 +145,7 @@ private:
     size_t FLastTickVisits = 0;
     // Guarded by the variables' lock.
     uint32_t FBindSequence = 0;
+    uint64_t FBoundGeneration = 0; // guarded by the variables' lock
     std::vector<std::unique_ptr<TVariableBindInfo>> FBoundVars;
     TBoundVariableIndex FIndex;
     std::unordered_map<std::string, std::vector<TBinding*>> FByCategory;

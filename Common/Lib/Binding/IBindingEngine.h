@@ -1,5 +1,6 @@
 #pragma once
 // What the logic base needs of the binding engine.
+#include <cstdint>
 #include <string>
 
 namespace tesk {
@@ -20,6 +21,9 @@ public:
     // With the variables' lock held: whether the variable has bindings, marking them when mark is
     // set (one look-up for both).
     virtual bool MarkIfBoundLocked(TVariable& variable, bool mark) = 0;
+    // Moves whenever a variable is bound or loses a binding (read with the variables' lock held):
+    // a list of bound variables made under one value stays true while it does not move.
+    virtual uint64_t BoundGeneration() const = 0;
 };
 
 } // namespace tesk

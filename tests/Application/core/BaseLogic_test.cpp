@@ -271,6 +271,8 @@ public:
     void MarkAllBindingsForUpdate(const std::string& section) override { sections.push_back(section); }
     void ForceBindingEvents(const std::string& page) override { forced.push_back(page); }
     bool IsBound(const TVariable& v) const override { return bound.count(&v) > 0; }
+    uint64_t BoundGeneration() const override { return generation; }
+    uint64_t generation = 0;
     bool MarkIfBoundLocked(TVariable& v, bool mark) override {
         if (!IsBound(v)) return false;
         if (mark) MarkBindingsForUpdate(v);
@@ -368,6 +370,13 @@ TEST_F(StateFixture, RefreshVariablesTouchesOnlyBoundVariablesOfTheSection) {
     bindings.marked.clear();
     logic.RefreshVariables(*logic.UIState(), true, snAppBasic);
     EXPECT_EQ(bindings.marked, (std::vector<std::string>{logic.ui->Basic->Name()}));
+
+    // The engine's generation says when the bound variables changed since the last redraw.
+    bindings.bound.erase(logic.ui->Basic);
+    ++bindings.generation;
+    bindings.marked.clear();
+    logic.RefreshVariables(*logic.UIState(), true, snAppBasic);
+    EXPECT_TRUE(bindings.marked.empty());
 }
 
 // The settings files work on the logic base itself: off-line, a saved section comes back as saved.

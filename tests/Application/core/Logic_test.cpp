@@ -97,6 +97,21 @@ TEST(Logic, aReadingsCopyRedrawsTheBoundVariablesOfItsSectionOnly) {
     }
     EXPECT_EQ(redraws, 2) << "every copy redraws the bound control";
     EXPECT_EQ(afterChanges, 0);
+
+    // A control bound after those copies is redrawn by the next one.
+    ASSERT_GE(readings.size(), 3u);
+    test::FakeBoundControl later("LblOBDLater", "TLabel");
+    int laterRedraws = 0;
+    rig.logic.Bindings().BindReadOnly(*readings[2], later, [&](const TVariableChange&) { ++laterRedraws; }, "Readings");
+    rig.logic.Bindings().ProcessBindingEvents("");
+    laterRedraws = 0;
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        ui.FsnOBDReadingsChanged = true;
+        ui.CopyExtraFromDevState();
+    }
+    rig.logic.Bindings().ProcessBindingEvents("");
+    EXPECT_EQ(laterRedraws, 1);
 }
 
 TEST(Logic, startSetsStandardValuesInBothStatesAndThenPassesChangesOn) {
