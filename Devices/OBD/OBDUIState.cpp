@@ -336,7 +336,8 @@ std::optional<TColor> TUIStateOBD::OBDFuelSystemStatusChangeColor(int value) con
 
 TOBDStatusPanelLook TUIStateOBD::OBDConnectionStatusChanged() const
 {
-    const std::string protocol = Var("OBDactualProtocol").Formatted();
+    // Asked for on every copy by each status panel: the protocol's text only where it is shown.
+    const auto protocol = [this] { return FActualProtocol->Formatted(); };
     const auto busy = [](std::string label, TColor a, TColor b) {
         return TOBDStatusPanelLook{_("OBD Status"), std::move(label), a, b, false, true, true};
     };
@@ -348,10 +349,10 @@ TOBDStatusPanelLook TUIStateOBD::OBDConnectionStatusChanged() const
     }
     case obdconn_DETECTING_WAIT: return busy(_("Detecting OBD protocol..."), Rgb(64, 240, 64), Rgb(64, 240, 64));
     case obdconn_DETECTING:
-        return busy(Format("%s (%s)...", {_("Detecting OBD protocol"), protocol}), Rgb(64, 240, 64), Rgb(64, 240, 64));
+        return busy(Format("%s (%s)...", {_("Detecting OBD protocol"), protocol()}), Rgb(64, 240, 64), Rgb(64, 240, 64));
     case obdconn_CONNECTING_WAIT:
     case obdconn_CONNECTING:
-        return busy(Format("%s (%s)...", {_("Connecting to OBD"), protocol}), Rgb(240, 240, 0), Rgb(240, 240, 0));
+        return busy(Format("%s (%s)...", {_("Connecting to OBD"), protocol()}), Rgb(240, 240, 0), Rgb(240, 240, 0));
     case obdconn_CONNECTING_ERRORS:
         return {_("Error!"),
                 Format("%s  [%d/%d/%d]",
