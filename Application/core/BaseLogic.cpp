@@ -116,7 +116,7 @@ void TBaseLogic::RefreshVariables(TVariableList& list, bool notify, TSectionName
         cached->Variables = list.Variables().size();
     }
     for (TVariable* v : cached->Bound) {
-        FBindingEngine->MarkIfBoundLocked(*v, notify);
+        if (notify) FBindingEngine->MarkIfBoundLocked(*v, true);
         v->Refresh(false);
     }
 }

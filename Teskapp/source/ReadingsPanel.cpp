@@ -34,7 +34,6 @@
 
 #include <optional>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace tesk {
 
@@ -50,30 +49,11 @@ constexpr const char* kSlotProperty = "readingsSlot";
 
 IBoundControl& For(QObject* o) { return *TQtBoundControl::For(o); }
 
-// The colours this panel's painting last gave each widget, by role. The bindings redraw the
-// cells on every readings copy, and resolving a widget's palette asks for its window's active
-// state: an unchanged colour is then told without it.
-struct TPaintedRoles {
-    std::optional<QRgb> Window, WindowText;
-};
-
-std::unordered_map<const QWidget*, TPaintedRoles>& PaintedRoles() {
-    static std::unordered_map<const QWidget*, TPaintedRoles> painted;
-    return painted;
-}
-
-std::optional<QRgb>& PaintedRole(QWidget* w, QPalette::ColorRole role) {
-    auto [it, added] = PaintedRoles().try_emplace(w);
-    if (added) QObject::connect(w, &QObject::destroyed, [w] { PaintedRoles().erase(w); });
-    return role == QPalette::Window ? it->second.Window : it->second.WindowText;
-}
-
 // Writes only what differs, so a tick that changes nothing repaints nothing.
 void PaintRole(QWidget* w, QPalette::ColorRole role, TReadingsColor color) {
     const QColor q = ToQColor(color);
     // One look at the palette: resolving it asks for the window's active state.
     QPalette p = w->palette();
-    PaintedRole(w, role) = q.rgba();
     if (p.color(role) == q) return;
     p.setColor(role, q);
     w->setPalette(p);
@@ -87,13 +67,6 @@ void PaintBackground(QWidget* w, std::optional<TReadingsColor> color) {
     }
     PaintRole(w, QPalette::Window, *color);
     if (!w->autoFillBackground()) w->setAutoFillBackground(true);
-}
-
-// The same for a widget whose background only this panel paints (a binding's cell or value
-// label): the colour it was given last stands for its palette.
-void RepaintBackground(QWidget* w, std::optional<TReadingsColor> color) {
-    if (w && color && PaintedRole(w, QPalette::Window) == ToQColor(*color).rgba() && w->autoFillBackground()) return;
-    PaintBackground(w, color);
 }
 
 void PaintFont(QWidget* w, TReadingsColor color) {
@@ -284,7 +257,7 @@ TVariableChangeEvent ShowValue(QLabel* label, const TReadingsGroup& group) {
             SetText(label, Q(r.Text));
             shown = std::move(r.Text);
         }
-        RepaintBackground(label, ReadingValueLook(group.ColorSchema(), r.Color, group.DeviceConnected()).Back);
+        PaintBackground(label, ReadingValueLook(group.ColorSchema(), r.Color, group.DeviceConnected()).Back);
     };
 }
 
@@ -297,7 +270,7 @@ TVariableChangeEvent PaintCell(QWidget* cell, TReadingsColor fallback) {
             TVariablesLockGuard lock(VariablesLock());
             color = ReadingColor(*c.Variable);
         }
-        RepaintBackground(cell, color.value_or(fallback));
+        PaintBackground(cell, color.value_or(fallback));
     };
 }
 

@@ -332,10 +332,11 @@ void TBindingEngine::DropBindings(const std::function<bool(const TBinding&)>& wh
                     dropped.push_back(info->Shared(i));
                     info->Remove(info->Binding(i));
                 }
-        if (!dropped.empty()) ++FBoundGeneration;
-        if (!dropped.empty())
+        if (!dropped.empty()) {
+            ++FBoundGeneration;
             for (auto& [category, bindings] : FByCategory)
                 std::erase_if(bindings, [](const TBinding* b) { return b->Removed(); });
+        }
     }
     for (auto& b : dropped) {
         IBoundControl* control = b->Control();
