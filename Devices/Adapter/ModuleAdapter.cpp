@@ -143,11 +143,7 @@ TModuleAdapter::Exchange TModuleAdapter::Run(uint8_t code, int actionParam)
     return ex;
 }
 
-TDeviceReply TModuleAdapter::Exchange::Reply() const
-{
-    if (!skipped) return TDeviceReply::Answer;
-    return errorFrame ? TDeviceReply::ErrorFrame : TDeviceReply::None;
-}
+TDeviceReply TModuleAdapter::Exchange::Reply() const { return DeviceReplyOf(skipped, errorFrame); }
 
 // ---- identity
 

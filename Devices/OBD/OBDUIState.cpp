@@ -196,8 +196,11 @@ void TUIStateOBD::CopyExtraFromDevState()
     }
     // The status panel shows the countdown, the protocol and the error counts besides the
     // status number: redrawn on every copy that brought anything of this list.
-    FConnectionStatus->SetIntValue(OBDSystemConnectionStatus());
-    FConnectionStatus->Refresh(true);
+    // A new number notifies by itself; the same one is refreshed, so the panel hears of it once.
+    if (const int status = OBDSystemConnectionStatus(); status != FConnectionStatus->IntValue())
+        FConnectionStatus->SetIntValue(status);
+    else
+        FConnectionStatus->Refresh(true);
     if (moved) {
         FACEinfoNotice->UpdateFormatted();
         FACEinfoWarning->UpdateFormatted();

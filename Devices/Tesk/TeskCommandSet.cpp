@@ -89,10 +89,7 @@ TTeskCommandSet::Exchange TTeskCommandSet::Run(uint8_t code, int block, const st
     return ex;
 }
 
-TDeviceReply TTeskCommandSet::Exchange::Reply() const {
-    if (!skipped) return TDeviceReply::Answer;
-    return errorFrame ? TDeviceReply::ErrorFrame : TDeviceReply::None;
-}
+TDeviceReply TTeskCommandSet::Exchange::Reply() const { return DeviceReplyOf(skipped, errorFrame); }
 
 void TTeskCommandSet::Decode(uint8_t readCode, const TAnswerArray& answer, int block) {
     auto dec = FDecoders.find(readCode);

@@ -519,9 +519,7 @@ void TBindingEngine::MarkAllBindingsForUpdate(const std::string& pageName) {
 
 void TBindingEngine::MarkBindingsForUpdate(TVariable& variable) {
     TVariablesLockGuard lock(VariablesLock());
-    TVariableBindInfo* info = FIndex.Find(&variable);
-    if (!info) return;
-    for (size_t i = 0; i < info->BindingCount(); ++i) info->Binding(i).MarkLocked();
+    MarkIfBoundLocked(variable, true);
 }
 
 void TBindingEngine::MarkBindingsForUpdate(TVariable* variable) {

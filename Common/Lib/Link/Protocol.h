@@ -25,6 +25,11 @@ using TSetDeviceCompatibleEvent = std::function<void(bool)>;
 // How a device met one request: nothing verified came, it refused with an error frame (it is
 // there all the same), or it gave its answer.
 enum class TDeviceReply { None, ErrorFrame, Answer };
+// The reply of an exchange the host skipped or not, after a verified error frame or not.
+inline TDeviceReply DeviceReplyOf(bool skipped, bool errorFrame) {
+    if (!skipped) return TDeviceReply::Answer;
+    return errorFrame ? TDeviceReply::ErrorFrame : TDeviceReply::None;
+}
 
 class TBaseProtocol {
 public:

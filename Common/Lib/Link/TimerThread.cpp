@@ -167,6 +167,8 @@ void TTimerThread::RunStep() {
         if (!handler) return;
         try {
             handler(*this);
+        } catch (const ETimerThreadStopped&) {
+            throw; // a stop is no failure: it ends the step below
         } catch (const std::exception& e) {
             LogHistoryTimedFrom(ThreadName(), Format("Work step failed: %s", {e.what()}));
             ReportWorkerException(DescribeCurrentException(ThreadName()));

@@ -91,6 +91,9 @@ TEST_F(ControllerSim, AStopDuringAReconnectEndsTheStepAtItsNextExchange) {
     EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const std::string& line) {
         return line.find("Disabling waited") != std::string::npos;
     }));
+    EXPECT_FALSE(std::any_of(history.begin(), history.end(), [](const std::string& line) {
+        return line.find("Work step failed") != std::string::npos;
+    })) << "a stop is no failure of the step";
 
     rig.sim.ClearFaults();
     rig.controller->TimerThreadStart("test");
