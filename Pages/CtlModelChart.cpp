@@ -214,7 +214,9 @@ TCtlModelChart::TCtlModelChart(TModelWorkingCopy& work, QWidget* parent) : QWidg
     FChBAutoJump = new QCheckBox(FPnlAutoJump);
     FChBAutoJump->setObjectName("AdvChBAutoJump");
     FChBAutoJump->setFocusPolicy(Qt::NoFocus);
-    connect(FChBAutoJump, &QCheckBox::clicked, this, [this](bool checked) { SetAutoJumpEnabled(checked); });
+    connect(FChBAutoJump, &QCheckBox::clicked, this, [this](bool checked) {
+        if (checked) AutoJumpSelectNearest(FOperatingTb, true);
+    });
     auto* lblJump = new QLabel(Q(_("Auto-Jump")), FPnlAutoJump);
     lblJump->setObjectName("LblAutoJump");
     lblJump->setToolTip(Q(_("Jump to nearest model point")));
@@ -430,11 +432,10 @@ void TCtlModelChart::SetMultiplierSerieVisible(bool visible) {
     FPlot->update();
 }
 
-bool TCtlModelChart::AutoJumpEnabled() const { return FAutoJump && PanelAutoSaveVisible(); }
+bool TCtlModelChart::AutoJumpEnabled() const { return FChBAutoJump->isChecked() && PanelAutoSaveVisible(); }
 
 void TCtlModelChart::SetAutoJumpEnabled(bool enabled) {
-    if (enabled == FAutoJump) return;
-    FAutoJump = enabled;
+    if (enabled == FChBAutoJump->isChecked()) return;
     SafeSetChecked(FChBAutoJump, enabled);
     if (enabled) AutoJumpSelectNearest(FOperatingTb, true);
 }

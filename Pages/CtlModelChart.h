@@ -144,7 +144,6 @@ private:
     QCheckBox* FChBAutoJump = nullptr;
     QToolButton* FArrows[4] = {};
     int FSelected = -1;
-    bool FAutoJump = false;
     double FOperatingTb = 0; // the present Tb, as the last tick drew it
     int FDragIndex = -1;
     int FDeleteIndex = -1;

@@ -705,10 +705,13 @@ void TPageModel::UpdateGUIToHardware() {
     const std::string release = tesk.DeviceReleaseText();
     const std::vector<TReleaseGateState> gates = EvaluateReleaseGates(kModelGates, compatible, release);
     ApplyReleaseGates(this, gates);
-    FIdleModelGated = !gates.front().enabled;
+    for (const TReleaseGateState& gate : gates)
+        if (gate.control == "GrBIdleModel") FIdleModelGated = !gate.enabled;
     const TBaseModule* obd = FLogic->Setup().OBD();
     const bool obdCompatible = obd != nullptr && obd->ModuleCompatible();
     FChBOBDadaptActive->setVisible(!compatible || (ReleaseAtLeast(release, "C") && !obdCompatible));
+    // A gate that opens does not open what a running verification keeps locked.
+    UpdateCalibrationControls();
 }
 
 void TPageModel::UpdateUI(bool pageActive) {

@@ -241,6 +241,10 @@ private slots:
             QVERIFY2(overlay, name);
             QCOMPARE(overlay->toolTip(), QString("Auto-Setup verification in progress"));
         }
+        // A redraw for the connected device while the verification runs keeps them locked.
+        page.UpdateGUIToHardware();
+        for (const char* name : {"GrBModelCalibration", "GrBIdleModel", "BtnModelDefault", "BtnModelFromFile"})
+            QVERIFY2(!page.findChild<QWidget*>(name)->isEnabled(), name);
 
         // No key, arrow button or click changes the model.
         const auto before = page.WorkingCopy().Points();
