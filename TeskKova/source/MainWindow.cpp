@@ -313,14 +313,14 @@ QSize TFormMainTeskKova::DesignedNotebookSize() const {
     return size;
 }
 
-void TFormMainTeskKova::ResizeMainContents() {
+void TFormMainTeskKova::ResizeMainContents(bool again) {
     const TResizeInfo* designed = FResizeHelper->GetControlInfo(FNotebook);
     if (!designed) return;
     // Never below the designed size (the scroll box scrolls there), and from the room the scroll
     // box has without its scroll bars, not from the notebook: a page that outgrows the room must
     // not grow its font again, nor a scroll bar coming and going change it.
     const QSize least(designed->Snapshot.Bounds.Width, designed->Snapshot.Bounds.Height);
-    FResizeHelper->UpdateTarget(FScroll->maximumViewportSize().expandedTo(least));
+    FResizeHelper->UpdateTarget(FScroll->maximumViewportSize().expandedTo(least), again);
     ResizeControlOverlays();
 }
 
@@ -509,9 +509,9 @@ void TFormMainTeskKova::DevicePortUpdatePerform() {
     // The status labels' port texts are the status panel's, written as it shows them.
     if (FPortTexts.Update({none, port, compatible, exists})) {
         // The action table holds the caption too: its other changes (the guard during an update)
-        // copy the table's caption onto the button.
+        // copy the table's caption onto the button, which the table's mirror writes too.
         if (FController) FController->Actions().SetCaption("ActDevicePort", FPortTexts.Caption());
-        if (QAction* portAction = Action("ActDevicePort")) portAction->setText(Q(FPortTexts.Caption()));
+        else if (QAction* portAction = Action("ActDevicePort")) portAction->setText(Q(FPortTexts.Caption()));
     }
     if (FController) FController->UpdateConnectionActions(none);
 }
@@ -676,10 +676,7 @@ void TFormMainTeskKova::UpdateFormAfterShowWaitStatusPanel() { FNotebook->repain
 
 void TFormMainTeskKova::UpdateFormAfterRecorderBufferLoad() {
     // The load re-laid the recorder's rows: their bounds and fonts follow the window again.
-    if (const TResizeInfo* designed = FResizeHelper->GetControlInfo(FNotebook)) {
-        const QSize least(designed->Snapshot.Bounds.Width, designed->Snapshot.Bounds.Height);
-        FResizeHelper->UpdateTarget(FScroll->maximumViewportSize().expandedTo(least), true);
-    }
+    ResizeMainContents(true);
     if (auto* recorder = findChild<TPageRecorder*>("PageRecorder")) {
         recorder->UpdateControlSize(nullptr);
         recorder->RefreshValueLabels();

@@ -159,7 +159,8 @@ private:
     // The size the pages are designed at: the notebook's least, or the largest page's needs.
     QSize DesignedNotebookSize() const;
     // The pages' fonts and the sizes their layouts take follow the room the scroll box gives.
-    void ResizeMainContents();
+    // again: scale even when the room has not changed (the contents were laid out anew).
+    void ResizeMainContents(bool again = false);
     // The menu's window views take the check marks and enabled states of the controller's.
     void SyncViewMenuItems();
     void SelectInitialPages();
