@@ -33,6 +33,7 @@ namespace tesk {
 namespace {
 
 QString T(const char* text) { return Q(_(text)); }
+QString RpmGroupTitle(int rpm) { return Q(_("Rpm") + Format(" %d", {rpm})); }
 
 const QColor kPetrolColour(255, 96, 96);
 const QColor kGasColour(0, 255, 0);
@@ -191,7 +192,7 @@ TCtlMapChart::TCtlMapChart(TLogic* logic, const QString& category, QWidget* pare
                                       "Lbl5000RpmGasPointsCount", "Lbl6000RpmGasPointsCount"};
     for (int i = 0; i < 5; ++i) {
         const int rpm = 2000 + 1000 * i;
-        auto* g = new QGroupBox(Q(_("Rpm") + Format(" %d", {rpm})), FPnlRpmMapsPoints);
+        auto* g = new QGroupBox(RpmGroupTitle(rpm), FPnlRpmMapsPoints);
         g->setObjectName(Q(Format("GrB%dRpmMapPointsCount", {rpm})));
         auto* gl = new QGridLayout(g);
         gl->setContentsMargins(4, 2, 4, 2);
@@ -299,6 +300,12 @@ bool TCtlMapChart::ReplacePoints(int series, QVector<QPointF> points) {
     if (target == points) return false;
     target = std::move(points);
     return true;
+}
+
+void TCtlMapChart::RetranslateUI() {
+    for (int i = 0; i < 5; ++i)
+        if (auto* group = qobject_cast<QGroupBox*>(FRpmPetrolCount[i]->parentWidget()))
+            group->setTitle(RpmGroupTitle(2000 + 1000 * i));
 }
 
 void TCtlMapChart::DrawMapChart() {

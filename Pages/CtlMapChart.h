@@ -58,6 +58,9 @@ public:
     void ClearGasPoints();
     void ClearPetrolPoints();
     void PnlShowHideClick();
+    // The texts joined from a translated word and a number, which the form translator cannot
+    // put into another language: the RPM maps' group titles.
+    void RetranslateUI();
 
     QCheckBox* TrendsBox() const { return FChBTrends; }
     QCheckBox* ShowStdMapsBox() const { return FChBShowStdMaps; }

@@ -35,6 +35,8 @@ public:
     using TBasePage::UpdateControlSize;
     void UpdateControlSize(QWidget* control) override;
     void PrepareControls(TResizeHelper* helper) override;
+    // Every caption, hint and drop-down item here is a catalogue text the form translator
+    // re-translates; the indicator and the RICH/LEAN marks are written again by the updates.
     void RetranslateUI() override {}
     void SetThreadOptions(bool) override {}
     void UpdateCyclicValues() override;

@@ -52,6 +52,16 @@ namespace {
 QString T(const char* text) { return Q(_(text)); }
 constexpr const char* kCategory = "PageMap";
 constexpr int kZeraCollapsedHeight = 23;
+// The ZERA table's fixed cells: the corner, the RPM columns and the load rows.
+constexpr const char* kZeraCorner = "Tb\\Rpm";
+constexpr const char* kZeraColumns[] = {"2000", "3000", "4000", "5000", "6000"};
+constexpr const char* kZeraRows[] = {"Very low", "Low", "Medium", "High", "Very high"};
+
+// A fixed cell's text in the current language (the numbers stay as they are).
+QString ZeraFixedCellText(int row, int column) {
+    if (row == 0) return column == 0 ? T(kZeraCorner) : Q(kZeraColumns[column - 1]);
+    return T(kZeraRows[row - 1]);
+}
 
 void Fill(QWidget* w, const QColor& colour) {
     w->setAutoFillBackground(true);
@@ -282,13 +292,11 @@ void TPageMap::BuildZeraPanel() {
     FZeraTable->setMouseTracking(true);
     FZeraViewport = FZeraTable->viewport();
     FZeraViewport->installEventFilter(this);
-    const char* columns[] = {"Tb\\Rpm", "2000", "3000", "4000", "5000", "6000"};
-    const char* rows[] = {"Load\\Rpm", "Very low", "Low", "Medium", "High", "Very high"};
     for (int r = 0; r < 6; ++r)
         for (int col = 0; col < 6; ++col) {
             auto* item = new QTableWidgetItem;
             if (r == 0 || col == 0) {
-                item->setText(r == 0 ? (col == 0 ? T(columns[0]) : Q(columns[col])) : T(rows[r]));
+                item->setText(ZeraFixedCellText(r, col));
                 item->setBackground(QColor(220, 220, 220));
                 item->setTextAlignment(Qt::AlignCenter);
             } else {
@@ -719,6 +727,15 @@ void TPageMap::UpdateGUIToHardware() {
         FCorrectionsBinding->RebuildHeader(TCorrectionCurve::Pcol);
         FCorrectionsBinding->RebuildHeader(TCorrectionCurve::Rpm);
     }
+}
+
+// The form translator knows no table cells, nor the chart's titles joined from a word and a number.
+void TPageMap::RetranslateUI() {
+    for (int r = 0; r < 6; ++r)
+        for (int col = 0; col < 6; ++col)
+            if (r == 0 || col == 0)
+                if (QTableWidgetItem* item = FZeraTable->item(r, col)) item->setText(ZeraFixedCellText(r, col));
+    FCtlMap->RetranslateUI();
 }
 
 void TPageMap::UpdateControlColors() {

@@ -67,7 +67,7 @@ public:
     void UpdateControlColors() override;
     using TBasePage::UpdateControlSize;
     void UpdateControlSize(QWidget* control) override;
-    void RetranslateUI() override {}
+    void RetranslateUI() override;
     void SetThreadOptions(bool pageActive) override;
     void UpdateCyclicValues() override;
     bool SettingsAction(TSettingsButton button, bool perform) override;

@@ -230,12 +230,7 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
     FChBOBDadaptActive->setObjectName("ChBOBDadaptActive");
     ol->addWidget(FChBOBDadaptActive);
     cl->addWidget(FPnlOBDAdaptCorrs, row++, 0, 1, 2);
-    // The two adaptation corrections side by side: the controller's own and the petrol ECU's.
-    const QString adaptation = Q(_("ZERA: map adaptation correction of the gas controller")) + "\n" +
-                               Q(_("EZU B1/B2: OBD adaptation corrections of the petrol ECU (banks 1 and 2)"));
-    for (const char* name : {"LblMapAdaptCorr", "LblOBDAdaptCorrs"})
-        if (auto* label = corr->findChild<QLabel*>(name)) label->setToolTip(adaptation);
-    FChBOBDadaptActive->setToolTip(adaptation);
+    ShowAdaptationHints();
     side->addWidget(corr);
 
     auto* maxPanel = new QWidget(PnlPage());
@@ -311,6 +306,16 @@ bool TPageModel::VerificationActive() const {
     const TUIStateTesk& ui = *UI();
     const bool compatible = !FLogic->OffLineMode() && FLogic->Setup().Tesk().ModuleCompatible();
     return compatible && UserRead([&] { return ui.IntValueOf("OptionAutoVerifyEnabled") != 0 && ui.IntValueOf("IdlePointIsReady") > 0; });
+}
+
+// The two adaptation corrections side by side: the controller's own and the petrol ECU's. Two
+// catalogue texts in one hint, which the form translator cannot put into another language.
+void TPageModel::ShowAdaptationHints() {
+    const QString adaptation = Q(_("ZERA: map adaptation correction of the gas controller")) + "\n" +
+                               Q(_("EZU B1/B2: OBD adaptation corrections of the petrol ECU (banks 1 and 2)"));
+    for (const char* name : {"LblMapAdaptCorr", "LblOBDAdaptCorrs"})
+        if (auto* label = PnlPage()->findChild<QLabel*>(name)) label->setToolTip(adaptation);
+    FChBOBDadaptActive->setToolTip(adaptation);
 }
 
 QString TPageModel::VerificationMessage() const {

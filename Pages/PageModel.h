@@ -79,7 +79,7 @@ public:
     void UpdateControlColors() override {}
     using TBasePage::UpdateControlSize;
     void UpdateControlSize(QWidget* control) override;
-    void RetranslateUI() override {}
+    void RetranslateUI() override { ShowAdaptationHints(); }
     void SetThreadOptions(bool pageActive) override;
     void UpdateCyclicValues() override;
     bool SettingsAction(TSettingsButton button, bool perform) override;
@@ -102,6 +102,8 @@ private:
     void MakeBindings();
     std::vector<TModelXY> ModelPoints() const;
     bool MapPageSoundsForRpm() const;
+    // The adaptation corrections' hint in the current language.
+    void ShowAdaptationHints();
     QString VerificationMessage() const;
 
     TLogic* FLogic;

@@ -45,6 +45,8 @@ public:
     void PrepareControls(TResizeHelper* helper) override;
     void UpdateControlColors() override {}
     using TBasePage::UpdateControlSize;
+    // Every caption here is a catalogue text, the ones with a bank too ("Lambda 1 B1", "Bank 2"):
+    // the form translator re-translates them; the rest the bindings and updates write again.
     void RetranslateUI() override {}
     void SetThreadOptions(bool) override {}
     void UpdateCyclicValues() override {}

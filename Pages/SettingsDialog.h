@@ -42,6 +42,8 @@ public:
     void CleanDependencies() override {}
     void UpdateControlColors() override;
     void UpdateControlSize() override { UpdateControlSize(nullptr); }
+    // Every text here is a caption the form translator re-translates; the settings buttons take
+    // theirs from the commands, already in the language in force when the dialog opens.
     void RetranslateUI() override {}
     void SetThreadOptions(bool) override {}
     void UpdateCyclicValues() override {}

@@ -7,6 +7,7 @@
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
+#include "LanguageSwitch.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/CtlMapChart.h"
@@ -14,6 +15,7 @@
 #include "Pages/PageModel.h"
 #include "QTestMain.h"
 #include "RigController.h"
+#include "TestPaths.h"
 #include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
@@ -27,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -302,6 +305,28 @@ private slots:
         QCOMPARE(panel->height(), 23);
         expand->click();
         QCOMPARE(panel->height(), 220);
+    }
+
+    // The ZERA table's fixed cells and the RPM maps' group titles follow a change of language.
+    void zeraTableAndRpmGroupsFollowTheLanguage() {
+        test::LogicRig rig;
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        TPageMap page(&rig.logic);
+        Show(rig, page);
+        RegisterWithTheFormTranslator(page);
+        page.findChild<QCheckBox*>("AChBMEZUAdaptTable")->click();
+        SwitchLanguageLikeTheProgram(rig.logic, "it");
+        QTableWidget* table = page.ZeraTable();
+        const std::pair<QPoint, QString> cells[] = {{{0, 0}, "Tb\\Giri"}, {{0, 1}, "2000"}, {{1, 0}, "Molto bassa"},
+                                                    {{3, 0}, "Media"},      {{5, 0}, "Molto alta"}};
+        for (const auto& [cell, text] : cells) QCOMPARE(table->item(cell.x(), cell.y())->text(), text);
+        auto* group = page.findChild<QGroupBox*>("GrB3000RpmMapPointsCount");
+        QVERIFY(group != nullptr);
+        QCOMPARE(group->title(), QString("Giri 3000"));
+        QVERIFY(SaveWidgetShot(page, "PageMapItalian"));
+        SwitchLanguageLikeTheProgram(rig.logic, "en");
+        QCOMPARE(table->item(1, 0)->text(), QString("Very low"));
+        QCOMPARE(group->title(), QString("Rpm 3000"));
     }
 
     // The calibration pages hook into the controller (the map page for its cleared maps, the model

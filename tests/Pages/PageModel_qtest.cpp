@@ -6,6 +6,7 @@
 #include "Application/core/AccessoryHosts.h"
 #include "Application/core/Config.h"
 #include "Application/core/Logic.h"
+#include "LanguageSwitch.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/CtlModelChart.h"
@@ -18,6 +19,7 @@
 #include "Simulator/SimTesk.h"
 #include "Tesk/TeskCommands.h"
 #include "Tesk/TeskModule.h"
+#include "TestPaths.h"
 #include "WidgetShot.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/XYPlot.h"
@@ -475,6 +477,25 @@ private slots:
                                page.findChild<QWidget*>("LblOBDAdaptCorrs")})
                 QVERIFY(w->toolTip().contains("ZERA") && w->toolTip().contains("EZU"));
         }
+    }
+
+    // The adaptation hint joins two catalogue texts: a change of language makes it again.
+    void theAdaptationHintFollowsTheLanguage() {
+        test::LogicRig rig;
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        TPageModel page(&rig.logic);
+        page.resize(1100, 560);
+        page.show();
+        RegisterWithTheFormTranslator(page);
+        SwitchLanguageLikeTheProgram(rig.logic, "it");
+        const QString italian = QString::fromStdString(Translate("ZERA: map adaptation correction of the gas controller")) + "\n" +
+                                QString::fromStdString(Translate("EZU B1/B2: OBD adaptation corrections of the petrol ECU (banks 1 and 2)"));
+        QVERIFY(italian.startsWith("ZERA: correzione"));
+        for (const char* name : {"ChBOBDadaptActive", "LblMapAdaptCorr", "LblOBDAdaptCorrs"})
+            QCOMPARE(page.findChild<QWidget*>(name)->toolTip(), italian);
+        QVERIFY(SaveWidgetShot(page, "PageModelItalian"));
+        SwitchLanguageLikeTheProgram(rig.logic, "en");
+        QVERIFY(page.findChild<QWidget*>("LblMapAdaptCorr")->toolTip().startsWith("ZERA: map adaptation"));
     }
 
     // Each idle-model up-down shows its point in tenths and a click writes the point.
