@@ -388,12 +388,9 @@ void TPageDiagnosticInjsTest::StartStopTest(bool fromButton) {
         FTaskbar->SetPaused(false);
         if (!cancel) return;
     }
-    if (!running && InjectorTestSelection(UserReadInt(tesk.UIState(), "ConfigCylindersCount"),
-                                          tesk.GasInjsTestSelectedCylindersMask) == 0) {
-        // A test of no injector would end with a verdict on injectors that never ran.
-        FNoneSelected = true;
+    if (!running && !FSelection.MayStart(UserReadInt(tesk.UIState(), "ConfigCylindersCount"),
+                                          tesk.GasInjsTestSelectedCylindersMask))
         return common.PlayBeep(TMsgDlgType::mtWarning);
-    }
     {
         TTimersGuard timers(*FLogic, "BtnStartStopTest");
         TCursor cursor;
@@ -415,8 +412,7 @@ void TPageDiagnosticInjsTest::StartStopTest(bool fromButton) {
             tesk.GetGasInjEffTestReadings();
             FBannerTick = Now();
             FTiming.Started(Now(), UserReadDouble(tesk.UIState(), "RealPcol"));
-            FTestedMask = tesk.GasInjsTestSelectedCylindersMask;
-            FNoneSelected = false;
+            FSelection.Started(tesk.GasInjsTestSelectedCylindersMask);
         }
     }
     FBlinkTick = Now();
@@ -428,7 +424,7 @@ void TPageDiagnosticInjsTest::CopyCorrectionsToDevice() {
     for (int n = 1; n <= 8; ++n)
         if (TVariable* v = ui.FindVariable("ConfigInjectorCorrection" + std::to_string(n))) {
             const int current = UserRead([v] { return v->IntValue(); });
-            UserSetIntValue(*v, CopiedInjectorCorrection(current, FCalculated[static_cast<size_t>(n - 1)]));
+            UserSetIntValue(*v, CopiedInjectorCorrection(current, FSelection.Calculated()[static_cast<size_t>(n - 1)]));
         }
 }
 
@@ -497,14 +493,11 @@ void TPageDiagnosticInjsTest::CyclicChart(const TTestState& s) {
 }
 
 void TPageDiagnosticInjsTest::CyclicEvaluation(const TTestState& s) {
-    // While it runs the controller reports the test's own selection; a later click is no part of it.
-    if (s.Running) FTestedMask = static_cast<uint8_t>(s.Mask);
-    FEvaluation = EvaluateInjectorTest(s.Finished, s.Cylinders, FTestedMask.value_or(static_cast<uint8_t>(s.Mask)), s.Counts);
-    if (!s.Finished || InjectorTestActiveCount(s.Cylinders) == 0) return;
-    FCalculated = FEvaluation.Corrections;
-    if (!FEvaluation.ShowCorrections) return;
+    const TInjectorTestEvaluation& e =
+        FSelection.Evaluate(s.Running, s.Finished, s.Cylinders, static_cast<uint8_t>(s.Mask), s.Counts);
+    if (!s.Finished || !e.ShowCorrections) return;
     for (int i = 0; i < InjectorTestActiveCount(s.Cylinders); ++i)
-        FEdtCalc[static_cast<size_t>(i)]->setText(QString::number(RoundHalfEven(FCalculated[static_cast<size_t>(i)])));
+        FEdtCalc[static_cast<size_t>(i)]->setText(QString::number(RoundHalfEven(e.Corrections[static_cast<size_t>(i)])));
 }
 
 void TPageDiagnosticInjsTest::CyclicStatus(const TTestState& s) {
@@ -522,9 +515,9 @@ void TPageDiagnosticInjsTest::CyclicStatus(const TTestState& s) {
             FLblElapsed->setText(Q(InjectorTestElapsedText(*FElapsedMs)));
         }
     }
-    if (FNoneSelected && InjectorTestSelection(s.Cylinders, static_cast<uint8_t>(s.Mask)) != 0) FNoneSelected = false;
+    const bool noneSelected = FSelection.NoneSelected(s.Cylinders, static_cast<uint8_t>(s.Mask));
     const TInjectorTestStatus st = InjectorTestStatus({s.Compatible, s.Running, s.Finished, FTiming.PcolAborted(), s.Tred,
-                                                       FEvaluation.Verdict, FNoneSelected});
+                                                       FSelection.Evaluation().Verdict, noneSelected});
     FPnlStatusStrip->setVisible(st.Strip);
     FLblInfo->setText(Q(st.Message));
     QPalette pal = FLblInfo->palette();

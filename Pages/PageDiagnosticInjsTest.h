@@ -43,7 +43,7 @@ public:
     void UncheckAll();
     void CopyCorrectionsToDevice();
     void EraseCorrections();
-    const TInjectorTestEvaluation& Evaluation() const { return FEvaluation; }
+    const TInjectorTestEvaluation& Evaluation() const { return FSelection.Evaluation(); }
     const TInjectorTestTiming& Timing() const { return FTiming; }
     TXYPlot* Chart() const { return FChart; }
 
@@ -89,12 +89,7 @@ private:
     TLogic* FLogic;
     std::function<int64_t()> FNow;
     TInjectorTestTiming FTiming;
-    TInjectorTestEvaluation FEvaluation;
-    TInjectorCorrections FCalculated{};
-    // The injectors of the test the page launched or saw running; unknown: the controller's mask.
-    std::optional<uint8_t> FTestedMask;
-    // A start was refused for want of a selection: the strip says so until one is made.
-    bool FNoneSelected = false;
+    TInjectorTestSelection FSelection;
     // The elapsed time the label shows, redone in a new language; none before the first test.
     std::optional<int64_t> FElapsedMs;
     int64_t FBlinkTick = 0;

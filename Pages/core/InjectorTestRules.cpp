@@ -91,6 +91,30 @@ TInjectorTestEvaluation EvaluateInjectorTest(bool finished, int cylinders, uint8
     return e;
 }
 
+bool TInjectorTestSelection::MayStart(int cylinders, uint8_t mask) {
+    // A test of no injector would end with a verdict on injectors that never ran.
+    FNoneSelected = InjectorTestSelection(cylinders, mask) == 0;
+    return !FNoneSelected;
+}
+
+void TInjectorTestSelection::Started(uint8_t mask) {
+    FTestedMask = mask;
+    FNoneSelected = false;
+}
+
+const TInjectorTestEvaluation& TInjectorTestSelection::Evaluate(bool running, bool finished, int cylinders, uint8_t mask,
+                                                                const TInjectorCounts& counts) {
+    if (running) FTestedMask = mask;
+    FEvaluation = EvaluateInjectorTest(finished, cylinders, FTestedMask.value_or(mask), counts);
+    if (finished && InjectorTestActiveCount(cylinders) > 0) FCalculated = FEvaluation.Corrections;
+    return FEvaluation;
+}
+
+bool TInjectorTestSelection::NoneSelected(int cylinders, uint8_t mask) {
+    if (FNoneSelected && InjectorTestSelection(cylinders, mask) != 0) FNoneSelected = false;
+    return FNoneSelected;
+}
+
 int CopiedInjectorCorrection(int deviceCorrection, double calculated) {
     const int64_t sum = deviceCorrection + RoundHalfEven(calculated);
     return static_cast<int>(std::clamp<int64_t>(sum, kInjectorCorrectionMin, kInjectorCorrectionMax));

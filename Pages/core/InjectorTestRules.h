@@ -4,6 +4,7 @@
 // the status strip and the load check that stops a test whose load changed.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tesk {
@@ -54,6 +55,33 @@ struct TInjectorTestEvaluation {
 TInjectorTestEvaluation EvaluateInjectorTest(bool finished, int cylinders, uint8_t selectedMask, const TInjectorCounts& counts);
 // The active injectors selected in the mask: a test with none of them is not started.
 uint8_t InjectorTestSelection(int cylinders, uint8_t selectedMask);
+
+// What the page keeps of a test between ticks: the injectors it ran (a click after it is no part of
+// its verdict), the corrections of the last finished evaluation, and a start refused for want of
+// a selected injector.
+class TInjectorTestSelection {
+public:
+    // A start asked for: false, with the refusal kept for the status strip, when no active
+    // injector is selected.
+    bool MayStart(int cylinders, uint8_t mask);
+    // The page launched a test of these injectors.
+    void Started(uint8_t mask);
+    // One tick. While a test runs the controller reports its selection; before any test the
+    // controller's mask stands for it.
+    const TInjectorTestEvaluation& Evaluate(bool running, bool finished, int cylinders, uint8_t mask,
+                                            const TInjectorCounts& counts);
+    // Whether the strip still asks for a selection: until an active injector is selected.
+    bool NoneSelected(int cylinders, uint8_t mask);
+    const TInjectorTestEvaluation& Evaluation() const { return FEvaluation; }
+    // What "Copy corrections to device" copies.
+    const TInjectorCorrections& Calculated() const { return FCalculated; }
+
+private:
+    std::optional<uint8_t> FTestedMask;
+    bool FNoneSelected = false;
+    TInjectorTestEvaluation FEvaluation;
+    TInjectorCorrections FCalculated{};
+};
 
 // The device correction after "Copy corrections to device", within -20..20.
 int CopiedInjectorCorrection(int deviceCorrection, double calculated);

@@ -144,3 +144,27 @@ TEST(InjectorTestRules, LoadCheckStopsOnceAndLooksAgainAfterTheGrace) {
     EXPECT_FALSE(found.Check(100, 1.2));
     EXPECT_TRUE(found.Check(150, 0.79));
 }
+
+TEST(InjectorTestRules, SelectionKeepsTheTestedInjectorsAndARefusedStart) {
+    TInjectorTestSelection s;
+    const TInjectorCounts counts{100, 110, 120, 80};
+    // Only inactive cylinders selected: refused, and the strip asks until an active one is.
+    EXPECT_FALSE(s.MayStart(4, 0xF0));
+    EXPECT_TRUE(s.NoneSelected(4, 0xF0));
+    EXPECT_FALSE(s.NoneSelected(4, 0x01));
+    EXPECT_FALSE(s.NoneSelected(4, 0x00));
+    EXPECT_TRUE(s.MayStart(4, 0x03));
+    s.Started(0x03);
+    // Running, the controller's mask is the test's; a click after it changes no verdict.
+    s.Evaluate(true, false, 4, 0x03, counts);
+    const TInjectorTestEvaluation& done = s.Evaluate(false, true, 4, 0x01, counts);
+    EXPECT_EQ(done.Verdict, 2);
+    EXPECT_DOUBLE_EQ(done.Mean, 105.0);
+    const TInjectorCorrections kept = s.Calculated();
+    EXPECT_DOUBLE_EQ(kept[1], 10.0);
+    EXPECT_DOUBLE_EQ(kept[2], 0.0);
+    // A tick without a finished test keeps the corrections to copy.
+    s.Evaluate(false, false, 4, 0x01, counts);
+    EXPECT_EQ(s.Evaluation().Verdict, 0);
+    EXPECT_EQ(s.Calculated(), kept);
+}
