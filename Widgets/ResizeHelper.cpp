@@ -228,10 +228,13 @@ void TResizeHelper::UpdatePage(QWidget* page) {
     if (FRun.Running() || !FTarget || !FEnabled || FInfos.empty() || FDestroying) return;
     const auto it = std::find_if(FPages.begin(), FPages.end(), [&](const TInfosForPage& p) { return p.Parent == page; });
     if (it == FPages.end()) return;
-    const TResizeBounds& snap = FInfos.front().Snapshot.Bounds;
-    // The scales of the whole target's last update stay its own.
+    // A page takes the scales of the whole target's last update, made from the room its owner
+    // gave; before any, those of the target's own size (kept for that update alone).
     const TResizeScales kept = FScales;
-    FScales = ResizeScales(snap.Width, snap.Height, FTarget->width(), FTarget->height());
+    if (!FApplied) {
+        const TResizeBounds& snap = FInfos.front().Snapshot.Bounds;
+        FScales = ResizeScales(snap.Width, snap.Height, FTarget->width(), FTarget->height());
+    }
     // The page first, then its controls.
     std::vector<size_t> list{it->ParentInfo};
     list.insert(list.end(), it->Infos.begin(), it->Infos.end());

@@ -227,6 +227,13 @@ private slots:
         QCOMPARE(two->geometry(), QRect(10, 10, 101, 20)); // another page's list waits its turn
         helper.UpdatePage(second);
         QCOMPARE(two->geometry(), QRect(13, 15, 126, 30));
+
+        // Once the owner has given the target its room, a page is scaled to that room, not to
+        // the notebook's own size.
+        helper.UpdateTarget(QSize(600, 400));
+        one->setGeometry(10, 10, 101, 20);
+        helper.UpdatePage(first);
+        QCOMPARE(one->geometry(), QRect(15, 20, 152, 40));
     }
 
     void freedControlsAndAnEmptySnapshot() {
