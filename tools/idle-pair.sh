@@ -8,7 +8,6 @@
 # (StartPage, MapPage), IDLE_SECONDS the idle time of each run (default 30), ROUNDS the swapped pairs (1).
 set -euo pipefail
 [ $# -eq 2 ] || { sed -n 2,8p "$0"; exit 2; }
-a=$(realpath "$1"); b=$(realpath "$2")
 filter="${FILTER:-StartPage}"; seconds="${IDLE_SECONDS:-30}"; rounds="${ROUNDS:-1}"
 n=$(nproc)
 [ "$n" -ge 4 ] || { echo "needs 4 cores or more (two are left to the system)"; exit 2; }
@@ -16,6 +15,19 @@ half=$(( (n - 2) / 2 ))
 set1="2-$((1 + half))"; set2="$((2 + half))-$((1 + 2 * half))"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+
+# Both sides run from fresh copies made together, with the Resource folder beside the binary and
+# the tree's locale folder above it. On a virtual machine the same bytes ran up to a quarter
+# slower from the file the linker wrote than from a fresh copy of it, which decided a pair.
+stage() { # binary side
+  local from; from=$(dirname "$(realpath "$1")")
+  mkdir -p "$out/$2/bench"
+  cp "$1" "$out/$2/bench/"
+  [ ! -d "$from/Resource" ] || cp -r "$from/Resource" "$out/$2/bench/"
+  [ ! -d "$from/../locale" ] || cp -r "$from/../locale" "$out/$2/"
+  echo "$out/$2/bench/$(basename "$1")"
+}
+a=$(stage "$1" side-a); b=$(stage "$2" side-b)
 
 run() { # side binary env cores round
   env ${3:-} TESK_IDLE_SECONDS="$seconds" taskset -c "$4" xvfb-run -a "$2" --benchmark_filter="$filter" \
