@@ -35,6 +35,8 @@ public:
     void UpdateControlColors() override {}
     using TBasePage::UpdateControlSize;
     void UpdateControlSize(QWidget* control) override;
+    // Every caption and hint here is a catalogue text the form translator re-translates; the
+    // banks' tab captions are their bindings' texts, made again at the language change.
     void RetranslateUI() override {}
     void SetThreadOptions(bool pageActive) override;
     void UpdateCyclicValues() override;

@@ -301,18 +301,13 @@ void TPageOBDLiveData::RefreshRow(const TOBDLiveRow& row) {
         box->setEnabled(s.box.enabled);
     }
     // The tick redraws every row on each readings copy: a text written already is not converted again.
-    const auto write = [](std::optional<std::string>& shown, const std::string& text, auto* target) {
-        if (!target || shown == text) return;
-        target->setText(Q(text));
-        shown = text;
-    };
     if (parts.fuel[0]) {
-        write(parts.shownValue, s.value, parts.fuel[0]);
-        write(parts.shownCompanion, s.companion, parts.fuel[1]);
+        parts.shownValue.Write(parts.fuel[0], s.value);
+        parts.shownCompanion.Write(parts.fuel[1], s.companion);
         return;
     }
-    write(parts.shownValue, s.value, parts.value);
-    write(parts.shownCompanion, s.companion, parts.ratio);
+    parts.shownValue.Write(parts.value, s.value);
+    parts.shownCompanion.Write(parts.ratio, s.companion);
 }
 
 void TPageOBDLiveData::AllowClicked(const TOBDLiveRow& row) {

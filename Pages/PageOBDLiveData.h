@@ -3,10 +3,9 @@
 // OBD" box (the PID's allow bit, written to the device at once), the extra value and UEGO kind
 // choices and both banks' fuel system status. Rules come from Pages/core/OBDLiveDataRules.h.
 #include "Application/ui/BasePage.h"
+#include "Widgets/QtText.h"
 
 #include <map>
-#include <optional>
-#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -66,8 +65,8 @@ private:
         QLabel* fuel[2] = {nullptr, nullptr};
         TVariable* valueVar = nullptr;
         TVariable* companionVar = nullptr;
-        // The texts last written: only the row's refresh writes its displays and labels.
-        std::optional<std::string> shownValue, shownCompanion;
+        // Only the row's refresh writes its displays and labels.
+        TWrittenText shownValue, shownCompanion;
     };
     void MakeBindings();
     void RefreshRow(const TOBDLiveRow& row);

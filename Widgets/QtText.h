@@ -2,6 +2,7 @@
 // The core's UTF-8 strings as Qt text, and catalogue messages in the current language.
 #include <QString>
 
+#include <optional>
 #include <string>
 
 #include "Services/Translation.h"
@@ -10,5 +11,20 @@ namespace tesk {
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 inline QString Tr(const char* msgid) { return QString::fromStdString(Translate(msgid)); }
+
+// The text a label or display was last given by its only writer: a redraw that brings the same
+// text neither converts nor writes it again.
+class TWrittenText {
+public:
+    template <class Target>
+    void Write(Target* target, const std::string& text) {
+        if (!target || FWritten == text) return;
+        target->setText(Q(text));
+        FWritten = text;
+    }
+
+private:
+    std::optional<std::string> FWritten;
+};
 
 } // namespace tesk

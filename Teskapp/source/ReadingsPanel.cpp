@@ -250,13 +250,10 @@ void ApplyLook(QToolButton* button, const TButtonLook& look) {
 // The value label of a plain reading: the variable's text on its colour, or on the cell's (always
 // the cell's while the group shows stale values).
 TVariableChangeEvent ShowValue(QLabel* label, const TReadingsGroup& group) {
-    // Only this handler writes the label's text: the text it wrote last stands for the label's.
-    return [label, &group, shown = std::optional<std::string>()](const TVariableChange& c) mutable {
-        TReadingValue r = ReadReading(*c.Variable);
-        if (shown != r.Text) {
-            SetText(label, Q(r.Text));
-            shown = std::move(r.Text);
-        }
+    // Only this handler writes the label's text.
+    return [label, &group, shown = TWrittenText()](const TVariableChange& c) mutable {
+        const TReadingValue r = ReadReading(*c.Variable);
+        shown.Write(label, r.Text);
         PaintBackground(label, ReadingValueLook(group.ColorSchema(), r.Color, group.DeviceConnected()).Back);
     };
 }

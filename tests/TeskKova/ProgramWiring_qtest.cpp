@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QPointer>
@@ -546,6 +547,24 @@ private slots:
         program.Controller().Execute("ActLanguageEnglish");
         QCOMPARE(status->text(), QString("Unknown state"));
 
+    }
+
+    // The texts a hidden page's bindings make, such as the injector banks' captions on the
+    // corrections map tabs and the OBD adaptation tables, follow a language change too.
+    void bankCaptionsOfHiddenPagesFollowTheLanguage() {
+        TProgram program({});
+        program.Window().FormStart();
+        // As after a settings read: every binding shows its variable.
+        program.Logic().Bindings().ForceBindingEvents("");
+        auto* tabs = program.Window().findChild<QTabWidget*>("PgCMapCorrs");
+        auto* obdBank = program.Window().findChild<QLabel*>("LblOBDCorrsBank1");
+        QVERIFY(tabs && obdBank);
+        QVERIFY2(tabs->tabText(0).startsWith("BANK 1 ("), qPrintable(tabs->tabText(0)));
+        program.Controller().Execute("ActLanguageItalian");
+        QVERIFY2(tabs->tabText(0).startsWith("BANCO 1 ("), qPrintable(tabs->tabText(0)));
+        QVERIFY2(obdBank->text().startsWith("BANCO 1 ("), qPrintable(obdBank->text()));
+        program.Controller().Execute("ActLanguageEnglish");
+        QVERIFY2(tabs->tabText(0).startsWith("BANK 1 ("), qPrintable(tabs->tabText(0)));
     }
 
     // Play and Pause replay nothing yet: hidden from start, and a language change (which mirrors
