@@ -345,6 +345,17 @@ void TCtlModelChart::UpdateTiltLine() {
     if (!line.points.empty()) FPlot->SetPoints(msOrig, ToPlot(line.points));
 }
 
+void TCtlModelChart::CalculateTrendsX3() {
+    TModelTrends trends;
+    if (MultiplierSerieVisible()) {
+        const TModelMaps maps = FSource.maps ? FSource.maps() : TModelMaps{};
+        const bool sensing = FSource.changesSensing && FSource.changesSensing();
+        trends = ModelTrendsX3({true, sensing, maps.petrol, maps.petrolCount, maps.gas, maps.gasCount});
+    }
+    FPlot->SetPoints(msTrendPetrol, ToPlot(trends.petrol));
+    FPlot->SetPoints(msTrendGas, ToPlot(trends.gas));
+}
+
 void TCtlModelChart::SetCalculatedPoints(const std::vector<TModelXY>& points) { FPlot->SetPoints(msMap, ToPlot(points)); }
 
 void TCtlModelChart::SetOperatingPoint(double tb, double tg) {

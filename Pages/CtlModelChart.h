@@ -5,6 +5,7 @@
 // arrow buttons; the edits go to the working copy (a core object) and the rules of
 // Pages/core/ModelChartRules.h decide them. The owner says where model values live.
 #include "Pages/core/ModelChartRules.h"
+#include "Pages/core/ModelPageData.h"
 
 #include <QWidget>
 
@@ -40,6 +41,10 @@ public:
         std::function<void(const std::vector<TModelXY>&)> storeVariables; // absent beyond the points
         std::function<void()> markManualChange;
         std::function<bool()> manualChange;
+        // What the trend curves are fitted to: the two maps, and whether the strategies sense
+        // injection-system changes (no trends then).
+        std::function<TModelMaps()> maps;
+        std::function<bool()> changesSensing;
     };
 
     // work: the owner's working copy, which its write reads from the polling thread.
@@ -54,6 +59,9 @@ public:
     // or from the working copy.
     void DrawModelChart(bool refreshPoints, const std::vector<TModelXY>& idle, const std::vector<TModelXY>& petrolMarks);
     void SetCalculatedPoints(const std::vector<TModelXY>& points);
+    // Fits the petrol and the gas map's pressure over Tb with a cubic each, into the two trend
+    // series on the multiplier's axis; both stay empty where the fit has too little to go on.
+    void CalculateTrendsX3();
     void SetOperatingPoint(double tb, double tg);
     void SetCalculatedColor(const QColor& colour);
     QColor CalculatedColor() const;

@@ -257,7 +257,12 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
                           [this] {
                               if (UI()) SetModelManualChange(*UI(), true, true);
                           },
-                          [this] { return UI() != nullptr && ModelManualChange(*UI()); }});
+                          [this] { return UI() != nullptr && ModelManualChange(*UI()); },
+                          [this] { return UI() ? ReadModelMaps(*UI()) : TModelMaps{}; },
+                          [this] {
+                              return UI() != nullptr &&
+                                     UserRead([this] { return UI()->IntValueOf("OptionAdvInjSysChangesSensing") != 0; });
+                          }});
     connect(FCtlModel, &TCtlModelChart::moveModel, this, [this](TUpDownButton b) { MoveModel(b, ShiftHeld()); });
     connect(FCtlModel, &TCtlModelChart::tiltModel, this, [this](TUpDownButton b) { TiltModel(b, ShiftHeld()); });
     connect(FCtlModel, &TCtlModelChart::writeClicked, this, [this] { ActSettingsWriteExecute(); });

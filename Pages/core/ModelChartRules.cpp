@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace tesk {
@@ -18,6 +19,28 @@ int Count(std::span<const TModelXY> p) { return static_cast<int>(p.size()); }
 void InsertInOrder(std::vector<TModelXY>& points, const TModelXY& p) {
     auto at = std::upper_bound(points.begin(), points.end(), p.X, [](double x, const TModelXY& q) { return x < q.X; });
     points.insert(at, p);
+}
+
+constexpr int kTrendMinPoints = 15;
+constexpr double kTrendMinSpan = 5;
+
+// Determinant of the 3x3 matrix with rows (a, b, c), (d, e, f), (g, h, l).
+double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double l) {
+    return a * e * l + f * b * g + c * h * d - c * e * g - l * b * d - f * a * h;
+}
+
+// Expanded along the first row.
+double Det4(const double m[4][4]) {
+    double det = 0;
+    for (int j = 0; j < 4; ++j) {
+        int c[3], k = 0;
+        for (int col = 0; col < 4; ++col)
+            if (col != j) c[k++] = col;
+        const double minor = Det3(m[1][c[0]], m[1][c[1]], m[1][c[2]], m[2][c[0]], m[2][c[1]], m[2][c[2]], m[3][c[0]],
+                                  m[3][c[1]], m[3][c[2]]);
+        det += (j % 2 == 0 ? 1 : -1) * m[0][j] * minor;
+    }
+    return det;
 }
 
 } // namespace
@@ -73,6 +96,64 @@ std::vector<TModelXY> ModelMultiplier(std::span<const TModelXY> points) {
     for (const TModelXY& p : points)
         m.push_back({p.X, std::abs(p.X) <= 1e-12 ? points[0].Y : p.Y / p.X});
     return m;
+}
+
+std::optional<std::vector<TModelXY>> TrendCurveX3(std::span<const TModelMapPoint> points, int count) {
+    const int n = MapPointsInUse(count, points.size());
+    double S[7] = {}, T[4] = {};
+    double least = 1048575, greatest = 0;
+    std::vector<double> xs;
+    for (int i = 0; i < n; ++i) {
+        const TModelMapPoint& p = points[static_cast<size_t>(i)];
+        // A point that is not a number would poison every sum and leave the span without end.
+        if (p.Tb == 0 || p.LocalPcol == 0 || !std::isfinite(p.Tb) || !std::isfinite(p.LocalPcol)) continue;
+        const double x = p.Tb, y = p.LocalPcol;
+        double xk = 1;
+        for (int k = 0; k <= 6; ++k) {
+            S[k] += xk;
+            if (k <= 3) T[k] += y * xk;
+            xk *= x;
+        }
+        least = std::min(least, x);
+        greatest = std::max(greatest, x);
+        xs.push_back(x);
+    }
+    if (greatest - least < kTrendMinSpan) return std::nullopt;
+    double M[4][4];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) M[i][j] = S[i + j];
+    // Fewer than four distinct Tb make the normal equations singular; the determinant would come
+    // out a rounding error off zero and the coefficients noise, so that case is told exactly.
+    std::sort(xs.begin(), xs.end());
+    const bool singular = std::unique(xs.begin(), xs.end()) - xs.begin() < 4;
+    const double det = singular ? 0 : Det4(M);
+    double c[4] = {};
+    if (det != 0) {
+        for (int col = 0; col < 4; ++col) {
+            double Mi[4][4];
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j) Mi[i][j] = j == col ? T[i] : M[i][j];
+            c[col] = Det4(Mi) / det;
+        }
+    }
+    std::vector<TModelXY> curve;
+    const int64_t steps = RoundHalfEven(greatest - least);
+    for (int64_t k = 0; k <= steps; ++k) {
+        const double x = least + static_cast<double>(k);
+        curve.push_back({x, c[0] + c[1] * x + c[2] * x * x + c[3] * x * x * x});
+    }
+    return curve;
+}
+
+TModelTrends ModelTrendsX3(const TModelTrendInput& input) {
+    TModelTrends t;
+    if (!input.multiplierVisible || input.changesSensing || input.petrolCount < kTrendMinPoints) return t;
+    auto petrol = TrendCurveX3(input.petrol, input.petrolCount);
+    if (!petrol) return t;
+    t.petrol = std::move(*petrol);
+    if (input.gasCount < kTrendMinPoints) return t;
+    if (auto gas = TrendCurveX3(input.gas, input.gasCount)) t.gas = std::move(*gas);
+    return t;
 }
 
 std::vector<TModelXY> PetrolClassMarks(std::span<const TModelMapPoint> points, int count) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tesk {
@@ -34,6 +35,28 @@ TSlopeLine ModelSlopeLine(std::span<const TModelXY> points, int idx, double bott
 
 // Tg / Tb per point; a point at Tb 0 takes point 0's Tg.
 std::vector<TModelXY> ModelMultiplier(std::span<const TModelXY> points);
+
+// The trend of LocalPcol over Tb: the least-squares cubic through the first `count` map points
+// whose Tb and LocalPcol are both non-zero, sampled at every ms from the least Tb across the span.
+// Nothing (nullopt) when the span is below 5 ms; a singular fit gives the curve at 0.
+std::optional<std::vector<TModelXY>> TrendCurveX3(std::span<const TModelMapPoint> points, int count);
+
+struct TModelTrendInput {
+    bool multiplierVisible = false;
+    bool changesSensing = false; // the strategies' injection-system changes sensing
+    std::span<const TModelMapPoint> petrol;
+    int petrolCount = 0;
+    std::span<const TModelMapPoint> gas;
+    int gasCount = 0;
+};
+struct TModelTrends {
+    std::vector<TModelXY> petrol;
+    std::vector<TModelXY> gas;
+};
+// Both trend curves with their stop rules: none with the multiplier hidden, with changes sensing on
+// or with fewer than 15 petrol points; a petrol span below 5 ms stops the gas curve too, and the
+// gas curve needs 15 gas points and a span of its own.
+TModelTrends ModelTrendsX3(const TModelTrendInput& input);
 
 // Per-class mean Tb marks on the X axis, one per class in class order (empty classes at 0).
 std::vector<TModelXY> PetrolClassMarks(std::span<const TModelMapPoint> points, int count);

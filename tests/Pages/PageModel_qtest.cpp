@@ -1,8 +1,9 @@
 // The model page on the application logic against the simulated controller: the model drawn with
 // the calculated points once the gas map holds enough points, key and arrow-button edits, Tilt on
-// Page Up, a point dragged with the mouse and its marker's blink, Enter under automatic saving
-// writing and clearing the gas map, "Default" followed by the automatic write, the idle model gated
-// before release "B", the multiplier kept in the program settings and the RPM beep while shown.
+// Page Up, a point dragged with the mouse and its marker's blink, the trend curves of both maps,
+// Enter under automatic saving writing and clearing the gas map, "Default" followed by the
+// automatic write, the idle model gated before release "B", the multiplier kept in the program
+// settings and the RPM beep while shown.
 #include "Application/core/AccessoryHosts.h"
 #include "Application/core/Config.h"
 #include "Application/core/Logic.h"
@@ -269,6 +270,51 @@ private slots:
         QVERIFY(calibration->isEnabled());
         QVERIFY(!ControlOverlay(calibration));
         QVERIFY(!ControlOverlay(page.findChild<QWidget*>("BtnModelDefault")));
+    }
+
+    // The trend curves fit the maps the page reads: pressure over Tb as a cubic, petrol and gas
+    // each once 15 points are in use, and none while the injection-system changes are sensed or
+    // the multiplier is hidden.
+    void trendCurvesFitTheMaps() {
+        test::LogicRig rig;
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        TPageModel page(&rig.logic);
+        TCtlModelChart* chart = page.Chart();
+        const TXYPlot* plot = chart->Chart();
+        const auto pcol = [](double tb) { return 0.3 + 0.05 * tb + 0.002 * tb * tb - 0.00005 * tb * tb * tb; };
+        const auto fill = [&](const char* prefix, const char* count, int n, double from) {
+            for (int i = 0; i < n; ++i) {
+                const std::string p = Format("%s_%d_", {prefix, i});
+                Set(rig, p + "Tb", from + i);
+                Set(rig, p + "LocalPcol", pcol(from + i));
+            }
+            Set(rig, count, n);
+        };
+        const auto drawn = [&](int series) { return plot->Series(series).points.size(); };
+        fill("MapPetrolPoint", "LocalLastPetrolMapPointIdx", 15, 4);
+        fill("MapGasPoint", "LocalLastGasMapPointIdx", 14, 5);
+        QVERIFY(chart->MultiplierSerieVisible());
+        chart->CalculateTrendsX3();
+        QCOMPARE(drawn(msTrendPetrol), 15); // 4 .. 18 ms
+        for (const QPointF& p : plot->Series(msTrendPetrol).points)
+            QVERIFY2(std::abs(p.y() - pcol(p.x())) < 1e-6, std::to_string(p.x()).c_str());
+        QCOMPARE(drawn(msTrendGas), 0);
+        fill("MapGasPoint", "LocalLastGasMapPointIdx", 15, 5);
+        chart->CalculateTrendsX3();
+        QCOMPARE(drawn(msTrendGas), 15);
+        page.resize(1100, 560);
+        page.show();
+        QVERIFY(SaveWidgetShot(page, "PageModel_Trends"));
+
+        Set(rig, "OptionAdvInjSysChangesSensing", 1);
+        chart->CalculateTrendsX3();
+        QCOMPARE(drawn(msTrendPetrol) + drawn(msTrendGas), 0);
+        Set(rig, "OptionAdvInjSysChangesSensing", 0);
+        chart->CalculateTrendsX3();
+        QCOMPARE(drawn(msTrendPetrol), 15);
+        page.findChild<QCheckBox*>("AdvChBRightAxis")->click();
+        chart->CalculateTrendsX3();
+        QCOMPARE(drawn(msTrendPetrol) + drawn(msTrendGas), 0);
     }
 
     void multiplierOverrideAndRpmBeepFollowThePage() {

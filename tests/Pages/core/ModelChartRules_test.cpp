@@ -2,6 +2,8 @@
 // edits with their clamps and refusals, and the model page's write sequence.
 #include "Pages/core/ModelChartRules.h"
 
+#include "Services/Format.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +19,83 @@ std::vector<TModelXY> Model(std::initializer_list<double> tbs, double slope = 1.
     return v;
 }
 
+// Map points at the given Tb with LocalPcol = pcol(Tb).
+template <class F>
+std::vector<TModelMapPoint> TrendMap(std::initializer_list<double> tbs, F pcol) {
+    std::vector<TModelMapPoint> v;
+    for (double tb : tbs) v.push_back({tb, 0, pcol(tb)});
+    return v;
+}
+
+std::vector<TModelMapPoint> TrendMapRange(double from, double step, int n, double (*pcol)(double)) {
+    std::vector<TModelMapPoint> v;
+    for (int i = 0; i < n; ++i) v.push_back({from + step * i, 0, pcol(from + step * i)});
+    return v;
+}
+
+double PetrolCubic(double x) { return 0.35 + 0.21 * x - 0.018 * x * x + 0.0006 * x * x * x; }
+double GasCubic(double x) { return 0.2 + 0.1 * x + 0.004 * x * x - 0.0001 * x * x * x; }
+
 } // namespace
+
+TEST(ModelChartRules, TrendsX3RecoverAKnownCubic) {
+    // Uneven Tb; points with Tb or pressure 0 are left out (they would stretch the span to 30).
+    auto petrol = TrendMapRange(2.3, 1.37, 15, PetrolCubic);
+    petrol.push_back({30, 0, 0});
+    petrol.push_back({0, 0, 1.5});
+    const auto gas = TrendMapRange(4, 1.1, 15, GasCubic);
+    const TModelTrends t = ModelTrendsX3({true, false, petrol, 17, gas, 15});
+    // From the least Tb at every ms: Round(1.37 * 14 = 19.18) + 1 and Round(15.4) + 1 samples.
+    ASSERT_EQ(t.petrol.size(), 20u);
+    ASSERT_EQ(t.gas.size(), 16u);
+    EXPECT_DOUBLE_EQ(t.petrol.front().X, 2.3);
+    EXPECT_DOUBLE_EQ(t.petrol.back().X, 21.3);
+    for (const TModelXY& p : t.petrol) EXPECT_NEAR(p.Y, PetrolCubic(p.X), 1e-6) << p.X;
+    for (const TModelXY& p : t.gas) EXPECT_NEAR(p.Y, GasCubic(p.X), 1e-6) << p.X;
+}
+
+TEST(ModelChartRules, TrendsX3StopRules) {
+    const auto petrol = TrendMapRange(3, 1, 15, PetrolCubic);
+    const auto gas = TrendMapRange(3, 1, 15, GasCubic);
+    // Within less than 5 ms of each other: a span of 4.9.
+    const auto narrow = TrendMapRange(4, 0.35, 15, PetrolCubic);
+    struct Case {
+        const char* what;
+        TModelTrendInput input;
+        bool petrolDrawn;
+        bool gasDrawn;
+    };
+    const Case cases[] = {
+        {"both", {true, false, petrol, 15, gas, 15}, true, true},
+        {"multiplier hidden", {false, false, petrol, 15, gas, 15}, false, false},
+        {"changes sensing", {true, true, petrol, 15, gas, 15}, false, false},
+        {"14 petrol points", {true, false, petrol, 14, gas, 15}, false, false},
+        {"petrol span below 5", {true, false, narrow, 15, gas, 15}, false, false},
+        {"14 gas points", {true, false, petrol, 15, gas, 14}, true, false},
+        {"gas span below 5", {true, false, petrol, 15, narrow, 15}, true, false},
+        // A count beyond the map is cut to it.
+        {"count past the map", {true, false, petrol, 200, gas, 15}, true, true},
+    };
+    for (const Case& c : cases) {
+        const TModelTrends t = ModelTrendsX3(c.input);
+        EXPECT_EQ(!t.petrol.empty(), c.petrolDrawn) << c.what;
+        EXPECT_EQ(!t.gas.empty(), c.gasDrawn) << c.what;
+    }
+    // Every petrol point at Tb 0 or pressure 0: nothing to fit, no span.
+    std::vector<TModelMapPoint> blank(15, {0, 0, 1});
+    EXPECT_FALSE(TrendCurveX3(blank, 15).has_value());
+}
+
+TEST(ModelChartRules, TrendsX3SingularFitDrawsAtZero) {
+    // Three distinct Tb cannot fix a cubic: the coefficients stay 0, the curve lies on the axis.
+    for (const auto& map : {TrendMap({3, 3, 3, 3, 3, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, PetrolCubic),
+                            TrendMap({2.3, 2.3, 2.3, 2.3, 2.3, 6.1, 6.1, 6.1, 6.1, 6.1, 9.7, 9.7, 9.7, 9.7, 9.7}, PetrolCubic)}) {
+        const auto curve = TrendCurveX3(map, 15);
+        ASSERT_TRUE(curve.has_value());
+        EXPECT_EQ(curve->size(), static_cast<size_t>(RoundHalfEven(map.back().Tb - map.front().Tb)) + 1);
+        for (const TModelXY& p : *curve) EXPECT_EQ(p.Y, 0) << p.X;
+    }
+}
 
 TEST(ModelChartRules, FindLastPointStopsAtTheFirstAbsentPoint) {
     std::vector<TModelXY> vars(15, {kModelAbsent, kModelAbsent});
