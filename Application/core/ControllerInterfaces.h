@@ -76,6 +76,9 @@ public:
     virtual void DeviceListPorts(const std::vector<std::string>& commPaths, const std::vector<std::string>& commNames) = 0;
     virtual std::string GetStatusLabelDeviceSearching() = 0;
     virtual void UpdateUIReadingsPanel(const TUIActiveFlags& flags) = 0;
+    // With pageActive, the readings come over from the device side first; then every page and
+    // open view refreshes itself as hidden.
+    virtual void UpdateUI(bool pageActive) = 0;
     // Ends the program (an unsupported device that the program must not work with).
     virtual void Terminate() = 0;
 };

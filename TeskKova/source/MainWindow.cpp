@@ -14,6 +14,8 @@
 #include "Device/Manager.h"
 #include "Link/ComMultiPort.h"
 #include "Link/PortTable.h"
+#include "Model/SectionNames.h"
+#include "Model/VariableList.h"
 #include "Binding/BindingEngine.h"
 #include "Pages/PageOBDLiveData.h"
 #include "Pages/PageRecorder.h"
@@ -45,6 +47,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace tesk {
 
@@ -634,6 +637,16 @@ void TFormMainTeskKova::UpdateUIReadingsPanel(const TUIActiveFlags& flags) {
     if (!FReadingsPanel) return;
     FReadingsPanel->ShowOrHideReadingsPanels(flags);
     FReadingsPanel->FixReadingsPanelSize();
+}
+
+void TFormMainTeskKova::UpdateUI(bool pageActive) {
+    if (!FLogic) return;
+    if (pageActive) {
+        // As for a page being shown: no decode stores into the device side halfway through.
+        std::lock_guard lock(FLogic->Manager().DeviceStateLock());
+        FLogic->CopySectionsFromDevState(TSectionNames{snAppReadings}, TVariableCopyOptions{vcopyReadOnly, vcopyWriteOnly});
+    }
+    FLogic->AllPagesUpdateUI();
 }
 
 void TFormMainTeskKova::EmbedReadingsPanel(TCtlReadingsPanel2* panel) {

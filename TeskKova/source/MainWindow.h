@@ -99,6 +99,7 @@ public:
     bool ApplicationCloseQuery() override;
     std::string GetStatusLabelDeviceSearching() override { return "LblStatusDeviceSearching"; }
     void UpdateUIReadingsPanel(const TUIActiveFlags& flags) override;
+    void UpdateUI(bool pageActive) override;
     void Terminate() override;
     // The logic's change notification, from any thread: decided and acted on in the UI thread.
     void UIStateChange(const TUIStateChange& change);

@@ -1,7 +1,8 @@
 // The program's objects wired together, before the window is shown (nothing connects): pages
-// registered with the logic under their names, navigation through the logic, the change
-// notification acted on in the UI thread only, hidden commands that keep their keys, and the
-// application menu that stays open when its button opens it.
+// registered with the logic under their names, navigation through the logic, the window's UI
+// refresh of the readings and every page, the change notification acted on in the UI thread only,
+// hidden commands that keep their keys, and the application menu that stays open when its button
+// opens it.
 #include <QtTest>
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QPointer>
@@ -103,6 +105,41 @@ private slots:
         // A name the window has no page for changes nothing.
         window.ChangePage("PageMultMap", "ActCalibrationMap", true);
         QCOMPARE(window.ActivePage(), std::string("PageMap"));
+    }
+
+    // The window's UI refresh: shown, the readings come over from the device side (and nothing
+    // else does); shown or not, every page then refreshes itself, the diagnostic codes page
+    // refilling its grid from the UI state.
+    void updateUICopiesTheReadingsAndRefreshesEveryPage() {
+        TProgram program({});
+        program.Config().OfflineMode = true;
+        TFormMainTeskKova& window = program.Window();
+        window.FormStart();
+        TModuleTesk& tesk = program.Logic().Setup().Tesk();
+        const auto setDevice = [&tesk](const char* name, int value) {
+            TVariablesLockGuard lock(VariablesLock());
+            tesk.DevState().Var(name).SetIntValue(value);
+        };
+        const auto ui = [&tesk](const char* name) { return UserRead([&] { return tesk.UIState().Var(name).DoubleValue(); }); };
+        setDevice("RealRPM", 2150);
+        setDevice("MinRpmForMap", 1700);
+        const double rpmForMap = ui("MinRpmForMap");
+        ProgramWrite(tesk.UIState().Var("EepromError_2_OccursCount"), [](TVariable& v) { v.SetIntValue(4); });
+        auto* grid = window.findChild<QTableWidget*>("StGDiagnosticCodes");
+        QVERIFY(grid != nullptr);
+        const auto count = [grid] { return grid->item(0, 3) ? grid->item(0, 3)->text() : QString(); };
+        QCOMPARE(count(), QString());
+
+        window.UpdateUI(true);
+        QCOMPARE(ui("RealRPM"), 2150.0);
+        QCOMPARE(ui("MinRpmForMap"), rpmForMap);
+        QCOMPARE(count(), QString("4"));
+
+        setDevice("RealRPM", 2400);
+        ProgramWrite(tesk.UIState().Var("EepromError_2_OccursCount"), [](TVariable& v) { v.SetIntValue(5); });
+        window.UpdateUI(false);
+        QCOMPARE(ui("RealRPM"), 2150.0);
+        QCOMPARE(count(), QString("5"));
     }
 
     // The tick answers the port caption's question from the listing it refreshes every 2 s: a

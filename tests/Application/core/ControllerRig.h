@@ -55,6 +55,7 @@ public:
     }
     std::string GetStatusLabelDeviceSearching() override { return "Searching"; }
     void UpdateUIReadingsPanel(const TUIActiveFlags&) override {}
+    void UpdateUI(bool) override { calls.push_back("UpdateUI"); }
     void Terminate() override { terminated = true; }
     int Count(const std::string& call) const {
         int n = 0;
