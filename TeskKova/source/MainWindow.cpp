@@ -548,10 +548,10 @@ void TFormMainTeskKova::DeviceListPorts(const std::vector<std::string>& paths, c
 void TFormMainTeskKova::ShowWaitStatusPanel(bool showPanel, const std::string& waitMsg, const TWaitStatusFlags& flags) {
     const TWaitStatus status = WaitStatusText(showPanel, waitMsg, flags);
     // The program's active window; while another program has the focus, the one that was active
-    // last (none yet: the main window, the only one at start).
+    // last, unless it has been closed since (then, as at start, the main window).
     if (QWidget* window = QApplication::activeWindow()) FLastActiveWindow = window;
     const bool active = !status.Text.empty() && QApplication::activeModalWidget() == nullptr &&
-                        (!FLastActiveWindow || FLastActiveWindow == this);
+                        (!FLastActiveWindow || !FLastActiveWindow->isVisible() || FLastActiveWindow == this);
     if (FWaitPanel->Show(status, WaitPanelVisible(showPanel, status.Text, active))) FNotebook->repaint();
 }
 

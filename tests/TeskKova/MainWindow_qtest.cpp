@@ -252,6 +252,13 @@ private slots:
             r.window.ShowWaitStatusPanel(true, "", flags);
             QCOMPARE(r.window.WaitPanel()->isVisible(), step.shown);
         }
+        // A window closed since it was last active no longer counts.
+        QApplication::setActiveWindow(&tool);
+        r.window.ShowWaitStatusPanel(true, "", flags);
+        QApplication::setActiveWindow(nullptr);
+        tool.hide();
+        r.window.ShowWaitStatusPanel(true, "", flags);
+        QVERIFY(r.window.WaitPanel()->isVisible());
     }
 
     void closingStoresThePlacement() {
