@@ -176,6 +176,7 @@ private slots:
             TReadingsGroup* group = panel->Group(name);
             QVERIFY2(group && !group->ParentPanel()->isVisibleTo(panel->Panel()), name);
         }
+        QVERIFY(SaveWidgetShot(*program.Window().ReadingsColumn(), "adapter-only-readings"));
     }
 
     // While the application menu is open, its switches and window views follow the controller's
