@@ -173,29 +173,29 @@ TEngineEventInfo* TEventEngine::FindAssigned(IEngineForm& engine, IEventComponen
 
 void TEventEngine::BeginEvent(IEngineForm& engine, IEventComponent* sender) {
     if (!sender || !sender->IsControl()) throw EEventEngineProblem("BeginEvent called with incorrect parameters");
-    // Set outside any handler: the declarations of a registration are still open.
-    if (FCurrentEngine && FOpenEvents.empty())
+    // Another handler's bracket is open (brackets do not nest), or a registration's declarations.
+    if (FCurrentEngine)
         throw EEventEngineProblem("CurrentEngine already assigned - BeginEvent called before calling EndEvent?");
     if (!FindAssigned(engine, sender))
         throw EEventEngineProblem(Format("BeginEvent was unable to find TEventInfo for %s", {sender->Name()}));
     IEventForm* previous = engine.TargetPage();
     engine.SetTargetPage(nullptr);
     engine.SetTargetPage(sender->OwnerForm());
-    FOpenEvents.push_back({&engine, sender, previous});
+    FOpenEvent = TOpenEvent{&engine, sender, previous};
     FCurrentEngine = &engine;
 }
 
 void TEventEngine::EndEvent(IEngineForm& engine, IEventComponent* sender) {
     if (!sender || !sender->IsControl()) throw EEventEngineProblem("EndEvent called with incorrect parameters");
-    if (!FCurrentEngine || FOpenEvents.empty())
+    if (!FCurrentEngine || !FOpenEvent)
         throw EEventEngineProblem("CurrentEngine not assigned - EndEvent called without calling BeginEvent?");
-    if (!FindAssigned(engine, sender) || FOpenEvents.back().engine != &engine || FOpenEvents.back().sender != sender)
+    if (!FindAssigned(engine, sender) || FOpenEvent->engine != &engine || FOpenEvent->sender != sender)
         throw EEventEngineProblem(Format("EndEvent was unable to find TEventInfo for %s", {sender->Name()}));
-    const TOpenEvent open = FOpenEvents.back();
-    FOpenEvents.pop_back();
+    const TOpenEvent open = *FOpenEvent;
+    FOpenEvent.reset();
     engine.SetTargetPage(nullptr);
     if (open.previousTarget) engine.SetTargetPage(open.previousTarget);
-    FCurrentEngine = FOpenEvents.empty() ? nullptr : FOpenEvents.back().engine;
+    FCurrentEngine = nullptr;
 }
 
 TEventScope::TEventScope(TEventEngine& events, IEngineForm& engine, IEventComponent* sender)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -201,9 +202,9 @@ public:
     void WireEvents(IEventForm& page);
     TBaseViewWrapper& Wrapper(IEventForm& page);
 
-    // A handler's bracket: points the engine form's TargetPage at the page of sender. Brackets
-    // may nest (a handler may open a modal box whose event loop runs another handler); the inner
-    // one restores the outer target when it ends.
+    // A handler's bracket: points the engine form's TargetPage at the page of sender, and back
+    // at the target it had when the bracket ends. Brackets do not nest: a second BeginEvent
+    // before the EndEvent raises.
     void BeginEvent(IEngineForm& engine, IEventComponent* sender);
     void EndEvent(IEngineForm& engine, IEventComponent* sender);
 
@@ -229,7 +230,7 @@ private:
     std::vector<std::unique_ptr<TBindingInfo>> FBindingsList;
     std::vector<std::unique_ptr<TEngineEventInfo>> FEventsList;
     std::vector<std::unique_ptr<TBaseViewWrapper>> FWrappersList;
-    std::vector<TOpenEvent> FOpenEvents;
+    std::optional<TOpenEvent> FOpenEvent; // the handler's bracket while one is open
 };
 
 // Scope form of BeginEvent / EndEvent: the target page is restored also when the handler throws.

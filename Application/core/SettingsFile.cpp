@@ -10,10 +10,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <stdexcept>
 
 namespace tesk {
@@ -102,44 +103,6 @@ bool LoadsPartOnly(TDataTransferOptions options) {
     return options == TDataTransferOptions{dtoPetrolMaps} || options == TDataTransferOptions{dtoModel};
 }
 
-// The device part a section belongs to: the controller ("App"), the adapter, OBD or the analog
-// in/out extension.
-std::string_view PartOfSection(std::string_view word) {
-    for (std::string_view part : {"Adapter", "App", "OBD", "AIO"})
-        if (word.starts_with(part)) return part;
-    return word;
-}
-
-// The requested sections that the file's own release would have written and the file lacks. A
-// device part is looked for only when the file holds a section of it, or when it is the main
-// part of the request: the optional parts (OBD, analog in/out) are saved only while shown.
-TStringList MissingSections(ISettingsFileLogic& logic, const TIniFile& ini, const TConfigInfoWords& words,
-                            const TLoadConfigRequest& request) {
-    TConfigVersions versions = request.Versions;
-    if (const std::string firmware = SecondToLast(words.File); !firmware.empty())
-        versions[0] = std::string(1, firmware.back());
-    TSectionNames expected;
-    for (TVariable* v : logic.SettingsUIState().Variables()) {
-        if (!v->Persistable()) continue;
-        const TSectionName section = SectionOfWord(v->Section());
-        if (section == snUnknown || section == snLocal || kIdentitySections.Contains(section) ||
-            !request.Sections.Contains(section) || expected.Contains(section))
-            continue;
-        if (!logic.SkipVariableWhileSaving(versions, *v)) expected.Include(section);
-    }
-    std::vector<std::string_view> parts;
-    for (TSectionName section : expected)
-        if (ini.SectionExists(GetSectionName(section))) parts.push_back(PartOfSection(GetSectionName(section)));
-    if (!expected.Empty()) parts.push_back(PartOfSection(GetSectionName(*expected.begin())));
-    TStringList missing;
-    for (TSectionName section : expected) {
-        const std::string& word = GetSectionName(section);
-        if (!ini.SectionExists(word) && std::find(parts.begin(), parts.end(), PartOfSection(word)) != parts.end())
-            missing.push_back(word);
-    }
-    return missing;
-}
-
 } // namespace
 
 const std::array<const char*, 12> ConfigInfoKeys{
@@ -147,18 +110,11 @@ const std::array<const char*, 12> ConfigInfoKeys{
     "VersionFirmware", "FirmwareInfo", "VersionAdapter", "AdapterInfo"};
 
 bool ReadSettingsFile(const std::string& fileName, TIniFile& ini, std::string* error) {
-    bool missing = false;
-    return ReadSettingsFile(fileName, ini, missing, error);
-}
-
-bool ReadSettingsFile(const std::string& fileName, TIniFile& ini, bool& missing, std::string* error) {
     ini.SetText("");
-    missing = false;
     std::string bytes;
     std::string reason;
     switch (ReadFileBytes(fileName, kMaxSettingsFileBytes, bytes, reason)) {
     case TFileRead::Missing:
-        missing = true;
         return true;
     case TFileRead::Failed:
         if (error) *error = reason;
@@ -212,14 +168,11 @@ bool LoadConfig(ISettingsFileLogic& logic, TCommon& common, const std::string& f
 
     TGlobalUIState& ui = logic.SettingsUIState();
     TIniFile ini;
-    {
-        bool missing = false;
-        std::string error;
-        if (!ReadSettingsFile(fileName, ini, missing, &error) || missing) {
-            if (missing) error = Format("Cannot open %s: %s", {fileName, std::strerror(ENOENT)});
-            common.WarningMessage(_("Error while reading configuration file.") + "\r\n\r\n" + error);
-            return false;
-        }
+    // A file that does not exist reads as empty: the header's checks refuse it. One that exists
+    // and cannot be read says why.
+    if (std::string error; !ReadSettingsFile(fileName, ini, &error)) {
+        common.WarningMessage(_("Error while reading configuration file.") + "\r\n\r\n" + error);
+        return false;
     }
     if (logic.OffLineMode()) logic.SetStandardSettings(kIdentitySections);
 
@@ -227,20 +180,8 @@ bool LoadConfig(ISettingsFileLogic& logic, TCommon& common, const std::string& f
     TStringList unknown;
     TStringList corrected;
     bool goOn = logic.CheckConfigInfo(ini, words);
-    if (goOn && !LoadsPartOnly(request.Options)) {
-        // Asked before anything of the file is applied: a file cut short would otherwise give
-        // standard values to everything it lost, and they would be written to the device.
-        const TStringList missing = MissingSections(logic, ini, words, request);
-        if (!missing.empty() &&
-            !common.YesNoQuestion(_("The file lacks sections that a settings file of its version holds:") + "\r\n" +
-                                      ListOfTen(missing) + "\r\n\r\n" +
-                                      _("Their settings would take standard values.") + "\r\n" + _("Continue?"),
-                                  {}, false, true)) {
-            goOn = false;
-            unknown.push_back("Cancel");
-        }
-    }
     if (goOn) {
+        // Keys the file lacks, whole sections too, keep their standard values.
         if (!LoadsPartOnly(request.Options)) {
             logic.SetStandardSettings(TSectionNames::All() - kIdentitySections -
                                       TSectionNames{snUnknown, snBootInfo, snAppSession});
@@ -324,8 +265,14 @@ std::string FormatSaveDate(std::chrono::system_clock::time_point time) {
     const std::time_t t = std::chrono::system_clock::to_time_t(time);
     std::tm local{};
     localtime_r(&t, &local);
-    return Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                                      local.tm_hour, local.tm_min, local.tm_sec});
+    std::ostringstream text;
+    try {
+        text.imbue(std::locale(""));
+    } catch (const std::runtime_error&) {
+        // The environment names a locale the system lacks: the C library's own form.
+    }
+    text << std::put_time(&local, "%x %X");
+    return text.str();
 }
 
 void WriteConfigInfoSection(TIniFile& ini, const TConfigInfo& info, std::chrono::system_clock::time_point saved) {

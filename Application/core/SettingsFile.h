@@ -82,8 +82,8 @@ bool SaveConfig(ISettingsFileLogic& logic, TCommon& common, const std::string& f
 
 // Reads the file into the UI state and, when a device is connected and the user agrees, writes it
 // into the device. True when the file was taken over (and, connected, written). A file that
-// cannot be read is reported with its reason; one that lacks sections its own release writes is
-// named before anything is applied, and the user may stop there.
+// exists and cannot be read is reported with its reason; a missing one reads as empty, which the
+// header's checks refuse. Keys and sections the file lacks keep their standard values.
 bool LoadConfig(ISettingsFileLogic& logic, TCommon& common, const std::string& fileName,
                 const TLoadConfigRequest& request);
 
@@ -92,13 +92,13 @@ inline constexpr size_t kMaxSettingsFileBytes = size_t{4} << 20;
 
 // The settings file as text: UTF-8 as it is, anything else read as Windows-1252. False, with the
 // reason, when an existing file cannot be read, is larger than kMaxSettingsFileBytes or is no text
-// (UTF-16, binary); a missing file reads as empty, and the second form tells it apart.
+// (UTF-16, binary); a missing file reads as empty.
 bool ReadSettingsFile(const std::string& fileName, TIniFile& ini, std::string* error = nullptr);
-bool ReadSettingsFile(const std::string& fileName, TIniFile& ini, bool& missing, std::string* error);
 
 // ---- The "Info" header the application logic writes and checks.
 
-// "yyyy-mm-dd hh:nn:ss" in local time: one fixed form, so a file reads the same on every system.
+// The local date and time in the default date and time forms of the user's locale (the
+// environment's). Nothing reads it back but its presence: the form may differ between files.
 std::string FormatSaveDate(std::chrono::system_clock::time_point time);
 
 // The eleven values after "SaveDate", as the application logic prepares them.

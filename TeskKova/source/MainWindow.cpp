@@ -159,20 +159,8 @@ QAction* TFormMainTeskKova::Action(const std::string& name) const {
 void TFormMainTeskKova::CreateRibbon() {
     FRibbon = new TRibbon(MainWindowRibbonLayout(), [this](const std::string& n) { return Action(n); });
     FRibbon->OnTabChanging = [this](int from, int to) { return TabChanging(from, to); };
-    connect(FRibbon->ApplicationMenu(), &TRibbonApplicationMenu::AboutToShow, this, [this] {
-        // The window's switches mirror the controller's actions.
-        for (const TMenuSwitch& sw : MenuSwitches) {
-            QAction* mine = Action(sw.WindowAction);
-            QAction* theirs = Action(sw.ControllerAction);
-            if (!mine || !theirs) continue;
-            mine->setChecked(theirs->isChecked());
-            mine->setEnabled(theirs->isEnabled());
-        }
-        // The window views follow the stored view, or the connected controller's. Not through the
-        // menu item's command: a triggered item closes the menu, here while it is being shown.
-        if (FController) FController->UpdateViewMenuActions(FController->StoredWindowView());
-        SyncViewMenuItems();
-    });
+    connect(FRibbon->ApplicationMenu(), &TRibbonApplicationMenu::AboutToShow, this,
+            [this] { MainPreviewMenuUpdateActions(); });
     for (const TMenuSwitch& sw : MenuSwitches) {
         QAction* mine = FOwnActions->Action(sw.WindowAction);
         connect(mine, &QAction::triggered, this, [this, sw] {
@@ -215,6 +203,21 @@ void TFormMainTeskKova::CreateRibbon() {
     readingsButton->setFocusPolicy(Qt::NoFocus);
     connect(readingsButton, &QPushButton::clicked, live, &QAction::trigger);
     FRibbon->SetCornerWidget(readingsButton);
+}
+
+void TFormMainTeskKova::MainPreviewMenuUpdateActions() {
+    // The window's switches mirror the controller's actions.
+    for (const TMenuSwitch& sw : MenuSwitches) {
+        QAction* mine = Action(sw.WindowAction);
+        QAction* theirs = Action(sw.ControllerAction);
+        if (!mine || !theirs) continue;
+        mine->setChecked(theirs->isChecked());
+        mine->setEnabled(theirs->isEnabled());
+    }
+    // The window views follow the stored view, or the connected controller's. Not through the
+    // menu item's command: a triggered item closes the menu, here while it is open.
+    if (FController) FController->UpdateViewMenuActions(FController->StoredWindowView());
+    SyncViewMenuItems();
 }
 
 void TFormMainTeskKova::SyncViewMenuItems() {
@@ -547,9 +550,11 @@ void TFormMainTeskKova::DeviceListPorts(const std::vector<std::string>& paths, c
 
 void TFormMainTeskKova::ShowWaitStatusPanel(bool showPanel, const std::string& waitMsg, const TWaitStatusFlags& flags) {
     const TWaitStatus status = WaitStatusText(showPanel, waitMsg, flags);
-    // Which window is active matters only for a text to show (the tick asks every 50 ms).
+    // The program's active window; while another program has the focus, the one that was active
+    // last, unless it has been closed since (then, as at start, the main window).
+    if (QWidget* window = QApplication::activeWindow()) FLastActiveWindow = window;
     const bool active = !status.Text.empty() && QApplication::activeModalWidget() == nullptr &&
-                        (QApplication::activeWindow() == this || QApplication::activeWindow() == nullptr);
+                        (!FLastActiveWindow || !FLastActiveWindow->isVisible() || FLastActiveWindow == this);
     if (FWaitPanel->Show(status, WaitPanelVisible(showPanel, status.Text, active))) FNotebook->repaint();
 }
 
@@ -629,7 +634,9 @@ void TFormMainTeskKova::UpdateGUIToHardware() {
     const TUIActiveFlags flags = FController->UpdateUIToHardware();
     const bool adapterCompatible = FLogic && FLogic->Setup().Adapter().ModuleCompatible();
     UpdateGUIToHardware(flags, adapterCompatible);
-    if (!FAdapterStandalone) FController->ShowOrHideActionsGUIToHardware(flags);
+    // The adapter-alone program keeps the actions and reading groups it chose at start.
+    if (FAdapterStandalone) return;
+    FController->ShowOrHideActionsGUIToHardware(flags);
     UpdateUIReadingsPanel(flags);
 }
 
@@ -656,6 +663,8 @@ void TFormMainTeskKova::EmbedReadingsPanel(TCtlReadingsPanel2* panel) {
 }
 
 void TFormMainTeskKova::ProcessCyclicValues() {
+    // While the application menu is open its switches follow the controller's at every tick.
+    if (FRibbon->ApplicationMenu()->isVisible()) MainPreviewMenuUpdateActions();
     if (!FLogic) return;
     // Every marked binding, on the pages not shown too: handlers read the hidden forms' controls.
     FLogic->Bindings().ProcessBindingEvents("");

@@ -162,6 +162,9 @@ private:
     // The pages' fonts and the sizes their layouts take follow the room the scroll box gives.
     // again: scale even when the room has not changed (the contents were laid out anew).
     void ResizeMainContents(bool again = false);
+    // The application menu's switches and window views take the check marks and enabled states
+    // of the controller's actions they mirror.
+    void MainPreviewMenuUpdateActions();
     // The menu's window views take the check marks and enabled states of the controller's.
     void SyncViewMenuItems();
     void SelectInitialPages();
@@ -194,6 +197,7 @@ private:
     // What the button was last given for (errors, exceptions, raise); unset before the first time.
     std::optional<std::array<int, 3>> FBindingErrorsShown;
     TWaitStatusPanel* FWaitPanel = nullptr;
+    QPointer<QWidget> FLastActiveWindow; // the program's window that was active last
     TActionShortcuts* FShortcuts = nullptr;
     std::map<std::string, QWidget*> FPages; // the notebook's pages by page name
     std::array<std::string, kRibbonTabCount> FTabPages;

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -228,6 +230,35 @@ private slots:
         QVERIFY(panel->width() >= grown.width());
         r.window.ShowWaitStatusPanel(true, "", {});
         QVERIFY(panel->isHidden());
+    }
+
+    // The box shows over the main window only when it is the program's active window, or while
+    // no window of the program is active (another program has the focus) and it was the last one.
+    void waitPanelFollowsTheProgramsLastActiveWindow() {
+        Rig r;
+        r.window.FormStart();
+        r.window.show();
+        QDialog tool(&r.window);
+        tool.show();
+        TWaitStatusFlags flags;
+        flags.WritingSettingsToFile = true;
+        struct Step {
+            QWidget* active;
+            bool shown;
+        };
+        for (const Step& step : {Step{&r.window, true}, Step{nullptr, true}, Step{&tool, false}, Step{nullptr, false},
+                                 Step{&r.window, true}}) {
+            QApplication::setActiveWindow(step.active);
+            r.window.ShowWaitStatusPanel(true, "", flags);
+            QCOMPARE(r.window.WaitPanel()->isVisible(), step.shown);
+        }
+        // A window closed since it was last active no longer counts.
+        QApplication::setActiveWindow(&tool);
+        r.window.ShowWaitStatusPanel(true, "", flags);
+        QApplication::setActiveWindow(nullptr);
+        tool.hide();
+        r.window.ShowWaitStatusPanel(true, "", flags);
+        QVERIFY(r.window.WaitPanel()->isVisible());
     }
 
     void closingStoresThePlacement() {

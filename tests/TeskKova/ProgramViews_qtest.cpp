@@ -27,6 +27,7 @@
 
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
+#include "Application/core/ControllerActions.h"
 #include "Application/core/Custom.h"
 #include "Application/core/MainWindowLayout.h"
 #include "Application/core/MainWindowView.h"
@@ -159,6 +160,51 @@ private slots:
             QVERIFY2(!IsActionShown(action) && !action->isEnabled(), name);
         }
         QVERIFY(IsActionShown(program.Actions().Action("ActOBDLiveData")));
+    }
+
+    // The adapter-alone program keeps the reading groups it hid at start whatever the hardware
+    // flags say: with the Pro view off-line and the debug switch on, neither the analog inputs
+    // nor the debug readings come back.
+    void theAdapterOnlyProgramKeepsTheReadingGroupsItHid() {
+        TProgram program({"-ADAPTERONLY"});
+        program.Config().WindowView = wvDevicePro_G;
+        StartOffLine(program);
+        program.Controller().Actions().SetChecked("ActShowDebugUI", true);
+        program.Window().UpdateGUIToHardware();
+        TCtlReadingsPanel2* panel = program.Window().ReadingsPanel();
+        for (const char* name : {"PanelMainAIOInput", kDebugGroup}) {
+            TReadingsGroup* group = panel->Group(name);
+            QVERIFY2(group && !group->ParentPanel()->isVisibleTo(panel->Panel()), name);
+        }
+        QVERIFY(SaveWidgetShot(*program.Window().ReadingsColumn(), "adapter-only-readings"));
+    }
+
+    // While the application menu is open, its switches and window views follow the controller's
+    // commands at every tick, not only when it opens.
+    void theOpenApplicationMenuFollowsTheCommandsAtEveryTick() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        TRibbonApplicationMenu* menu = window.Ribbon()->ApplicationMenu();
+        window.Ribbon()->MenuButton()->click();
+        QVERIFY(menu->isVisible());
+        TControllerActions& actions = program.Controller().Actions();
+        for (const char* name : {"ActShowExtraHints", "ActSwitchToDiagnosticCodesAfterConnect"}) {
+            const TMenuSwitch* sw = nullptr;
+            for (const TMenuSwitch& each : MenuSwitches)
+                if (std::string(each.ControllerAction) == name) sw = &each;
+            QVERIFY(sw);
+            QAction* item = window.Action(sw->WindowAction);
+            const bool was = actions.Checked(name);
+            QCOMPARE(item->isChecked(), was);
+            actions.SetChecked(name, !was);
+            QTRY_COMPARE(item->isChecked(), !was);
+        }
+        QVERIFY(!window.Action("ActMainViewPlus")->isChecked());
+        program.Config().WindowView = wvDevicePlus;
+        QTRY_VERIFY(window.Action("ActMainViewPlus")->isChecked());
+        QVERIFY(menu->isVisible());
+        menu->close();
     }
 
     void temperatureFeatureButtonsOpenTheCorrectionsPageOnTheirTab() {

@@ -2,6 +2,8 @@
 // ("Foo_qtest"), with the rest of the arguments for QtTest; without a name, the only test.
 #include "QTestMain.h"
 
+#include "HistoryWatch.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,9 +55,16 @@ int main(int argc, char** argv) {
         for (const auto& e : Entries()) std::fprintf(stderr, "  %s\n", Stem(e.file).c_str());
         return 2;
     }
+    WatchForbiddenHistoryLines();
     chosen->initMain();
     auto app = chosen->makeApp(argc, argv);
     app->setAttribute(Qt::AA_Use96Dpi, true);
     QTest::setMainSourcePath(chosen->file);
-    return chosen->run(argc, argv);
+    int result = chosen->run(argc, argv);
+    // QtTest has no hook at a test function's end: the whole run fails.
+    for (const std::string& line : TakeForbiddenHistoryLines()) {
+        std::fprintf(stderr, "FAIL!  : the run wrote a forbidden history line: %s\n", line.c_str());
+        result = 1;
+    }
+    return result;
 }

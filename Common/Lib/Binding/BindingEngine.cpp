@@ -166,13 +166,11 @@ void TBindingEngine::Resolve(TBinding& b, IBoundControl& control, TVariable& var
     if (!propertyName.empty() && control.FindProperty(propertyName)->Empty)
         Fail("Error: empty property value for property %s", {propertyName});
     if (options.Contains(boReadWrite) && event.Kind == TEventKind::ekNone) {
-        // The binding stays one-way and the user's edits go nowhere: said in the history always,
-        // and in checked builds refused, so the page that asks for it fails its first test.
-        const std::string message =
-            Format("Error while binding %s to %s, control (%s) has no event %s: the user's changes are not written",
-                   {variable.Name(), controlName, control.ClassName(), eventName});
-        LogHistoryFrom(kHistoryTag, message);
-        if constexpr (kLockChecks) Fail("%s", {message});
+        // No error: the binding stays one-way. The user's edits go nowhere, so the history says
+        // so, and the tests fail a run that wrote this line.
+        LogHistoryFrom(kHistoryTag, Format("Error while binding %s to %s, control (%s) has no event %s: %s",
+                                           {variable.Name(), controlName, control.ClassName(), eventName,
+                                            std::string(kUnwrittenBindingNote)}));
     }
     const bool changeWanted = options.Contains(boReadWrite) && event.Kind != TEventKind::ekNone;
     const bool updateWanted = options.Contains(boReadOnly) || options.Contains(boReadWrite);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,10 @@ private:
     size_t FCount = 0;
     unsigned FShift = 64;
 };
+
+// Ends the history line of a read-write binding whose control lacks the named event: the
+// binding is made one-way, and a test whose run writes this line fails.
+inline constexpr std::string_view kUnwrittenBindingNote = "the user's changes are not written";
 
 class TBindingEngine : public IBindingEngine {
 public:

@@ -3,6 +3,7 @@
 #include "Services/Format.h"
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -27,7 +28,11 @@ Ring& TheRing() {
     return *ring;
 }
 
+std::atomic<THistoryWatch> TheWatch{nullptr};
+
 } // namespace
+
+void SetHistoryWatch(THistoryWatch watch) { TheWatch.store(watch); }
 
 long CurrentThreadId() {
     // A thread keeps its id: asked once per thread, not once per history line.
@@ -48,10 +53,13 @@ std::string NowTimeStamp() {
 }
 
 void LogHistory(std::string_view line) {
-    Ring& r = TheRing();
-    std::lock_guard guard(r.lock);
-    r.lines[r.index].assign(line); // the slot keeps its buffer
-    r.index = (r.index + 1) % kExecutionHistorySize;
+    {
+        Ring& r = TheRing();
+        std::lock_guard guard(r.lock);
+        r.lines[r.index].assign(line); // the slot keeps its buffer
+        r.index = (r.index + 1) % kExecutionHistorySize;
+    }
+    if (THistoryWatch watch = TheWatch.load()) watch(line);
 }
 
 void LogHistoryFrom(std::string_view tag, std::string_view text) {
@@ -61,13 +69,19 @@ void LogHistoryFrom(std::string_view tag, std::string_view text) {
 void LogHistoryFrom(std::string_view tag, std::initializer_list<std::string_view> pieces) {
     char id[24];
     const auto end = std::to_chars(id, id + sizeof id, CurrentThreadId()).ptr;
-    Ring& r = TheRing();
-    std::lock_guard guard(r.lock);
-    std::string& line = r.lines[r.index];
-    line.clear();
-    line.append("{").append(tag).append(" (").append(id, end).append(")} ");
-    for (std::string_view piece : pieces) line.append(piece);
-    r.index = (r.index + 1) % kExecutionHistorySize;
+    const THistoryWatch watch = TheWatch.load();
+    std::string watched;
+    {
+        Ring& r = TheRing();
+        std::lock_guard guard(r.lock);
+        std::string& line = r.lines[r.index];
+        line.clear();
+        line.append("{").append(tag).append(" (").append(id, end).append(")} ");
+        for (std::string_view piece : pieces) line.append(piece);
+        if (watch) watched = line;
+        r.index = (r.index + 1) % kExecutionHistorySize;
+    }
+    if (watch) watch(watched);
 }
 
 void LogHistoryTimedFrom(std::string_view tag, std::string_view text) {

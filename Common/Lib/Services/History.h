@@ -18,6 +18,10 @@ void LogHistoryFrom(std::string_view tag, std::string_view text);
 void LogHistoryFrom(std::string_view tag, std::initializer_list<std::string_view> pieces);
 // "{tag yyyy-mm-dd hh:nn:ss.zzz (thread id)} text".
 void LogHistoryTimedFrom(std::string_view tag, std::string_view text);
+// Called with every line stored from then on, outside the ring's lock; nullptr removes it. The
+// tests watch with it for lines that no run may write.
+using THistoryWatch = void (*)(std::string_view line);
+void SetHistoryWatch(THistoryWatch watch);
 // The lines from the oldest to the newest, empty slots skipped.
 std::vector<std::string> HistoryLines();
 // Empties the ring (tests only).

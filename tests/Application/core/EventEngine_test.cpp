@@ -199,24 +199,30 @@ TEST_F(EventEngineFixture, BeginEventBeforeTheFirstWiringStillRefuses) {
               "CurrentEngine already assigned - BeginEvent called before calling EndEvent?");
 }
 
-TEST_F(EventEngineFixture, AHandlerThatReEntersThroughAnotherPageNestsAndRestoresTheTarget) {
+// A second BeginEvent before the first bracket's EndEvent raises, whichever page it comes from;
+// the open bracket keeps its target and ends as usual.
+TEST_F(EventEngineFixture, ASecondBeginEventBeforeTheEndEventRaises) {
     Declare();
     FakeForm a("PageA", "TPageA"), b("PageB", "TPageB");
     FakeComponent& btnA = a.Add("BtnAuto", "QPushButton");
     FakeComponent& btnB = b.Add("BtnAuto", "QPushButton");
     events.WireEvents(a);
     events.WireEvents(b);
-    std::vector<IEventForm*> seen;
     {
         TEventScope outer(events, engine, &btnA);
-        seen.push_back(engine.TargetPage());
-        btnB.Raise("OnClick"); // a modal box's event loop runs another handler meanwhile
-        seen.push_back(engine.TargetPage());
+        for (FakeComponent* sender : {&btnB, &btnA})
+            EXPECT_EQ(ErrorOf([&] { events.BeginEvent(engine, sender); }),
+                      "CurrentEngine already assigned - BeginEvent called before calling EndEvent?")
+                << sender->Name();
+        EXPECT_EQ(engine.TargetPage(), &a);
+        EXPECT_EQ(ErrorOf([&] { btnB.Raise("OnClick"); }),
+                  "CurrentEngine already assigned - BeginEvent called before calling EndEvent?");
+        EXPECT_TRUE(clickedOn.empty());
     }
-    EXPECT_EQ(seen, (std::vector<IEventForm*>{&a, &a}));
-    EXPECT_EQ(clickedOn, (std::vector<IEventForm*>{&b}));
     EXPECT_EQ(engine.TargetPage(), nullptr);
     EXPECT_EQ(events.CurrentEngine(), nullptr);
+    btnB.Raise("OnClick");
+    EXPECT_EQ(clickedOn, (std::vector<IEventForm*>{&b}));
 }
 
 TEST_F(EventEngineFixture, AHandlerIsTakenFromItsOwnEngineAndOnlyOneEngineServesAComponent) {

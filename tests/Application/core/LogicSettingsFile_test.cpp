@@ -13,8 +13,10 @@
 #include "Model/UserWrite.h"
 #include "RunningWorker.h"
 #include "Services/IniFile.h"
+#include "Services/Translation.h"
 #include "Tesk/TeskModule.h"
 #include "TestFolder.h"
+#include "TestPaths.h"
 
 namespace tesk {
 namespace {
@@ -82,30 +84,44 @@ TEST_F(LogicFileFixture, productAndConfigInfoReadTheIdentitiesUnderTheVariablesL
     EXPECT_EQ(after, before);
 }
 
+// In every language: the version line keeps its "Bootloader:" word as the header resolver looks
+// for it, so a file saved in Greek brings its boot version back too.
 TEST_F(LogicFileFixture, offLine_theFileBringsItsControllerIdentityAndValues) {
-    int64_t saved = 0;
-    {
-        test::LogicRig online;
-        online.logic.Start();
-        ASSERT_TRUE(online.Connect());
-        TVariable& injectors = online.UI("ConfigGasInjectors");
-        saved = injectors.IntValue() + 1;
-        UserSetIntValue(injectors, saved);
-        ASSERT_TRUE(online.logic.SaveConfig(file, online.manager.PrepareFileSections()));
+    struct English {
+        ~English() { SetTranslationLanguage("en"); }
+    } english;
+    SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+    for (const char* language : {"en", "el"}) {
+        SetTranslationLanguage(language);
+        int64_t saved = 0;
+        std::string bootVersion;
+        {
+            test::LogicRig online;
+            online.logic.Start();
+            ASSERT_TRUE(online.Connect());
+            TVariable& injectors = online.UI("ConfigGasInjectors");
+            saved = injectors.IntValue() + 1;
+            UserSetIntValue(injectors, saved);
+            bootVersion = online.logic.Setup().Tesk().Info().GetBootFirmwareVersion(bfoFull);
+            ASSERT_TRUE(online.logic.SaveConfig(file, online.manager.PrepareFileSections()));
+        }
+        test::LogicRig offline;
+        offline.manager.SetOffLineMode(true);
+        offline.logic.Start();
+        const TModuleTesk& tesk = offline.logic.Setup().Tesk();
+        ASSERT_FALSE(tesk.Info().HasInfoData());
+        TLoadConfigRequest request = Request(offline);
+        const bool loaded = offline.logic.LoadConfig(file, request);
+        ASSERT_TRUE(loaded) << language;
+        EXPECT_EQ(offline.UI("ConfigGasInjectors").IntValue(), saved) << language;
+        EXPECT_TRUE(tesk.Info().HasInfoData()) << language;
+        EXPECT_EQ(tesk.Info().AppReleaseVersion().IntValue(), 'K') << language;
+        EXPECT_NE(tesk.Info().BootMainVersion().IntValue() + tesk.Info().BootReleaseVersion().IntValue(), 0) << language;
+        EXPECT_EQ(tesk.Info().GetBootFirmwareVersion(bfoFull), bootVersion) << language;
+        ASSERT_FALSE(offline.ui.boxes.empty());
+        EXPECT_THAT(offline.ui.boxes.back().text, testing::HasSubstr(Translate("Configuration is loaded into Off-line mode")))
+            << language;
     }
-    test::LogicRig offline;
-    offline.manager.SetOffLineMode(true);
-    offline.logic.Start();
-    const TModuleTesk& tesk = offline.logic.Setup().Tesk();
-    ASSERT_FALSE(tesk.Info().HasInfoData());
-    TLoadConfigRequest request = Request(offline);
-    const bool loaded = offline.logic.LoadConfig(file, request);
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(offline.UI("ConfigGasInjectors").IntValue(), saved);
-    EXPECT_TRUE(tesk.Info().HasInfoData());
-    EXPECT_EQ(tesk.Info().AppReleaseVersion().IntValue(), 'K');
-    ASSERT_FALSE(offline.ui.boxes.empty());
-    EXPECT_THAT(offline.ui.boxes.back().text, testing::HasSubstr("Configuration is loaded into Off-line mode"));
 }
 
 // The after-load event comes once, after the shown page has taken the loaded values. A file that

@@ -14,9 +14,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <random>
-#include <regex>
 #include <sstream>
 
 using namespace tesk;
@@ -60,6 +62,31 @@ struct SettingsFileTest : ::testing::Test {
     }
 };
 
+// The save date is written in the forms of the user's locale, as the environment names it; a
+// locale the system lacks gives the C library's own forms.
+TEST(SettingsFileSaveDate, takesTheDateAndTimeFormsOfTheUsersLocale) {
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"LC_ALL", "TZ"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    const auto time = std::chrono::system_clock::time_point{} + std::chrono::hours(440000); // 2020-03-12 08:00
+    for (const char* locale : {"C", "xx_XX.UTF-8"}) {
+        ::setenv("LC_ALL", locale, 1);
+        EXPECT_EQ(FormatSaveDate(time), "03/12/20 08:00:00") << locale;
+    }
+    for (const Saved& s : saved)
+        if (s.value) ::setenv(s.name, s.value->c_str(), 1);
+        else ::unsetenv(s.name);
+    ::tzset();
+}
+
 TEST_F(SettingsFileTest, save_writesInfoThenSectionsInListOrder_numbersBooleansAndNoLocals) {
     SetDemoValues();
     WriteAll(file, "; kept before the sections\n[Old]\nStale=1\n");
@@ -89,7 +116,6 @@ TEST_F(SettingsFileTest, save_writesInfoThenSectionsInListOrder_numbersBooleansA
                              "Options=5\n"
                              "[AppModel]\n"
                              "Gain=123456\n");
-    EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << date;
 }
 
 TEST_F(SettingsFileTest, save_withoutSectionsWritesOnlyInfo_andSkipHookLeavesVariablesOut) {
@@ -215,6 +241,8 @@ TEST_F(SettingsFileTest, load_headerChecksRefuseWithTheirTexts) {
         std::vector<int> answers;
         std::vector<std::string> boxes;
     } cases[] = {
+        // A file that does not exist reads as empty.
+        {"no file", "", {}, {invalid + "Missing product and device info.", error}},
         {"no values", "[Info]\n", {}, {invalid + "Missing product and device info.", error}},
         {"two device words", "[Info]\nDevice=Kova 4.0K\n", {}, {invalid + "Incorrect device info.", error}},
         {"unknown product, No", "[Info]\nSaveDate=2020-01-01 10:00:00\n", {mrNo},
@@ -240,7 +268,7 @@ TEST_F(SettingsFileTest, load_headerChecksRefuseWithTheirTexts) {
     }
 }
 
-// A file that cannot be read says why, and nothing of the settings changes.
+// A file that exists and cannot be read says why, and nothing of the settings changes.
 TEST_F(SettingsFileTest, load_unreadableFilesSayWhyAndChangeNothing) {
     SetDemoValues();
     struct Case {
@@ -248,7 +276,6 @@ TEST_F(SettingsFileTest, load_unreadableFilesSayWhyAndChangeNothing) {
         std::function<void()> make;
         std::string reason;
     } cases[] = {
-        {"missing", [] {}, "Cannot open " + file + ": No such file or directory"},
         {"folder", [this] { std::filesystem::create_directory(file); }, "Cannot open " + file + ": Is a directory"},
         {"UTF-16", [this] { WriteAll(file, std::string("\xFF\xFE[\0I\0n\0f\0o\0]\0\n\0", 14)); },
          file + " is not text in UTF-8 or Windows-1252"},
@@ -270,45 +297,35 @@ TEST_F(SettingsFileTest, load_unreadableFilesSayWhyAndChangeNothing) {
     }
 }
 
-// A file cut short: the sections its release writes and it lacks are named before anything is
-// applied; No keeps every setting, Yes loads what the file has.
-TEST_F(SettingsFileTest, load_fileCutShortNamesItsMissingSectionsFirst) {
+// A full load first gives every section its standard values: keys and whole sections that the
+// file lacks end with them, and nothing is asked about them.
+TEST_F(SettingsFileTest, load_keysAndSectionsTheFileLacksTakeTheirStandardValuesUnasked) {
     const std::string head = "[Info]\nDevice=Kova 4.0K r3\nProduct=Kova\n";
-    const std::string question = "The file lacks sections that a settings file of its version holds:\r\n\r\n";
     struct Case {
         const char* name;
         std::string file;
-        int answer;
-        std::vector<std::string> boxes;
-        int cyls;
+        int cyls, offset, options, gain;
     } cases[] = {
-        {"only the header, No", head, mrNo, {question + "AppBasic\r\nAppStrategies\r\nAppModel\r\n\r\n"
-                                             "Their settings would take standard values.\r\nContinue?"}, 4},
-        {"cut after a section, No", head + "[AppBasic]\nCyls=2\n", mrNo,
-         {question + "AppStrategies\r\nAppModel\r\n\r\nTheir settings would take standard values.\r\nContinue?"}, 4},
-        {"cut after a section, Yes", head + "[AppBasic]\nCyls=2\n", mrYes,
-         {question + "AppStrategies\r\nAppModel\r\n\r\nTheir settings would take standard values.\r\nContinue?",
-          "Configuration is loaded into Off-line mode\r\n\r\nConfiguration WILL NOT be loaded into device!"}, 2},
+        {"only the header", head, 4, -5, 0, 100000},
+        {"one key of one section", head + "[AppBasic]\nCyls=2\n", 2, -5, 0, 100000},
+        {"a section missing between two", head + "[AppBasic]\nCyls=2\n[AppModel]\nGain=7\n", 2, -5, 0, 7},
     };
     for (const Case& c : cases) {
         test::SettingsDemoWorld w;
+        UserSetIntValue(*w.ui.Cyls, 6);
+        UserSetIntValue(*w.ui.Offset, -12);
+        UserSetIntValue(*w.ui.Options, 5);
+        UserSetIntValue(*w.ui.Gain, 123456);
         WriteAll(file, c.file);
-        w.fakeUi.answers = {c.answer};
-        EXPECT_EQ(LoadConfig(w.logic, w.common, file, {.Sections = kDemoSections}), c.answer == mrYes) << c.name;
-        EXPECT_EQ(w.Boxes(), c.boxes) << c.name;
+        EXPECT_TRUE(LoadConfig(w.logic, w.common, file, {.Sections = kDemoSections})) << c.name;
+        EXPECT_EQ(w.Boxes(), (std::vector<std::string>{"Configuration is loaded into Off-line mode\r\n\r\n"
+                                                        "Configuration WILL NOT be loaded into device!"}))
+            << c.name;
         EXPECT_EQ(w.ui.Cyls->IntValue(), c.cyls) << c.name;
-        EXPECT_EQ(w.logic.Count("WriteAllSettingsToDevice"), c.answer == mrYes ? 1 : 0) << c.name;
+        EXPECT_EQ(w.ui.Offset->IntValue(), c.offset) << c.name;
+        EXPECT_EQ(w.ui.Options->IntValue(), c.options) << c.name;
+        EXPECT_EQ(w.ui.Gain->IntValue(), c.gain) << c.name;
     }
-}
-
-// Only what the file's own release writes is looked for: a section newer than it is not missing.
-TEST_F(SettingsFileTest, load_sectionsNewerThanTheFilesReleaseAreNotAskedFor) {
-    world.logic.skipForReleases = [](const TConfigVersions& versions, const TVariable& v) {
-        return v.Name() == "Gain" && versions[0] < "F";
-    };
-    WriteAll(file, "[Info]\nDevice=Kova 4.0C r3\nProduct=Kova\n[AppBasic]\nCyls=2\n[AppStrategies]\n");
-    EXPECT_TRUE(Load({.Sections = kDemoSections, .Versions = {"K", ""}}));
-    EXPECT_THAT(world.Boxes(), ElementsAre(HasSubstr("Configuration is loaded into Off-line mode")));
 }
 
 TEST_F(SettingsFileTest, load_offLine_fileIdentityIsTakenOnlyOnceTheUserAccepts) {

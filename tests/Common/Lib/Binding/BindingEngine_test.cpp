@@ -1,5 +1,6 @@
 #include "Binding/BindingEngine.h"
 #include "FakeBoundControl.h"
+#include "HistoryWatch.h"
 #include "Model/UserWrite.h"
 #include "Model/Variables.h"
 #include "Services/History.h"
@@ -112,25 +113,31 @@ TEST_F(EngineFixture, DuplicateAndCustomHandlerRules) {
     EXPECT_EQ(BindError([&] { engine.Bind(other, combo, "ItemIndex", {boReadOnly, boIntValue}); }), "(no error)");
 }
 
-// The user's edits would go nowhere: the history says so, and a checked build refuses the binding
-// so that the page asking for it fails its tests; a release build keeps it one-way.
-TEST_F(EngineFixture, ReadWriteWithAnEventTheControlLacksIsLoud) {
+// A control that lacks the named event gets a one-way binding, in every build: no error, the
+// variable still reaches the control, and the history says that the user's edits go nowhere.
+// The test programs fail a test whose run wrote that line; this one takes it.
+TEST_F(EngineFixture, ReadWriteWithAnEventTheControlLacksBindsOneWay) {
     const std::string message = "Error while binding Cylinders to cbCyl, control (TComboBox) has no event OnSelect: "
                                 "the user's changes are not written";
     ClearHistory();
-    if (kLockChecks) {
-        EXPECT_EQ(BindError([&] { engine.Bind(var, combo, "ItemIndex", {boReadWrite, boIntValue}, "OnSelect"); }), message);
-        EXPECT_EQ(engine.BindingCount(), 0u);
-    } else {
-        TBinding& b = engine.Bind(var, combo, "ItemIndex", {boReadWrite, boIntValue}, "OnSelect");
-        EXPECT_TRUE(b.SavedEvent().empty());
-        engine.ForceBindingEvents("");
-        EXPECT_EQ(std::get<int32_t>(combo.Value("ItemIndex")), 4);
-    }
+    TBinding* b = nullptr;
+    EXPECT_EQ(BindError([&] { b = &engine.Bind(var, combo, "ItemIndex", {boReadWrite, boIntValue}, "OnSelect"); }),
+              "(no error)");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(engine.BindingCount(), 1u);
+    EXPECT_TRUE(b->SavedEvent().empty());
+    engine.ForceBindingEvents("");
+    EXPECT_EQ(std::get<int32_t>(combo.Value("ItemIndex")), 4);
+    combo.User("ItemIndex", 2);
+    EXPECT_EQ(var.IntValue(), 4);
     ASSERT_FALSE(HistoryLines().empty());
     EXPECT_NE(HistoryLines().front().find(message), std::string::npos);
+    const std::vector<std::string> forbidden = test::TakeForbiddenHistoryLines();
+    ASSERT_EQ(forbidden.size(), 1u);
+    EXPECT_NE(forbidden.front().find(message), std::string::npos);
     // A read-only binding hooks nothing, so it asks for no event.
-    EXPECT_EQ(BindError([&] { engine.Bind(var, combo, "ItemIndex", {boReadOnly, boIntValue}); }), "(no error)");
+    EXPECT_EQ(BindError([&] { engine.Bind(var, edit, "Tag", {boReadOnly, boIntValue}); }), "(no error)");
+    EXPECT_TRUE(test::TakeForbiddenHistoryLines().empty());
 }
 
 // Variable to control: each row binds one property and updates it from the variable's value.
