@@ -31,6 +31,10 @@ public:
     int eepromResets = 0;
     std::vector<int> actions;          // every action received, in order
 
+    // Whether the adapter is open to the controller's traffic with the car: an allow taken and no
+    // block since.
+    bool EcuTrafficAllowed() const { return (helper1 & 0x01) != 0; }
+
 private:
     Reply Action(const Request& request);
 

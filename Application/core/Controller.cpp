@@ -10,6 +10,7 @@
 #include "Bootloader/ModuleBootloader.h"
 #include "Device/Manager.h"
 #include "Model/UserWrite.h"
+#include "Recorder/DataRecorder.h"
 #include "Services/Common.h"
 #include "Services/History.h"
 #include "Services/Translation.h"
@@ -231,6 +232,7 @@ void TController::TimerMainTimer() {
     if ((bootloaderMode || offLine) && FManager.TimerThread().Enabled()) TimerThreadStop("TimerMainTimer");
     UpdateFormCaption(ControllerCompatible(), adapterCompatible);
     if (FReadingsPanel) FReadingsPanel->UpdateCyclicValues();
+    if (Recorder().TakeStoppedAtLimit()) RecordingStoppedAtLimit();
 
     if (!compatible && !bootloaderMode && !offLine &&
         FManager.InitCommunicationErrorCount() > kFailedConnectionsBeforeOffLine) {

@@ -219,6 +219,8 @@ public:
     void ActRecordPlayExecute();
     void ActRecordPauseExecute();
     void ActRecordResetExecute();
+    // The recorder stopped by itself at its limits: the actions follow and the user is told.
+    void RecordingStoppedAtLimit();
 
     // ---- language (ControllerFiles.cpp)
     void LanguageChange(const std::string& lang, bool updateControls);

@@ -460,6 +460,12 @@ void TController::ActRecordStopExecute() {
     Recorder().StopRecording();
 }
 
+void TController::RecordingStoppedAtLimit() {
+    ActRecordStopExecute();
+    FCommon.WarningMessage(_("The recording has stopped: it holds as much as a recording file can load back. "
+                             "What it holds is kept; save it, then clear the recorder to record on."));
+}
+
 bool TController::RecordFileDialog(bool save, std::string& path) {
     TFileDialogRequest request{DataDir(), FRecordFileName, RecordingFileFilters(), 0, "rec"};
     if (FLogic.Base().AdapterStandalone()) SelectDefaultFileFilter(request, "*.reca");

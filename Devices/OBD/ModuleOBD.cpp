@@ -3,6 +3,7 @@
 #include "Device/LogicServices.h"
 #include "Device/Manager.h"
 #include "Link/AnswerReader.h"
+#include "Link/TimerThread.h"
 #include "Model/UserWrite.h"
 #include "Services/ComputerCode.h"
 #include "Services/Conversions.h"
@@ -478,6 +479,26 @@ bool TModuleOBD::BracketWanted() const
     return c && a && c->HostReleaseAtLeast("C") && a->HostCompatible();
 }
 
+void TModuleOBD::PollReadings()
+{
+    if (!Manager().ThreadOptions().Contains(optOBDRealVariables)) return;
+    FTick4 = FTick1.load();
+    FTick1 = TickMs();
+    GetReadings();
+    GetExtdReadings();
+    FTick2 = TickMs();
+    FTick3 = FTick2 - FTick1;
+}
+
+void TModuleOBD::BlockInternalComm(IOBDAdapterHost& adapter)
+{
+    // Not stopped half-way: this is what closes the adapter again. The last attempt's failure is
+    // left to the adapter's own record of the line.
+    TTimerThread::TStopHold hold;
+    for (int attempt = 0; attempt < kBlockAttempts; ++attempt)
+        if (adapter.BlockInternalCommWithECU()) return;
+}
+
 void TModuleOBD::TimerThreadWorkStep()
 {
     if (Manager().BootloaderMode()) {
@@ -487,27 +508,26 @@ void TModuleOBD::TimerThreadWorkStep()
     if (!ModuleCompatible()) return;
 
     IOBDAdapterHost* adapter = Adapter();
-    const bool bracket = BracketWanted();
-    // The allow's outcome is not looked at, nor the block's after its last attempt: the adapter's
-    // own exchange has already recorded what went wrong on the line.
-    if (bracket) adapter->AllowInternalCommWithECU();
-
-    if (Manager().ThreadOptions().Contains(optOBDRealVariables)) {
-        FTick4 = FTick1.load();
-        FTick1 = TickMs();
-        GetReadings();
-        GetExtdReadings();
-        FTick2 = TickMs();
-        FTick3 = FTick2 - FTick1;
-    }
-
-    if (bracket) {
-        int attempts = 0;
-        bool blocked = false;
-        while (!blocked && attempts < kBlockAttempts) {
-            blocked = adapter->BlockInternalCommWithECU();
-            ++attempts;
+    if (BracketWanted()) {
+        // The adapter opened to the car must be closed again whatever ends the step, a stop of
+        // the polling thread included: a stop asked before the allow is taken before anything is
+        // sent, the allow goes out whole, and the block goes out however the readings end.
+        TTimerThread::EndStepIfStopAsked();
+        {
+            TTimerThread::TStopHold hold;
+            // The allow's outcome is not looked at: the adapter's exchange has recorded what went
+            // wrong on the line.
+            adapter->AllowInternalCommWithECU();
         }
+        try {
+            PollReadings();
+        } catch (...) {
+            BlockInternalComm(*adapter);
+            throw;
+        }
+        BlockInternalComm(*adapter);
+    } else {
+        PollReadings();
     }
 
     if (Manager().TimerThreadShortExit()) return;

@@ -130,6 +130,10 @@ private:
     void Error(const std::string& line);
     std::function<bool(const TOBDRelease&)> ReleaseTest() const;
     bool BracketWanted() const;
+    // The readings of a work step, when the thread options ask for them.
+    void PollReadings();
+    // Closes the bracket: the block, repeated while it fails, up to kBlockAttempts in all.
+    void BlockInternalComm(IOBDAdapterHost& adapter);
     void HandleStatusFlags();
     bool AdapterStandalone() const;
 

@@ -12,6 +12,8 @@ namespace tesk {
 namespace {
 // The timer thread whose step the calling thread runs.
 thread_local TTimerThread* tCurrentStep = nullptr;
+// Live TStopHold objects of the calling thread.
+thread_local int tStopHolds = 0;
 } // namespace
 
 TTimerThread::TTimerThread(std::string name, std::string ownerName)
@@ -114,8 +116,12 @@ void TTimerThread::WakeUp() {
 
 bool TTimerThread::StopAsked() {
     const TTimerThread* thread = tCurrentStep;
-    return thread && thread->FStopRequested && (!thread->FEnabled || thread->FShouldFinish);
+    return thread && tStopHolds == 0 && thread->FStopRequested && (!thread->FEnabled || thread->FShouldFinish);
 }
+
+TTimerThread::TStopHold::TStopHold() { ++tStopHolds; }
+
+TTimerThread::TStopHold::~TStopHold() { --tStopHolds; }
 
 void TTimerThread::EndStepIfStopAsked() {
     if (StopAsked()) throw ETimerThreadStopped{};

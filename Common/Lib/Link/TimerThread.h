@@ -49,6 +49,16 @@ public:
     // Throws ETimerThreadStopped when StopAsked(); the line calls it before each exchange.
     static void EndStepIfStopAsked();
 
+    // While one lives, the calling thread's step is not stopped at its exchanges: for the
+    // exchanges that close on the device what the step opened there, which a stop must not cut.
+    class TStopHold {
+    public:
+        TStopHold();
+        ~TStopHold();
+        TStopHold(const TStopHold&) = delete;
+        TStopHold& operator=(const TStopHold&) = delete;
+    };
+
     bool Enabled() const { return FEnabled.load(); }
     void SetEnabled(bool value);
     int32_t Interval() const { return FInterval.load(); }

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tesk {
@@ -25,22 +24,13 @@ std::string SystemErrorText(int error)
     return std::strerror(error);
 }
 
-// A recording file read a chunk at a time, refused when larger than a recording can sensibly be.
-// The first failure is kept as the text the user is shown.
+// A recording file read a chunk at a time. The first failure is kept as the text the user is shown.
 class TRecordingFileSource : public IRecordingSource {
 public:
     explicit TRecordingFileSource(const std::string& path)
     {
         FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (FFd < 0) {
-            FError = SystemErrorText(errno);
-            return;
-        }
-        struct stat info{};
-        if (::fstat(FFd, &info) != 0)
-            FError = SystemErrorText(errno);
-        else if (static_cast<uint64_t>(info.st_size) > kMaxRecordingFileBytes)
-            FError = _("The file is too large for a recording");
+        if (FFd < 0) FError = SystemErrorText(errno);
     }
     ~TRecordingFileSource() override
     {
@@ -58,7 +48,6 @@ public:
             FError = SystemErrorText(errno);
             return false;
         }
-        FRead = 0;
         return true;
     }
 
@@ -72,12 +61,6 @@ public:
                 FError = SystemErrorText(errno);
                 return -1;
             }
-            // The file may have grown since it was measured.
-            FRead += static_cast<size_t>(n);
-            if (FRead > kMaxRecordingFileBytes) {
-                FError = _("The file is too large for a recording");
-                return -1;
-            }
             return n;
         }
     }
@@ -85,7 +68,6 @@ public:
 private:
     int FFd = -1;
     std::string FError;
-    size_t FRead = 0;
 };
 
 } // namespace
@@ -125,6 +107,7 @@ void TDataRecorder::PrepareSettings(bool isReset)
     }
     TVariableRecList defaults;
     GetDefaultRecList(defaults);
+    FDefaultChannels = static_cast<size_t>(defaults.Count());
     CurrentVariables().Assign(&defaults);
 }
 
@@ -213,6 +196,17 @@ void TDataRecorder::AddSample()
         if (block == nullptr) {
             TRecorderSet* set = FBuffer.LastSet();
             if (set == nullptr) return;
+            // What is recorded must load back: recording stops where loading would. A load gives
+            // every set the default channels, which a set recorded with fewer takes up there.
+            const size_t loadChannels = FDefaultChannels.load();
+            const size_t values =
+                FBuffer.LimitValues(loadChannels) + (set->LastBlock() == nullptr ? kRecordingBlockValues : 0) +
+                RecordingSampleValues(std::max(static_cast<size_t>(set->RecList().Count()), loadChannels));
+            if (static_cast<size_t>(FBuffer.DataCount()) + 1 > FLimits.Samples || values > FLimits.Values) {
+                FRecording = false;
+                FStoppedAtLimit = true;
+                return;
+            }
             // Recording on after a clear without a start: go on in a block of its own.
             block = set->LastBlock() != nullptr ? set->LastBlock() : &set->AddBlock(FPosition);
             position = block->StartIndex() + block->DataCount();
@@ -421,7 +415,7 @@ bool TDataRecorder::ReadBuffer(const std::string& path, TOrderArray& order)
     TRecordingFileSource source(path);
     TVariableRecList defaults;
     GetDefaultRecList(defaults);
-    TRecordingReadResult result = ParseRecording(source, FAllVariables, defaults, order);
+    TRecordingReadResult result = ParseRecording(source, FAllVariables, defaults, order, FLimits);
     if (!source.Error().empty()) {
         CommonServices().WarningMessage(_("The recorder file could not be read") + ":" + "\r\n\r\n" + " * " +
                                         source.Error() + "\r\n\r\n" + path);

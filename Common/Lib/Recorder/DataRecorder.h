@@ -93,8 +93,14 @@ public:
     void StopRecording();
     bool Recording() const override { return FRecording.load(); }
     // One sample of the last set's channels (polling thread). A channel whose UI-side twin shows
-    // no valid reading ("---") is recorded as 0.
+    // no valid reading ("---") is recorded as 0. A sample that would take the buffer past the
+    // limits is not taken: recording stops there, and StoppedAtLimit tells it once.
     void AddSample() override;
+    // Recording stopped at the limits since the last call (UI thread: the user is told).
+    bool TakeStoppedAtLimit() { return FStoppedAtLimit.exchange(false); }
+    // What a recording may hold, recorded or loaded; the defaults unless a test sets smaller ones
+    // (before recording).
+    void SetLimits(const TRecordingLimits& limits) { FLimits = limits; }
     bool Clearing() const { return FClearing; }
     // Samples were taken since the buffer was last saved, loaded or cleared: closing would lose them.
     bool Unsaved() const;
@@ -156,6 +162,9 @@ private:
     uint64_t FSamplesTaken = 0;
     uint64_t FSamplesKept = 0;
     std::atomic<bool> FRecording{false};
+    std::atomic<bool> FStoppedAtLimit{false};
+    TRecordingLimits FLimits;
+    std::atomic<size_t> FDefaultChannels{0}; // of the default list: the channels of a loaded set
     bool FClearing = false;
 
     mutable std::mutex FViewsLock;

@@ -214,4 +214,16 @@ size_t TRecorderBuffer::MemoryBytes() const
     return bytes;
 }
 
+size_t TRecorderBuffer::LimitValues(size_t minChannels) const
+{
+    size_t values = 0;
+    for (const auto& set : FSets) {
+        const size_t channels = std::max(static_cast<size_t>(set->RecList().Count()), minChannels);
+        values += RecordingSetValues(channels);
+        for (const auto& block : set->Blocks())
+            values += kRecordingBlockValues + static_cast<size_t>(block->DataCount()) * RecordingSampleValues(channels);
+    }
+    return values;
+}
+
 } // namespace tesk

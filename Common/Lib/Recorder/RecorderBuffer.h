@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>
@@ -42,6 +43,21 @@ struct TRecDataArray {
     std::vector<double> Values;
     TRecTime When{};
 };
+
+// How much a recording may hold. Recording stops at it and loading takes everything up to it, so
+// that whatever is recorded and saved loads back. It is counted in what costs memory on both
+// sides, whatever the file's size: samples, and values (doubles), where a sample counts its
+// channels and its time, and each set and block the room of its own bookkeeping.
+struct TRecordingLimits {
+    size_t Samples = 50'000'000;
+    size_t Values = size_t{1} << 27; // 1 GiB: about 40 hours of 70 channels, a file of 600 MB
+};
+inline constexpr size_t kRecordingBlockValues = 16;
+inline constexpr size_t RecordingSampleValues(size_t channels) { return channels + 1; }
+inline constexpr size_t RecordingSetValues(size_t channels)
+{
+    return 16 + channels * ((sizeof(TVariableRec) + sizeof(double) - 1) / sizeof(double));
+}
 
 class TRecorderSet;
 
@@ -120,6 +136,9 @@ public:
     TRecorderBlock* FindBlock(int position) const;
     // Bytes held by the samples.
     size_t MemoryBytes() const;
+    // The values the buffer counts for against TRecordingLimits, each set with at least
+    // minChannels channels (as many as a load gives it).
+    size_t LimitValues(size_t minChannels = 0) const;
 
 private:
     std::vector<std::unique_ptr<TRecorderSet>> FSets;

@@ -329,7 +329,12 @@ public:
                     line = FCarry;
                     return true;
                 }
-                // A line that runs past the chunk is gathered apart.
+                // A line that runs past the chunk is gathered apart, up to the longest a
+                // recording can have.
+                if (FCarry.size() + left > kMaxRecordingLineBytes) {
+                    FTooLong = FDone = true;
+                    return false;
+                }
                 FCarry.append(begin, left);
                 carrying = true;
                 FPos = FEnd;
@@ -350,6 +355,8 @@ public:
         }
     }
     bool Failed() const { return FFailed; }
+    // Reading stopped at a line longer than kMaxRecordingLineBytes.
+    bool TooLong() const { return FTooLong; }
 
 private:
     static constexpr size_t kChunkBytes = size_t{1} << 16;
@@ -361,6 +368,7 @@ private:
     std::string FCarry;
     bool FDone = false;
     bool FFailed = false;
+    bool FTooLong = false;
 };
 
 // Bytes in memory as a source.
@@ -398,8 +406,10 @@ struct TRecordingScan {
     std::vector<size_t> BlockSamples;
 };
 
-bool ScanRecording(IRecordingSource& source, TRecordingScan& scan)
+bool ScanRecording(IRecordingSource& source, const TRecordingLimits& limits, TRecordingScan& scan)
 {
+    // Past this many blocks the load stops anyway.
+    const size_t maxBlocks = limits.Values / kRecordingBlockValues + 1;
     TLineReader lines(source);
     std::string_view line;
     bool last = false;
@@ -411,6 +421,7 @@ bool ScanRecording(IRecordingSource& source, TRecordingScan& scan)
         line = WithoutCr(line);
         // The keywords are ASCII, which both encodings read alike.
         if (number >= 3 && line == kBlock) {
+            if (scan.BlockSamples.size() >= maxBlocks) break;
             scan.BlockSamples.push_back(0);
             counting = true;
         } else if (counting) {
@@ -493,8 +504,9 @@ std::optional<std::string> ReadSeparatorLine(std::string_view line)
 
 class TRecordingParser {
 public:
-    TRecordingParser(const TVariableRecList& catalogue, const TVariableRecList& defaultList, TRecordingReadResult& result)
-        : FCatalogue(catalogue), FDefaults(defaultList), FResult(result)
+    TRecordingParser(const TVariableRecList& catalogue, const TVariableRecList& defaultList,
+                     const TRecordingLimits& limits, TRecordingReadResult& result)
+        : FCatalogue(catalogue), FDefaults(defaultList), FLimits(limits), FResult(result)
     {
         for (int i = 0; i < catalogue.Count(); ++i)
             FCatalogueIndex.try_emplace(RecChannelName(catalogue.Item(i)), i);
@@ -537,6 +549,7 @@ public:
                 if (!ReadSetHeader(line)) return false;
             } else if (line == kBlock) {
                 if (FSet == nullptr) return Fail(_("[B3] - Missing header of variables block"));
+                if (!Take(0, kRecordingBlockValues)) return false;
                 FBlock = &FSet->AddBlock(FPosition);
                 const size_t counted = blocks < scan.BlockSamples.size() ? scan.BlockSamples[blocks] : 0;
                 ++blocks;
@@ -553,6 +566,10 @@ public:
             FResult.Sets.Clear();
             return false;
         }
+        if (lines.TooLong()) {
+            ++FLine;
+            return Fail(_("The recording is too large to load"));
+        }
         if (!separatorRead) {
             FLine = 2;
             return Fail(_("[A2] - Invalid element in file header") + " (DecimalSeparator)");
@@ -565,10 +582,21 @@ private:
     // file, so it is capped by the limits a load is held to anyway.
     int SamplesAhead(size_t lines, int channels) const
     {
-        size_t cap = std::min(kMaxRecordingSamples - std::min(FSamples, kMaxRecordingSamples),
-                              (kMaxRecordingValues - std::min(FValues, kMaxRecordingValues)) /
-                                  std::max<size_t>(static_cast<size_t>(channels), 1));
+        const size_t cap = std::min(FLimits.Samples - std::min(FSamples, FLimits.Samples),
+                                    (FLimits.Values - std::min(FValues, FLimits.Values)) /
+                                        RecordingSampleValues(static_cast<size_t>(channels)));
         return static_cast<int>(std::min(lines, cap));
+    }
+
+    // Counts what the next part of the recording holds; past the limits reading stops there.
+    bool Take(size_t samples, size_t values)
+    {
+        if (samples > FLimits.Samples - std::min(FSamples, FLimits.Samples) ||
+            values > FLimits.Values - std::min(FValues, FLimits.Values))
+            return Fail(_("The recording is too large to load"));
+        FSamples += samples;
+        FValues += values;
+        return true;
     }
 
     // Reading stops; what was read stays in the result.
@@ -581,6 +609,7 @@ private:
 
     bool ReadSetHeader(std::string_view line)
     {
+        if (!Take(0, RecordingSetValues(static_cast<size_t>(FDefaults.Count())))) return false;
         FSet = &FResult.Sets.AddSet(false);
         FBlock = nullptr;
         TVariableRecList& list = FSet->RecList();
@@ -639,8 +668,7 @@ private:
         if (FSkipElapsed && !fields.AtEnd()) fields.Next();
 
         const size_t channels = static_cast<size_t>(FBlock->ChannelCount());
-        if (FSamples + 1 > kMaxRecordingSamples || FValues + channels > kMaxRecordingValues)
-            return Fail(_("The recording is too large to load"));
+        if (!Take(1, RecordingSampleValues(channels))) return false;
         FRow.assign(channels, 0.0);
         bool damaged = false;
         double last = 0;
@@ -664,13 +692,12 @@ private:
             ++FResult.DamagedCount;
         }
         FPosition = FBlock->RecordValues(FPosition, FRow, *when);
-        ++FSamples;
-        FValues += channels;
         return true;
     }
 
     const TVariableRecList& FCatalogue;
     const TVariableRecList& FDefaults;
+    const TRecordingLimits FLimits;
     TRecordingReadResult& FResult;
     std::unordered_map<std::string, int> FCatalogueIndex;
     std::unordered_set<std::string> FUnrecognizedSeen;
@@ -689,20 +716,22 @@ private:
 } // namespace
 
 TRecordingReadResult ParseRecording(std::string_view bytes, const TVariableRecList& catalogue,
-                                    const TVariableRecList& defaultList, const TOrderArray& order)
+                                    const TVariableRecList& defaultList, const TOrderArray& order,
+                                    const TRecordingLimits& limits)
 {
     TMemorySource source(bytes);
-    return ParseRecording(source, catalogue, defaultList, order);
+    return ParseRecording(source, catalogue, defaultList, order, limits);
 }
 
 TRecordingReadResult ParseRecording(IRecordingSource& source, const TVariableRecList& catalogue,
-                                    const TVariableRecList& defaultList, const TOrderArray& order)
+                                    const TVariableRecList& defaultList, const TOrderArray& order,
+                                    const TRecordingLimits& limits)
 {
     TRecordingReadResult result;
     result.Order = order;
     TRecordingScan scan;
-    if (!source.Rewind() || !ScanRecording(source, scan) || !source.Rewind()) return result;
-    TRecordingParser parser(catalogue, defaultList, result);
+    if (!source.Rewind() || !ScanRecording(source, limits, scan) || !source.Rewind()) return result;
+    TRecordingParser parser(catalogue, defaultList, limits, result);
     result.Ok = parser.Run(source, scan);
     if (!result.Ok) {
         // The error is the one message; samples read before it are kept, headers without any are not.

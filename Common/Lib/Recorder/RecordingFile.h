@@ -24,12 +24,8 @@ inline constexpr const char* kRecordingExtension = "rec";
 inline constexpr const char* kRecordingAdapterExtension = "reca";
 inline constexpr const char* kRecordingFileFilter = "Recorder files (*.rec)|*.rec|Recorder files (*.reca)|*.reca";
 
-// Larger files are refused before they are read. An hour of 70 channels takes about 15 MB, so a
-// working day's recording fits; loading takes about four times the file's size in memory.
-inline constexpr size_t kMaxRecordingFileBytes = size_t{128} << 20;
-// A file that would need more samples or stored values than these is refused.
-inline constexpr size_t kMaxRecordingSamples = 50'000'000;
-inline constexpr size_t kMaxRecordingValues = size_t{1} << 28;
+// No line of a recording comes near this: longer ones are not gathered, and reading stops there.
+inline constexpr size_t kMaxRecordingLineBytes = size_t{16} << 20;
 
 // The decimal separator of the user's number format (the locale's LC_NUMERIC as the environment
 // sets it); "." when it is not a single byte.
@@ -72,12 +68,15 @@ public:
 };
 
 // Reads file bytes. catalogue is the recorder's AllVariables, defaultList its default selection.
+// Reading stops at the limits, with what fits them read.
 TRecordingReadResult ParseRecording(std::string_view bytes, const TVariableRecList& catalogue,
-                                    const TVariableRecList& defaultList, const TOrderArray& order);
+                                    const TVariableRecList& defaultList, const TOrderArray& order,
+                                    const TRecordingLimits& limits = {});
 // The same from a source. When the source fails, the result is not Ok and names no error or
 // line: the source knows what went wrong.
 TRecordingReadResult ParseRecording(IRecordingSource& source, const TVariableRecList& catalogue,
-                                    const TVariableRecList& defaultList, const TOrderArray& order);
+                                    const TVariableRecList& defaultList, const TOrderArray& order,
+                                    const TRecordingLimits& limits = {});
 
 // "Invalid recorder file: " + CR LF CR LF + " * " + the error + CR LF + the line, and the damaged
 // lines read before it.

@@ -80,8 +80,9 @@ TEST(RecordingFileHostile, MalformedFilesLoadNothingAndSayWhereTheyAreWrong)
     }
 }
 
-// A file larger than a recording can sensibly be is refused before it is read: nothing loads.
-TEST(RecordingFileHostile, OversizedFileIsRefusedWhole)
+// A line longer than any recording has is not gathered whole: reading stops at it, and with no
+// sample before it nothing loads.
+TEST(RecordingFileHostile, ALineLongerThanAnyRecordingHasStopsReading)
 {
     RecorderRig rig;
     TOrderArray order{};
@@ -91,12 +92,12 @@ TEST(RecordingFileHostile, OversizedFileIsRefusedWhole)
         std::ofstream out(path, std::ios::binary);
         out << "RECDATA\r\nDecimalSeparator;\".\"\r\n";
     }
-    std::filesystem::resize_file(path, kMaxRecordingFileBytes + 1); // sparse: costs no disk
+    std::filesystem::resize_file(path, kMaxRecordingLineBytes * 2); // sparse: costs no disk
     EXPECT_FALSE(rig.recorder.ReadBuffer(path, order));
     ExpectUntouched(rig, order, "huge.rec");
     ASSERT_EQ(rig.ui.boxes.size(), 1u);
     EXPECT_EQ(rig.ui.boxes[0].text,
-              "The recorder file could not be read:\r\n\r\n * The file is too large for a recording\r\n\r\n" + path);
+              "Invalid recorder file: \r\n\r\n * The recording is too large to load\r\nLine 3\r\n\r\n" + path);
 }
 
 // A line cut short or a value that cannot be read loses nothing else: the line loads with the
