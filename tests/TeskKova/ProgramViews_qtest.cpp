@@ -21,6 +21,8 @@
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWheelEvent>
 
 #include <filesystem>
@@ -519,6 +521,40 @@ private slots:
         option->trigger();
         QVERIFY(!program.Config().ShowExtraHints);
         QTRY_VERIFY(!cylinders->toolTip().contains("<b>"));
+    }
+
+    // The configuration's hint styles act on the running program: no hints at all, the plain
+    // hint without the rich hint window, and the rich hint window given back.
+    void theHintStylesSwitchTheProgramsHints() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The long descriptions on (another test may have left them off in the settings).
+        if (!program.Config().ShowExtraHints) program.Actions().Action("ActShowExtraHints")->trigger();
+        auto* cylinders = window.findChild<QComboBox*>("CmBConfCylindersCount");
+        QVERIFY(cylinders);
+        QTRY_VERIFY(cylinders->toolTip().contains("<b>Number of cylinders</b>"));
+        // The hint the program shows for the box, if any.
+        const auto hint = [cylinders] {
+            QToolTip::hideText();
+            QTest::qWait(350); // a hidden tip goes after a short pause
+            const QPoint at(4, 4);
+            QHelpEvent help(QEvent::ToolTip, at, cylinders->mapToGlobal(at));
+            QApplication::sendEvent(cylinders, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QVERIFY(hint().contains("width:320px"));
+        program.Config().ChangeHintStyle(APP_HINTS_SHORT);
+        QString shown = hint();
+        QVERIFY2(shown.contains("<b>Number of cylinders</b>") && !shown.contains("width:320px"), qPrintable(shown));
+        program.Config().ChangeHintStyle(APP_HINTS_DISABLED);
+        QCOMPARE(hint(), QString());
+        program.Config().ChangeHintStyle(APP_HINTS_EXTENDED);
+        shown = hint();
+        QVERIFY2(shown.contains("width:320px") && shown.contains("<b>Number of cylinders</b>"), qPrintable(shown));
+        QToolTip::hideText();
     }
 };
 
