@@ -253,6 +253,8 @@ private slots:
         QVERIFY(adapter->isChecked());
         QVERIFY(page.findChild<QRadioButton*>("RdBSelectGasEcu")->isEnabled());
         QCOMPARE(fast->toolTip(), QString("No OBD Adapter connected"));
+        QCoreApplication::processEvents(); // the layout takes in the button's new icon
+        QVERIFY(SaveWidgetShot(page, "PageDeviceUpdate_offline_adapter"));
         fast->click();
         QCOMPARE(rig.ui.boxes.size(), size_t{1});
         QCOMPARE(rig.ui.boxes.back().text, std::string("Fast update unavailable!\r\n\r\nNo OBD Adapter connected"));

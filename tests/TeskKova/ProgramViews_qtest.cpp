@@ -495,6 +495,7 @@ private slots:
         QVERIFY(value->autoFillBackground());
         QCOMPARE(value->palette().color(QPalette::Window), red);
         QCOMPARE(bar->TextColor(), QColor(Qt::black));
+        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsColumn_offline"));
     }
 
     void longDescriptionsBecomeTheSettingsHintsInTheProgramsHintWindow() {
