@@ -211,6 +211,28 @@ private slots:
         std::filesystem::remove_all(dir);
     }
 
+    // With a device connected and no update file for it, Update only beeps: no question, nothing
+    // started, the device left as it was.
+    void withNoUpdateFileUpdateOnlyBeeps() {
+        test::LogicRig rig;
+        const auto dir = NewTestFolder("tesk-pageupdate-");
+        QVERIFY(rig.Connect());
+        rig.ui.defaultAnswer = mrYes;
+        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+        TPageDeviceUpdate page(rig.logic, nullptr, dir.string(), dir.string());
+        page.UpdateUI(true);
+        QTRY_VERIFY(!page.FileListPending());
+        auto* grid = page.findChild<QTableWidget*>("StGFileInfo");
+        QCOMPARE(grid->rowCount(), 1);
+        grid->setCurrentCell(0, 0);
+        page.findChild<QPushButton*>("BtBUpdateFirmware")->click();
+        QCOMPARE(rig.ui.beeps.size(), size_t{1});
+        QVERIFY(rig.ui.boxes.empty());
+        QVERIFY(page.Sequence().State() == TUpdatePageState::Idle);
+        QVERIFY(rig.manager.DeviceCompatible());
+        std::filesystem::remove_all(dir);
+    }
+
     // Off-line, with no update file for the chosen device: the update controls stay usable, and
     // each command that cannot act says so: Update and a damaged file added by hand beep, fast
     // update of the adapter with none connected tells why, on the button's hint too.
