@@ -72,24 +72,9 @@ TPageAutoSetup::TPageAutoSetup(TLogic* logic, TEventEngine& events, THost host, 
                 pal.setColor(QPalette::Window, active ? QColor(Qt::red) : palette().color(QPalette::Base));
                 FStIStartStopActive->setPalette(pal);
             }, kCategory);
-        // A distance the list lacks is shown as an extra item after it; only the user's choice of a
-        // listed item writes.
         if (TVariable* v = ui.FindVariable("NextInspectionDistance"))
-            engine.BindReadWrite(
-                *v, *TQtBoundControl::For(FCmBNextInspection),
-                [this, v](const TVariableChange&) {
-                    const QSignalBlocker block(FCmBNextInspection);
-                    const TInspectionChoice choice = AutoSetupInspectionChoice(UserRead([v] { return v->IntValue(); }));
-                    while (FCmBNextInspection->count() > choice.listSize)
-                        FCmBNextInspection->removeItem(FCmBNextInspection->count() - 1);
-                    if (!choice.extra.empty()) FCmBNextInspection->addItem(Q(choice.extra));
-                    FCmBNextInspection->setCurrentIndex(choice.index);
-                },
-                [this, v](const TVariableChange&) {
-                    const int value = AutoSetupInspectionOfItem(FCmBNextInspection->currentIndex());
-                    if (value >= 0) UserSetIntValue(*v, value);
-                },
-                "OnChange", kCategory);
+            engine.Bind(*v, *TQtBoundControl::For(FCmBNextInspection), "ItemIndex",
+                        {boReadWrite, boFormatted, boDisabledItem}, "OnChange", kCategory);
     }
     OptionsClick();
     EnableStartButton();

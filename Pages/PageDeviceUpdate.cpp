@@ -245,8 +245,9 @@ void TPageDeviceUpdate::BuildControls() {
     connect(FBtBUpdateFirmwareFast, &QPushButton::clicked, this, [this] {
         if (FController == nullptr || FController->CanPerformFastUpdate(GasEcuChecked() ? upDevice : upAdapter))
             PerformUpdateFirmware(true);
-        else
-            FController->ShowWarningsBeforeChangeBaudRate(brwFastUpdate);
+        // The line's reasons do not cover a missing adapter: the button would do nothing at all.
+        else if (!FController->ShowWarningsBeforeChangeBaudRate(brwFastUpdate))
+            Warning("", _("Fast update unavailable!") + "\r\n\r\n" + FastUpdateRefusalReason(!GasEcuChecked()));
     });
     connect(FBtBUpdateCancel, &QPushButton::clicked, this, [this] { FSequence.Cancel(); });
     connect(FBtBUpdateOpenFile, &QPushButton::clicked, this, [this] { OpenFileClicked(); });
@@ -308,8 +309,10 @@ void TPageDeviceUpdate::UpdateGUIToHardware() {
 void TPageDeviceUpdate::UpdateUI(bool pageActive) {
     TManager& manager = FLogic.Manager();
     TDeviceInfo* device = Boot().Device();
-    const bool bootAdapter = device != nullptr && UserRead([device] { return device->BootCompatAppFamily().IntValue(); }) ==
-                                                      kProductFamilyAdapter;
+    // Whose device information the bootloader holds, not the family it read: off-line the
+    // adapter's holds none, and the adapter stays chosen all the same.
+    const bool bootAdapter =
+        device != nullptr && &device->MainModule() == static_cast<IDeviceMainModule*>(&FLogic.Setup().Adapter());
     const bool running = Boot().UpdateInProgress();
     TUpdateRadioInput in;
     in.UpdateRunning = running;
@@ -362,8 +365,9 @@ void TPageDeviceUpdate::UpdateServiceModeStatus() {
 void TPageDeviceUpdate::UpdateFastUpdateStatus() {
     const bool possible =
         FController == nullptr || FController->CanPerformFastUpdate(GasEcuChecked() ? upDevice : upAdapter);
-    const TFastUpdateButton b =
-        FastUpdateButton(AdapterOnly(), possible, FController ? FController->PrepareWarningHintForFastUpdate() : "");
+    std::string reason = FController ? FController->PrepareWarningHintForFastUpdate() : "";
+    if (!possible && reason.empty()) reason = FastUpdateRefusalReason(!GasEcuChecked());
+    const TFastUpdateButton b = FastUpdateButton(AdapterOnly(), possible, reason);
     // Not hidden while an update runs (busy controls disable it): nothing would show it again after.
     FBtBUpdateFirmwareFast->setVisible(b.Visible);
     FBtBUpdateFirmwareFast->setIcon(b.Warning ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
@@ -471,9 +475,6 @@ void TPageDeviceUpdate::AddUpdateFile(const std::string& path) {
     Boot().CheckUpdateFile(*file, error, true);
     if (!file->Valid) {
         Beep();
-        // A damaged or oversized file says why; one for another bootloader or too old a
-        // firmware is refused with the beep alone.
-        if (!error.empty()) Warning(_("Incorrect update file"), file->FullPath + "\r\n\r\n" + error);
         RefreshFileInfo(false);
         return;
     }

@@ -125,6 +125,11 @@ TFastUpdateButton FastUpdateButton(bool adapterOnly, bool possible, const std::s
     return b;
 }
 
+std::string FastUpdateRefusalReason(bool adapterChosen)
+{
+    return adapterChosen ? _("No OBD Adapter connected") : _("Detected OBD Adapter, which prevents fast connection");
+}
+
 std::vector<std::string> UpdateDeviceRow(const TUpdateDeviceRowInput& in)
 {
     if (in.Compatible) return {in.Device, in.ReleaseDate, in.Firmware, in.Bootloader};

@@ -96,6 +96,9 @@ struct TFastUpdateButton {
     std::string Hint;
 };
 TFastUpdateButton FastUpdateButton(bool adapterOnly, bool possible, const std::string& reason);
+// Why fast update is refused when none of the line's reasons holds: the adapter chosen without a
+// compatible adapter, or the controller chosen with an adapter behind it.
+std::string FastUpdateRefusalReason(bool adapterChosen);
 
 // The device row: four cells.
 struct TUpdateDeviceRowInput {

@@ -77,10 +77,6 @@ std::vector<std::string> AutoSetupInspectionItems() {
     return items;
 }
 
-TInspectionChoice AutoSetupInspectionChoice(int rawDistance) { return DistanceChoice(AutoSetupInspectionItems(), rawDistance); }
-
-int AutoSetupInspectionOfItem(int index) { return DistanceOfItem(AutoSetupInspectionItems(), index); }
-
 TInspectionChoice InspectionRatioChoice(int ratio) {
     const int size = static_cast<int>(InspectionRatioItems().size());
     const int index = InspectionRatioIndex(ratio);

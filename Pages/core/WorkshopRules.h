@@ -46,11 +46,9 @@ TInspectionChoice NextInspectionChoice(int rawDistance);
 // The auto-setup page offers a shorter list of the same distances: "Disabled" (untranslated),
 // "1000", "2000", "5000", "7000", "10000" ... "30000".
 std::vector<std::string> AutoSetupInspectionItems();
-TInspectionChoice AutoSetupInspectionChoice(int rawDistance);
 // What a choice stores: the item's number, "Disabled" the disabled raw value; -1 for no choice.
 int InspectionRatioOfItem(int index);
 int NextInspectionOfItem(int index);
-int AutoSetupInspectionOfItem(int index);
 
 // "%d:%.2d:%.2d:%.2d": days, hours, minutes, seconds.
 std::string WorkTimeText(int64_t seconds);

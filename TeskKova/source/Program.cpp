@@ -19,6 +19,7 @@
 #include "Application/core/Custom.h"
 #include "Application/core/MainWindowView.h"
 #include "Application/core/ProgramLogic.h"
+#include "Application/ui/QtApplicationHints.h"
 #include "Application/ui/QtController.h"
 #include "Application/ui/QtFormFactory.h"
 #include "Bootloader/ModuleBootloader.h"
@@ -69,6 +70,7 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     QApplication::processEvents();
 
     FConfig = std::make_unique<TConfig>(common);
+    FConfig->SetApplicationHints(&TQtApplicationHints::Instance());
     // The edition: its catalogues, minimum firmware versions and look, before the recorder.
     FCustom = std::make_unique<TCustom>(common);
     FManager = std::make_unique<TManager>();

@@ -151,8 +151,7 @@ TCtlReadingsPanel2* CreateReadingsPanel(TFormMainTeskKova& window, TProgramLogic
         features.PrepareFeaturesPanel({}, {});
     else
         features.PrepareStandardFeaturesPanel();
-    // The debug group starts hidden and shows only while the debug switch is on.
-    panel->PrepareStandardReadingsPanel(true, /*debugReadings=*/true);
+    panel->PrepareStandardReadingsPanel(true);
     panel->PrepareDriverPanel();
     window.EmbedReadingsPanel(panel);
     logic.Bindings().ForceBindingEvents(window.objectName().toStdString());

@@ -230,14 +230,6 @@ TReadingValue ReadReading(TVariable& variable) {
     return {variable.Formatted(), ReadingColor(variable), variable.DoubleValue(), variable.IntValue()};
 }
 
-TValueLook ReadingValueLook(const TReadingsColorSchema& schema, std::optional<TReadingsColor> readingColor,
-                            bool deviceConnected) {
-    if (!deviceConnected) return {kStaleValueFontColor, std::nullopt};
-    return {schema.ValueLabelFontColor, readingColor};
-}
-
-TReadingsColor InjectionBarTextColor(bool deviceConnected) { return deviceConnected ? kBlack : kStaleValueFontColor; }
-
 TInjectionBarLook InjectionBarLook(double value, double maximum, int width) {
     char text[64];
     // Locale-free, as the painter printed it ("%.02f"); "nan" and "inf" as printf writes them.
@@ -297,8 +289,7 @@ std::vector<TGroupVisibility> ReadingsGroupVisibility(const TUIActiveFlags& f) {
             {"PanelMainOBDFuelTrim", obd},
             {kOBDSlotGroup, obd},
             {"PanelMainOBDLambdaUEGOCurrent", obd && f[uiOBDUegoCurrent]},
-            {"PanelMainOBDLambdaUEGOVoltage", obd && f[uiOBDUegoVoltage]},
-            {kDebugGroup, f[uiDebugUI]}};
+            {"PanelMainOBDLambdaUEGOVoltage", obd && f[uiOBDUegoVoltage]}};
 }
 
 std::span<const char* const> StandaloneHiddenGroups() {

@@ -144,18 +144,6 @@ struct TReadingValue {
 // Takes the variables' lock for the read.
 TReadingValue ReadReading(TVariable& variable);
 
-// How a value label shows: live while a device is connected; off-line the panel keeps the last
-// readings but shows them stale, grey and without the readings' own colours.
-inline constexpr TReadingsColor kStaleValueFontColor = 0x808080;
-struct TValueLook {
-    TReadingsColor Font = 0;
-    std::optional<TReadingsColor> Back; // none: the cell's own colour
-    bool operator==(const TValueLook&) const = default;
-};
-TValueLook ReadingValueLook(const TReadingsColorSchema& schema, std::optional<TReadingsColor> readingColor,
-                            bool deviceConnected);
-// The time printed inside an injection bar: black while live, the stale grey off-line.
-TReadingsColor InjectionBarTextColor(bool deviceConnected);
 // What an injection bar of this width shows of a time: the time printed with two decimals and
 // the filled pixels (the time's share of the maximum; none for a time that is not a number). A
 // new time that shows alike needs no repaint.

@@ -1,12 +1,12 @@
 #include "Teskapp/ExtraHints.h"
 
+#include "Application/ui/QtApplicationHints.h"
 #include "Binding/BindingEngine.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QHelpEvent>
 #include <QLinearGradient>
 #include <QPalette>
+#include <QPointer>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
@@ -30,9 +30,11 @@ QWidget* MainWindow() {
 
 } // namespace
 
-THTMLHint::THTMLHint(QWidget* owner) : QObject(owner), FOwner(owner) {
+THTMLHint::THTMLHint(QWidget* owner) : QObject(owner) {
     setObjectName(QString::fromLatin1(kMainHTMLHint.Name));
-    qApp->installEventFilter(this);
+    TQtApplicationHints::Instance().SetHintShowHandler([self = QPointer<THTMLHint>(this)](std::string& hint) {
+        if (self) self->Format(hint);
+    });
 }
 
 void THTMLHint::SetSettings(const THTMLHintSettings& settings) {
@@ -50,21 +52,17 @@ void THTMLHint::SetSettings(const THTMLHintSettings& settings) {
     QToolTip::setPalette(palette);
 }
 
-bool THTMLHint::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::ToolTip || !watched->isWidgetType()) return false;
-    auto* widget = static_cast<QWidget*>(watched);
-    if (FOwner && widget->window() != FOwner->window()) return false;
-    const QString tip = widget->toolTip();
-    if (tip.isEmpty() || !Qt::mightBeRichText(tip)) return false;
+void THTMLHint::Format(std::string& hint) const {
+    const QString tip = QString::fromStdString(hint);
+    if (!Qt::mightBeRichText(tip)) return;
     // A bounded width makes long paragraphs wrap instead of one wide line.
-    const QString html = QStringLiteral("<div style=\"width:%1px; margin-left:%2px; margin-right:%2px; "
-                                        "margin-top:%3px; margin-bottom:%3px\">%4</div>")
-                             .arg(FSettings.MaxWidth)
-                             .arg(FSettings.MarginX)
-                             .arg(FSettings.MarginY)
-                             .arg(tip);
-    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), html, widget, {}, FSettings.HideTimeoutMs);
-    return true;
+    hint = QStringLiteral("<div style=\"width:%1px; margin-left:%2px; margin-right:%2px; "
+                          "margin-top:%3px; margin-bottom:%3px\">%4</div>")
+               .arg(FSettings.MaxWidth)
+               .arg(FSettings.MarginX)
+               .arg(FSettings.MarginY)
+               .arg(tip)
+               .toStdString();
 }
 
 TExtraHints& TExtraHints::Instance() {
@@ -79,6 +77,7 @@ THTMLHint* TExtraHints::CreateHTMLHint(QWidget* owner) {
     if (!FMainHTMLHint) {
         FMainHTMLHint = new THTMLHint(owner);
         FMainHTMLHint->SetSettings(kMainHTMLHint);
+        TQtApplicationHints::Instance().SetHidePause(kMainHTMLHint.HideTimeoutMs);
     }
     return FMainHTMLHint;
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -15,19 +16,19 @@ namespace tesk {
 class TBindingEngine;
 class TVariableList;
 
-// Shows the tool tips of the owner's widgets as rich text in a shaded box of bounded width, for
-// the settings' hide pause.
+// Shows rich-text tool tips in a shaded box of bounded width: made, it becomes the application's
+// hint-show handler (the extended hints), which short hints take away and give back.
 class THTMLHint : public QObject {
     Q_OBJECT
 public:
     explicit THTMLHint(QWidget* owner);
-    bool eventFilter(QObject* watched, QEvent* event) override;
     const THTMLHintSettings& Settings() const { return FSettings; }
     void SetSettings(const THTMLHintSettings& settings);
+    // A rich hint wrapped to the settings' width and margins; a plain one is left as it is.
+    void Format(std::string& hint) const;
 
 private:
     THTMLHintSettings FSettings;
-    QPointer<QWidget> FOwner;
 };
 
 class TExtraHints {

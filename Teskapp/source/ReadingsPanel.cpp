@@ -247,14 +247,13 @@ void ApplyLook(QToolButton* button, const TButtonLook& look) {
     if (button->isEnabled() != look.Enabled) button->setEnabled(look.Enabled);
 }
 
-// The value label of a plain reading: the variable's text on its colour, or on the cell's (always
-// the cell's while the group shows stale values).
-TVariableChangeEvent ShowValue(QLabel* label, const TReadingsGroup& group) {
+// The value label of a plain reading: the variable's text on its colour, or on the cell's.
+TVariableChangeEvent ShowValue(QLabel* label) {
     // Only this handler writes the label's text.
-    return [label, &group, shown = TWrittenText()](const TVariableChange& c) mutable {
+    return [label, shown = TWrittenText()](const TVariableChange& c) mutable {
         const TReadingValue r = ReadReading(*c.Variable);
         shown.Write(label, r.Text);
-        PaintBackground(label, ReadingValueLook(group.ColorSchema(), r.Color, group.DeviceConnected()).Back);
+        PaintBackground(label, r.Color);
     };
 }
 
@@ -314,31 +313,11 @@ void TReadingsGroup::SetColorSchema(const TReadingsColorSchema& s) {
         PaintBackground(r.HeaderPanel, s.HeaderPanelColor);
         PaintFont(r.HeaderLabel, s.HeaderLabelFontColor);
         PaintBackground(r.ValuePanel, s.ValuePanelColor);
-        PaintFont(r.ValueLabel, ReadingValueLook(s, std::nullopt, FDeviceConnected).Font);
+        PaintFont(r.ValueLabel, s.ValueLabelFontColor);
         if (r.Bar) {
             r.Bar->SetColor(ToQColor(r.Color));
             PaintFont(r.HeaderLabel, r.Color);
         }
-    }
-}
-
-void TReadingsGroup::SetDeviceConnected(bool connected, bool force) {
-    if (FDeviceConnected == connected && !force) return;
-    FDeviceConnected = connected;
-    const bool ownColors = FDef.Binding != TReadingsBinding::Bars && FDef.Binding != TReadingsBinding::AnalogCells &&
-                           FDef.Binding != TReadingsBinding::Slot;
-    for (TReadingsInfo& r : FReadings) {
-        if (r.Bar) r.Bar->SetTextColor(ToQColor(InjectionBarTextColor(connected)));
-        if (!r.ValueLabel || r.Bar) continue;
-        const std::optional<TReadingsColor> color =
-            ownColors && r.Variable ? ReadReading(*r.Variable).Color : std::nullopt;
-        const TValueLook look = ReadingValueLook(FSchema, color, connected);
-        PaintFont(r.ValueLabel, look.Font);
-        if (ownColors) PaintBackground(r.ValueLabel, look.Back);
-        // A slot's value colour is the hidden recorder panel's style sheet, which outranks the palette.
-        if (FDef.Binding == TReadingsBinding::Slot)
-            if (const QString sheet = QString("color: %1").arg(ToQColor(look.Font).name()); r.ValueLabel->styleSheet() != sheet)
-                r.ValueLabel->setStyleSheet(sheet);
     }
 }
 
@@ -631,19 +610,14 @@ void TCtlReadingsPanel2::PrepareReadingsPanel(TReadingsBuilderOptions options) {
     FCustomVarIndex = -1;
     if (options.Contains(rboCylSwitch)) BuildCylSwitch();
     for (const TReadingsGroupDef& def : ReadingsGroupCatalogue(options, FHost.AdapterStandalone)) BuildGroup(def);
-    // Until the debug switch shows it.
-    ShowReadingsPanel(kDebugGroup, false);
     FStatusPanel->PrepareStatusPanel();
     // The slots show their channels' titles from the start.
     if (!FSlots.empty()) FRecorderPanelCustom->RetranslateUI();
     RefreshSlotColors();
 }
 
-void TCtlReadingsPanel2::PrepareStandardReadingsPanel(bool allReadings, bool debugReadings) {
-    if (!allReadings) return;
-    TReadingsBuilderOptions options = StandardReadingsOptions();
-    if (debugReadings) options.Include(rboDebugReadings);
-    PrepareReadingsPanel(options);
+void TCtlReadingsPanel2::PrepareStandardReadingsPanel(bool allReadings) {
+    if (allReadings) PrepareReadingsPanel(StandardReadingsOptions());
 }
 
 void TCtlReadingsPanel2::BuildGroup(const TReadingsGroupDef& def) {
@@ -1025,7 +999,7 @@ void TCtlReadingsPanel2::Bind(TReadingsGroup& g) {
         break;
     default:
         for (TReadingsInfo& r : g.FReadings) {
-            FEngine.BindReadOnly(*r.Variable, For(r.ValueLabel), ShowValue(r.ValueLabel, g));
+            FEngine.BindReadOnly(*r.Variable, For(r.ValueLabel), ShowValue(r.ValueLabel));
             if (r.ValuePanel) FEngine.Bind(*r.Variable, For(r.ValuePanel), "Hint", {boReadOnly, boVarHint});
         }
         break;
@@ -1183,8 +1157,6 @@ void TCtlReadingsPanel2::ProcessCustomSlots() {
     if (FRecorderPanelCustom->Model().TakeRefreshRequired()) {
         FRecorderPanelCustom->RetranslateUI();
         RefreshSlotColors();
-        // Choosing a channel recolours its value; off-line it stays stale.
-        for (const TSlot& slot : FSlots) slot.Group->SetDeviceConnected(slot.Group->DeviceConnected(), true);
     }
     FRecorderPanelCustom->UpdateValueLabels();
 }
@@ -1267,11 +1239,6 @@ void TCtlReadingsPanel2::UpdateCyclicValues() {
     const bool skip = FHost.SkipBecauseOfInjTestOrUpdate && FHost.SkipBecauseOfInjTestOrUpdate();
     for (QWidget* w : {FCylSwitch, FStatusPanel->DriverPanel().PnlBSwitch(), FSystemStatePanel})
         if (w && w->isEnabled() == skip) w->setEnabled(!skip);
-    const bool connected = FHost.DeviceCompatible && FHost.DeviceCompatible();
-    if (FDeviceConnected != connected) {
-        FDeviceConnected = connected;
-        for (auto& g : FReadings) g->SetDeviceConnected(connected);
-    }
     ProcessCustomSlots();
 }
 

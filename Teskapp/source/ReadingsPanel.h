@@ -71,9 +71,6 @@ public:
     int GlyphIndex() const { return ExpandGlyph(FExpand, FMouseInHeader); }
     const TReadingsColorSchema& ColorSchema() const { return FSchema; }
     void SetColorSchema(const TReadingsColorSchema& schema);
-    // Off-line the values stay but show stale (ReadingValueLook); force: paint even when unchanged.
-    bool DeviceConnected() const { return FDeviceConnected; }
-    void SetDeviceConnected(bool connected, bool force = false);
 
     // The paired injection group: its rows or its two small sub-groups.
     bool UseMain() const { return FUseMain; }
@@ -101,7 +98,6 @@ private:
     bool FExpand = true;
     bool FMouseInHeader = false;
     bool FUseMain = true;
-    bool FDeviceConnected = true;
     QPointer<QFrame> FParentPanel;
     TVariable* FCylinderCount = nullptr;
     QWidget* FMasterHeaderPanel = nullptr;
@@ -151,8 +147,9 @@ public:
     // Builds the groups once; a second call builds nothing. Throws std::runtime_error when a
     // slot's starting variable is not among the recorder's channels.
     void PrepareReadingsPanel(TReadingsBuilderOptions options);
-    // With allReadings the standard groups (and the debug group when asked); without, nothing.
-    void PrepareStandardReadingsPanel(bool allReadings, bool debugReadings = false);
+    // With allReadings the standard groups (every option but the unused one and the debug group);
+    // without, nothing.
+    void PrepareStandardReadingsPanel(bool allReadings);
     void PrepareDriverPanel() { FStatusPanel->PrepareDriverPanel(); }
     void ShowStatusLabel() { FStatusPanel->ShowStatusLabel(); }
     // A name without a group is ignored.
@@ -238,7 +235,6 @@ private:
     std::vector<std::unique_ptr<TReadingsGroup>> FReadings;
     int FCustomVarIndex = -1;
     bool FPrepared = false;
-    std::optional<bool> FDeviceConnected; // as the groups last showed it
     std::optional<TPanelStyler> FPanelReadingsStyler;
     struct TSlot {
         TReadingsGroup* Group;

@@ -63,9 +63,10 @@ private slots:
         QVERIFY(TFormPicture::PopupOf(photo)->isVisible());
     }
 
-    // A distance the list lacks (3000, which the workshop page offers) is shown as it is rather than
-    // as a blank combo, and showing it writes nothing; the user's choice of a listed item writes.
-    void nextInspectionShowsWhatTheControllerReports() {
+    // The next inspection shows the item whose text is the controller's distance, "Disabled" for
+    // the disabled value, and no item for a distance the list lacks (3000, which the workshop page
+    // offers); showing writes nothing, the user's choice writes its item.
+    void nextInspectionSelectsTheItemOfTheReportedDistance() {
         test::LogicRig rig;
         QVERIFY(rig.Connect());
         rig.notebook.placements["PageAutoSetup"] = INotebook::TPlacement{0, false};
@@ -74,36 +75,34 @@ private slots:
                                     TEngineConfiguration::THost{[] { return TReleaseContext{}; }, {}, {}, {}, {}, {}, {}, {}});
         TPageAutoSetup page(&rig.logic, events, {});
         page.show();
-        const auto set = [&rig](int value) {
-            ProgramWrite(rig.UI("NextInspectionDistance"), [value](TVariable& v) { v.SetIntValue(value); });
+        TVariable& distance = rig.UI("NextInspectionDistance");
+        const auto set = [&](int value) {
+            ProgramWrite(distance, [value](TVariable& v) { v.SetIntValue(value); });
             rig.logic.Bindings().ForceBindingEvents("PageAutoSetup");
         };
         auto* next = page.findChild<QComboBox*>("CmBNextInspection");
         const int items = next->count();
-        set(3000);
-        QCOMPARE(next->currentText(), QString("3000"));
-        QCOMPARE(next->count(), items + 1);
-        set(7000);
-        QCOMPARE(next->currentText(), QString("7000"));
-        QCOMPARE(next->count(), items);
-        set(3000);
-        rig.logic.UIState()->SetModified(false);
+        QCOMPARE(items, 10);
         int writes = 0;
-        rig.UI("NextInspectionDistance").SetOnAfterChange([&writes](TVariable*) { ++writes; });
-        rig.logic.Bindings().ForceBindingEvents("PageAutoSetup");
-        QCOMPARE(next->currentText(), QString("3000"));
-        QCOMPARE(writes, 0);
-        QVERIFY(!rig.logic.UIState()->Modified());
-        QCOMPARE(rig.UI("NextInspectionDistance").IntValue(), 3000);
+        distance.SetOnAfterChange([&writes](TVariable*) { ++writes; });
+        for (const auto& [value, index] : {std::pair{7000, 4}, std::pair{3000, -1}, std::pair{0xFFFF, 0},
+                                           std::pair{30000, 9}, std::pair{1234, -1}}) {
+            set(value);
+            QCOMPARE(next->currentIndex(), index);
+            QCOMPARE(next->count(), items);
+            QCOMPARE(distance.IntValue(), value);
+        }
+        QCOMPARE(writes, 5); // the program's own writes only
 
         next->setFocus();
         QTest::keyClick(next, Qt::Key_Home); // the user picks "Disabled"
         QCOMPARE(next->currentIndex(), 0);
-        QCOMPARE(rig.UI("NextInspectionDistance").IntValue(), 0xFFFF);
-        QCOMPARE(writes, 1);
+        QCOMPARE(distance.IntValue(), 0xFFFF);
+        QCOMPARE(writes, 6);
+        QTest::keyClick(next, Qt::Key_Down); // then "1000"
+        QCOMPARE(distance.IntValue(), 1000);
         rig.logic.Bindings().ForceBindingEvents("PageAutoSetup");
-        QCOMPARE(next->currentIndex(), 0);
-        QCOMPARE(next->count(), items);
+        QCOMPARE(next->currentIndex(), 1);
     }
 };
 

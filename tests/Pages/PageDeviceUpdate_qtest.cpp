@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QTableWidget>
@@ -172,7 +173,7 @@ private slots:
 
     // The data folder is read off the UI thread, each file once: showing the page again reads
     // nothing unless a file changed. A file larger than any device's firmware is never read nor
-    // listed, and added by hand it is refused with its reason.
+    // listed, and added by hand it is refused with a beep.
     void folderFilesAreReadOnceAndAnOversizedFileIsRefused() {
         test::LogicRig rig;
         const auto dir = NewTestFolder("tesk-pageupdate-");
@@ -205,9 +206,81 @@ private slots:
         page.AddUpdateFile((dir / "huge.uqa").string());
         QCOMPARE(grid->rowCount(), 1);
         QCOMPARE(store.DiskReads(), uint64_t{2});
-        QVERIFY(!rig.ui.boxes.empty());
-        QCOMPARE(rig.ui.boxes.back().caption, std::string("Incorrect update file"));
-        QVERIFY(rig.ui.boxes.back().text.find("larger than the firmware of any device (1024 KiB at most)") != std::string::npos);
+        QCOMPARE(rig.ui.beeps.size(), size_t{1});
+        QVERIFY(rig.ui.boxes.empty());
+        std::filesystem::remove_all(dir);
+    }
+
+    // With a device connected and no update file for it, Update only beeps: no question, nothing
+    // started, the device left as it was.
+    void withNoUpdateFileUpdateOnlyBeeps() {
+        test::LogicRig rig;
+        const auto dir = NewTestFolder("tesk-pageupdate-");
+        QVERIFY(rig.Connect());
+        rig.ui.defaultAnswer = mrYes;
+        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+        TPageDeviceUpdate page(rig.logic, nullptr, dir.string(), dir.string());
+        page.UpdateUI(true);
+        QTRY_VERIFY(!page.FileListPending());
+        auto* grid = page.findChild<QTableWidget*>("StGFileInfo");
+        QCOMPARE(grid->rowCount(), 1);
+        grid->setCurrentCell(0, 0);
+        page.findChild<QPushButton*>("BtBUpdateFirmware")->click();
+        QCOMPARE(rig.ui.beeps.size(), size_t{1});
+        QVERIFY(rig.ui.boxes.empty());
+        QVERIFY(page.Sequence().State() == TUpdatePageState::Idle);
+        QVERIFY(rig.manager.DeviceCompatible());
+        std::filesystem::remove_all(dir);
+    }
+
+    // Off-line, with no update file for the chosen device: the update controls stay usable, and
+    // each command that cannot act says so: Update and a damaged file added by hand beep, fast
+    // update of the adapter with none connected tells why, on the button's hint too.
+    void offLineTheUpdateControlsStayAndEveryRefusalIsHeardOrTold() {
+        test::LogicRig rig;
+        const auto dir = NewTestFolder("tesk-pageupdate-");
+        WriteBytes(dir / "damaged.uqa", std::vector<uint8_t>(100, 0x5A));
+        test::RigControllerLogic controllerLogic(rig);
+        TConfig config{rig.common};
+        config.SetProgramDataDir(dir.string() + "/");
+        TController controller(controllerLogic, rig.manager, rig.common, config, nullptr);
+        rig.manager.SetOffLineMode(true);
+        rig.notebook.placements["PageDeviceUpdate"] = INotebook::TPlacement{0, true};
+        TPageDeviceUpdate page(rig.logic, &controller, (dir / "none").string(), dir.string());
+        page.show();
+        page.UpdateUI(true);
+        page.UpdateGUIToHardware();
+        QTRY_VERIFY(!page.FileListPending());
+        auto* grid = page.findChild<QTableWidget*>("StGFileInfo");
+        QCOMPARE(grid->rowCount(), 1); // one empty row
+        auto* update = page.findChild<QPushButton*>("BtBUpdateFirmware");
+        auto* fast = page.findChild<QPushButton*>("BtBUpdateFirmwareFast");
+        auto* open = page.findChild<QPushButton*>("BtBUpdateOpenFile");
+        auto* adapter = page.findChild<QRadioButton*>("RdBSelectAdapter");
+        for (QWidget* w : std::initializer_list<QWidget*>{update, fast, open, adapter, page.findChild<QRadioButton*>("RdBSelectGasEcu")})
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+
+        update->click();
+        grid->setCurrentCell(0, 0);
+        update->click();
+        QCOMPARE(rig.ui.beeps.size(), size_t{2});
+        QVERIFY(rig.ui.boxes.empty());
+        rig.ui.filePaths.push_back((dir / "damaged.uqa").string());
+        open->click();
+        QCOMPARE(rig.ui.beeps.size(), size_t{3});
+        QVERIFY(rig.ui.boxes.empty());
+        QCOMPARE(grid->rowCount(), 1);
+
+        adapter->click();
+        QVERIFY(adapter->isChecked());
+        QVERIFY(page.findChild<QRadioButton*>("RdBSelectGasEcu")->isEnabled());
+        QCOMPARE(fast->toolTip(), QString("No OBD Adapter connected"));
+        QCoreApplication::processEvents(); // the layout takes in the button's new icon
+        QVERIFY(SaveWidgetShot(page, "PageDeviceUpdate_offline_adapter"));
+        fast->click();
+        QCOMPARE(rig.ui.boxes.size(), size_t{1});
+        QCOMPARE(rig.ui.boxes.back().text, std::string("Fast update unavailable!\r\n\r\nNo OBD Adapter connected"));
+        QVERIFY(page.Sequence().State() == TUpdatePageState::Idle);
         std::filesystem::remove_all(dir);
     }
 

@@ -21,6 +21,8 @@
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWheelEvent>
 
 #include <filesystem>
@@ -47,6 +49,7 @@
 #include "Teskapp/ExtraHints.h"
 #include "Teskapp/DriverPanel.h"
 #include "Teskapp/FeaturesPanel.h"
+#include "Teskapp/InjectionBar.h"
 #include "Teskapp/ReadingsPanel.h"
 #include "Teskapp/StatusPanel.h"
 #include "TestFolder.h"
@@ -502,38 +505,43 @@ private slots:
         Wheel(status, -120);
         QCOMPARE(bar->value(), bar->singleStep());
     }
-    void theDebugSwitchShowsTheDebugReadings() {
+    // The main window's readings column has the standard groups, without the debug group, and
+    // without a device its values keep the look they have with one: the schema's value colour on
+    // the reading's own colour, the injection times printed in black.
+    void theReadingsColumnShowsTheStandardGroupsInTheirColoursOffLine() {
         TProgram program({});
         StartOffLine(program);
         TCtlReadingsPanel2* panel = program.Window().ReadingsPanel();
-        TReadingsGroup* debug = panel->Group(kDebugGroup);
-        QVERIFY(debug);
-        QVERIFY(!debug->ParentPanel()->isVisibleTo(panel->Panel()));
-        // The RGB panel's group inside it: a bit row for each flag byte, a single row for the rest.
-        TReadingsGroup* rgb = panel->Group("panelRGB_debug");
-        QVERIFY(rgb && rgb->ParentPanel()->parentWidget() == debug->ParentPanel());
-        TReadingsGroup* flags = panel->Group("Debug_RealPanelRGBhelper1");
-        QVERIFY(flags && flags->ParentPanel()->parentWidget() == rgb->ParentPanel());
-        QVERIFY(panel->Group("SingleDebugPanel_dPanelTimeBreak"));
-        auto* cell = panel->Panel()->findChild<QWidget*>("PnlVal_RealPanelRgbWrongTypeOptionUsed");
-        QVERIFY(cell);
-        TVariable* helper = program.Logic().UIState()->FindVariable("RealPanelRGBhelper1");
-        QVERIFY(helper);
-        ProgramWrite(*helper, [](TVariable& v) { v.SetIntValue(1); });
-        QTRY_COMPARE(cell->findChild<QLabel*>()->text(), QString("1"));
-        QVERIFY2(cell->toolTip().endsWith("  bit: 0"), qPrintable(cell->toolTip()));
-        QCOMPARE(panel->Panel()->findChild<QWidget*>("PnlVal_RealPanelRgbLedRuseG1color")->findChild<QLabel*>()->text(),
-                 QString("0"));
+        std::vector<std::string> built, expected;
+        for (const auto& g : panel->Readings()) built.push_back(g->Name());
+        for (const auto& g : ReadingsGroupCatalogue(StandardReadingsOptions(), false)) expected.push_back(g.Name);
+        QCOMPARE(built, expected);
+        QVERIFY(!panel->Group(kDebugGroup));
+        QVERIFY(!panel->Panel()->findChild<QWidget*>("PnlMain_PanelMainOrvanDebug"));
 
-        // The debug switch shows the group, and hides it again.
-        program.Controller().Actions().SetChecked("ActShowDebugUI", true);
-        program.Controller().UpdateUIReadingsPanel();
-        QVERIFY(debug->ParentPanel()->isVisibleTo(panel->Panel()));
-        QCoreApplication::processEvents();
-        QVERIFY(SaveWidgetShot(*debug->ParentPanel(), "readings-debug-group"));
-        program.Controller().Actions().SetChecked("ActShowDebugUI", false);
-        program.Controller().UpdateUIReadingsPanel();
-        QVERIFY(!debug->ParentPanel()->isVisibleTo(panel->Panel()));
+        QVERIFY(!program.Manager().DeviceCompatible());
+        TVariable* rpm = program.Logic().UIState()->FindVariable("RealRPM");
+        TVariable* time = program.Logic().UIState()->FindVariable("RealTimeLPG_3");
+        QVERIFY(rpm && time);
+        const QColor red(255, 0, 0);
+        ProgramWrite(*rpm, [](TVariable& v) {
+            v.SetOnValueToColor([](TVariable&, TColor& c) { c = 0x0000FF; });
+            v.SetIntValue(6500);
+        });
+        ProgramWrite(*time, [](TVariable& v) { v.SetDoubleValue(4.5); });
+        auto* value = panel->Panel()->findChild<QLabel*>("Lbl_PanelMainReadingsRPM");
+        auto* load = panel->Panel()->findChild<QLabel*>("LblValRealEngineLoad");
+        auto* bar = panel->Panel()->findChild<TInjectionBar*>("Prb_ForRealTimeLPG_3");
+        QVERIFY(value && load && bar);
+        QTRY_VERIFY(value->text().startsWith("6500"));
+        QTRY_COMPARE(bar->Value(), 4.5);
+        const QColor navy(0x00, 0x15, 0x6E);
+        QCOMPARE(value->palette().color(QPalette::WindowText), navy);
+        QCOMPARE(load->palette().color(QPalette::WindowText), navy);
+        QVERIFY(value->autoFillBackground());
+        QCOMPARE(value->palette().color(QPalette::Window), red);
+        QCOMPARE(bar->TextColor(), QColor(Qt::black));
+        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsColumn_offline"));
     }
 
     void longDescriptionsBecomeTheSettingsHintsInTheProgramsHintWindow() {
@@ -560,6 +568,40 @@ private slots:
         option->trigger();
         QVERIFY(!program.Config().ShowExtraHints);
         QTRY_VERIFY(!cylinders->toolTip().contains("<b>"));
+    }
+
+    // The configuration's hint styles act on the running program: no hints at all, the plain
+    // hint without the rich hint window, and the rich hint window given back.
+    void theHintStylesSwitchTheProgramsHints() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The long descriptions on (another test may have left them off in the settings).
+        if (!program.Config().ShowExtraHints) program.Actions().Action("ActShowExtraHints")->trigger();
+        auto* cylinders = window.findChild<QComboBox*>("CmBConfCylindersCount");
+        QVERIFY(cylinders);
+        QTRY_VERIFY(cylinders->toolTip().contains("<b>Number of cylinders</b>"));
+        // The hint the program shows for the box, if any.
+        const auto hint = [cylinders] {
+            QToolTip::hideText();
+            QTest::qWait(350); // a hidden tip goes after a short pause
+            const QPoint at(4, 4);
+            QHelpEvent help(QEvent::ToolTip, at, cylinders->mapToGlobal(at));
+            QApplication::sendEvent(cylinders, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QVERIFY(hint().contains("width:320px"));
+        program.Config().ChangeHintStyle(APP_HINTS_SHORT);
+        QString shown = hint();
+        QVERIFY2(shown.contains("<b>Number of cylinders</b>") && !shown.contains("width:320px"), qPrintable(shown));
+        program.Config().ChangeHintStyle(APP_HINTS_DISABLED);
+        QCOMPARE(hint(), QString());
+        program.Config().ChangeHintStyle(APP_HINTS_EXTENDED);
+        shown = hint();
+        QVERIFY2(shown.contains("width:320px") && shown.contains("<b>Number of cylinders</b>"), qPrintable(shown));
+        QToolTip::hideText();
     }
 };
 

@@ -163,7 +163,7 @@ TEST(ReadingsVisibility, GroupsFollowTheHardware) {
     EXPECT_EQ(visible({uiTabOBD, uiOBDUegoCurrent}),
               (std::vector<std::string>{"PanelMainOBDFuelTrim", "PanelMainOBDCustom", "PanelMainOBDLambdaUEGOCurrent"}));
     EXPECT_EQ(visible({uiTabOBD, uiOBDUegoVoltage}).back(), "PanelMainOBDLambdaUEGOVoltage");
-    EXPECT_EQ(visible({uiDebugUI}), std::vector<std::string>{"PanelMainOrvanDebug"});
+    EXPECT_TRUE(visible({uiDebugUI}).empty());
     const auto hidden = StandaloneHiddenGroups();
     EXPECT_EQ(std::count(hidden.begin(), hidden.end(), std::string("PanelMainOBDFuelTrim")), 0);
     EXPECT_EQ(std::count(hidden.begin(), hidden.end(), std::string("PanelMainReadingsCustom")), 1);
@@ -180,18 +180,6 @@ TEST(ReadingsColors, ValueColourAndSlotSchemas) {
     EXPECT_EQ(ReadingsSchema(SchemaForCategory("Readings (gas)")).HeaderPanelColor, Rgb(0xA6A6A6));
     EXPECT_EQ(ExpandGlyph(true, false), 2);
     EXPECT_EQ(ExpandGlyph(false, true), 1);
-}
-
-// A value shows live with a device connected, else stale: grey on its cell, whatever its colour.
-TEST(ReadingsColors, ValuesShowStaleWithoutADevice) {
-    const TReadingsColorSchema& obd = ReadingsSchema(TReadingsSchemaId::OBD);
-    EXPECT_EQ(ReadingValueLook(obd, 0x0000FF, true), (TValueLook{obd.ValueLabelFontColor, 0x0000FF}));
-    EXPECT_EQ(ReadingValueLook(obd, std::nullopt, true), (TValueLook{obd.ValueLabelFontColor, std::nullopt}));
-    EXPECT_EQ(ReadingValueLook(obd, 0x0000FF, false), (TValueLook{kStaleValueFontColor, std::nullopt}));
-    EXPECT_NE(kStaleValueFontColor, obd.ValueLabelFontColor);
-    // The injection bars' printed times go stale with the rest.
-    EXPECT_EQ(InjectionBarTextColor(true), 0x000000u);
-    EXPECT_EQ(InjectionBarTextColor(false), kStaleValueFontColor);
 }
 
 // A bar prints its time with two decimals and fills its share of the maximum: times that print and

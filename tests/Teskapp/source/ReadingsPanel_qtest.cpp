@@ -4,6 +4,7 @@
 #include "QTestMain.h"
 #include "TestPaths.h"
 #include "Binding/BindingEngine.h"
+#include "Device/LogicServices.h"
 #include "Model/UserWrite.h"
 #include "Model/VariableList.h"
 #include "Model/Variables.h"
@@ -190,14 +191,53 @@ private slots:
         auto panel = NewPanel(std::nullopt);
         panel->PrepareStandardReadingsPanel(false);
         QVERIFY(panel->Readings().empty());
-        // Nothing was built, so a later call still builds: the standard groups, no debug group
-        // unless asked for (the program's own build asks for it).
+        // Nothing was built, so a later call still builds: the standard groups, no debug group.
         panel->PrepareStandardReadingsPanel(true);
         std::vector<std::string> built, expected;
         for (const auto& g : panel->Readings()) built.push_back(g->Name());
         for (const auto& g : ReadingsGroupCatalogue(StandardReadingsOptions(), false)) expected.push_back(g.Name);
         QCOMPARE(built, expected);
         QVERIFY(!panel->Group(kDebugGroup));
+    }
+
+    // The debug group, built when asked for: the RGB panel's group inside it, with a bit row for
+    // each flag byte and a single row for the rest, shown from the start like any group.
+    void debugGroupNestsTheRGBPanelsRows() {
+        test::LogicRig logicRig;
+        TGlobalUIState& ui = *logicRig.logic.UIState();
+        TReadingsBuilderOptions options;
+        options.Include(rboDebugReadings);
+        TReadingsPanelHost host;
+        host.DeviceCompatible = [] { return true; };
+        TCtlReadingsPanel2 panel(logicRig.logic.Bindings(), ui, *recorder, [](const std::string&) { return nullptr; }, host);
+        panel.PrepareReadingsPanel(options);
+        TReadingsGroup* debug = panel.Group(kDebugGroup);
+        QVERIFY(debug);
+        QVERIFY(debug->Visible());
+        QVERIFY(debug->ParentPanel()->isVisibleTo(panel.Panel()));
+        TReadingsGroup* rgb = panel.Group("panelRGB_debug");
+        QVERIFY(rgb && rgb->ParentPanel()->parentWidget() == debug->ParentPanel());
+        TReadingsGroup* flags = panel.Group("Debug_RealPanelRGBhelper1");
+        QVERIFY(flags && flags->ParentPanel()->parentWidget() == rgb->ParentPanel());
+        QVERIFY(panel.Group("SingleDebugPanel_dPanelTimeBreak"));
+        auto* cell = panel.Panel()->findChild<QWidget*>("PnlVal_RealPanelRgbWrongTypeOptionUsed");
+        QVERIFY(cell);
+        TVariable* helper = ui.FindVariable("RealPanelRGBhelper1");
+        QVERIFY(helper);
+        ProgramWrite(*helper, [](TVariable& v) { v.SetIntValue(1); });
+        logicRig.logic.Bindings().ProcessBindingEvents("");
+        QCOMPARE(cell->findChild<QLabel*>()->text(), QString("1"));
+        QVERIFY2(cell->toolTip().endsWith("  bit: 0"), qPrintable(cell->toolTip()));
+        QCOMPARE(panel.Panel()->findChild<QWidget*>("PnlVal_RealPanelRgbLedRuseG1color")->findChild<QLabel*>()->text(),
+                 QString("0"));
+        // The debug switch is no rule of the panel's: the group stays as it is.
+        TUIActiveFlags active{};
+        active[uiDebugUI] = true;
+        panel.ShowOrHideReadingsPanels(active);
+        QVERIFY(debug->Visible());
+        active[uiDebugUI] = false;
+        panel.ShowOrHideReadingsPanels(active);
+        QVERIFY(debug->Visible());
     }
 
     void bindingsShowValuesHintsAndColours() {
@@ -590,78 +630,8 @@ private slots:
         QCOMPARE(bar->grab().toImage(), before);
     }
 
-    // Off-line the injection bars keep their last times but print them grey like the other
-    // readings; with a device again they print black.
-    void injectionBarsGreyTheirTimesWhileNoDeviceIsConnected() {
-        auto panel = NewPanel();
-        Set("RealTimeLPG_3", 4.5);
-        engine->ForceBindingEvents("");
-        panel->UpdateCyclicValues();
-        const QList<TInjectionBar*> bars{Find<TInjectionBar>(*panel, "Prb_ForRealTimeLPG_3"),
-                                         Find<TInjectionBar>(*panel, "Prb_ForRealTimePetrol_1"),
-                                         Find<TInjectionBar>(*panel, "Prb_Small_ForRealTimePetrol_5")};
-        auto texts = [&](const QColor& expected) {
-            for (TInjectionBar* bar : bars)
-                if (bar->TextColor() != expected) return bar->objectName() + " " + bar->TextColor().name();
-            return QString();
-        };
-        QCOMPARE(texts(Qt::black), QString());
-        compatible = false;
-        panel->UpdateCyclicValues();
-        QCOMPARE(texts(QColor(0x80, 0x80, 0x80)), QString());
-        QCOMPARE(bars[0]->Value(), 4.5); // the last time stays
-        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_offline_bars"));
-        compatible = true;
-        panel->UpdateCyclicValues();
-        QCOMPARE(texts(Qt::black), QString());
-    }
-
-    // Without a device the last readings stay, grey and without their own colours; readings shown
-    // with a device connected again take their colours back.
-    void readingsGreyWhileNoDeviceIsConnected() {
-        auto panel = NewPanel();
-        V("RealRPM").SetOnValueToColor([](TVariable&, TColor& c) { c = Rgb(0xFF0000); });
-        Set("RealRPM", 6500);
-        Set("RealEngineLoad", 42);
-        Set("RealAnalogInput1", 2.2);
-        Set("OBDLtFtB2", -3.1);
-        engine->ForceBindingEvents("");
-        panel->UpdateCyclicValues();
-        const QColor normal = Qc(kValueFontColor), grey(0x80, 0x80, 0x80);
-        auto* rpm = Find<QLabel>(*panel, "Lbl_PanelMainReadingsRPM");
-        const QList<QLabel*> values{rpm, Find<QLabel>(*panel, "LblValRealEngineLoad"),
-                                    Find<QLabel>(*panel, "Lbl_ValueRow_2_For_PnlCol2_PanelMainOBDFuelTrim"),
-                                    Find<QLabel>(*panel, "Lbl_ValueRow_1_For_PnlCol1_PanelMainAIOInput")};
-        auto fonts = [&](const QColor& expected) {
-            for (QLabel* l : values)
-                if (l->palette().color(QPalette::WindowText) != expected) return l->objectName() + " " + l->palette().color(QPalette::WindowText).name();
-            return QString();
-        };
-        QCOMPARE(fonts(normal), QString());
-        QCOMPARE(Back(rpm), Qc(Rgb(0xFF0000)));
-
-        compatible = false;
-        panel->UpdateCyclicValues();
-        QCOMPARE(fonts(grey), QString());
-        auto* slot = Find<QLabel>(*panel, "Lbl_ValuePanelMainOBDCustom"); // coloured by a style sheet
-        QVERIFY2(slot->styleSheet().contains("#808080"), qPrintable(slot->styleSheet()));
-        QCOMPARE(rpm->text(), QString("6500.0")); // the last reading stays
-        QVERIFY(!rpm->autoFillBackground() || Back(rpm) != Qc(Rgb(0xFF0000)));
-        // A reading that changes meanwhile (a settings file) still shows stale.
-        Set("RealRPM", 7000);
-        engine->ProcessBindingEvents("");
-        QVERIFY(!rpm->autoFillBackground() || Back(rpm) != Qc(Rgb(0xFF0000)));
-        QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_offline"));
-
-        compatible = true;
-        panel->UpdateCyclicValues();
-        QCOMPARE(fonts(normal), QString());
-        QVERIFY(!slot->styleSheet().contains("#808080"));
-        QCOMPARE(Back(rpm), Qc(Rgb(0xFF0000)));
-    }
-
     // A new value repaints its label alone, on the colour its cell shows; the label follows every
-    // switch of that colour (its reading's own, off-line, the cell's rule, the slot's schema), as the
+    // switch of that colour (its reading's own, the cell's rule, the slot's schema), as the
     // screen shows it, with no stale colour left.
     void valueLabelsRepaintAloneOnTheirCellsCurrentColour() {
         auto panel = NewPanel();
@@ -704,18 +674,10 @@ private slots:
         QCOMPARE(Back(rpmRow), row);
         QTRY_COMPARE(shown(rpm), row);
         QTRY_COMPARE(shown(load), Qc(Rgb(0xC0C0C0)));
-        struct Step {
-            double rpm;
-            bool connected;
-            QColor back;
-        };
-        for (const Step& step : {Step{6500, true, red}, Step{850, true, row}, Step{6600, true, red},
-                                 Step{6600, false, row}, Step{6700, false, row}, Step{6700, true, red}}) {
-            Set("RealRPM", step.rpm);
-            compatible = step.connected;
+        for (const auto& [value, back] : {std::pair{6500.0, red}, std::pair{850.0, row}, std::pair{6600.0, red}}) {
+            Set("RealRPM", value);
             engine->ProcessBindingEvents("");
-            panel->UpdateCyclicValues();
-            QTRY_COMPARE(shown(rpm), step.back);
+            QTRY_COMPARE(shown(rpm), back);
         }
         // A cell painted by its reading's rule.
         auto* input = Find<QLabel>(*panel, "Lbl_ValueRow_1_For_PnlCol1_PanelMainAIOInput");
