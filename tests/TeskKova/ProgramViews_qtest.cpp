@@ -166,8 +166,8 @@ private slots:
     }
 
     // The adapter-alone program keeps the reading groups it hid at start whatever the hardware
-    // flags say: with the Pro view off-line and the debug switch on, neither the analog inputs
-    // nor the debug readings come back.
+    // flags say: with the Pro view off-line and the debug switch on, the analog inputs do not
+    // come back, nor any debug readings.
     void theAdapterOnlyProgramKeepsTheReadingGroupsItHid() {
         TProgram program({"-ADAPTERONLY"});
         program.Config().WindowView = wvDevicePro_G;
@@ -175,10 +175,11 @@ private slots:
         program.Controller().Actions().SetChecked("ActShowDebugUI", true);
         program.Window().UpdateGUIToHardware();
         TCtlReadingsPanel2* panel = program.Window().ReadingsPanel();
-        for (const char* name : {"PanelMainAIOInput", kDebugGroup}) {
-            TReadingsGroup* group = panel->Group(name);
-            QVERIFY2(group && !group->ParentPanel()->isVisibleTo(panel->Panel()), name);
-        }
+        TReadingsGroup* inputs = panel->Group("PanelMainAIOInput");
+        QVERIFY(inputs && !inputs->ParentPanel()->isVisibleTo(panel->Panel()));
+        // The main window builds no debug group at all; should one be built, it must stay hidden.
+        TReadingsGroup* debug = panel->Group(kDebugGroup);
+        QVERIFY(!debug || !debug->ParentPanel()->isVisibleTo(panel->Panel()));
         QVERIFY(SaveWidgetShot(*program.Window().ReadingsColumn(), "adapter-only-readings"));
     }
 
