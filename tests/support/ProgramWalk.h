@@ -230,7 +230,13 @@ public:
             const QString control = QString("%1 %2 (%3) \"%4\"")
                                         .arg(Setting, where, name + " " + w->metaObject()->className(),
                                              QString(shown->Text).replace('\n', "\\n"));
-            if (shown->Width > seen.width() || !seen.contains(shown->At))
+            // A control given its size hint has its text's room by Qt's own measure, unless a
+            // parent hides part of it.
+            const bool hinted = w->width() >= w->sizeHint().width();
+            // A text's advance ends with its last glyph's side bearing: a pixel short cuts nothing.
+            const QRect text = shown->At.adjusted(0, 0, -1, 0);
+            const bool short_ = shown->Width - 1 > shown->Room.width() || !shown->Room.contains(text);
+            if ((short_ && !hinted) || (seen != shown->Room && !seen.contains(text)))
                 Note(QString("%1: %2 px wide, the text %3 px").arg(control).arg(seen.width()).arg(shown->Width));
             else if (QWidget* over = PaintedOver(w, shown->At))
                 Note(QString("%1: under %2 (%3)").arg(control, over->objectName(), over->metaObject()->className()));
@@ -351,10 +357,13 @@ private:
         }
         return nullptr;
     }
+    // Only what shares a scroll area's view with the text can cover it.
     static QWidget* PaintedOver(const QWidget* w, QRect text) {
         for (const QWidget* at = w; at->parentWidget() && !at->isWindow(); at = at->parentWidget()) {
             text.translate(at->pos());
-            if (QWidget* over = InFront(at->parentWidget(), text, at)) return over;
+            const QWidget* parent = at->parentWidget();
+            if (QWidget* over = InFront(parent, text, at)) return over;
+            if (parent->parentWidget() && qobject_cast<const QAbstractScrollArea*>(parent->parentWidget())) break;
         }
         return nullptr;
     }
