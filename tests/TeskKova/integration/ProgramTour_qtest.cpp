@@ -7,7 +7,7 @@
 // painted mostly one dark colour, on any text shown in English that the Italian catalogue
 // translates and on a text cut short. Then every page and the controller's dialogs are walked in
 // English, Italian and Greek for cut text alone. CTest runs the tour on a 1280 x 800 screen and the
-// second walk again on a 1920 x 1080 one. A watcher answers or closes whatever a step opens, so
+// second walk on that one and on a 1920 x 1080 one. A watcher answers or closes whatever a step opens, so
 // the walk never waits on a person.
 #include <QtTest>
 
