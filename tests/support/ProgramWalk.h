@@ -235,8 +235,8 @@ public:
             const bool hinted = w->width() >= w->sizeHint().width();
             // A text's advance ends with its last glyph's side bearing: a pixel short cuts nothing.
             const QRect text = shown->At.adjusted(0, 0, -1, 0);
-            const bool short_ = shown->Width - 1 > shown->Room.width() || !shown->Room.contains(text);
-            if ((short_ && !hinted) || (seen != shown->Room && !seen.contains(text)))
+            const bool tooNarrow = shown->Width - 1 > shown->Room.width() || !shown->Room.contains(text);
+            if ((tooNarrow && !hinted) || (seen != shown->Room && !seen.contains(text)))
                 Note(QString("%1: %2 px wide, the text %3 px").arg(control).arg(seen.width()).arg(shown->Width));
             else if (QWidget* over = PaintedOver(w, shown->At))
                 Note(QString("%1: under %2 (%3)").arg(control, over->objectName(), over->metaObject()->className()));
