@@ -89,6 +89,12 @@ void TDlgDiagnosticSettings::CreateGroups() {
     tplGroup->hide();
     auto* tplLabel = new QLabel("ERR_", tplGroup);
     tplLabel->setObjectName("LblErrorX");
+    // A long description (Greek, Italian) takes a second line of the group rather than lose its
+    // end; the description takes what the action leaves, so the actions stand in one column.
+    tplLabel->setWordWrap(true);
+    QSizePolicy leftover = tplLabel->sizePolicy();
+    leftover.setHorizontalPolicy(QSizePolicy::Ignored);
+    tplLabel->setSizePolicy(leftover);
     auto* tplBevel = new QFrame(tplGroup);
     tplBevel->setObjectName("BvlActionX");
     tplBevel->setFrameShape(QFrame::VLine);

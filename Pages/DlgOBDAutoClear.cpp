@@ -266,7 +266,9 @@ TDlgOBDAutoClear::TDlgOBDAutoClear(TLogic& logic, TController* controller,
     wpl->addWidget(FWarningLabel);
     FWarningPanel->setGeometry(220, 180, 380, 140);
     FWarningPanel->hide();
-    FOverlay = new TOBDStatusOverlay(FBody);
+    // A place of its own under the warnings: floating over the body it hid the middle buttons.
+    FOverlay = new TOBDStatusOverlay(FBody, true);
+    body->addWidget(FOverlay, body->rowCount(), 0, 1, 3);
 
     connect(FBtnSelect, &QPushButton::clicked, this, [this] { SelectCodes(); });
     connect(remove, &QPushButton::clicked, this, [this] { RemoveCodes(false); });

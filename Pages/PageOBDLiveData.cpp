@@ -32,20 +32,28 @@ namespace {
 
 constexpr const char* kCategory = "PageOBDLiveData";
 
-TDigitalDisplay* Display(const QString& name, QWidget* parent) {
-    auto* d = new TDigitalDisplay(parent);
-    d->setObjectName(name);
+// A value's display on its panel, which carries the value's hint.
+QWidget* ValuePanel(const QString& panelName, const QString& displayName, QWidget* parent) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(panelName);
+    auto* l = new QHBoxLayout(panel);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* d = new TDigitalDisplay(panel);
+    d->setObjectName(displayName);
     d->SetColorFill(0x0000FFFF); // yellow
     d->SetDigitsColor(0x00000000);
     d->setText("-----");
     d->setFixedSize(76, 24);
-    return d;
+    l->addWidget(d);
+    return panel;
 }
 
 } // namespace
 
 TPageOBDLiveData::TPageOBDLiveData(TLogic* logic, TController* controller, QWidget* parent)
     : TBasePage("PageOBDLiveData", true, parent), FLogic(logic), FController(controller), FOBD(OBDModuleOf(logic)) {
+    // Two columns, so every caption has the room for its whole text in the longer languages; the
+    // status panel takes a place of its own under the live data instead of floating over rows.
     auto* page = new QHBoxLayout(PnlPage());
     page->setContentsMargins(6, 6, 6, 6);
     const auto rows = OBDLiveRows();
@@ -54,55 +62,27 @@ TPageOBDLiveData::TPageOBDLiveData(TLogic* logic, TController* controller, QWidg
             if (std::string(r.variable) == variable) return r;
         throw std::logic_error(variable);
     };
+    // A group's rows share one grid, so its displays stand in one column.
     const auto group = [this](const char* name, const char* caption) {
         auto* g = new QGroupBox(Q(_(caption)), PnlPage());
         g->setObjectName(name);
-        auto* l = new QVBoxLayout(g);
+        auto* l = new QGridLayout(g);
         l->setContentsMargins(4, 4, 4, 4);
-        l->setSpacing(2);
-        return g;
+        l->setHorizontalSpacing(4);
+        l->setVerticalSpacing(2);
+        l->setColumnStretch(kCaptionColumn, 1);
+        return std::pair{g, l};
     };
 
     auto* left = new QVBoxLayout;
-    QGroupBox* corrections = group("GrBOBDCorrections", " Corrections ");
-    for (const char* v : {"OBDStFtB1", "OBDStFtB2", "OBDLtFtB1", "OBDLtFtB2"})
-        corrections->layout()->addWidget(MakeRow(rowOf(v), corrections));
+    auto [corrections, correctionsGrid] = group("GrBOBDCorrections", " Corrections ");
+    for (const char* v : {"OBDStFtB1", "OBDStFtB2", "OBDLtFtB1", "OBDLtFtB2"}) AddRow(rowOf(v), corrections, correctionsGrid);
     left->addWidget(corrections);
-    QGroupBox* fuel = group("GrBOBDFuelSystemStatus", " Fuel System Status ");
-    fuel->layout()->addWidget(MakeRow(rowOf("OBDFuelSystemStatusB1"), fuel));
+    auto [fuel, fuelGrid] = group("GrBOBDFuelSystemStatus", " Fuel System Status ");
+    AddRow(rowOf("OBDFuelSystemStatusB1"), fuel, fuelGrid);
     left->addWidget(fuel);
-    left->addStretch(1);
-    page->addLayout(left, 1);
-
-    QGroupBox* live = group("GrBOBDLiveData", " Live Data ");
-    for (const char* v : {"OBDRPM", "OBDSpeed", "OBDLoad", "OBDCoolantTemp", "OBDTimingAdvance", "OBDIntakeAirTemp",
-                          "OBDMAF", "OBDAbslThrottlePos", "OBDMAP"})
-        live->layout()->addWidget(MakeRow(rowOf(v), live));
-    FPnlExtra = new QWidget(live);
-    FPnlExtra->setObjectName("PnlOBDExtraLiveData");
-    auto* el = new QVBoxLayout(FPnlExtra);
-    el->setContentsMargins(0, 4, 0, 0);
-    FCmBExtra = new QComboBox(FPnlExtra);
-    FCmBExtra->setObjectName("CmBOBDExtraLiveData");
-    FCmBExtra->setFocusPolicy(Qt::ClickFocus);
-    FExtraBook = new QStackedWidget(FPnlExtra);
-    FExtraBook->setObjectName("NtBkOBDExtraLiveData");
-    for (const char* v : OBDExtraLiveDataVariables()) {
-        FCmBExtra->addItem(Q(_(rowOf(v).caption)));
-        FExtraBook->addWidget(MakeRow(rowOf(v), FExtraBook));
-    }
-    el->addWidget(FCmBExtra);
-    el->addWidget(FExtraBook);
-    // The extra value's row stays under its drop-down; the group's spare height goes below.
-    FExtraBook->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    live->layout()->addWidget(FPnlExtra);
-    static_cast<QVBoxLayout*>(live->layout())->addStretch(1);
-    page->addWidget(live, 1);
-
-    auto* right = new QVBoxLayout;
-    QGroupBox* oxygen = group("GrBOBDOxygenSensors", " Oxygen sensors ");
-    for (const char* v : {"OBDLambda1B1", "OBDLambda1B2", "OBDLambda2B1", "OBDLambda2B2"})
-        oxygen->layout()->addWidget(MakeRow(rowOf(v), oxygen));
+    auto [oxygen, oxygenGrid] = group("GrBOBDOxygenSensors", " Oxygen sensors ");
+    for (const char* v : {"OBDLambda1B1", "OBDLambda1B2", "OBDLambda2B1", "OBDLambda2B2"}) AddRow(rowOf(v), oxygen, oxygenGrid);
     FUegoBook = new QStackedWidget(oxygen);
     FUegoBook->setObjectName("NtBkOBDUego");
     const std::pair<const char*, std::pair<const char*, const char*>> uego[] = {
@@ -110,9 +90,11 @@ TPageOBDLiveData::TPageOBDLiveData(TLogic* logic, TController* controller, QWidg
         {"LblOBDUegoVolt", {"OBDLambdaUEGOVoltage1", "OBDLambdaUEGOVoltage5"}}};
     for (const auto& [title, vars] : uego) {
         auto* p = new QWidget(FUegoBook);
-        auto* pl = new QVBoxLayout(p);
+        auto* pl = new QGridLayout(p);
         pl->setContentsMargins(0, 0, 0, 0);
-        pl->setSpacing(2);
+        pl->setHorizontalSpacing(4);
+        pl->setVerticalSpacing(2);
+        pl->setColumnStretch(kCaptionColumn, 1);
         auto* t = new QLabel(Q(_(rowOf(vars.first).caption)), p);
         t->setObjectName(title);
         t->setToolTip(Q(_("Wide band oxygen sensor type (click to switch)")));
@@ -123,16 +105,68 @@ TPageOBDLiveData::TPageOBDLiveData(TLogic* logic, TController* controller, QWidg
         pal.setColor(QPalette::Window, std::string(title) == "LblOBDUegoCurr" ? QColor(170, 210, 255) : QColor(255, 200, 150));
         t->setPalette(pal);
         t->installEventFilter(this);
-        pl->addWidget(t);
-        pl->addWidget(MakeRow(rowOf(vars.first), p));
-        pl->addWidget(MakeRow(rowOf(vars.second), p));
+        pl->addWidget(t, 0, 0, 1, kColumns);
+        AddRow(rowOf(vars.first), p, pl);
+        AddRow(rowOf(vars.second), p, pl);
         FUegoBook->addWidget(p);
     }
-    oxygen->layout()->addWidget(FUegoBook);
-    right->addWidget(oxygen);
+    oxygenGrid->addWidget(FUegoBook, oxygenGrid->rowCount(), 0, 1, kColumns);
+    left->addWidget(oxygen);
+    left->addStretch(1);
+    page->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    auto [live, liveGrid] = group("GrBOBDLiveData", " Live Data ");
+    for (const char* v : {"OBDRPM", "OBDSpeed", "OBDLoad", "OBDCoolantTemp", "OBDTimingAdvance", "OBDIntakeAirTemp",
+                          "OBDMAF", "OBDAbslThrottlePos", "OBDMAP"})
+        AddRow(rowOf(v), live, liveGrid);
+    // The extra value: its drop-down, then its row in the group's columns, each cell a book turned
+    // with the choice (the display's book is the one the choice is bound to).
+    FPnlExtra = new QWidget(live);
+    FPnlExtra->setObjectName("PnlOBDExtraLiveData");
+    auto* el = new QVBoxLayout(FPnlExtra);
+    el->setContentsMargins(0, 4, 0, 0);
+    FCmBExtra = new QComboBox(FPnlExtra);
+    FCmBExtra->setObjectName("CmBOBDExtraLiveData");
+    FCmBExtra->setFocusPolicy(Qt::ClickFocus);
+    el->addWidget(FCmBExtra);
+    const int extraRow = liveGrid->rowCount();
+    liveGrid->addWidget(FPnlExtra, extraRow, 0, 1, kColumns);
+    FExtraBook = new QStackedWidget(live);
+    FExtraBook->setObjectName("NtBkOBDExtraLiveData");
+    for (int column = 0; column < kColumns; ++column) {
+        FExtraCells[column] = column == kDisplayColumn ? FExtraBook : new QStackedWidget(live);
+        liveGrid->addWidget(FExtraCells[column], extraRow + 1, column);
+        if (column != kDisplayColumn)
+            connect(FExtraBook, &QStackedWidget::currentChanged, FExtraCells[column], &QStackedWidget::setCurrentIndex);
+    }
+    for (const char* v : OBDExtraLiveDataVariables()) {
+        FCmBExtra->addItem(Q(_(rowOf(v).caption)));
+        QWidget* cellPages[kColumns];
+        for (int column = 0; column < kColumns; ++column) {
+            cellPages[column] = new QWidget(FExtraCells[column]);
+            FExtraCells[column]->addWidget(cellPages[column]);
+        }
+        // A row of one value, its cells each on a page of their column's book: the row's own code
+        // may hide its box without turning the book.
+        auto* holder = new QGridLayout;
+        AddRow(rowOf(v), live, holder);
+        for (int column = 0; column < kColumns; ++column) {
+            auto* cell = new QHBoxLayout(cellPages[column]);
+            cell->setContentsMargins(0, 0, 0, 0);
+            QLayoutItem* item = holder->itemAtPosition(0, column);
+            if (item == nullptr || item->widget() == nullptr) continue;
+            item->widget()->setParent(cellPages[column]);
+            cell->addWidget(item->widget());
+        }
+        delete holder;
+    }
+    liveGrid->setRowStretch(liveGrid->rowCount(), 1);
+    right->addWidget(live);
+    FOverlay = new TOBDStatusOverlay(PnlPage(), true);
+    right->addWidget(FOverlay);
     right->addStretch(1);
     page->addLayout(right, 1);
-    FOverlay = new TOBDStatusOverlay(PnlPage());
 
     if (FLogic != nullptr && FOBD != nullptr) MakeBindings();
     AfterCreation(logic);
@@ -143,36 +177,36 @@ TPageOBDLiveData::~TPageOBDLiveData() {
     if (FLogic != nullptr) FLogic->Bindings().UnbindControls(*TQtBoundControl::For(this));
 }
 
-QWidget* TPageOBDLiveData::MakeRow(const TOBDLiveRow& row, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(QString("PnlOBD_") + row.shortName);
-    auto* l = new QGridLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setHorizontalSpacing(4);
-    l->setVerticalSpacing(1);
-    auto* box = new QCheckBox(w);
+void TPageOBDLiveData::AddRow(const TOBDLiveRow& row, QWidget* parent, QGridLayout* grid) {
+    const int at = grid->rowCount() == 1 && grid->count() == 0 ? 0 : grid->rowCount();
+    auto* box = new QCheckBox(parent);
     box->setObjectName(row.box);
     box->setToolTip(Q(_("Read from OBD")));
-    l->addWidget(box, 0, 0);
-    const bool fuel = std::string(row.variable) == "OBDFuelSystemStatusB1";
-    if (fuel) {
+    // The captions stay where they are when the car's answer shows or hides the boxes.
+    QSizePolicy keep = box->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    box->setSizePolicy(keep);
+    grid->addWidget(box, at, kBoxColumn);
+    if (std::string(row.variable) == "OBDFuelSystemStatusB1") {
         for (int bank = 1; bank <= 2; ++bank) {
-            auto* frame = new QLabel(w);
+            auto* label = new QLabel(Q(_("Bank")) + QString(" %1").arg(bank), parent);
+            label->setObjectName(QString("LblOBDFuelSystemStatusB%1Caption").arg(bank));
+            grid->addWidget(label, at + bank - 1, kCaptionColumn);
+            auto* frame = new QLabel(parent);
             frame->setObjectName(QString("PnlOBDFuelSystemStatusB%1").arg(bank));
             frame->setFrameShape(QFrame::Box);
             frame->setAutoFillBackground(true);
             frame->setAlignment(Qt::AlignCenter);
             frame->setMinimumHeight(22);
-            auto* label = new QLabel(Q(_("Bank")) + QString(" %1").arg(bank), w);
-            label->setObjectName(QString("LblOBDFuelSystemStatusB%1Caption").arg(bank));
-            l->addWidget(label, bank - 1, 1);
             frame->setProperty("text", "-----");
             frame->setText("-----");
             frame->setObjectName(QString("LblOBDFuelSystemStatusB%1").arg(bank));
-            l->addWidget(frame, bank - 1, 2);
+            grid->addWidget(frame, at + bank - 1, kDisplayColumn, 1, kColumns - kDisplayColumn);
         }
-        l->setColumnStretch(2, 1);
-        return w;
+        // The status texts take the room; the bank captions keep theirs.
+        grid->setColumnStretch(kCaptionColumn, 0);
+        grid->setColumnStretch(kDisplayColumn, 1);
+        return;
     }
     QString caption = Q(_(row.caption));
     const std::string v = row.variable;
@@ -180,19 +214,17 @@ QWidget* TPageOBDLiveData::MakeRow(const TOBDLiveRow& row, QWidget* parent) {
     else if (v.back() == '5' && v.find("UEGO") != std::string::npos) caption = Q(_("Bank")) + " 2";
     else if (v.size() > 2 && v.compare(v.size() - 2, 2, "B1") == 0) caption += " B1";
     else if (v.size() > 2 && v.compare(v.size() - 2, 2, "B2") == 0) caption += " B2";
-    auto* label = new QLabel(caption, w);
+    auto* label = new QLabel(caption, parent);
     label->setObjectName(QString("LblOBD") + row.shortName);
     label->setToolTip(caption);
-    label->setMinimumWidth(20);
-    l->addWidget(label, 0, 1);
-    l->setColumnStretch(1, 1);
-    l->addWidget(Display(QString("DgDOBD") + row.shortName, w), 0, 2);
-    l->addWidget(new QLabel(Q(_(row.unit)), w), 0, 3);
+    grid->addWidget(label, at, kCaptionColumn);
+    grid->addWidget(ValuePanel(QString("PnlOBD_") + row.shortName, QString("DgDOBD") + row.shortName, parent), at, kDisplayColumn);
+    grid->addWidget(new QLabel(Q(_(row.unit)), parent), at, kUnitColumn);
     if (*row.companion) {
-        l->addWidget(Display(QString("DgDOBD") + row.shortName + "Ratio", w), 0, 4);
-        l->addWidget(new QLabel("[lam]", w), 0, 5);
+        grid->addWidget(ValuePanel(QString("PnlOBD_") + row.shortName + "Ratio", QString("DgDOBD") + row.shortName + "Ratio", parent), at,
+                        kRatioColumn);
+        grid->addWidget(new QLabel("[lam]", parent), at, kRatioUnitColumn);
     }
-    return w;
 }
 
 void TPageOBDLiveData::MakeBindings() {
@@ -371,13 +403,18 @@ bool TPageOBDLiveData::SettingsAction(TSettingsButton button, bool perform) {
 
 void TPageOBDLiveData::UpdateGUIToHardware() {
     if (FLogic == nullptr || FOBD == nullptr) return;
+    // The drop-down's panel and the extra value's row go together.
+    const auto enable = [this](bool on, bool children, const QString& hint) {
+        EnableControls(FPnlExtra, on, children, hint);
+        for (QStackedWidget* cell : FExtraCells) EnableControls(cell, on, children, hint);
+    };
     if (FLogic->OffLineMode() || !FOBD->ModuleCompatible()) {
-        EnableControls(FPnlExtra, true, true, {});
+        enable(true, true, {});
         return;
     }
     std::string version;
     const bool ok = FOBD->CheckMinReleaseTeskandAdapterWarning("D", "B", version);
-    EnableControls(FPnlExtra, ok, false, Q(_("Available from version:") + version));
+    enable(ok, false, Q(_("Available from version:") + version));
 }
 
 void TPageOBDLiveData::UpdateUI(bool pageActive) {

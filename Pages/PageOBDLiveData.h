@@ -5,10 +5,12 @@
 #include "Application/ui/BasePage.h"
 #include "Widgets/QtText.h"
 
+#include <array>
 #include <map>
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QStackedWidget;
 
@@ -71,7 +73,11 @@ private:
     void MakeBindings();
     void RefreshRow(const TOBDLiveRow& row);
     TRowParts& PartsOf(const TOBDLiveRow& row);
-    QWidget* MakeRow(const TOBDLiveRow& row, QWidget* parent);
+    // A group's columns: a row's "Read from OBD" box, caption, value, unit, and a UEGO row's ratio
+    // with its unit.
+    enum TColumn { kBoxColumn, kCaptionColumn, kDisplayColumn, kUnitColumn, kRatioColumn, kRatioUnitColumn, kColumns };
+    // Adds a row's controls under parent, on the grid's next row.
+    void AddRow(const TOBDLiveRow& row, QWidget* parent, QGridLayout* grid);
 
     TLogic* FLogic;
     TController* FController;
@@ -81,6 +87,8 @@ private:
     const TVariable* FAdaptationEnabled = nullptr;
     QComboBox* FCmBExtra = nullptr;
     QStackedWidget* FExtraBook = nullptr;
+    // The extra value's row, a book per column turned with FExtraBook.
+    std::array<QStackedWidget*, kColumns> FExtraCells{};
     QStackedWidget* FUegoBook = nullptr;
     QWidget* FPnlExtra = nullptr;
     TOBDStatusOverlay* FOverlay = nullptr;

@@ -12,6 +12,10 @@ namespace tesk {
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 inline QString Tr(const char* msgid) { return QString::fromStdString(Translate(msgid)); }
 
+// The boolean property that marks a control shortening its own text on purpose (an ellipsis):
+// the program's walk takes such a text as meant to be cut.
+inline constexpr char kElidesTextProperty[] = "elidesText";
+
 // The text a label or display was last given by its only writer: a redraw that brings the same
 // text neither converts nor writes it again.
 class TWrittenText {

@@ -1244,11 +1244,11 @@ void TCtlReadingsPanel2::UpdateCyclicValues() {
 
 void TCtlReadingsPanel2::RetranslateUI() {
     if (FStatusPanel) FStatusPanel->RetranslateUI();
-    for (auto& [object, text] : FTexts)
-        if (const QString t = Q(text()); object->property("text").toString() != t) {
-            object->setProperty("text", t);
-            FitText(object);
-        }
+    for (auto& [object, text] : FTexts) {
+        if (const QString t = Q(text()); object->property("text").toString() != t) object->setProperty("text", t);
+        // The window's form translator may have given a header its new text already.
+        FitText(object);
+    }
     if (TVariable* rate = FUI.FindVariable("LocalBaudRate")) ProgramWrite(*rate, [](TVariable& v) { v.Refresh(true); });
     if (FRecorderPanelCustom && !FSlots.empty()) FRecorderPanelCustom->RetranslateUI();
     FFeaturesPanel->UpdateFeaturesPanelStrings();

@@ -121,6 +121,26 @@ private slots:
         QCOMPARE(dialog.Group(23)->findChild<QComboBox*>()->count(), 1);
     }
 
+    // A generated group's description longer than its line (as in Greek and Italian in the
+    // program's window) takes a second line of the group rather than lose its end.
+    void aLongDescriptionIsShownWholeOnTwoLines() {
+        test::LogicRig rig;
+        {
+            TDlgDiagnosticSettings dialog(rig.logic, nullptr);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            for (int code : {18, 20, 35}) {
+                auto* label = dialog.Group(code)->findChild<QLabel*>(QString("LblError%1").arg(code));
+                const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
+                const QRect needed = label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
+                QVERIFY2(needed.width() <= label->contentsRect().width() && needed.height() <= label->contentsRect().height(),
+                         qPrintable(QString("%1 \"%2\": %3x%4 in %5x%6").arg(code).arg(label->text()).arg(needed.width())
+                                        .arg(needed.height()).arg(label->contentsRect().width()).arg(label->contentsRect().height())));
+            }
+            QVERIFY(SaveWidgetShot(*dialog.findChild<QWidget*>("PnlActions"), "DlgDiagnosticSettings_actions"));
+        }
+    }
+
     // The build's edition names the system's window colour: the panels take the palette's, not
     // the near black that the value would read as.
     void panelsOfTheSystemWindowColourAreNotBlack() {

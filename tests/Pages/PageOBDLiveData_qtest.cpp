@@ -20,6 +20,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -183,6 +185,43 @@ private slots:
         QVERIFY(display != nullptr);
         const int rowTop = display->mapTo(&notebook, QPoint(0, 0)).y();
         QVERIFY2(rowTop - comboBottom < 20, qPrintable(QString("%1 below").arg(rowTop - comboBottom)));
+    }
+
+    // At the size the window gives the page on a 1280 x 800 screen, each group's values stand in
+    // one column (the extra value's too), and the status panel shown while the car is not
+    // connected covers no row.
+    void eachGroupsValuesLineUpAndTheStatusPanelCoversNoRow() {
+        test::LogicRig rig(DeviceAccessoryFactories());
+        rig.notebook.placements["PageOBDLiveData"] = INotebook::TPlacement{0, false};
+        TPageOBDLiveData page(&rig.logic);
+        QWidget notebook;
+        auto* layout = new QVBoxLayout(&notebook);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page.PnlPage());
+        notebook.resize(900, 560);
+        notebook.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&notebook));
+        ProgramWrite(OBDModuleOf(&rig.logic)->UIState().OBDConnectionStatus(), [](TVariable& v) { v.SetIntValue(obdconn_CONNECTING_ERRORS); });
+        rig.logic.Bindings().ForceBindingEvents("PageOBDLiveData");
+        QTest::qWait(50);
+        QWidget* overlay = page.StatusOverlay();
+        QVERIFY(overlay->isVisible());
+        const QRect covered(overlay->mapTo(&notebook, QPoint(0, 0)), overlay->size());
+        for (const char* group : {"GrBOBDCorrections", "GrBOBDLiveData", "GrBOBDOxygenSensors"}) {
+            QSet<int> lefts;
+            for (TDigitalDisplay* d : notebook.findChild<QWidget*>(group)->findChildren<TDigitalDisplay*>()) {
+                if (!d->isVisible()) continue;
+                const QRect at(d->mapTo(&notebook, QPoint(0, 0)), d->size());
+                QVERIFY2(!at.intersects(covered), qPrintable(d->objectName()));
+                if (!d->objectName().contains("UEGO")) lefts << at.left();
+            }
+            QVERIFY2(lefts.size() == 1, qPrintable(QString("%1: %2 columns").arg(group).arg(lefts.size())));
+        }
+        for (QLabel* label : notebook.findChildren<QLabel*>(QRegularExpression("^LblOBD"))) {
+            if (!label->isVisible()) continue;
+            QVERIFY2(!QRect(label->mapTo(&notebook, QPoint(0, 0)), label->size()).intersects(covered), qPrintable(label->objectName()));
+        }
+        QVERIFY(SaveWidgetShot(notebook, "PageOBDLiveData_NotConnected"));
     }
 
     void allowClicks() {

@@ -2,24 +2,34 @@
 // What a walk through the whole program looks at: the texts a person sees on a control, whether
 // they are in the language chosen (against a gettext catalogue), and the controller's dialogs.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "Application/core/Controller.h"
 #include "Application/core/ControllerNavigation.h"
+#include "Widgets/QtText.h"
 
 namespace tesk {
 
@@ -195,6 +205,167 @@ private:
             }
         }
         return IsNoWords(rest);
+    }
+};
+
+// Every shown label, push button, check box and radio button under a root whose text a person
+// cannot read whole: wider than its room (the control's contents, clipped by its parents short of
+// a scroll area's view) while it neither wraps nor shortens itself on purpose
+// (kElidesTextProperty), or with another control painted over it.
+class TCutTextFinder {
+public:
+    // What the walk is at: language and screen, put before each finding.
+    QString Setting;
+    QStringList Found;
+
+    void Look(QWidget* root, const QString& where) {
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+        for (QWidget* w : widgets) {
+            if (!w->isVisible() || w->property(kElidesTextProperty).toBool()) continue;
+            const std::optional<TShownText> shown = Measure(w);
+            if (!shown || shown->Width <= 0) continue;
+            const QRect seen = SeenPart(w, shown->Room);
+            const QString name = w->objectName().isEmpty() ? QString("(no name)") : w->objectName();
+            const QString control = QString("%1 %2 (%3) \"%4\"")
+                                        .arg(Setting, where, name + " " + w->metaObject()->className(),
+                                             QString(shown->Text).replace('\n', "\\n"));
+            // A control given its size hint has its text's room by Qt's own measure, unless a
+            // parent hides part of it.
+            const bool hinted = w->width() >= w->sizeHint().width();
+            // A text's advance ends with its last glyph's side bearing: a pixel short cuts nothing.
+            const QRect text = shown->At.adjusted(0, 0, -1, 0);
+            const bool tooNarrow = shown->Width - 1 > shown->Room.width() || !shown->Room.contains(text);
+            if ((tooNarrow && !hinted) || (seen != shown->Room && !seen.contains(text)))
+                Note(QString("%1: %2 px wide, the text %3 px").arg(control).arg(seen.width()).arg(shown->Width));
+            else if (QWidget* over = PaintedOver(w, shown->At))
+                Note(QString("%1: under %2 (%3)").arg(control, over->objectName(), over->metaObject()->className()));
+        }
+    }
+
+private:
+    struct TShownText {
+        QString Text;
+        int Width = 0;
+        QRect Room; // where the control puts its text
+        QRect At;   // where the text lands, in the control
+    };
+
+    void Note(const QString& line) {
+        if (!Found.contains(line)) Found << line;
+    }
+
+    static QString WithoutMnemonic(const QString& text) {
+        QString out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == '&' && i + 1 < text.size()) ++i;
+            out += text[i];
+        }
+        return out;
+    }
+    static int LinesWidth(const QFontMetrics& metrics, const QString& text) {
+        int width = 0;
+        for (const QString& line : text.split('\n')) width = std::max(width, metrics.horizontalAdvance(line));
+        return width;
+    }
+
+    // The text a control shows on one line, its width and its room; none for other controls or
+    // a text that wraps.
+    static std::optional<TShownText> Measure(QWidget* w) {
+        TShownText shown;
+        Qt::Alignment align = Qt::AlignLeft;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->wordWrap() || label->text().isEmpty()) return std::nullopt;
+            shown.Text = label->text();
+            const bool rich = label->textFormat() == Qt::RichText ||
+                              (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown.Text));
+            if (rich) {
+                QTextDocument document;
+                document.setDefaultFont(label->font());
+                document.setDocumentMargin(0);
+                document.setHtml(shown.Text);
+                shown.Width = static_cast<int>(std::ceil(document.idealWidth()));
+            } else {
+                shown.Width = LinesWidth(label->fontMetrics(), label->buddy() ? WithoutMnemonic(shown.Text) : shown.Text);
+            }
+            align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+            const int margin = label->margin();
+            shown.Room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+            int indent = label->indent();
+            if (indent < 0 && label->frameWidth() > 0) indent = label->fontMetrics().horizontalAdvance('x') / 2;
+            if (indent > 0 && (align & Qt::AlignLeft)) shown.Room.setLeft(shown.Room.left() + indent);
+            if (indent > 0 && (align & Qt::AlignRight)) shown.Room.setRight(shown.Room.right() - indent);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            QStyle::SubElement contents;
+            if (qobject_cast<QPushButton*>(w)) contents = QStyle::SE_PushButtonContents, align = Qt::AlignCenter;
+            else if (qobject_cast<QCheckBox*>(w)) contents = QStyle::SE_CheckBoxContents;
+            else if (qobject_cast<QRadioButton*>(w)) contents = QStyle::SE_RadioButtonContents;
+            else return std::nullopt;
+            if (button->text().isEmpty()) return std::nullopt;
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            option.icon = button->icon();
+            option.iconSize = button->iconSize();
+            shown.Text = button->text();
+            shown.Width = LinesWidth(button->fontMetrics(), WithoutMnemonic(shown.Text));
+            if (!option.icon.isNull()) shown.Width += option.iconSize.width() + 4;
+            shown.Room = button->style()->subElementRect(contents, &option, button);
+        } else {
+            return std::nullopt;
+        }
+        shown.At = QStyle::alignedRect(Qt::LeftToRight, (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                                       QSize(shown.Width, std::min(shown.Room.height(), w->fontMetrics().height())), shown.Room);
+        return shown;
+    }
+
+    // The part of a control's room its parents let be seen; a scroll area's view is no cut.
+    static QRect SeenPart(const QWidget* w, QRect room) {
+        QPoint offset;
+        for (const QWidget* at = w; at->parentWidget() && !at->isWindow(); at = at->parentWidget()) {
+            offset += at->pos();
+            const QWidget* parent = at->parentWidget();
+            if (parent->parentWidget() && qobject_cast<const QAbstractScrollArea*>(parent->parentWidget())) break;
+            room &= parent->rect().translated(-offset);
+        }
+        return room;
+    }
+
+    // A control that paints something: a bare container does not, its children may.
+    static bool Paints(const QWidget* w) {
+        if (w->autoFillBackground()) return true;
+        const QByteArray kind = w->metaObject()->className();
+        if (kind == "QWidget" || kind == "QStackedWidget") return false;
+        if (auto* label = qobject_cast<const QLabel*>(w))
+            return !label->text().isEmpty() || label->frameShape() != QFrame::NoFrame || !label->pixmap().isNull();
+        return true;
+    }
+    // A shown control in front of `rect` (in w's parent's terms) among w's later siblings.
+    static QWidget* InFront(const QWidget* parent, const QRect& rect, const QWidget* after) {
+        bool later = after == nullptr;
+        for (QObject* child : parent->children()) {
+            if (child == after) {
+                later = true;
+                continue;
+            }
+            auto* s = qobject_cast<QWidget*>(child);
+            if (!later || !s || !s->isVisible() || s->isWindow()) continue;
+            const QRect common = s->geometry() & rect;
+            if (common.width() < 3 || common.height() < 3) continue;
+            if (Paints(s)) return s;
+            if (QWidget* inner = InFront(s, rect.translated(-s->pos()), nullptr)) return inner;
+        }
+        return nullptr;
+    }
+    // Only what shares a scroll area's view with the text can cover it.
+    static QWidget* PaintedOver(const QWidget* w, QRect text) {
+        for (const QWidget* at = w; at->parentWidget() && !at->isWindow(); at = at->parentWidget()) {
+            text.translate(at->pos());
+            const QWidget* parent = at->parentWidget();
+            if (QWidget* over = InFront(parent, text, at)) return over;
+            if (parent->parentWidget() && qobject_cast<const QAbstractScrollArea*>(parent->parentWidget())) break;
+        }
+        return nullptr;
     }
 };
 

@@ -1,10 +1,14 @@
-// The whole program as a person meets it: a real window against the simulated controller paced at
-// the line's speed, the edition attached, in Italian. Every page, every ribbon command, the
-// controller's dialogs, the application menu and the readings column's buttons are walked; an
-// auto-setup is cancelled, an injector test runs on part of the injectors and a firmware update is
-// cancelled. Each page and dialog is saved as a picture; the walk fails on a dialog painted mostly
-// one dark colour and on any text shown in English that the Italian catalogue translates. A
-// watcher answers or closes whatever a step opens, so the walk never waits on a person.
+// The whole program as a person meets it: a real window at the size the program gives itself on
+// the screen it has, against the simulated controller paced at the line's speed, the edition
+// attached, run from the build folder as run.sh runs it. In Italian every page, every ribbon
+// command, the controller's dialogs, the application menu and the readings column's buttons are
+// walked; an auto-setup is cancelled, an injector test runs on part of the injectors and a firmware
+// update is cancelled. Each page and dialog is saved as a picture; the walk fails on a dialog
+// painted mostly one dark colour, on any text shown in English that the Italian catalogue
+// translates and on a text cut short. Then every page and the controller's dialogs are walked in
+// English, Italian and Greek for cut text alone. CTest runs the tour on a 1280 x 800 screen and the
+// second walk on that one and on a 1920 x 1080 one. A watcher answers or closes whatever a step opens, so
+// the walk never waits on a person.
 #include <QtTest>
 
 #include <QAction>
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include "Application/core/Controller.h"
@@ -40,6 +45,7 @@
 #include "ProgramWalk.h"
 #include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
+#include "Services/Resources.h"
 #include "Services/Translation.h"
 #include "Services/UserInterface.h"
 #include "Simulator/SimBootloader.h"
@@ -83,7 +89,7 @@ public:
     // Handles what is open; false leaves it to be closed.
     std::function<bool(QWidget*)> Answer;
 
-    explicit TTourWatcher(TEnglishFinder& finder) : FFinder(finder) {
+    explicit TTourWatcher(TEnglishFinder& finder, TCutTextFinder& cut) : FFinder(finder), FCut(cut) {
         FTimer.setInterval(100);
         connect(&FTimer, &QTimer::timeout, this, [this] { LookAndAnswer(); });
         FTimer.start();
@@ -98,12 +104,14 @@ public:
         } else {
             FFinder.Look(&open, name);
         }
+        FCut.Look(&open, name);
         SaveWidgetShot(open, "Tour_" + QString(name).replace('/', '_'));
         if (!qobject_cast<QMenu*>(&open) && MostlyOneDarkColour(open.grab().toImage())) Dark << name;
     }
 
 private:
     TEnglishFinder& FFinder;
+    TCutTextFinder& FCut;
     QTimer FTimer;
     bool FBusy = false;
 
@@ -135,6 +143,55 @@ int SidewaysOverflow(TRibbon& ribbon, int tab) {
 }
 
 QString Safe(QString s) { return s.replace(QRegularExpression("[^A-Za-z0-9]"), ""); }
+
+QString ScreenName() {
+    const QSize size = QGuiApplication::primaryScreen()->size();
+    return QString("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// Opens every page the program offers, one after the other, and hands each to look at once it
+// is in front.
+void EveryPage(TFormMainTeskKova& window, const std::function<void(const QString&)>& look) {
+    for (const TPageAction& page : PageActions) {
+        QAction* action = window.Action(page.ActionName);
+        if (PageTabIndex(page.PageName) < 0 || !action || !action->isEnabled()) continue;
+        action->trigger();
+        if (!QTest::qWaitFor([&] { return window.ActivePage() == page.PageName; }, 15000)) {
+            qInfo() << page.PageName << "did not open";
+            continue;
+        }
+        QTest::qWait(300);
+        look(QString::fromLatin1(page.PageName));
+    }
+}
+
+// Opens the controller's dialogs one after the other, each announced to opening first (a modal one
+// is the watcher's); what stays open beside the window is handed to look, then closed.
+void EveryControllerDialog(TController& controller, QWidget& window, const std::function<void(const QString&)>& opening,
+                           const std::function<void(QWidget&, const QString&)>& look) {
+    for (const TControllerDialogSpec& dialog : ControllerDialogs()) {
+        opening(QString::fromLatin1(dialog.Operation));
+        ShowDialog(controller, dialog.Dialog);
+        QTest::qWait(300);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == &window || !top->isVisible() || !qobject_cast<QDialog*>(top)) continue;
+            look(*top, QString::fromLatin1(dialog.Operation));
+            top->close();
+        }
+    }
+}
+
+// QtTest shortens a failure's message: every finding goes to the log first.
+QString CutShort(const TCutTextFinder& cut) {
+    for (const QString& line : cut.Found) qWarning().noquote() << "cut short:" << line;
+    return QString("%1 texts cut short (listed above)").arg(cut.Found.size());
+}
+
+// The program found what run.sh's build folder holds beside it.
+bool FoundItsResources() {
+    const std::filesystem::path dir = AppRelativeResourcesDir();
+    return std::filesystem::is_regular_file(dir / "teskkova.svg") && std::filesystem::is_regular_file(dir / "Default_KOVA.ddf");
+}
 
 } // namespace
 
@@ -172,9 +229,11 @@ private slots:
             program.Show();
             TFormMainTeskKova& window = program.Window();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY2(FoundItsResources(), AppRelativeResourcesDir().c_str());
             QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
             TRibbon& ribbon = *window.Ribbon();
             // The window opens to fit the screen; the tabs are checked at the designed size.
+            const QSize own = window.size();
             window.resize(1016, 529);
             QStringList scrolling;
             // In every language every tab fits the designed window (groups shrink their captions
@@ -194,26 +253,21 @@ private slots:
                     SaveWidgetShot(ribbon, QString("Tour_Ribbon_%1_%2").arg(command).arg(tab));
                 }
             }
-            // Room for every page's contents in the pictures.
-            window.resize(1280, 800);
+            // The rest at the size the program chose for the screen.
+            window.resize(own);
             QStringList faults;
             TEnglishFinder finder(italian);
-            TTourWatcher watcher(finder);
+            TCutTextFinder cut;
+            cut.Setting = "Italian " + ScreenName();
+            TTourWatcher watcher(finder, cut);
 
             // Every page.
-            for (const TPageAction& page : PageActions) {
-                QAction* action = window.Action(page.ActionName);
-                if (PageTabIndex(page.PageName) < 0 || !action || !action->isEnabled()) continue;
-                watcher.Step = page.PageName;
-                action->trigger();
-                if (!QTest::qWaitFor([&] { return window.ActivePage() == page.PageName; }, 15000)) {
-                    qInfo() << page.PageName << "did not open";
-                    continue;
-                }
-                QTest::qWait(300);
-                finder.Look(&window, watcher.Step);
-                SaveWidgetShot(window, QString("Tour_%1").arg(page.PageName));
-            }
+            EveryPage(window, [&](const QString& page) {
+                watcher.Step = page;
+                finder.Look(&window, page);
+                cut.Look(&window, page);
+                SaveWidgetShot(window, "Tour_" + page);
+            });
 
             // Every command of every tab.
             for (int tab = 0; tab < kRibbonTabCount; ++tab) {
@@ -239,18 +293,22 @@ private slots:
             }
 
             // The controller's dialogs; one that is not modal stays open beside the window.
-            for (const TControllerDialogSpec& dialog : ControllerDialogs()) {
-                watcher.Step = dialog.Operation;
-                const int before = watcher.Seen.size();
-                ShowDialog(program.Controller(), dialog.Dialog);
-                QTest::qWait(300);
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    if (top == &window || !top->isVisible() || !qobject_cast<QDialog*>(top)) continue;
-                    watcher.Look(*top, watcher.Step);
-                    top->close();
-                }
-                QVERIFY2(watcher.Seen.size() > before, qPrintable(watcher.Step + " showed nothing"));
-            }
+            QStringList silent;
+            QString current;
+            qsizetype seenBefore = 0;
+            const auto noteSilent = [&] {
+                if (!current.isEmpty() && watcher.Seen.size() == seenBefore) silent << current;
+            };
+            EveryControllerDialog(
+                program.Controller(), window,
+                [&](const QString& operation) {
+                    noteSilent();
+                    watcher.Step = current = operation;
+                    seenBefore = watcher.Seen.size();
+                },
+                [&](QWidget& top, const QString& operation) { watcher.Look(top, operation); });
+            noteSilent();
+            QVERIFY2(silent.isEmpty(), qPrintable(silent.join(", ") + " showed nothing"));
 
             // The application menu.
             watcher.Step = "Menu";
@@ -339,6 +397,7 @@ private slots:
                     faults << QString("injector %1 was not tested and got a correction of %2").arg(n).arg(corr->text());
             }
             finder.Look(&window, watcher.Step);
+            cut.Look(&window, watcher.Step);
             SaveWidgetShot(window, "Tour_InjectorTestDone");
             line.simulator.Locked([](sim::Simulator& s) {
                 s.Controller().tesk->engine.clock = [start = std::chrono::steady_clock::now()] {
@@ -381,6 +440,7 @@ private slots:
             QVERIFY(window.isVisible());
             QVERIFY(program.Manager().BootloaderMode());
             finder.Look(&window, watcher.Step);
+            cut.Look(&window, watcher.Step);
             SaveWidgetShot(window, "Tour_UpdateCancelled");
             watcher.Answer = nullptr;
 
@@ -399,10 +459,48 @@ private slots:
             if (!watcher.Dark.isEmpty()) faults << "painted dark: " + watcher.Dark.join(", ");
             if (!finder.Found.isEmpty()) faults << "shown in English:\n" + finder.Found.join("\n");
             if (!finder.Missing.isEmpty()) faults << "shown with no Italian entry:\n" + finder.Missing.join("\n");
+            if (!cut.Found.isEmpty()) faults << CutShort(cut);
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 
         }
         line.pty.Stop();
+    }
+
+    // Every page and the controller's dialogs in each language, at the size the program gives
+    // itself on this screen: every label, button and check box shows its text whole.
+    void everyPageAndDialogShowsItsTextsWholeInEnglishItalianAndGreek() {
+        const std::filesystem::path folder = NewProgramTestFolder("tesk-tour-text-");
+        TCutTextFinder cut;
+        {
+            SimulatorOnPty line(folder);
+            line.pty.SetPacing(true);
+            TProgram program(line.ProgramArgs());
+            program.Show();
+            TFormMainTeskKova& window = program.Window();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
+            TEnglishFinder untranslated({});
+            TTourWatcher watcher(untranslated, cut);
+            for (const auto& [command, language, start] : {std::tuple{"ActLanguageEnglish", "English", "Start"},
+                                                           std::tuple{"ActLanguageItalian", "Italian", "Avvio"},
+                                                           std::tuple{"ActLanguageGreek", "Greek", "Έναρξη"}}) {
+                program.Controller().Execute(command);
+                QTRY_COMPARE(window.Ribbon()->TabCaption(rtStart), QString::fromUtf8(start));
+                cut.Setting = QString("%1 %2").arg(language, ScreenName());
+                const QString prefix = QString("Text_%1_%2_").arg(ScreenName(), language);
+                EveryPage(window, [&](const QString& page) {
+                    const qsizetype before = cut.Found.size();
+                    cut.Look(&window, page);
+                    if (cut.Found.size() > before || page == "PageOBDLiveData") SaveWidgetShot(window, prefix + page);
+                });
+                EveryControllerDialog(
+                    program.Controller(), window, [&](const QString& operation) { watcher.Step = prefix + operation; },
+                    [&](QWidget& top, const QString& operation) { watcher.Look(top, prefix + operation); });
+            }
+            QVERIFY(window.close());
+        }
+        std::filesystem::remove_all(folder);
+        QVERIFY2(cut.Found.isEmpty(), qPrintable(CutShort(cut)));
     }
 };
 
