@@ -348,9 +348,8 @@ void TCtlModelChart::UpdateTiltLine() {
 void TCtlModelChart::CalculateTrendsX3() {
     TModelTrends trends;
     if (MultiplierSerieVisible()) {
-        const TModelMaps maps = FSource.maps ? FSource.maps() : TModelMaps{};
         const bool sensing = FSource.changesSensing && FSource.changesSensing();
-        trends = ModelTrendsX3({true, sensing, maps.petrol, maps.petrolCount, maps.gas, maps.gasCount});
+        trends = ModelTrendsX3({true, sensing, FSource.maps ? FSource.maps() : TModelMaps{}});
     }
     FPlot->SetPoints(msTrendPetrol, ToPlot(trends.petrol));
     FPlot->SetPoints(msTrendGas, ToPlot(trends.gas));

@@ -448,7 +448,8 @@ void TController::ActRecordStartExecute() {
     FActions.SetEnabled("ActRecordStop", true);
     FActions.SetVisible("ActRecordStart", false);
     FActions.SetVisible("ActRecordStop", true);
-    Recorder().StartRecording();
+    // A full recorder refuses the start: the user is told now, not at the next tick.
+    if (!Recorder().StartRecording() && Recorder().TakeStoppedAtLimit()) RecordingStoppedAtLimit();
 }
 
 void TController::ActRecordStopExecute() {

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <ctime>
 #include <iomanip>
+#include <langinfo.h>
 #include <locale>
+#include <locale.h>
 #include <sstream>
 #include <stdexcept>
 
@@ -261,18 +263,40 @@ bool LoadConfig(ISettingsFileLogic& logic, TCommon& common, const std::string& f
     return goOn;
 }
 
-std::string FormatSaveDate(std::chrono::system_clock::time_point time) {
+std::string FormatSaveDate(std::chrono::system_clock::time_point time, const std::locale& forms,
+                           std::string_view codeset) {
     const std::time_t t = std::chrono::system_clock::to_time_t(time);
     std::tm local{};
     localtime_r(&t, &local);
-    std::ostringstream text;
+    const auto format = [&local](const std::locale& locale) {
+        std::ostringstream text;
+        text.imbue(locale);
+        text << std::put_time(&local, "%x %X");
+        return text.str();
+    };
+    std::string text = format(forms);
+    // A settings file reads back as UTF-8 only when the whole of it is; a date in another
+    // character set would have all its text read as Windows-1252.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string set(codeset);
+    std::transform(set.begin(), set.end(), set.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ascii || set == "utf-8" || set == "utf8") return text;
+    return format(std::locale::classic());
+}
+
+std::string FormatSaveDate(std::chrono::system_clock::time_point time) {
+    std::locale forms = std::locale::classic();
     try {
-        text.imbue(std::locale(""));
+        forms = std::locale("");
     } catch (const std::runtime_error&) {
-        // The environment names a locale the system lacks: the C library's own form.
+        // The environment names a locale the system lacks: the C library's own forms.
     }
-    text << std::put_time(&local, "%x %X");
-    return text.str();
+    std::string codeset;
+    if (locale_t environment = newlocale(LC_TIME_MASK, "", locale_t{})) {
+        codeset = nl_langinfo_l(_NL_TIME_CODESET, environment);
+        freelocale(environment);
+    }
+    return FormatSaveDate(time, forms, codeset);
 }
 
 void WriteConfigInfoSection(TIniFile& ini, const TConfigInfo& info, std::chrono::system_clock::time_point saved) {

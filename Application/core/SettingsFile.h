@@ -15,7 +15,9 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <locale>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesk {
@@ -98,8 +100,12 @@ bool ReadSettingsFile(const std::string& fileName, TIniFile& ini, std::string* e
 // ---- The "Info" header the application logic writes and checks.
 
 // The local date and time in the default date and time forms of the user's locale (the
-// environment's). Nothing reads it back but its presence: the form may differ between files.
+// environment's) where they are UTF-8 text, else in the C library's forms. Nothing reads it back
+// but its presence: the form may differ between files.
 std::string FormatSaveDate(std::chrono::system_clock::time_point time);
+// The same in the forms of a given locale whose date and time texts are in codeset.
+std::string FormatSaveDate(std::chrono::system_clock::time_point time, const std::locale& forms,
+                           std::string_view codeset);
 
 // The eleven values after "SaveDate", as the application logic prepares them.
 struct TConfigInfo {

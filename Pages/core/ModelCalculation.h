@@ -46,6 +46,14 @@ using TMapClassTemplate = std::array<TMapClassEntry, kPcolClassCount>;
 // points given) is cut to what is there.
 int MapPointsInUse(int deviceCount, size_t available);
 
+// The two maps with the device's point counts (ReadModelMaps cuts them to the arrays).
+struct TModelMaps {
+    std::vector<TModelMapPoint> petrol;
+    std::vector<TModelMapPoint> gas;
+    int petrolCount = 0;
+    int gasCount = 0;
+};
+
 // Mean Tb and pressure per Pcol class of the first `count` points; classes from 80 up are ignored.
 TMapClassTemplate CalculateTemplate(std::span<const TModelMapPoint> points, int count);
 

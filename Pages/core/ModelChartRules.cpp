@@ -147,12 +147,15 @@ std::optional<std::vector<TModelXY>> TrendCurveX3(std::span<const TModelMapPoint
 
 TModelTrends ModelTrendsX3(const TModelTrendInput& input) {
     TModelTrends t;
-    if (!input.multiplierVisible || input.changesSensing || input.petrolCount < kTrendMinPoints) return t;
-    auto petrol = TrendCurveX3(input.petrol, input.petrolCount);
+    const TModelMaps& maps = input.maps;
+    const int petrolCount = MapPointsInUse(maps.petrolCount, maps.petrol.size());
+    if (!input.multiplierVisible || input.changesSensing || petrolCount < kTrendMinPoints) return t;
+    auto petrol = TrendCurveX3(maps.petrol, petrolCount);
     if (!petrol) return t;
     t.petrol = std::move(*petrol);
-    if (input.gasCount < kTrendMinPoints) return t;
-    if (auto gas = TrendCurveX3(input.gas, input.gasCount)) t.gas = std::move(*gas);
+    const int gasCount = MapPointsInUse(maps.gasCount, maps.gas.size());
+    if (gasCount < kTrendMinPoints) return t;
+    if (auto gas = TrendCurveX3(maps.gas, gasCount)) t.gas = std::move(*gas);
     return t;
 }
 

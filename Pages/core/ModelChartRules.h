@@ -44,18 +44,15 @@ std::optional<std::vector<TModelXY>> TrendCurveX3(std::span<const TModelMapPoint
 struct TModelTrendInput {
     bool multiplierVisible = false;
     bool changesSensing = false; // the strategies' injection-system changes sensing
-    std::span<const TModelMapPoint> petrol;
-    int petrolCount = 0;
-    std::span<const TModelMapPoint> gas;
-    int gasCount = 0;
+    TModelMaps maps;
 };
 struct TModelTrends {
     std::vector<TModelXY> petrol;
     std::vector<TModelXY> gas;
 };
 // Both trend curves with their stop rules: none with the multiplier hidden, with changes sensing on
-// or with fewer than 15 petrol points; a petrol span below 5 ms stops the gas curve too, and the
-// gas curve needs 15 gas points and a span of its own.
+// or with fewer than 15 petrol points in use (counts are cut to the maps); a petrol span below
+// 5 ms stops the gas curve too, and the gas curve needs 15 gas points and a span of its own.
 TModelTrends ModelTrendsX3(const TModelTrendInput& input);
 
 // Per-class mean Tb marks on the X axis, one per class in class order (empty classes at 0).

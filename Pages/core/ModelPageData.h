@@ -11,13 +11,6 @@ namespace tesk {
 
 class TUIStateTesk;
 
-struct TModelMaps {
-    std::vector<TModelMapPoint> petrol;
-    std::vector<TModelMapPoint> gas;
-    int petrolCount = 0; // already cut to the arrays
-    int gasCount = 0;
-};
-
 TModelSnapshot ReadModelSnapshot(const TUIStateTesk& ui);
 TModelMaps ReadModelMaps(const TUIStateTesk& ui);
 // The 15 model points' variables (absent ones as they read, 65535).

@@ -162,16 +162,36 @@ void TDataRecorder::ClearBuffer(bool fullClear)
     RefreshAllViews(true, true, false);
 }
 
-void TDataRecorder::StartRecording()
+bool TDataRecorder::RoomForSample(size_t newValues, size_t channels) const
+{
+    // A load gives every set the default channels, which a set recorded with fewer takes up there.
+    channels = std::max(channels, FDefaultChannels.load());
+    const size_t values = FBuffer.LimitValues(FDefaultChannels.load()) + newValues + RecordingSampleValues(channels);
+    return static_cast<size_t>(FBuffer.DataCount()) + 1 <= FLimits.Samples && values <= FLimits.Values;
+}
+
+bool TDataRecorder::StartRecording()
 {
     {
         std::lock_guard lock(FLock);
-        if (FBuffer.LastSet() == nullptr || CurrentVariables().Changed()) FBuffer.AddSet(true);
+        const bool newSet = FBuffer.LastSet() == nullptr || CurrentVariables().Changed();
+        const size_t channels =
+            static_cast<size_t>((newSet ? CurrentVariables() : FBuffer.LastSet()->RecList()).Count());
+        const size_t setValues = newSet ? RecordingSetValues(std::max(channels, FDefaultChannels.load())) : 0;
+        // A start opens a block (and maybe a set) that loading counts even if no sample follows:
+        // without room for them and a sample, recording does not start.
+        if (!RoomForSample(setValues + kRecordingBlockValues, channels)) {
+            FRecording = false;
+            FStoppedAtLimit = true;
+            return false;
+        }
+        if (newSet) FBuffer.AddSet(true);
         FBuffer.LastSet()->AddBlock(FPosition);
         ++FGeneration;
         FRecording = true;
     }
     RefreshAllViews(true, true, false);
+    return true;
 }
 
 void TDataRecorder::StopRecording()
@@ -196,13 +216,9 @@ void TDataRecorder::AddSample()
         if (block == nullptr) {
             TRecorderSet* set = FBuffer.LastSet();
             if (set == nullptr) return;
-            // What is recorded must load back: recording stops where loading would. A load gives
-            // every set the default channels, which a set recorded with fewer takes up there.
-            const size_t loadChannels = FDefaultChannels.load();
-            const size_t values =
-                FBuffer.LimitValues(loadChannels) + (set->LastBlock() == nullptr ? kRecordingBlockValues : 0) +
-                RecordingSampleValues(std::max(static_cast<size_t>(set->RecList().Count()), loadChannels));
-            if (static_cast<size_t>(FBuffer.DataCount()) + 1 > FLimits.Samples || values > FLimits.Values) {
+            // What is recorded must load back: recording stops where loading would.
+            if (!RoomForSample(set->LastBlock() == nullptr ? kRecordingBlockValues : 0,
+                               static_cast<size_t>(set->RecList().Count()))) {
                 FRecording = false;
                 FStoppedAtLimit = true;
                 return;

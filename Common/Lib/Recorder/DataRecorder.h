@@ -89,7 +89,9 @@ public:
     // scroll back (Clearing is set meanwhile).
     void ClearBuffer(bool fullClear);
     // Opens a new block at Position, in a new set when there is none or the selection changed.
-    void StartRecording();
+    // Without room for them and one sample within the limits, recording does not start and
+    // StoppedAtLimit tells it, as a stop at the limits.
+    bool StartRecording();
     void StopRecording();
     bool Recording() const override { return FRecording.load(); }
     // One sample of the last set's channels (polling thread). A channel whose UI-side twin shows
@@ -146,6 +148,9 @@ public:
 private:
     std::vector<IRecorderView*> ViewsCopy() const;
     TCommon& CommonServices() const;
+    // Under FLock: one more sample of this many channels, with newValues of new sets and blocks
+    // before it, stays within the limits as loading counts them.
+    bool RoomForSample(size_t newValues, size_t channels) const;
 
     TManager* FManager = nullptr;
     TCommon* FCommon = nullptr;

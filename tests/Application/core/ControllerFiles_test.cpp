@@ -294,7 +294,8 @@ TEST_F(ControllerRecorder, StartAndStopSwitchTheirActions) {
 }
 
 // Recording stops by itself where a longer recording would not load back: the next tick turns the
-// actions to stopped and tells the user once, and the recording saves and loads back whole.
+// actions to stopped and tells the user once; Record then is refused at once with the same
+// warning, and the recording saves and loads back whole.
 TEST_F(ControllerRecorder, ARecordingFullToTheLimitsStopsSaysSoAndLoadsBack) {
     recorder.SetLimits(TRecordingLimits{4, size_t{1} << 20});
     auto& actions = rig.controller->Actions();
@@ -311,13 +312,20 @@ TEST_F(ControllerRecorder, ARecordingFullToTheLimitsStopsSaysSoAndLoadsBack) {
     EXPECT_EQ(rig.ui.boxes[0].type, TMsgDlgType::mtWarning);
     EXPECT_EQ(rig.ui.boxes[0].text, "The recording has stopped: it holds as much as a recording file can load back. "
                                     "What it holds is kept; save it, then clear the recorder to record on.");
+    // Record again without clearing: refused at once, the same way.
+    rig.controller->Execute("ActRecordStart");
+    EXPECT_FALSE(recorder.Recording());
+    EXPECT_FALSE(actions.Checked("ActRecordStart"));
+    EXPECT_FALSE(actions.Enabled("ActRecordStop"));
+    ASSERT_EQ(rig.ui.boxes.size(), 2u);
+    EXPECT_EQ(rig.ui.boxes[1].text, rig.ui.boxes[0].text);
 
     rig.ui.filePaths.push_back(PathOf("full.rec"));
     rig.controller->Execute("ActRecordSave");
     rig.ui.filePaths.push_back(PathOf("full.rec"));
     rig.controller->Execute("ActRecordLoad");
     EXPECT_EQ(recorder.DataCount(), 4);
-    EXPECT_EQ(rig.ui.boxes.size(), 1u) << rig.ui.boxes.back().text;
+    EXPECT_EQ(rig.ui.boxes.size(), 2u) << rig.ui.boxes.back().text;
 }
 
 TEST_F(ControllerRecorder, SavingARunningRecordingLosesAndRepeatsNoSample) {

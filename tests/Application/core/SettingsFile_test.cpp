@@ -17,9 +17,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <locale>
+#include <locale.h>
 #include <optional>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 using namespace tesk;
 using ::testing::ElementsAre;
@@ -62,8 +65,12 @@ struct SettingsFileTest : ::testing::Test {
     }
 };
 
-// The save date is written in the forms of the user's locale, as the environment names it; a
-// locale the system lacks gives the C library's own forms.
+const auto kSaveTime = std::chrono::system_clock::time_point{} + std::chrono::hours(440000); // 2020-03-12 08:00 UTC
+const char* const kCSaveDate = "03/12/20 08:00:00";
+
+// The save date is written in the forms of the user's locale, as the environment names it, where
+// its text is UTF-8; a locale the system lacks, or one in another character set, gives the C
+// library's own forms. The locales not installed here are left out.
 TEST(SettingsFileSaveDate, takesTheDateAndTimeFormsOfTheUsersLocale) {
     struct Saved {
         const char* name;
@@ -76,15 +83,61 @@ TEST(SettingsFileSaveDate, takesTheDateAndTimeFormsOfTheUsersLocale) {
     }
     ::setenv("TZ", "UTC0", 1);
     ::tzset();
-    const auto time = std::chrono::system_clock::time_point{} + std::chrono::hours(440000); // 2020-03-12 08:00
-    for (const char* locale : {"C", "xx_XX.UTF-8"}) {
-        ::setenv("LC_ALL", locale, 1);
-        EXPECT_EQ(FormatSaveDate(time), "03/12/20 08:00:00") << locale;
+    const struct {
+        const char* locale;
+        std::string date;
+    } cases[] = {
+        {"C", kCSaveDate},
+        {"xx_XX.UTF-8", kCSaveDate},
+        {"C.UTF-8", kCSaveDate},
+        {"de_DE.UTF-8", "12.03.2020 08:00:00"},
+        {"el_GR.UTF-8", "12/03/2020 08:00:00 \u03c0\u03bc"},
+        {"el_GR.ISO-8859-7", kCSaveDate},
+    };
+    int installed = 0;
+    for (const auto& c : cases) {
+        if (locale_t l = newlocale(LC_ALL_MASK, c.locale, locale_t{})) {
+            freelocale(l);
+            installed += std::string_view(c.locale).find('_') != std::string_view::npos ? 1 : 0;
+        } else if (std::string_view(c.locale) != "xx_XX.UTF-8") {
+            continue;
+        }
+        ::setenv("LC_ALL", c.locale, 1);
+        EXPECT_EQ(FormatSaveDate(kSaveTime), c.date) << c.locale;
     }
     for (const Saved& s : saved)
         if (s.value) ::setenv(s.name, s.value->c_str(), 1);
         else ::unsetenv(s.name);
     ::tzset();
+    if (installed == 0) GTEST_SKIP() << "no locale of a country is installed: only the C forms were seen";
+}
+
+// A locale's forms that are not UTF-8 would make the settings file read back as Windows-1252: a
+// stand-in locale shows them in a character set none needs installed.
+TEST(SettingsFileSaveDate, keepsTheCFormsWhereTheLocalesTextIsNotUtf8) {
+    struct TFixedTimePut : std::time_put<char> {
+        std::string text;
+        explicit TFixedTimePut(std::string t) : text(std::move(t)) {}
+        iter_type do_put(iter_type out, std::ios_base&, char, const std::tm*, char, char) const override {
+            return std::copy(text.begin(), text.end(), out);
+        }
+    };
+    const std::string cForms = FormatSaveDate(kSaveTime, std::locale::classic(), "ANSI_X3.4-1968");
+    const struct {
+        const char* codeset;
+        std::string text;
+        bool kept;
+    } cases[] = {
+        {"UTF-8", "\u03c0\u03bc", true},
+        {"utf8", "\u03c0\u03bc", true},
+        {"ISO-8859-7", "\xF0\xEC", false},
+        {"ISO-8859-1", "12.03.2020", true}, // plain ASCII reads the same in any of them
+    };
+    for (const auto& c : cases) {
+        const std::locale forms(std::locale::classic(), new TFixedTimePut(c.text));
+        EXPECT_EQ(FormatSaveDate(kSaveTime, forms, c.codeset), c.kept ? c.text + " " + c.text : cForms)
+            << c.codeset;
+    }
 }
 
 TEST_F(SettingsFileTest, save_writesInfoThenSectionsInListOrder_numbersBooleansAndNoLocals) {

@@ -44,7 +44,7 @@ TEST(ModelChartRules, TrendsX3RecoverAKnownCubic) {
     petrol.push_back({30, 0, 0});
     petrol.push_back({0, 0, 1.5});
     const auto gas = TrendMapRange(4, 1.1, 15, GasCubic);
-    const TModelTrends t = ModelTrendsX3({true, false, petrol, 17, gas, 15});
+    const TModelTrends t = ModelTrendsX3({true, false, {petrol, gas, 17, 15}});
     // From the least Tb at every ms: Round(1.37 * 14 = 19.18) + 1 and Round(15.4) + 1 samples.
     ASSERT_EQ(t.petrol.size(), 20u);
     ASSERT_EQ(t.gas.size(), 16u);
@@ -59,6 +59,8 @@ TEST(ModelChartRules, TrendsX3StopRules) {
     const auto gas = TrendMapRange(3, 1, 15, GasCubic);
     // Within less than 5 ms of each other: a span of 4.9.
     const auto narrow = TrendMapRange(4, 0.35, 15, PetrolCubic);
+    const auto petrol14 = TrendMapRange(3, 1, 14, PetrolCubic);
+    const auto gas14 = TrendMapRange(3, 1, 14, GasCubic);
     struct Case {
         const char* what;
         TModelTrendInput input;
@@ -66,15 +68,17 @@ TEST(ModelChartRules, TrendsX3StopRules) {
         bool gasDrawn;
     };
     const Case cases[] = {
-        {"both", {true, false, petrol, 15, gas, 15}, true, true},
-        {"multiplier hidden", {false, false, petrol, 15, gas, 15}, false, false},
-        {"changes sensing", {true, true, petrol, 15, gas, 15}, false, false},
-        {"14 petrol points", {true, false, petrol, 14, gas, 15}, false, false},
-        {"petrol span below 5", {true, false, narrow, 15, gas, 15}, false, false},
-        {"14 gas points", {true, false, petrol, 15, gas, 14}, true, false},
-        {"gas span below 5", {true, false, petrol, 15, narrow, 15}, true, false},
-        // A count beyond the map is cut to it.
-        {"count past the map", {true, false, petrol, 200, gas, 15}, true, true},
+        {"both", {true, false, {petrol, gas, 15, 15}}, true, true},
+        {"multiplier hidden", {false, false, {petrol, gas, 15, 15}}, false, false},
+        {"changes sensing", {true, true, {petrol, gas, 15, 15}}, false, false},
+        {"14 petrol points", {true, false, {petrol, gas, 14, 15}}, false, false},
+        {"petrol span below 5", {true, false, {narrow, gas, 15, 15}}, false, false},
+        {"14 gas points", {true, false, {petrol, gas, 15, 14}}, true, false},
+        {"gas span below 5", {true, false, {petrol, narrow, 15, 15}}, true, false},
+        // A count beyond the map is cut to it: to too few points, no curve.
+        {"count past the map", {true, false, {petrol, gas, 200, 15}}, true, true},
+        {"count past 14 petrol points", {true, false, {petrol14, gas, 20, 15}}, false, false},
+        {"count past 14 gas points", {true, false, {petrol, gas14, 15, 20}}, true, false},
     };
     for (const Case& c : cases) {
         const TModelTrends t = ModelTrendsX3(c.input);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -138,6 +139,14 @@ TEST_F(EngineFixture, ReadWriteWithAnEventTheControlLacksBindsOneWay) {
     // A read-only binding hooks nothing, so it asks for no event.
     EXPECT_EQ(BindError([&] { engine.Bind(var, edit, "Tag", {boReadOnly, boIntValue}); }), "(no error)");
     EXPECT_TRUE(test::TakeForbiddenHistoryLines().empty());
+}
+
+// Leaves the one-way binding's line for the test program's main to find: CTest runs this test
+// alone with TESK_LEAVE_FORBIDDEN_LINE set and expects the run to fail, so that the check of the
+// mains stays working. Everywhere else it has nothing to do.
+TEST_F(EngineFixture, LeavesAForbiddenLineWhenAsked) {
+    if (std::getenv("TESK_LEAVE_FORBIDDEN_LINE") == nullptr) GTEST_SKIP() << "run by ForbiddenHistoryLineFailsTheRun";
+    engine.Bind(var, combo, "ItemIndex", {boReadWrite, boIntValue}, "OnSelect");
 }
 
 // Variable to control: each row binds one property and updates it from the variable's value.

@@ -1,6 +1,7 @@
-// A recording holds no more than loads back: recording stops at the limits and says so once, what
-// it stopped with saves and loads back whole, and a file just over them loads up to them and says
-// that the rest did not. Small limits stand in for the real ones.
+// A recording holds no more than loads back: recording stops at the limits and says so once, a
+// start with no room left is refused, what it stopped with saves and loads back whole, and a file
+// just over them loads up to them and says that the rest did not. Small limits stand in for the
+// real ones.
 #include "Recorder/RecordingFile.h"
 
 #include "RecorderRig.h"
@@ -57,6 +58,11 @@ TEST(RecordingLimits, TheLargestRecordingStopsThereSavesAndLoadsBackWhole)
         EXPECT_FALSE(rig.recorder.Recording());
         EXPECT_TRUE(rig.recorder.TakeStoppedAtLimit());
         EXPECT_FALSE(rig.recorder.TakeStoppedAtLimit()) << "told once";
+        // Record again without clearing: refused at once, and told again; no empty block is
+        // left behind that loading would count.
+        rig.recorder.StartRecording();
+        EXPECT_FALSE(rig.recorder.Recording());
+        EXPECT_TRUE(rig.recorder.TakeStoppedAtLimit());
         ASSERT_TRUE(rig.recorder.SaveBuffer(rig.Path("full.rec"), TOrderArray{}));
 
         RecorderRig other;
