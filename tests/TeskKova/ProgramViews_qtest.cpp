@@ -53,6 +53,7 @@
 #include "Widgets/ActionSet.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/ResizeHelper.h"
+#include "Widgets/RWNotebook.h"
 #include "Widgets/Ribbon.h"
 
 namespace ProgramViews_qtest {
