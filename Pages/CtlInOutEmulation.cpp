@@ -17,6 +17,7 @@
 #include "Widgets/ReleaseGates.h"
 #include "Widgets/XYPlot.h"
 #include "ui/QtBoundControl.h"
+#include "Services/TranslationMark.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -255,7 +256,8 @@ void TCtlInOutEmulation::BuildControls() {
     auto* ig = new QHBoxLayout(inputGroup);
     FCmBInputType = new QComboBox(inputGroup);
     FCmBInputType->setObjectName("CmBAIOInputType");
-    for (const char* item : {"Disabled", "0 - 1 V", "0 - 5 V", "5 - 0 V", "0.8 - 1.6 V"}) FCmBInputType->addItem(Q(_(item)));
+    for (const char* item : {N_("Disabled"), N_("0 - 1 V"), N_("0 - 5 V"), N_("5 - 0 V"), N_("0.8 - 1.6 V")})
+        FCmBInputType->addItem(Q(_(item)));
     ig->addWidget(FCmBInputType);
     types->addWidget(inputGroup);
     auto* typeGroup = new QGroupBox(Q(_("Emulation Type")), PnlPage());
@@ -263,7 +265,8 @@ void TCtlInOutEmulation::BuildControls() {
     auto* tg = new QHBoxLayout(typeGroup);
     FCmBEmulationType = new QComboBox(typeGroup);
     FCmBEmulationType->setObjectName("CmBEmulationType");
-    for (const char* item : {"None", "Linear", "Rectangular", "Qzr"}) FCmBEmulationType->addItem(Q(_(item)));
+    for (const char* item : {N_("None"), N_("Linear"), N_("Rectangular"), N_("Qzr")})
+        FCmBEmulationType->addItem(Q(_(item)));
     tg->addWidget(FCmBEmulationType);
     types->addWidget(typeGroup);
     types->addStretch(1);

@@ -11,6 +11,7 @@
 #include "ui/QtBoundControl.h"
 #include "Widgets/QtText.h"
 #include "Widgets/YEdit.h"
+#include "Services/TranslationMark.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -49,7 +50,7 @@ TDlgBanksConfig::TDlgBanksConfig(TLogic& logic, std::function<QAction*(const std
     auto* header = new QGroupBox(FPnlDialog);
     header->setObjectName("GrBBanksHeader");
     auto* headerRow = new QGridLayout(header);
-    const char* heads[] = {"Injector", "Bank1", "Bank2", "Correction [%]"};
+    const char* heads[] = {N_("Injector"), N_("Bank1"), N_("Bank2"), N_("Correction [%]")};
     for (int c = 0; c < 4; ++c) headerRow->addWidget(new QLabel(Tr(heads[c]), header), 0, c, Qt::AlignCenter);
     headerRow->setColumnStretch(3, 1);
     body->addWidget(header);

@@ -16,6 +16,7 @@
 #include "Widgets/Indicators.h"
 #include "ui/QtBoundControl.h"
 #include "Widgets/QtText.h"
+#include "Services/TranslationMark.h"
 
 #include <QAction>
 #include <QApplication>
@@ -199,7 +200,9 @@ TDlgOBDAutoClear::TDlgOBDAutoClear(TLogic& logic, TController* controller,
     FActivity->hide();
     sl->addWidget(FActivity, 0, 0, 2, 1);
     const std::pair<const char*, const char*> cells[] = {
-        {"LblOBDACEStatus", "Auto-Clear status"}, {"LblOBDStatusCntOK", "Cleared"}, {"LblOBDStatusCntERR", "Errors"}};
+        {"LblOBDACEStatus", N_("Auto-Clear status")},
+        {"LblOBDStatusCntOK", N_("Cleared")},
+        {"LblOBDStatusCntERR", N_("Errors")}};
     for (int i = 0; i < 3; ++i) {
         auto* c = Label((std::string(cells[i].first) + "Caption").c_str(), _(cells[i].second), status);
         c->setAlignment(Qt::AlignCenter);
@@ -237,9 +240,9 @@ TDlgOBDAutoClear::TDlgOBDAutoClear(TLogic& logic, TController* controller,
         const char* caption;
         const char* hint;
         QColor colour;
-    } lamps[] = {{"PnlOBDACEinfoNone", "-", "No warnings", QColor(192, 192, 192)},
-                 {"PnlOBDACEinfoNotice", "?", "Auto-Clear notification", QColor(255, 255, 0)},
-                 {"PnlOBDACEinfoWarning", "!", "Auto-Clear warning", QColor(255, 0, 0)}};
+    } lamps[] = {{"PnlOBDACEinfoNone", "-", N_("No warnings"), QColor(192, 192, 192)},
+                 {"PnlOBDACEinfoNotice", "?", N_("Auto-Clear notification"), QColor(255, 255, 0)},
+                 {"PnlOBDACEinfoWarning", "!", N_("Auto-Clear warning"), QColor(255, 0, 0)}};
     for (const auto& lamp : lamps) {
         auto* r = new TRoundIndicator(warnings);
         r->setObjectName(lamp.name);

@@ -19,6 +19,7 @@
 #include "Widgets/core/ReleaseGate.h"
 #include "ui/FormPicture.h"
 #include "ui/QtBoundControl.h"
+#include "Services/TranslationMark.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -118,9 +119,9 @@ void TPageAutoSetup::BuildControls() {
     auto* engine = Named(new QGroupBox(Tr("Engine options - RPM wire connection recommended"), settings), "PnlEngineOptions");
     auto* options = new QGridLayout(engine);
     int r = 0;
-    for (auto [name, caption] : {std::pair{"ChBConfEngineTurbo", "TURBO"}, {"ChBConfEngineHemi", "HEMI"},
-                                 {"ChBConfEngineValvetronic", "Valvetronic"}, {"ChBConfEngineMazda", "MAZDA"},
-                                 {"ChBConfEngineStartStop", "Start&&Stop"}}) {
+    for (auto [name, caption] : {std::pair{"ChBConfEngineTurbo", N_("TURBO")}, {"ChBConfEngineHemi", N_("HEMI")},
+                                 {"ChBConfEngineValvetronic", N_("Valvetronic")}, {"ChBConfEngineMazda", N_("MAZDA")},
+                                 {"ChBConfEngineStartStop", N_("Start&&Stop")}}) {
         QWidget* control = CreatePlainControl(*FindPlainBinding(name), engine);
         if (auto* check = qobject_cast<QCheckBox*>(control)) check->setText(Tr(caption));
         options->addWidget(control, r / 2, r % 2);

@@ -13,6 +13,7 @@
 #include "Widgets/Indicators.h"
 #include "ui/FormPicture.h"
 #include "Widgets/QtText.h"
+#include "Services/TranslationMark.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,10 +51,10 @@ QWidget* CreateControl(const char* name, QWidget* parent) {
         return cb;
     };
     QWidget* w = nullptr;
-    if (n == "CmBConfFuelType") w = combo({"LPG", "CNG"});
+    if (n == "CmBConfFuelType") w = combo({N_("LPG"), N_("CNG")});
     else if (n == "CmBConfCylindersCount") w = combo({"1", "2", "3", "4", "5", "6", "8"});
     else if (n == "CmBConfRpmSource")
-        w = combo({"Wire not connected", "RPM signal", "Signal \"engine running\"", "Camshaft sensor"});
+        w = combo({N_("Wire not connected"), N_("RPM signal"), N_("Signal \"engine running\""), N_("Camshaft sensor")});
     else if (n == "YedRpmCamshaftDividerVal")
         w = CreateCamshaftDividerEdit(parent);
     else if (n.rfind("Btn", 0) == 0) {

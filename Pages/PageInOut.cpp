@@ -17,6 +17,7 @@
 #include "Widgets/QtText.h"
 #include "Widgets/ResizeHelper.h"
 #include "ui/QtBoundControl.h"
+#include "Services/TranslationMark.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -60,10 +61,10 @@ TDigitalDisplay* Display(const QString& name, QWidget* parent) {
     return d;
 }
 
-// Literal texts, so that the message catalogue finds them.
-constexpr const char* kInputCaptions[4] = {"Input 1", "Input 2", "Input 3", "Input 4"};
-constexpr const char* kInputHints[4] = {"Analog input 1 current reading", "Analog input 2 current reading",
-                                        "Analog input 3 current reading", "Analog input 4 current reading"};
+// Marked texts, so that the catalogue check finds them.
+constexpr const char* kInputCaptions[4] = {N_("Input 1"), N_("Input 2"), N_("Input 3"), N_("Input 4")};
+constexpr const char* kInputHints[4] = {N_("Analog input 1 current reading"), N_("Analog input 2 current reading"),
+                                        N_("Analog input 3 current reading"), N_("Analog input 4 current reading")};
 
 const TSectionNames& PageSections() {
     static const TSectionNames kSections{snAIOSettings, snAIOLam1Emulation, snAIOLam2Emulation};

@@ -25,6 +25,7 @@
 #include "Widgets/ReleaseGates.h"
 #include "Widgets/XYPlot.h"
 #include "ui/QtBoundControl.h"
+#include "Services/TranslationMark.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,9 +54,9 @@ QString T(const char* text) { return Q(_(text)); }
 constexpr const char* kCategory = "PageMap";
 constexpr int kZeraCollapsedHeight = 23;
 // The ZERA table's fixed cells: the corner, the RPM columns and the load rows.
-constexpr const char* kZeraCorner = "Tb\\Rpm";
+constexpr const char* kZeraCorner = N_("Tb\\Rpm");
 constexpr const char* kZeraColumns[] = {"2000", "3000", "4000", "5000", "6000"};
-constexpr const char* kZeraRows[] = {"Very low", "Low", "Medium", "High", "Very high"};
+constexpr const char* kZeraRows[] = {N_("Very low"), N_("Low"), N_("Medium"), N_("High"), N_("Very high")};
 
 // A fixed cell's text in the current language (the numbers stay as they are).
 QString ZeraFixedCellText(int row, int column) {
@@ -515,7 +516,8 @@ void TPageMap::RunClear(const char* sender, const std::string& question, TClearS
 
 void TPageMap::ClearAdaptCorrections() {
     RunClear("BtnClearAdaptCorrClick", _("Clear corrections in ZERA table?"),
-             {doACT_APP_clearMapAdaptationB1, "Clear ZERA corrections"}, {doACT_APP_clearAllGasRpmMaps, "Clear gas RPM maps"});
+             {doACT_APP_clearMapAdaptationB1, N_("Clear ZERA corrections")},
+             {doACT_APP_clearAllGasRpmMaps, N_("Clear gas RPM maps")});
 }
 
 void TPageMap::ClearAdaptMaps() {
@@ -523,7 +525,8 @@ void TPageMap::ClearAdaptMaps() {
              _("Clear ZERA adaptation maps (ranges: Rpm 2000 - Rpm 6000)") + "\r\n" + "\r\n" +
                  _("These maps are source for ZERA corrections, YOU HAVE TO DRIVE CAR LONGER to collect such maps.") +
                  "\r\n\r\n" + _("Are you sure you want to clear adaptation maps?"),
-             {doACT_APP_clearAllPetrolRpmMaps, "Clear petrol RPM maps"}, {doACT_APP_clearAllGasRpmMaps, "Clear gas RPM maps"});
+             {doACT_APP_clearAllPetrolRpmMaps, N_("Clear petrol RPM maps")},
+             {doACT_APP_clearAllGasRpmMaps, N_("Clear gas RPM maps")});
 }
 
 void TPageMap::ReadPetrolMapFromFile() {

@@ -22,6 +22,7 @@
 #include "Widgets/ReleaseGates.h"
 #include "Widgets/XYPlot.h"
 #include "ui/QtBoundControl.h"
+#include "Services/TranslationMark.h"
 
 #include <QAction>
 #include <QApplication>
@@ -152,7 +153,7 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
     auto* idlePoints = new QHBoxLayout(FPnlIdleModel);
     idlePoints->setContentsMargins(0, 0, 0, 0);
     const char* groups[] = {"GrBIdlePointP1", "GrBIdlePointP2"};
-    const char* groupTexts[] = {"Point 1", "Point 2"};
+    const char* groupTexts[] = {N_("Point 1"), N_("Point 2")};
     const char* edits[] = {"EdtConfCalIdlePointX1", "EdtConfCalIdlePointY1", "EdtConfCalIdlePointX2", "EdtConfCalIdlePointY2"};
     const char* upDowns[] = {"UpDConfCalIdlePointX1", "UpDConfCalIdlePointY1", "UpDConfCalIdlePointX2", "UpDConfCalIdlePointY2"};
     for (int p = 0; p < 2; ++p) {

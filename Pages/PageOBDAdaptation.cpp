@@ -16,6 +16,7 @@
 #include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
 #include "ui/QtBoundControl.h"
+#include "Services/TranslationMark.h"
 
 #include <algorithm>
 
@@ -53,12 +54,12 @@ struct TBitBox {
     const char* variable;
 };
 constexpr TBitBox kBits[] = {
-    {"ChBOBDAdaptationEnable", "Enable Ezu", "OBDConfig_1_EE_isAdaptationEnabled"},
-    {"ChBOBDAdaptMinRPM", "Min. RPM", "OBDConfig_1_EE_isAdaptUseMinRPM"},
-    {"ChBOBDAdaptMinTred", "Min. Tred", "OBDConfig_1_EE_isAdaptUseMinTRed"},
-    {"ChBOBDCorrectionsInverted", "Inverted OBD corrections", "OBDConfig_1_EE_isCorrectionsInverted"},
-    {"ChBOBDAdaptNotUseDivCorrs", "Advanced correction on idle", "OBDConfig_1_EE_isNotUseDivCorrs"},
-    {"ChBOBDAdaptControlLtFt", "Control LTFT", "OBDConfig_1_EE_isAdaptControlLtFt"},
+    {"ChBOBDAdaptationEnable", N_("Enable Ezu"), "OBDConfig_1_EE_isAdaptationEnabled"},
+    {"ChBOBDAdaptMinRPM", N_("Min. RPM"), "OBDConfig_1_EE_isAdaptUseMinRPM"},
+    {"ChBOBDAdaptMinTred", N_("Min. Tred"), "OBDConfig_1_EE_isAdaptUseMinTRed"},
+    {"ChBOBDCorrectionsInverted", N_("Inverted OBD corrections"), "OBDConfig_1_EE_isCorrectionsInverted"},
+    {"ChBOBDAdaptNotUseDivCorrs", N_("Advanced correction on idle"), "OBDConfig_1_EE_isNotUseDivCorrs"},
+    {"ChBOBDAdaptControlLtFt", N_("Control LTFT"), "OBDConfig_1_EE_isAdaptControlLtFt"},
 };
 
 // The up-downs: the first five recompute the range labels.
@@ -69,12 +70,12 @@ struct TUpDown {
     int min, max;
 };
 constexpr TUpDown kUpDowns[] = {
-    {"UpDOBDAdaptStFtBase", "STFT base", "OBDAdaptStFtBase_EE", -20, 20},
-    {"UpDOBDAdaptStFtRange", "STFT range", "OBDAdaptStFtRange_EE", 0, 10},
-    {"UpDOBDAdaptLtFtBaseB1", "LTFT B1 base", "OBDAdaptLtFtBaseB1_EE", -20, 20},
-    {"UpDOBDAdaptLtFtBaseB2", "LTFT B2 base", "OBDAdaptLtFtBaseB2_EE", -20, 20},
-    {"UpDOBDAdaptLtFtRange", "LTFT range", "OBDAdaptLtFtRange_EE", 0, 10},
-    {"UpDOBDAdaptMaxCorr", "Max. correction", "OBDAdaptMaxCorr_EE", 2, 25},
+    {"UpDOBDAdaptStFtBase", N_("STFT base"), "OBDAdaptStFtBase_EE", -20, 20},
+    {"UpDOBDAdaptStFtRange", N_("STFT range"), "OBDAdaptStFtRange_EE", 0, 10},
+    {"UpDOBDAdaptLtFtBaseB1", N_("LTFT B1 base"), "OBDAdaptLtFtBaseB1_EE", -20, 20},
+    {"UpDOBDAdaptLtFtBaseB2", N_("LTFT B2 base"), "OBDAdaptLtFtBaseB2_EE", -20, 20},
+    {"UpDOBDAdaptLtFtRange", N_("LTFT range"), "OBDAdaptLtFtRange_EE", 0, 10},
+    {"UpDOBDAdaptMaxCorr", N_("Max. correction"), "OBDAdaptMaxCorr_EE", 2, 25},
 };
 
 QTableWidget* MakeGrid(const char* name, const char* hint, QWidget* parent) {

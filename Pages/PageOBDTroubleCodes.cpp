@@ -11,6 +11,7 @@
 #include "Widgets/Indicators.h"
 #include "ui/QtBoundControl.h"
 #include "Widgets/QtText.h"
+#include "Services/TranslationMark.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -101,10 +102,10 @@ TPageOBDTroubleCodes::TPageOBDTroubleCodes(TLogic* logic, QWidget* parent)
     auto* status = new QGroupBox(PnlPage());
     status->setObjectName("GrBOBDStatus");
     auto* sl = new QGridLayout(status);
-    const std::pair<const char*, const char*> cells[] = {{"LblOBDStatusTrouble", "Trouble codes"},
-                                                         {"LblOBDStatusPending", "Pending codes"},
-                                                         {"LblOBDStatusFreeze", "Freeze frame"},
-                                                         {"LblOBDStatusClear", "Clear errors"}};
+    const std::pair<const char*, const char*> cells[] = {{"LblOBDStatusTrouble", N_("Trouble codes")},
+                                                         {"LblOBDStatusPending", N_("Pending codes")},
+                                                         {"LblOBDStatusFreeze", N_("Freeze frame")},
+                                                         {"LblOBDStatusClear", N_("Clear errors")}};
     for (int i = 0; i < 4; ++i) {
         auto* caption = Label((std::string(cells[i].first) + "Caption").c_str(), _(cells[i].second), status);
         caption->setAlignment(Qt::AlignCenter);

@@ -2,7 +2,8 @@
 # Builds everything with AddressSanitizer + UBSan (build dir build-asan) and runs the whole test
 # suite; "tsan" as the first argument uses ThreadSanitizer instead (build dir build-tsan).
 # Further arguments go to ctest, e.g.:  tools/sanitize.sh tsan -L integration --repeat until-fail:3
-# BUILD_DIR overrides the build directory.
+# BUILD_DIR overrides the build directory; UNITY=OFF compiles each source on its own (CI's ASan
+# build does, so that every source keeps including what it uses).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,7 +34,7 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}"
 # test program made one sanitizer build take 25 GB. -O1 is the sanitizers' usual level, and the
 # tests' own sources build at -O0 (still instrumented), which compiles them in under half the time.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_BUILD_BENCH=OFF "${switches[@]}" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTESK_TEST_OPTIMIZE=-O0 -DCMAKE_UNITY_BUILD=ON
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTESK_TEST_OPTIMIZE=-O0 -DCMAKE_UNITY_BUILD="${UNITY:-ON}"
 cmake --build "$build" -j"$(nproc)"
 if [ $# -gt 0 ]; then
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

@@ -8,6 +8,7 @@
 #include "Services/Format.h"
 #include "Services/Translation.h"
 #include "Services/TranslationContext.h"
+#include "Services/TranslationMark.h"
 
 namespace tesk {
 
@@ -965,8 +966,9 @@ void TDevStateOBD::ReadErrorsText(TVariable& sender, std::string& text)
 
 void TDevStateOBD::AutoClearStateText(TVariable& sender, std::string& text)
 {
-    static const char* const kStates[] = {"UNKNOWN",  "IDLE",     "WAITING",  "READING",   "READING",   "CHECKING",
-                                          "CHECKING", "CLEARING", "CLEARING", "VERIFYING", "FINISHED"};
+    static const char* const kStates[] = {N_("UNKNOWN"),  N_("IDLE"),     N_("WAITING"),   N_("READING"),
+                                          N_("READING"),  N_("CHECKING"), N_("CHECKING"),  N_("CLEARING"),
+                                          N_("CLEARING"), N_("VERIFYING"), N_("FINISHED")};
     const int s = sender.IntValue() & 0x7F;
     text = OBDSystemConnected() && s < static_cast<int>(std::size(kStates)) ? _(kStates[s]) : "-----";
 }

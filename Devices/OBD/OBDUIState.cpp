@@ -6,6 +6,7 @@
 #include "Services/Format.h"
 #include "Services/Translation.h"
 #include "Services/TranslationContext.h"
+#include "Services/TranslationMark.h"
 
 namespace tesk {
 
@@ -266,10 +267,10 @@ void TUIStateOBD::ACEWarningText(TVariable& sender, std::string& text)
     const int flags = AutoClrErrsFlags();
     const char* warning = nullptr;
     if (flags & kAceIgnition)
-        warning = "Unable to automatically clear OBD trouble codes. Turn off the engine, turn on only the ignition and "
-                  "wait min. 5-10 seconds before restarting the engine.";
-    if (flags & kAceReadErr) warning = "Error while reading OBD trouble codes!";
-    if (flags & kAceClearErr) warning = "Error while clearing OBD trouble codes!";
+        warning = N_("Unable to automatically clear OBD trouble codes. Turn off the engine, turn on only the "
+                     "ignition and wait min. 5-10 seconds before restarting the engine.");
+    if (flags & kAceReadErr) warning = N_("Error while reading OBD trouble codes!");
+    if (flags & kAceClearErr) warning = N_("Error while clearing OBD trouble codes!");
     if (warning) text = Format("[%.02X] ", {Var("OBDerrorProtocolCode").IntValue()}) + _(warning);
 }
 

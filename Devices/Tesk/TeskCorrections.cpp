@@ -13,6 +13,7 @@
 #include "Tesk/TeskHandlers.h"
 #include "Tesk/TeskModule.h"
 #include "Services/Translation.h"
+#include "Services/TranslationMark.h"
 
 namespace tesk {
 
@@ -373,16 +374,16 @@ void TMapCorrs::CheckLoadedCorrsVariant(bool offLine, TMapCorrsVariant detected)
 std::string TMapCorrs::CheckLoadedMapCorrs(bool engineTurbo) const {
     std::string result;
     if (const char* fault = AxisFault(FLocalRangeX, CorrsRangeX(), FRangeXStep->DoubleValue(),
-                                      "Invalid corrections map rows ranges",
-                                      "Corrections map ranges for rows are set in wrong order",
-                                      "Corrections map ranges for rows do not match map step")) {
+                                      N_("Invalid corrections map rows ranges"),
+                                      N_("Corrections map ranges for rows are set in wrong order"),
+                                      N_("Corrections map ranges for rows do not match map step"))) {
         result = Format("  %s: %s --> %s", {_(fault), GetMapRowType(), _("Setting default values")});
         UpdateMapCorrsRangesForRows(engineTurbo);
     }
-    const char* invalidCols = "Invalid corrections map columns ranges";
+    const char* invalidCols = N_("Invalid corrections map columns ranges");
     if (const char* fault = AxisFault(FLocalRangeY, CorrsRangeY(), FRangeYStep->DoubleValue(), invalidCols,
-                                      "Corrections map ranges for columns are set in wrong order",
-                                      "Corrections map ranges for columns do not match map step")) {
+                                      N_("Corrections map ranges for columns are set in wrong order"),
+                                      N_("Corrections map ranges for columns do not match map step"))) {
         const char* pattern = fault == invalidCols ? "%s: %s --> %s" : "  %s: %s --> %s";
         result += "\r\n" + Format(pattern, {_(fault), GetMapColumnType(), _("Setting default values")});
         UpdateMapCorrsRangesForCols(engineTurbo);

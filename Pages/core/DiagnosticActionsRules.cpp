@@ -4,14 +4,16 @@
 #include <stdexcept>
 
 #include "Services/Format.h"
+#include "Services/TranslationMark.h"
 
 namespace tesk {
 
 std::vector<std::string> DiagnosticActionItems(TActionList list) {
     switch (list) {
-    case TActionList::Short: return {"Do not signal", "Switch to petrol"};
-    case TActionList::Long: return {"Do not signal", "Switch to petrol", "Switch to petrol with auto-return"};
-    case TActionList::LowGasPressure: return {"Switch to petrol"};
+    case TActionList::Short: return {N_("Do not signal"), N_("Switch to petrol")};
+    case TActionList::Long:
+        return {N_("Do not signal"), N_("Switch to petrol"), N_("Switch to petrol with auto-return")};
+    case TActionList::LowGasPressure: return {N_("Switch to petrol")};
     }
     return {};
 }

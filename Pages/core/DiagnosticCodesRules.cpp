@@ -5,6 +5,7 @@
 #include "Services/Format.h"
 #include "Services/Translation.h"
 #include "Tesk/TeskDiagnosticsBlock.h"
+#include "Services/TranslationMark.h"
 
 namespace tesk {
 
@@ -33,7 +34,7 @@ std::string DiagnosticLastTimeText(const TDiagnosticRecord& record, int64_t petr
 std::string DiagnosticActionText(int code, int action, bool hemi) {
     if (action >= 3) return std::to_string(action);
     if (code >= 1 && code <= 8 && hemi) return _("Internal / HEMI");
-    static const char* const kActions[] = {"Do not signal", "Switch to petrol", "Petrol with auto-return"};
+    static const char* const kActions[] = {N_("Do not signal"), N_("Switch to petrol"), N_("Petrol with auto-return")};
     return action >= 0 ? _(kActions[action]) : std::to_string(action);
 }
 
@@ -146,18 +147,19 @@ std::array<int, kDiagnosticCodeColumns> FitDiagnosticCodesColumns(std::array<int
 std::span<const TFreezeFrameBox> DiagnosticFreezeFrameBoxes() {
     using C = TFreezeBoxContent;
     static constexpr TFreezeFrameBox kBoxes[] = {
-        {"PnlFreeze1", "Error number", "Error number", "ErrorCode", C::ErrorCode, 0},
-        {"PnlFreeze2", "RPM", "Engine revolutions per minute", "Rpm", C::Value, 0},
-        {"PnlFreeze3", "Petrol inj. time", "Petrol injection time", "Tb", C::Value, 0},
-        {"PnlFreeze4", "Gas inj. time", "Gas injection time", "Tg", C::Value, 0},
-        {"PnlFreeze5", "Pressure", "Pressure", "Psys", C::Value, 0},
-        {"PnlFreeze6", "Vacuum", "Vacuum", "Pcol", C::Value, 0},
-        {"PnlFreeze7", "Supply voltage", "Supply voltage", "SupplyVolt", C::Value, 0},
-        {"PnlFreeze8", "Frame occurrence count", "Frame occurrence count", "OccursCount", C::Plain, 0},
-        {"PnlFreeze9", " Gas temp.", "Gas temperature", "Tgas", C::Value, 'C'},
-        {"PnlFreeze10", " Vaporizer temp.", "Vaporizer temperature", "Tred", C::Value, 'C'},
-        {"PnlFreeze11", " Load (P/G)", "Load of petrol injectors / Load of gas injectors", "LoadTb", C::Load, 'C'},
-        {"PnlFreeze12", "Gas level", "", "TankLevel", C::Value, 'K'},
+        {"PnlFreeze1", N_("Error number"), N_("Error number"), "ErrorCode", C::ErrorCode, 0},
+        {"PnlFreeze2", N_("RPM"), N_("Engine revolutions per minute"), "Rpm", C::Value, 0},
+        {"PnlFreeze3", N_("Petrol inj. time"), N_("Petrol injection time"), "Tb", C::Value, 0},
+        {"PnlFreeze4", N_("Gas inj. time"), N_("Gas injection time"), "Tg", C::Value, 0},
+        {"PnlFreeze5", N_("Pressure"), N_("Pressure"), "Psys", C::Value, 0},
+        {"PnlFreeze6", N_("Vacuum"), N_("Vacuum"), "Pcol", C::Value, 0},
+        {"PnlFreeze7", N_("Supply voltage"), N_("Supply voltage"), "SupplyVolt", C::Value, 0},
+        {"PnlFreeze8", N_("Frame occurrence count"), N_("Frame occurrence count"), "OccursCount", C::Plain, 0},
+        {"PnlFreeze9", N_(" Gas temp."), N_("Gas temperature"), "Tgas", C::Value, 'C'},
+        {"PnlFreeze10", N_(" Vaporizer temp."), N_("Vaporizer temperature"), "Tred", C::Value, 'C'},
+        {"PnlFreeze11", N_(" Load (P/G)"), N_("Load of petrol injectors / Load of gas injectors"), "LoadTb", C::Load,
+         'C'},
+        {"PnlFreeze12", N_("Gas level"), "", "TankLevel", C::Value, 'K'},
     };
     return kBoxes;
 }

@@ -3,28 +3,29 @@
 #include "Services/Translation.h"
 #include "Teskapp/core/ReadingsDialogRules.h"
 #include "Widgets/core/ReleaseGate.h"
+#include "Services/TranslationMark.h"
 
 namespace tesk {
 
 namespace {
-const std::vector<std::string> kLambdaTypes{"Disabled", "Lambda 0 - 1 V", "Lambda 0 - 5 V", "Lambda 5 - 0 V",
-                                            "Lambda 0.8 - 1.6 V"};
+const std::vector<std::string> kLambdaTypes{N_("Disabled"), N_("Lambda 0 - 1 V"), N_("Lambda 0 - 5 V"),
+                                            N_("Lambda 5 - 0 V"), N_("Lambda 0.8 - 1.6 V")};
 } // namespace
 
 std::vector<std::string> AIOInputTypeItems(int input) {
     std::vector<std::string> items = kLambdaTypes;
-    if (input == 3) items.push_back("PPO (Valvetronic)");
-    if (input == 4) items.insert(items.end(), {"Tgas", "Tred"});
+    if (input == 3) items.push_back(N_("PPO (Valvetronic)"));
+    if (input == 4) items.insert(items.end(), {N_("Tgas"), N_("Tred")});
     return items;
 }
 
 std::vector<std::string> AIOOut12VModeItems() {
-    return {"Disabled",
-            "Simultaneously with gas valve",
-            "Enable before first injector",
-            "Enable after last injector",
-            "With gas valve, disable after Tred>",
-            "Cut off fuel pump on gas"};
+    return {N_("Disabled"),
+            N_("Simultaneously with gas valve"),
+            N_("Enable before first injector"),
+            N_("Enable after last injector"),
+            N_("With gas valve, disable after Tred>"),
+            N_("Cut off fuel pump on gas")};
 }
 
 const std::vector<int32_t>& AIOOut12VThresholds() {

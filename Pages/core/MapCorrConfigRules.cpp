@@ -2,13 +2,14 @@
 
 #include "Services/Format.h"
 #include "Services/Translation.h"
+#include "Services/TranslationMark.h"
 
 namespace tesk {
 
 std::span<const char* const> MapCorrTypeItems() {
-    static constexpr const char* kItems[] = {"Petrol inj time - Rpm",    "Petrol inj time - Vacuum",
-                                             "Vacuum - Rpm",             "Vacuum - Petrol inj time",
-                                             "Rpm - Petrol inj time",    "Rpm - Vacuum"};
+    static constexpr const char* kItems[] = {N_("Petrol inj time - Rpm"),    N_("Petrol inj time - Vacuum"),
+                                             N_("Vacuum - Rpm"),             N_("Vacuum - Petrol inj time"),
+                                             N_("Rpm - Petrol inj time"),    N_("Rpm - Vacuum")};
     return kItems;
 }
 
@@ -22,16 +23,16 @@ std::string MapCorrTypeRefusalText(const std::string& itemText, const std::strin
 }
 
 TMapCorrGroupCaptions MapCorrGroupCaptions(int type) {
-    constexpr const char* kTime = "Rows - Petrol injection time";
-    constexpr const char* kVacuum = "Rows - Vacuum";
-    constexpr const char* kRpm = "Rows - Rpm";
+    constexpr const char* kTime = N_("Rows - Petrol injection time");
+    constexpr const char* kVacuum = N_("Rows - Vacuum");
+    constexpr const char* kRpm = N_("Rows - Rpm");
     switch (type) {
-    case 1: return {kTime, "Columns - Rpm"};
-    case 2: return {kTime, "Columns - Vacuum"};
-    case 3: return {kVacuum, "Columns - Rpm"};
-    case 4: return {kVacuum, "Columns - Petrol injection time"};
-    case 5: return {kRpm, "Columns - Petrol injection time"};
-    case 6: return {kRpm, "Columns - Vacuum"};
+    case 1: return {kTime, N_("Columns - Rpm")};
+    case 2: return {kTime, N_("Columns - Vacuum")};
+    case 3: return {kVacuum, N_("Columns - Rpm")};
+    case 4: return {kVacuum, N_("Columns - Petrol injection time")};
+    case 5: return {kRpm, N_("Columns - Petrol injection time")};
+    case 6: return {kRpm, N_("Columns - Vacuum")};
     default: return {};
     }
 }

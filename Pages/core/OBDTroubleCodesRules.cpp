@@ -5,6 +5,7 @@
 #include "OBD/OBDUIState.h"
 #include "Services/Format.h"
 #include "Services/Translation.h"
+#include "Services/TranslationMark.h"
 
 namespace tesk {
 
@@ -59,17 +60,17 @@ struct TFreezeRow {
 };
 
 constexpr TFreezeRow kFreezeRows[] = {
-    {0x03, "Fuel System Status B1", ": %s", ""},
-    {0x03, "Fuel System Status B2", ": %s", ""},
-    {0x04, "Load", ": %s ", "[%]"},
-    {0x05, "Coolant Temperature", ": %s ", "[C.deg]"},
-    {0x06, "ShortTermFuelTrim B1", ": %s ", "[%]"},
-    {0x07, "LongTermFuelTrim B1", ": %s ", "[%]"},
-    {0x08, "ShortTermFuelTrim B2", ": %s ", "[%]"},
-    {0x09, "LongTermFuelTrim B2", ": %s ", "[%]"},
-    {0x0B, "MAP", ": %s ", "[bar]"},
-    {0x0C, "RPM", ": %s ", "[r.p.m.]"},
-    {0x0D, "Speed", ": %s ", "[km/h]"},
+    {0x03, N_("Fuel System Status B1"), ": %s", ""},
+    {0x03, N_("Fuel System Status B2"), ": %s", ""},
+    {0x04, N_("Load"), ": %s ", "[%]"},
+    {0x05, N_("Coolant Temperature"), ": %s ", N_("[C.deg]")},
+    {0x06, N_("ShortTermFuelTrim B1"), ": %s ", "[%]"},
+    {0x07, N_("LongTermFuelTrim B1"), ": %s ", "[%]"},
+    {0x08, N_("ShortTermFuelTrim B2"), ": %s ", "[%]"},
+    {0x09, N_("LongTermFuelTrim B2"), ": %s ", "[%]"},
+    {0x0B, N_("MAP"), ": %s ", N_("[bar]")},
+    {0x0C, N_("RPM"), ": %s ", N_("[r.p.m.]")},
+    {0x0D, N_("Speed"), ": %s ", N_("[km/h]")},
 };
 
 } // namespace
@@ -107,10 +108,10 @@ std::string OBDCodeText(uint16_t word) {
 
 std::vector<std::string> OBDTroubleCodesLines(const TOBDCodesInput& in) {
     std::vector<std::string> lines;
-    CodesPart(lines, in, in.stateStored, in.stored, "Recorded trouble codes:", "No recorded trouble codes found",
-              "Error while reading recorded trouble codes!");
-    CodesPart(lines, in, in.statePending, in.pending, "Pending trouble codes:", "No pending trouble codes found",
-              "Error while reading pending trouble codes!");
+    CodesPart(lines, in, in.stateStored, in.stored, N_("Recorded trouble codes:"),
+              N_("No recorded trouble codes found"), N_("Error while reading recorded trouble codes!"));
+    CodesPart(lines, in, in.statePending, in.pending, N_("Pending trouble codes:"),
+              N_("No pending trouble codes found"), N_("Error while reading pending trouble codes!"));
     return lines;
 }
 

@@ -3,6 +3,7 @@
 #include "Services/Conversions.h"
 #include "Services/Format.h"
 #include "Tesk/TeskConversions.h"
+#include "Services/TranslationMark.h"
 
 namespace tesk {
 
@@ -34,7 +35,7 @@ std::vector<std::string> InspectionRatioItems() {
 }
 
 std::vector<std::string> NextInspectionItems() {
-    std::vector<std::string> items{"Disabled"};
+    std::vector<std::string> items{N_("Disabled")};
     for (int v = 1000; v <= 10000; v += 1000) items.push_back(std::to_string(v));
     for (int v = 15000; v <= 30000; v += 5000) items.push_back(std::to_string(v));
     return items;
@@ -71,7 +72,7 @@ int NextInspectionIndex(int rawDistance) {
 }
 
 std::vector<std::string> AutoSetupInspectionItems() {
-    std::vector<std::string> items{"Disabled"};
+    std::vector<std::string> items{N_("Disabled")};
     for (int v : {1000, 2000, 5000, 7000}) items.push_back(std::to_string(v));
     for (int v = 10000; v <= 30000; v += 5000) items.push_back(std::to_string(v));
     return items;

@@ -4,6 +4,7 @@
 // the RICH / LEAN mark, and the firmware gate of the sensor-input and switch-over readings. The
 // dialog only paints what these return. Colours are 0x00BBGGRR.
 #include "Teskapp/core/StatusRules.h"
+#include "Services/TranslationMark.h"
 
 #include <array>
 #include <cstdint>
@@ -102,19 +103,19 @@ struct TReadingsDisplay {
     bool Coloured;
 };
 inline constexpr std::array<TReadingsDisplay, 13> kReadingsDisplays{{
-    {"DgDReadingsValueTbAvg", "LblReadingsTbAvg", "PETROL:", "RealAvgTb", false},
-    {"DgDReadingsValueTgAvg", "LblReadingsTgAvg", "GAS:", "RealAvgTg", false},
-    {"DgDReadingsValueTred", "LblReadingsCaptionTred", "Tred:", "RealTred", true},
-    {"DgDReadingsValueTgas", "LblReadingsCaptionTgas", "Tgas:", "RealTgas", true},
-    {"DgDReadingsValuePCB", "LblReadingsCaptionPCB", "PCB:", "RealTempPCB", true},
-    {"DgDReadingsValueCalcSwitchTemp", "LblReadingsCaptionCalcSwitchTemp", "Tswitch:", "RealCalcSwitchTemp", false},
-    {"DgDReadingsValuePsys", "LblReadingsCaptionPsys", "Psys:", "RealPsys", true},
-    {"DgDReadingsValuePcol", "LblReadingsCaptionPcol", "MAP:", "RealPcol", true},
-    {"DgDReadingsValueLoadTb", "LblReadingsCaptionLoadTb", "PETROL:", "RealLoadTb", false},
-    {"DgDReadingsValueLoadTg", "LblReadingsCaptionLoadTg", "GAS:", "RealLoadTg", false},
-    {"DgDReadingsValueLoadEngine", "LblReadingsCaptionLoadEngine", "Engine:", "RealEngineLoad", false},
-    {"DgDReadingsValueVoltage", "LblReadingsCaptionVoltage", "Supply voltage [V]:", "RealSupplyVoltage", true},
-    {"DgDReadingsValuePressSensorInput", "LblReadingsCaptionPressSensorInput", "Sensor input [V]:",
+    {"DgDReadingsValueTbAvg", "LblReadingsTbAvg", N_("PETROL:"), "RealAvgTb", false},
+    {"DgDReadingsValueTgAvg", "LblReadingsTgAvg", N_("GAS:"), "RealAvgTg", false},
+    {"DgDReadingsValueTred", "LblReadingsCaptionTred", N_("Tred:"), "RealTred", true},
+    {"DgDReadingsValueTgas", "LblReadingsCaptionTgas", N_("Tgas:"), "RealTgas", true},
+    {"DgDReadingsValuePCB", "LblReadingsCaptionPCB", N_("PCB:"), "RealTempPCB", true},
+    {"DgDReadingsValueCalcSwitchTemp", "LblReadingsCaptionCalcSwitchTemp", N_("Tswitch:"), "RealCalcSwitchTemp", false},
+    {"DgDReadingsValuePsys", "LblReadingsCaptionPsys", N_("Psys:"), "RealPsys", true},
+    {"DgDReadingsValuePcol", "LblReadingsCaptionPcol", N_("MAP:"), "RealPcol", true},
+    {"DgDReadingsValueLoadTb", "LblReadingsCaptionLoadTb", N_("PETROL:"), "RealLoadTb", false},
+    {"DgDReadingsValueLoadTg", "LblReadingsCaptionLoadTg", N_("GAS:"), "RealLoadTg", false},
+    {"DgDReadingsValueLoadEngine", "LblReadingsCaptionLoadEngine", N_("Engine:"), "RealEngineLoad", false},
+    {"DgDReadingsValueVoltage", "LblReadingsCaptionVoltage", N_("Supply voltage [V]:"), "RealSupplyVoltage", true},
+    {"DgDReadingsValuePressSensorInput", "LblReadingsCaptionPressSensorInput", N_("Sensor input [V]:"),
      "RealPressureSensorInputValue", false},
 }};
 

@@ -4,6 +4,7 @@
 #include "Services/Format.h"
 #include "Services/Translation.h"
 #include "Teskapp/core/StatusRules.h"
+#include "Services/TranslationMark.h"
 
 #include <algorithm>
 #include <charconv>
@@ -75,7 +76,8 @@ std::vector<TReadingsGroupDef> ReadingsGroupCatalogue(TReadingsBuilderOptions op
     using B = TReadingsBinding;
     using S = TReadingsSchemaId;
     std::vector<TReadingsGroupDef> all;
-    TReadingsGroupDef paired = Def(kInjectionGroup, rboRowInjTime, S::Controller, L::PairedBars, B::Bars, {}, "Injection time [ms]");
+    TReadingsGroupDef paired =
+        Def(kInjectionGroup, rboRowInjTime, S::Controller, L::PairedBars, B::Bars, {}, N_("Injection time [ms]"));
     paired.Variables = Series("AppReadings:RealTimePetrol_", 1, 8);
     for (std::string& n : Series("AppReadings:RealTimeLPG_", 1, 8)) paired.Variables.push_back(std::move(n));
     paired.Rows = 8;
@@ -95,19 +97,19 @@ std::vector<TReadingsGroupDef> ReadingsGroupCatalogue(TReadingsBuilderOptions op
     gas.BarColor = kGasBar;
     all.push_back(gas);
     all.push_back(Def("PanelMainReadingsRPM", rboRPM, S::Controller, L::SingleRow, B::Standard, {"AppReadings:RealRPM"},
-                   "RPM [r/min]"));
+                   N_("RPM [r/min]")));
     TReadingsGroupDef press = Def("PanelMainTeskPress", rboP_col_sys, S::Controller, L::Columns, B::Standard,
                             {"AppReadings:RealPcol", "AppReadings:RealPsys"});
-    press.Columns = {{"MAP", "bar"}, {"Psys", "bar"}};
+    press.Columns = {{N_("MAP"), N_("bar")}, {N_("Psys"), N_("bar")}};
     all.push_back(press);
     TReadingsGroupDef temps = Def("PanelMainReadingsTemp", rboTemps, S::Controller, L::Columns, B::Standard,
                             {"AppReadings:RealTgas", "AppReadings:RealTred"});
-    temps.Columns = {{"Tgas", "C.deg"}, {"Tred", "C.deg"}};
+    temps.Columns = {{N_("Tgas"), N_("C.deg")}, {N_("Tred"), N_("C.deg")}};
     all.push_back(temps);
     TReadingsGroupDef load = Def("PanelMainReadingsLoad", rboLoad, S::Controller, L::Columns, B::Standard,
                            {"AppReadings:RealLoadTb", "AppReadings:RealLoadTg", "AppReadings:RealEngineLoad"},
-                           "Load [%]");
-    load.Columns = {{" P"}, {" G"}, {" Engine"}};
+                           N_("Load [%]"));
+    load.Columns = {{N_(" P")}, {N_(" G")}, {N_(" Engine")}};
     all.push_back(load);
     if (!adapterStandalone)
         all.push_back(Def(kControllerSlotGroup, rboCustom, S::Controller, L::CustomSlot, B::Slot,
@@ -115,8 +117,8 @@ std::vector<TReadingsGroupDef> ReadingsGroupCatalogue(TReadingsBuilderOptions op
     TReadingsGroupDef trims = Def("PanelMainOBDFuelTrim", rboObdCorrs, S::OBD, L::Table, B::FuelStatus,
                             {"OBDReadings:OBDStFtB1", "OBDReadings:OBDStFtB2", "OBDReadings:OBDLtFtB1",
                              "OBDReadings:OBDLtFtB2"});
-    trims.Corner = "Cors [%]";
-    trims.Columns = {{"Bank1"}, {"Bank2"}};
+    trims.Corner = N_("Cors [%]");
+    trims.Columns = {{N_("Bank1")}, {N_("Bank2")}};
     trims.Rows = 2;
     trims.Cols = 2;
     all.push_back(trims);
@@ -125,8 +127,8 @@ std::vector<TReadingsGroupDef> ReadingsGroupCatalogue(TReadingsBuilderOptions op
     TReadingsGroupDef current = Def("PanelMainOBDLambdaUEGOCurrent", rboObdLambdaI, S::OBD, L::Table, B::FuelStatus, lambdas);
     current.Variables.push_back("OBDReadings:OBDLambdaUEGOCurrent1Ratio");
     current.Variables.push_back("OBDReadings:OBDLambdaUEGOCurrent5Ratio");
-    current.Corner = "Lam [V]";
-    current.Columns = {{"Bank1"}, {"Bank2"}};
+    current.Corner = N_("Lam [V]");
+    current.Columns = {{N_("Bank1")}, {N_("Bank2")}};
     current.Rows = 3;
     current.Cols = 2;
     all.push_back(current);
@@ -139,17 +141,17 @@ std::vector<TReadingsGroupDef> ReadingsGroupCatalogue(TReadingsBuilderOptions op
     all.push_back(voltage);
     all.push_back(Def(kOBDSlotGroup, rboObdCustom, S::OBD, L::CustomSlot, B::Slot, {"OBDReadings:OBDMAP"}));
     TReadingsGroupDef input = Def("PanelMainAIOInput", rboAioInput, S::InOut, L::Table, B::AnalogCells,
-                            Series("AIOReadings:RealAnalogInput", 1, 4), "Input [V]");
+                            Series("AIOReadings:RealAnalogInput", 1, 4), N_("Input [V]"));
     input.Rows = 2;
     input.Cols = 2;
     all.push_back(input);
     TReadingsGroupDef output = Def("PanelMainAIOOutput", rboAioOutput, S::InOut, L::Table, B::AnalogCells,
-                             Series("AIOReadings:RealAnalogOutput", 1, 2), "Output [V]");
+                             Series("AIOReadings:RealAnalogOutput", 1, 2), N_("Output [V]"));
     output.Rows = 1;
     output.Cols = 2;
     all.push_back(output);
 
-    all.push_back(Def(kDebugGroup, rboDebugReadings, S::Debug, L::Container, B::Standard, {}, "Debug UI"));
+    all.push_back(Def(kDebugGroup, rboDebugReadings, S::Debug, L::Container, B::Standard, {}, N_("Debug UI")));
     TReadingsGroupDef rgb = Def("panelRGB_debug", rboDebugReadings, S::Debug, L::DebugRows, B::Standard,
                                 {"AppReadings:RealPanelRGBhelper1", "AppReadings:RealPanelRGBhelper2",
                                  "AppReadings:dPanelRgbInfoValue", "AppReadings:dPanelMainVersion",
@@ -157,7 +159,7 @@ std::vector<TReadingsGroupDef> ReadingsGroupCatalogue(TReadingsBuilderOptions op
                                  "AppReadings:dPanelHelperResponse", "AppReadings:dPanelFactoryTrimC3byte",
                                  "AppReadings:dPanelProgrammedTrimC3byte", "AppReadings:dPanelCrcErrorsCounter",
                                  "AppReadings:dPanelRequestsCounter", "AppReadings:dPanelTimeBreak"},
-                                "panelRGB_debug");
+                                N_("panelRGB_debug"));
     rgb.SubGroupOf = kDebugGroup;
     all.push_back(rgb);
 

@@ -14,6 +14,7 @@
 #include "ui/QtBoundControl.h"
 #include "Widgets/core/Colors.h"
 #include "Widgets/QtText.h"
+#include "Services/TranslationMark.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -250,8 +251,8 @@ void TDlgPanelConfig::Build() {
     buttons->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(buttons);
     row->addStretch();
-    for (const auto& [name, caption] : {std::pair{"BtnRead", "Read"}, std::pair{"BtnStandard", "Standard"},
-                                        std::pair{"BtnWrite", "Write"}, std::pair{"BtnClose", "Close"}}) {
+    for (const auto& [name, caption] : {std::pair{"BtnRead", N_("Read")}, std::pair{"BtnStandard", N_("Standard")},
+                                        std::pair{"BtnWrite", N_("Write")}, std::pair{"BtnClose", N_("Close")}}) {
         auto* b = Named(new QPushButton(buttons), name);
         b->setAutoDefault(false);
         text(b, caption);
@@ -1047,12 +1048,13 @@ void TDlgPanelConfig::RefillTexts() {
         for (const char* item : items) combo->addItem(Q(_(item)));
         combo->setCurrentIndex(index);
     };
-    fill(Control<QComboBox>("QvxCmBLedStateColor"), {"RED", "BLUE"});
-    fill(Control<QComboBox>("QvyCmBLedStateColor"), {"ORANGE", "WHITE"});
-    fill(Control<QComboBox>("QvxCmBlGasLevelDisplaySchema"), {"Blinking red", "Red and green", "4 levels"});
-    fill(Control<QComboBox>("QvwRgbCmBColorSchema"), {"User defined colors", "QVX: square + BLUE", "QVX: square + RED",
-                                                      "QVY: round + ORANGE", "QVY: round + WHITE", "Colorful + WHITE"});
-    fill(Control<QComboBox>("QvwRgbCmBMalfunctionColor"), {"WHITE + ORANGE", "BLUE + RED"});
+    fill(Control<QComboBox>("QvxCmBLedStateColor"), {N_("RED"), N_("BLUE")});
+    fill(Control<QComboBox>("QvyCmBLedStateColor"), {N_("ORANGE"), N_("WHITE")});
+    fill(Control<QComboBox>("QvxCmBlGasLevelDisplaySchema"), {N_("Blinking red"), N_("Red and green"), N_("4 levels")});
+    fill(Control<QComboBox>("QvwRgbCmBColorSchema"),
+         {N_("User defined colors"), N_("QVX: square + BLUE"), N_("QVX: square + RED"), N_("QVY: round + ORANGE"),
+          N_("QVY: round + WHITE"), N_("Colorful + WHITE")});
+    fill(Control<QComboBox>("QvwRgbCmBMalfunctionColor"), {N_("WHITE + ORANGE"), N_("BLUE + RED")});
     auto* tabs = Control<QTabWidget>("PgCPanelConfOptions");
     tabs->setTabText(0, Q(_("Options")));
     tabs->setTabText(1, Q(_("RGB Options")));

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Services/Translation.h"
+#include "Services/TranslationMark.h"
 
 namespace tesk {
 namespace {
@@ -25,7 +26,7 @@ TReleaseGateState EvaluateReleaseGate(const TReleaseGate& gate, bool compatible,
     state.enabled = (gate.minRelease.empty() || ReleaseAtLeast(release, gate.minRelease)) &&
                     (gate.maxRelease.empty() || ReleaseAtMost(release, gate.maxRelease));
     // A feature that ends at a release names its range; one that starts at a release its start.
-    const char* lead = gate.maxRelease.empty() ? "Available from version:" : "Available with versions:";
+    const char* lead = gate.maxRelease.empty() ? N_("Available from version:") : N_("Available with versions:");
     state.hint = Translate(lead) + (choose ? choose(gate.version) : " " + gate.version);
     return state;
 }

@@ -13,6 +13,7 @@
 #include "QTestMain.h"
 #include "RecordingFormFactory.h"
 #include "Services/Translation.h"
+#include "TestPaths.h"
 #include "WidgetShot.h"
 #include "Widgets/XYPlot.h"
 

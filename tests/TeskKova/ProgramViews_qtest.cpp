@@ -57,6 +57,7 @@
 #include "Widgets/ActionSet.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/ResizeHelper.h"
+#include "Widgets/RWNotebook.h"
 #include "Widgets/Ribbon.h"
 
 namespace ProgramViews_qtest {

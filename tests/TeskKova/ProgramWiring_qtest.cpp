@@ -47,6 +47,7 @@
 #include "Program.h"
 #include "Teskapp/DlgReadings.h"
 #include "Teskapp/DriverPanel.h"
+#include "Teskapp/ReadingsPanel.h"
 #include "Teskapp/StatusPanel.h"
 #include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
