@@ -386,6 +386,34 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
 
+    // The map legend's two entries stand apart, an em between the petrol caption and the gas mark,
+    // in every language at the window sizes of both screens.
+    void theMapLegendEntriesStandApart() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        program.Actions().Action("ActCalibrationMap")->trigger();
+        QCOMPARE(window.ActivePage(), std::string("PageMap"));
+        QStringList close;
+        for (const char* language : {"ActLanguageEnglish", "ActLanguageItalian", "ActLanguageGreek"}) {
+            program.Controller().Execute(language);
+            for (const QSize size : {QSize(1144, 691), QSize(1720, 943)}) {
+                window.resize(size);
+                QTest::qWait(50);
+                auto* petrol = window.findChild<QLabel*>("LblPetrolPoints");
+                auto* gasMark = window.findChild<QLabel*>("ShpGasPoints");
+                const int gap = gasMark->geometry().left() - petrol->geometry().right() - 1;
+                const int em = petrol->fontMetrics().horizontalAdvance('M');
+                const int inked = gasMark->geometry().left() - (petrol->geometry().left() + petrol->fontMetrics().horizontalAdvance(petrol->text()));
+                if (gap < em || inked < em)
+                    close << QString("%1 %2x%3: %4 px between \"%5\" and the gas mark, an em is %6")
+                                 .arg(language).arg(size.width()).arg(size.height()).arg(std::min(gap, inked)).arg(petrol->text()).arg(em);
+            }
+        }
+        program.Controller().Execute("ActLanguageEnglish");
+        QVERIFY2(close.isEmpty(), qPrintable(close.join("\n")));
+    }
+
     void theReadingsColumnTakesTheEditionsStylers() {
         TProgram program({});
         StartOffLine(program);
