@@ -479,6 +479,34 @@ private slots:
         }
     }
 
+    // At the page's designed size, with the verification box and the idle model shown, every
+    // caption shows whole in Italian and Greek: the side column takes the room its captions need.
+    void everyCaptionShowsWholeAtTheDesignedSizeInEveryLanguage() {
+        test::LogicRig rig;
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        TPageModel page(&rig.logic);
+        page.resize(796, 407);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        RegisterWithTheFormTranslator(page);
+        QStringList cut;
+        for (const char* language : {"it", "gr", "en"}) {
+            SwitchLanguageLikeTheProgram(rig.logic, language);
+            QTest::qWait(50);
+            for (QWidget* w : page.PnlPage()->findChildren<QWidget*>()) {
+                if (!w->isVisible()) continue;
+                int needed = 0;
+                if (auto* box = qobject_cast<QGroupBox*>(w)) needed = box->fontMetrics().horizontalAdvance(box->title()) + 8;
+                else if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap()) needed = label->minimumSizeHint().width();
+                else if (qobject_cast<QCheckBox*>(w)) needed = w->minimumSizeHint().width();
+                if (w->width() < needed)
+                    cut << QString("%1: %2 %3 px of %4").arg(language, w->objectName()).arg(w->width()).arg(needed);
+            }
+            QVERIFY(SaveWidgetShot(page, QString("PageModel_designed_%1").arg(language)));
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+    }
+
     // The adaptation hint joins two catalogue texts: a change of language makes it again.
     void theAdaptationHintFollowsTheLanguage() {
         test::LogicRig rig;
