@@ -21,6 +21,7 @@
 #include "Tesk/TeskModule.h"
 #include "TestPaths.h"
 #include "WidgetShot.h"
+#include "WholeCaptions.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/XYPlot.h"
 
@@ -493,15 +494,7 @@ private slots:
         for (const char* language : {"it", "gr", "en"}) {
             SwitchLanguageLikeTheProgram(rig.logic, language);
             QTest::qWait(50);
-            for (QWidget* w : page.PnlPage()->findChildren<QWidget*>()) {
-                if (!w->isVisible()) continue;
-                int needed = 0;
-                if (auto* box = qobject_cast<QGroupBox*>(w)) needed = box->fontMetrics().horizontalAdvance(box->title()) + 8;
-                else if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap()) needed = label->minimumSizeHint().width();
-                else if (qobject_cast<QCheckBox*>(w)) needed = w->minimumSizeHint().width();
-                if (w->width() < needed)
-                    cut << QString("%1: %2 %3 px of %4").arg(language, w->objectName()).arg(w->width()).arg(needed);
-            }
+            for (const QString& caption : CutCaptions(*page.PnlPage())) cut << QString(language) + ": " + caption;
             QVERIFY(SaveWidgetShot(page, QString("PageModel_designed_%1").arg(language)));
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
