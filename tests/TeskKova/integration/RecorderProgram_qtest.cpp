@@ -32,6 +32,8 @@
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
+#include "ui/CtlRecorderPanel.h"
+#include "ui/CtlRecorderView.h"
 
 namespace RecorderProgram_qtest {
 

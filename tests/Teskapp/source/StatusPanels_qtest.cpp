@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <map>
+#include <vector>
 
 namespace StatusPanels_qtest {
 

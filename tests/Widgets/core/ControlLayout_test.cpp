@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace tesk {
 
 void PrintTo(const TFittedText& f, std::ostream* os) { *os << f.Size << " '" << f.Text << "' " << f.Fits; }
