@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -162,9 +163,15 @@ TCtlMapChart::TCtlMapChart(TLogic* logic, const QString& category, QWidget* pare
     gasShape->setStyleSheet(QString("color: %1;").arg(kGasColour.name()));
     auto* gasLbl = MakeLabel("LblGasPoints", T("GAS"), FPnlMapLegend);
     gasLbl->setToolTip(T("Gas map points"));
-    for (QWidget* w : {static_cast<QWidget*>(petrolShape), static_cast<QWidget*>(petrolLbl),
-                       static_cast<QWidget*>(gasShape), static_cast<QWidget*>(gasLbl)})
-        legend->addWidget(w);
+    // Each mark beside its caption, and the two entries an em apart, so that "PETROL" and "GAS"
+    // do not read as one run of words.
+    legend->setSpacing(3);
+    legend->addWidget(petrolShape);
+    legend->addWidget(petrolLbl);
+    FLegendGap = new QSpacerItem(12, 1, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    legend->addItem(FLegendGap);
+    legend->addWidget(gasShape);
+    legend->addWidget(gasLbl);
     auto* counts = new QGroupBox(T("Points count"), FPnlMapLegend);
     counts->setObjectName("GrBMapPointCount");
     auto* countsLayout = new QHBoxLayout(counts);
@@ -424,6 +431,11 @@ void TCtlMapChart::PlaceAxisControls() {
     const QRect area = FChart->PlotArea();
     const int xmin = area.left(), xmax = area.right();
     for (QLabel* l : {FLblLeftAxis, FLblBottomAxis, FPnlLeftDescr, FPnlBottomDescr}) l->adjustSize();
+    const int em = FPnlMapLegend->findChild<QLabel*>("LblPetrolPoints")->fontMetrics().horizontalAdvance('M');
+    if (FLegendGap->sizeHint().width() != em) {
+        FLegendGap->changeSize(em, 1, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        FPnlMapLegend->layout()->invalidate();
+    }
     FPnlMapLegend->adjustSize();
     if (xmin > 0) {
         FLblLeftAxis->move(xmin + 4, area.top() + 2);

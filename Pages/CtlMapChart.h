@@ -17,6 +17,7 @@
 #include "Pages/core/MapRules.h"
 
 class QCheckBox;
+class QSpacerItem;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -92,6 +93,7 @@ private:
     QLabel* FCollectingInfo = nullptr;
     QLabel* FLblFitRatio = nullptr;
     QFrame* FPnlMapLegend = nullptr;
+    QSpacerItem* FLegendGap = nullptr; // between the petrol and the gas entry, an em wide
     QWidget* FPnlRpmMapsPoints = nullptr;
     QLabel* FLblPetrolCount = nullptr;
     QLabel* FLblGasCount = nullptr;

@@ -13,6 +13,7 @@
 #include "Widgets/ControlUtils.h"
 #include "Widgets/QtText.h"
 #include "Widgets/ReleaseGates.h"
+#include "Widgets/ResizeHelper.h"
 
 #include <cmath>
 
@@ -335,7 +336,10 @@ void TPageDiagnosticCodes::SetRowCount() {
 
 void TPageDiagnosticCodes::LayoutColumns() {
     const int client = FGrid->viewport()->width();
-    if (FDefClientWidth <= 0 && FGrid->isVisible()) FDefClientWidth = client;
+    // The columns grow from their designed widths: a page first shown larger than designed knows
+    // its designed width from the helper's scale.
+    if (FDefClientWidth <= 0 && FGrid->isVisible())
+        FDefClientWidth = FHelper && FHelper->WidthScale() > 0 ? static_cast<int>(std::lround(client / FHelper->WidthScale())) : client;
     const double scale = FDefClientWidth > 0 ? static_cast<double>(client) / FDefClientWidth : 1.0;
     std::array<int, kDiagnosticCodeColumns> needed{};
     QHeaderView* header = FGrid->horizontalHeader();
@@ -348,6 +352,8 @@ void TPageDiagnosticCodes::LayoutColumns() {
     const int rowHeight = FGrid->fontMetrics().height() + 7;
     FGrid->verticalHeader()->setDefaultSectionSize(rowHeight);
 }
+
+void TPageDiagnosticCodes::PrepareControls(TResizeHelper* helper) { FHelper = helper; }
 
 void TPageDiagnosticCodes::UpdateControlSize(QWidget* control) {
     if (control != nullptr && control != FGrid) return;

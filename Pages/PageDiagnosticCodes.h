@@ -41,6 +41,8 @@ public:
     // ---- IBaseView
     void InitDependencies() override {}
     void CleanDependencies() override {}
+    // Kept for the columns: the page may first be shown already scaled.
+    void PrepareControls(TResizeHelper* helper) override;
     void UpdateControlColors() override {}
     using TBasePage::UpdateControlSize;
     void UpdateControlSize(QWidget* control) override;
@@ -62,7 +64,8 @@ private:
     TControllerActions* FActions = nullptr;
     TDiagnosticCodesView FView;
     QTableWidget* FGrid = nullptr;
-    int FDefClientWidth = 0;
+    int FDefClientWidth = 0; // at the designed size
+    TResizeHelper* FHelper = nullptr; // the main window's, which outlives its pages
     QLabel* FLblZero = nullptr;
     QWidget* FPnlStatus = nullptr;
     QLabel* FPnlWarning = nullptr;

@@ -128,11 +128,11 @@ TPageDiagnosticOtherTests::TPageDiagnosticOtherTests(TLogic* logic, QWidget* par
         auto* pnl = new QWidget(channels);
         pnl->setObjectName(QString("PnlGasEmulatorMask%1").arg(n));
         pnl->setMinimumSize(72, 72);
-        auto* pl = new QHBoxLayout(pnl);
-        pl->setContentsMargins(0, 0, 0, 0);
+        // The page centres the indicator in its panel as the largest square that fits, so it and
+        // its caption grow with the page.
         auto* st = new TRoundIndicator(pnl);
-        st->setFixedSize(72, 72);
-        pl->addWidget(st);
+        st->resize(72, 72);
+        pnl->installEventFilter(this);
         st->setObjectName(QString("StIGasEmulatorMask%1").arg(n));
         st->setCursor(Qt::PointingHandCursor);
         ApplyLook(st, {std::to_string(n) + ": Gas", "", 0x008000, 0xFFFFFF});
@@ -352,6 +352,9 @@ void TPageDiagnosticOtherTests::RefreshCylinderRows() {
 }
 
 bool TPageDiagnosticOtherTests::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
+        for (QWidget* panel : FPnlChannel)
+            if (watched == panel) UpdateControlSize(panel);
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == FStIValve) {
             const int pin = FLogic != nullptr ? UserReadInt(FLogic->Setup().Tesk().UIState(), "RealValvePin") : 0;
@@ -536,7 +539,12 @@ void TPageDiagnosticOtherTests::PrepareControls(TResizeHelper* helper) {
 
 void TPageDiagnosticOtherTests::UpdateControlSize(QWidget* control) {
     for (size_t i = 0; i < 8; ++i)
-        if (control == nullptr || control == FPnlChannel[i]) CenterControlInParent(FStIChannel[i], true);
+        if (control == nullptr || control == FPnlChannel[i]) {
+            CenterControlInParent(FStIChannel[i], true);
+            // The helper leaves the lamp's font alone with its size: it writes in its panel's,
+            // which the helper scales, so the caption grows with the lamp.
+            FStIChannel[i]->setFont(FPnlChannel[i]->font());
+        }
 }
 
 void TPageDiagnosticOtherTests::RetranslateUI() {

@@ -121,7 +121,9 @@ void TPageMap::BuildControls() {
 
     FPnlControls = Named(new QWidget(PnlPage()), "PnlControls");
     Fill(FPnlControls, QColor(166, 202, 240));
-    FPnlControls->setFixedWidth(230);
+    // As designed, or as wide as a longer translation of its captions needs.
+    FPnlControls->setMinimumWidth(230);
+    FPnlControls->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     middle->addWidget(FPnlControls);
     FCtlMap->SetMapControlsPanel(FPnlControls);
     connect(FCtlMap->CancelAutoverifyButton(), &QPushButton::clicked, this, [this] {

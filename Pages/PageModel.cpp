@@ -246,7 +246,8 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
     mx->addWidget(FTrBModelChartMaxX);
     side->addWidget(maxPanel);
     side->addStretch(1);
-    for (QWidget* w : std::initializer_list<QWidget*>{FGrBModelCalibration, FGrBIdleModel, corr, maxPanel}) w->setMaximumWidth(290);
+    // No cap on the column's width: it is as wide as its captions need in the language shown,
+    // and the chart, which stretches, takes the rest.
     connect(FTrBModelChartMaxX, &QSlider::valueChanged, this, [this] { ModelChartMaxXChange(); });
 
     FModelSeriesMapColor = FCtlModel->CalculatedColor();

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPalette>
 #include <QSpinBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -100,6 +101,10 @@ void ShowArrowsOnly(QSpinBox* upDown) {
     if (auto* edit = upDown->findChild<QLineEdit*>()) {
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
+        // Its value is not for reading: grown with the page, the field would show a slice of it.
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Text, Qt::transparent);
+        edit->setPalette(palette);
     }
 }
 

@@ -30,28 +30,39 @@ void TRoundIndicator::SetTextColor(const QColor& colour) {
     update();
 }
 
-void TRoundIndicator::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+QRectF TRoundIndicator::Circle() const {
     const int side = std::min(width(), height()) - 2;
-    const QRectF circle((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    painter.setPen(QPen(FFill.darker(160), 1.5));
-    painter.setBrush(FFill);
-    painter.drawEllipse(circle);
-    // The caption stays inside the circle: wrapped at its blanks, and smaller when it still
-    // does not fit the square the circle encloses.
-    const double inner = side / std::sqrt(2.0);
-    const QRectF box(circle.center().x() - inner / 2, circle.center().y() - inner / 2, inner, inner);
-    constexpr int kFlags = Qt::AlignCenter | Qt::TextWordWrap;
+    return {(width() - side) / 2.0, (height() - side) / 2.0, static_cast<qreal>(side), static_cast<qreal>(side)};
+}
+
+QRectF TRoundIndicator::CaptionBox() const {
+    const QRectF circle = Circle();
+    const double inner = circle.width() / std::sqrt(2.0);
+    return {circle.center().x() - inner / 2, circle.center().y() - inner / 2, inner, inner};
+}
+
+// The caption stays inside the circle: wrapped at its blanks, and smaller when it still does not
+// fit the square the circle encloses.
+QFont TRoundIndicator::CaptionFont() const {
+    const QRectF box = CaptionBox();
     QFont fitted = font();
     while (fitted.pointSizeF() > 6) {
-        const QRectF need = QFontMetricsF(fitted).boundingRect(box, kFlags, FCaption);
+        const QRectF need = QFontMetricsF(fitted).boundingRect(box, kCaptionFlags, FCaption);
         if (need.width() <= box.width() && need.height() <= box.height()) break;
         fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
     }
-    painter.setFont(fitted);
+    return fitted;
+}
+
+void TRoundIndicator::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(FFill.darker(160), 1.5));
+    painter.setBrush(FFill);
+    painter.drawEllipse(Circle());
+    painter.setFont(CaptionFont());
     painter.setPen(FText);
-    painter.drawText(box, kFlags, FCaption);
+    painter.drawText(CaptionBox(), kCaptionFlags, FCaption);
 }
 
 TBusyIndicator::TBusyIndicator(QWidget* parent) : QWidget(parent) {

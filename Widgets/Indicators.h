@@ -2,7 +2,9 @@
 // Small indicators: a round status lamp with a caption, a circular busy indicator, and the
 // taskbar progress, which shows on the desktop's launcher entry where a dock listens.
 #include <QColor>
+#include <QFont>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -24,11 +26,16 @@ public:
     QColor TextColor() const { return FText; }
     void SetTextColor(const QColor& colour);
     QSize sizeHint() const override { return {40, 40}; }
+    // The font the caption is written in.
+    QFont CaptionFont() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr int kCaptionFlags = Qt::AlignCenter | Qt::TextWordWrap;
+    QRectF Circle() const;
+    QRectF CaptionBox() const;
     QString FCaption;
     QColor FFill = QColor(192, 192, 192);
     QColor FText = Qt::black;

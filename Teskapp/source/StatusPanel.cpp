@@ -10,6 +10,7 @@
 #include "Widgets/ControlUtils.h"
 #include "ui/QtBoundControl.h"
 #include "Widgets/QtText.h"
+#include "Widgets/core/ControlLayout.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -52,9 +53,26 @@ TStatusLabel::TStatusLabel(const TLabelStyle& style, QWidget* parent) : QLabel(Q
     QFont f = font();
     f.setBold(style.Bold);
     setFont(f);
+    FSize = f.pointSizeF();
     if (*style.Hint) setToolTip(Q(_(style.Hint)));
     if (style.HandCursor) setCursor(Qt::PointingHandCursor);
     hide();
+}
+
+bool TStatusLabel::event(QEvent* event) {
+    if (event->type() == QEvent::Paint || event->type() == QEvent::Resize) FitFont();
+    return QLabel::event(event);
+}
+
+void TStatusLabel::FitFont() {
+    if (FSize <= 0) return;
+    QFont f = font();
+    f.setPointSizeF(FitTextSize(FSize, 6, 0.5, contentsRect().width() - 2, [&](double size) {
+        QFont at = f;
+        at.setPointSizeF(size);
+        return QFontMetrics(at).horizontalAdvance(text());
+    }));
+    if (f.pointSizeF() != font().pointSizeF()) setFont(f);
 }
 
 void TStatusLabel::mouseReleaseEvent(QMouseEvent* event) {

@@ -33,13 +33,22 @@ class TStatusLabel : public QLabel {
     Q_OBJECT
 public:
     TStatusLabel(const TLabelStyle& style, QWidget* parent);
+    // The line gives it its width: a longer text takes a smaller font rather than widen the line.
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 signals:
     void clicked();
     void doubleClicked();
 
 protected:
+    bool event(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    // Whatever wrote the text last (the port search writes its progress into one), it is written
+    // whole: in the style's size, or smaller when that is too wide for the line.
+    void FitFont();
+    double FSize = 0;
 };
 
 // A warning button that paints its plain (navigation) or warning glyph.

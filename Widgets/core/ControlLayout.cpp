@@ -1,6 +1,8 @@
 #include "Widgets/core/ControlLayout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace tesk {
 
@@ -51,6 +53,55 @@ double FitTextSize(double size, double smallest, double step, int room, const st
     if (step <= 0) return size;
     while (size - step >= smallest && widthAt(size) > room) size -= step;
     return size;
+}
+
+namespace {
+
+// The largest size from size down by step, not below smallest, at which fits holds; none.
+std::optional<double> LargestFitting(double size, double smallest, double step, const std::function<bool(double)>& fits)
+{
+    for (double s = size; s >= smallest - 1e-9; s -= step) {
+        if (fits(s)) return s;
+        if (step <= 0) break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TFittedText FitTextLines(const std::string& text, double size, double smallest, double step, int roomWidth,
+                         int roomHeight, const std::function<int(const std::string&, double)>& widthAt,
+                         const std::function<int(double)>& lineHeightAt)
+{
+    // The break whose wider line is the narrowest, measured at the starting size.
+    std::string first, second;
+    int widest = -1;
+    for (size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at)) {
+        const size_t end = text.find_first_not_of(' ', at);
+        if (at > 0 && end != std::string::npos) {
+            const std::string a = text.substr(0, at), b = text.substr(end);
+            const int w = std::max(widthAt(a, size), widthAt(b, size));
+            if (widest < 0 || w < widest) widest = w, first = a, second = b;
+        }
+        if (end == std::string::npos) break;
+        at = end;
+    }
+    const bool breakable = widest >= 0;
+    const auto one = LargestFitting(size, smallest, step, [&](double s) {
+        return widthAt(text, s) <= roomWidth && lineHeightAt(s) <= roomHeight;
+    });
+    const auto two = breakable ? LargestFitting(size, smallest, step, [&](double s) {
+        return std::max(widthAt(first, s), widthAt(second, s)) <= roomWidth && 2 * lineHeightAt(s) <= roomHeight;
+    })
+                               : std::nullopt;
+    if (one && (!two || *one >= *two)) return {*one, text, true};
+    if (two) return {*two, first + "\n" + second, true};
+    const double least = step > 0 ? std::max(smallest, size - step * std::floor((size - smallest) / step + 1e-9)) : size;
+    // Nothing fits: two lines when they are narrower and their height allows them.
+    if (breakable && 2 * lineHeightAt(least) <= roomHeight &&
+        std::max(widthAt(first, least), widthAt(second, least)) < widthAt(text, least))
+        return {least, first + "\n" + second, false};
+    return {least, text, false};
 }
 
 } // namespace tesk

@@ -2,6 +2,7 @@
 // Placement arithmetic of the program's controls and popups, in pixels; "div" truncates
 // towards zero as integer division does.
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace tesk {
@@ -43,5 +44,18 @@ TBounds PicturePopupBounds(const TPopupAnchor& anchor, int popupWidth, int popup
 // The size a text is written in to fit room pixels: from size down by step until widthAt (the
 // text's width at a size) fits, never below smallest; a text that fits keeps its size.
 double FitTextSize(double size, double smallest, double step, int room, const std::function<int(double)>& widthAt);
+
+// A caption written whole in a box of roomWidth x roomHeight: on one line, or broken at one run
+// of blanks into two lines when that lets it be written larger. Sizes go from size down by step,
+// never below smallest; at smallest it is written as well as it goes and Fits is false.
+struct TFittedText {
+    double Size = 0;
+    std::string Text; // the caption, with '\n' where it breaks
+    bool Fits = true;
+    bool operator==(const TFittedText&) const = default;
+};
+TFittedText FitTextLines(const std::string& text, double size, double smallest, double step, int roomWidth,
+                         int roomHeight, const std::function<int(const std::string&, double)>& widthAt,
+                         const std::function<int(double)>& lineHeightAt);
 
 } // namespace tesk

@@ -8,6 +8,7 @@
 #include "Application/core/Controller.h"
 #include "Application/core/Logic.h"
 #include "LanguageSwitch.h"
+#include "WholeCaptions.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/CtlMapChart.h"
@@ -327,6 +328,30 @@ private slots:
         SwitchLanguageLikeTheProgram(rig.logic, "en");
         QCOMPARE(table->item(1, 0)->text(), QString("Very low"));
         QCOMPARE(group->title(), QString("Rpm 3000"));
+    }
+
+    // At the page's designed size every caption of the right-hand panel shows whole in every
+    // language: the panel is as wide as its captions need, never narrower than designed.
+    void everyControlsCaptionShowsWholeInEveryLanguage() {
+        test::LogicRig rig;
+        rig.notebook.placements["PageMap"] = INotebook::TPlacement{0, false};
+        TPageMap page(&rig.logic);
+        page.resize(796, 407);
+        page.PnlBasePage()->setGeometry(0, 0, 796, 407);
+        page.PnlPage()->setGeometry(0, 0, 796, 407);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        RegisterWithTheFormTranslator(page);
+        auto* controls = page.findChild<QWidget*>("PnlControls");
+        QStringList cut;
+        for (const char* language : {"it", "gr", "en"}) {
+            SwitchLanguageLikeTheProgram(rig.logic, language);
+            QTest::qWait(50);
+            for (const QString& caption : CutCaptions(*controls)) cut << QString(language) + ": " + caption;
+            if (controls->width() < 230) cut << QString("%1: the panel %2 px wide").arg(language).arg(controls->width());
+            QVERIFY(SaveWidgetShot(page, QString("PageMap_designed_%1").arg(language)));
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 
     // The calibration pages hook into the controller (the map page for its cleared maps, the model

@@ -22,6 +22,7 @@
 #include "Tesk/TeskModule.h"
 #include "TestPaths.h"
 #include "WidgetShot.h"
+#include "WholeCaptions.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/XYPlot.h"
 
@@ -523,6 +524,26 @@ private slots:
                                page.findChild<QWidget*>("LblOBDAdaptCorrs")})
                 QVERIFY(w->toolTip().contains("ZERA") && w->toolTip().contains("EZU"));
         }
+    }
+
+    // At the page's designed size, with the verification box and the idle model shown, every
+    // caption shows whole in Italian and Greek: the side column takes the room its captions need.
+    void everyCaptionShowsWholeAtTheDesignedSizeInEveryLanguage() {
+        test::LogicRig rig;
+        rig.notebook.placements["PageModel"] = INotebook::TPlacement{0, false};
+        TPageModel page(&rig.logic);
+        page.resize(796, 407);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        RegisterWithTheFormTranslator(page);
+        QStringList cut;
+        for (const char* language : {"it", "gr", "en"}) {
+            SwitchLanguageLikeTheProgram(rig.logic, language);
+            QTest::qWait(50);
+            for (const QString& caption : CutCaptions(*page.PnlPage())) cut << QString(language) + ": " + caption;
+            QVERIFY(SaveWidgetShot(page, QString("PageModel_designed_%1").arg(language)));
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 
     // The adaptation hint joins two catalogue texts: a change of language makes it again.

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -56,6 +57,7 @@
 #include "WidgetShot.h"
 #include "Widgets/ActionSet.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/Indicators.h"
 #include "Widgets/ResizeHelper.h"
 #include "Widgets/RWNotebook.h"
 #include "Widgets/Ribbon.h"
@@ -391,6 +393,76 @@ private slots:
         }
         program.Controller().Execute("ActLanguageEnglish");
         QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join("\n")));
+    }
+
+    // The diagnostic codes grid and the installation tests' channel lamps grow with the page,
+    // also when a page is first shown in a window larger than designed: the grid's columns fill
+    // its width and the lamps with their captions are larger at 1920 x 1080 than at 1280 x 800.
+    void theDiagnosticsPagesScaleWithTheWindow() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        QStringList faults;
+        int lampBefore = 0;
+        double captionBefore = 0;
+        for (const QSize size : {QSize(1720, 943), QSize(1144, 691), QSize(1720, 943)}) {
+            window.resize(size);
+            QTest::qWait(50);
+            const QString at = QString("%1x%2").arg(size.width()).arg(size.height());
+            program.Actions().Action("ActDiagnosticCodes")->trigger();
+            QTRY_COMPARE(window.ActivePage(), std::string("PageDiagnosticCodes"));
+            QTest::qWait(50);
+            auto* grid = window.findChild<QTableWidget*>("StGDiagnosticCodes");
+            int columns = 0;
+            for (int c = 0; c < grid->columnCount(); ++c) columns += grid->columnWidth(c);
+            const int room = grid->viewport()->width();
+            if (columns < room * 8 / 10 || columns > room) faults << QString("%1: columns %2 px in %3").arg(at).arg(columns).arg(room);
+
+            program.Actions().Action("ActDiagnosticOtherTests")->trigger();
+            QTRY_COMPARE(window.ActivePage(), std::string("PageDiagnosticOtherTests"));
+            QTest::qWait(50);
+            auto* lamp = window.findChild<TRoundIndicator*>("StIGasEmulatorMask1");
+            const QWidget* panel = lamp->parentWidget();
+            if (lamp->width() != std::min(panel->width(), panel->height()) || lamp->width() != lamp->height())
+                faults << QString("%1: lamp %2x%3 in %4x%5").arg(at).arg(lamp->width()).arg(lamp->height()).arg(panel->width()).arg(panel->height());
+            const double caption = QFontInfo(lamp->CaptionFont()).pixelSize();
+            if (lampBefore > 0 && (size.width() > 1500) != (lamp->width() > lampBefore))
+                faults << QString("%1: lamp %2 px after %3 px").arg(at).arg(lamp->width()).arg(lampBefore);
+            if (captionBefore > 0 && (size.width() > 1500) != (caption > captionBefore))
+                faults << QString("%1: lamp caption %2 px after %3 px").arg(at).arg(caption).arg(captionBefore);
+            lampBefore = lamp->width();
+            captionBefore = caption;
+            QVERIFY(SaveWidgetShot(window, "installation-tests-" + at));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // The map legend's two entries stand apart, an em between the petrol caption and the gas mark,
+    // in every language at the window sizes of both screens.
+    void theMapLegendEntriesStandApart() {
+        TProgram program({});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        program.Actions().Action("ActCalibrationMap")->trigger();
+        QCOMPARE(window.ActivePage(), std::string("PageMap"));
+        QStringList close;
+        for (const char* language : {"ActLanguageEnglish", "ActLanguageItalian", "ActLanguageGreek"}) {
+            program.Controller().Execute(language);
+            for (const QSize size : {QSize(1144, 691), QSize(1720, 943)}) {
+                window.resize(size);
+                QTest::qWait(50);
+                auto* petrol = window.findChild<QLabel*>("LblPetrolPoints");
+                auto* gasMark = window.findChild<QLabel*>("ShpGasPoints");
+                const int gap = gasMark->geometry().left() - petrol->geometry().right() - 1;
+                const int em = petrol->fontMetrics().horizontalAdvance('M');
+                const int inked = gasMark->geometry().left() - (petrol->geometry().left() + petrol->fontMetrics().horizontalAdvance(petrol->text()));
+                if (gap < em || inked < em)
+                    close << QString("%1 %2x%3: %4 px between \"%5\" and the gas mark, an em is %6")
+                                 .arg(language).arg(size.width()).arg(size.height()).arg(std::min(gap, inked)).arg(petrol->text()).arg(em);
+            }
+        }
+        program.Controller().Execute("ActLanguageEnglish");
+        QVERIFY2(close.isEmpty(), qPrintable(close.join("\n")));
     }
 
     void theReadingsColumnTakesTheEditionsStylers() {

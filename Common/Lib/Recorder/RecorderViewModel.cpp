@@ -210,6 +210,12 @@ TRecReviewTarget RecorderShowPosition(int position, int viewWidth)
     return {viewWidth * (position / viewWidth), position % viewWidth};
 }
 
+std::optional<int> RecorderReviewAfterStop(int scroll, int reviewPosition, int position, int viewWidth)
+{
+    if (position <= 0 || scroll + reviewPosition < position) return std::nullopt;
+    return RecorderClampReview(position - 1 - scroll, viewWidth);
+}
+
 // ---- Rows
 
 TRecRowCell RecorderRowCell(int row, int rowCount, bool extendedStyle, bool twinView)

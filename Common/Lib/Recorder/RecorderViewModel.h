@@ -110,6 +110,10 @@ struct TRecReviewTarget {
     bool operator==(const TRecReviewTarget&) const = default;
 };
 TRecReviewTarget RecorderShowPosition(int position, int viewWidth);
+// Where the cursor goes when recording stops: onto the last sample when it stands past the end of
+// a recording (a short one, left of the initial cursor), so the values read on from the last ones
+// shown while recording instead of "---"; none when it stays.
+std::optional<int> RecorderReviewAfterStop(int scroll, int reviewPosition, int position, int viewWidth);
 
 // ---- Values panel rows
 struct TRecRowCell {

@@ -9,6 +9,7 @@
 #include "Widgets/ControlUtils.h"
 #include "Widgets/QtText.h"
 #include "Widgets/ResizeHelper.h"
+#include "Widgets/core/ControlLayout.h"
 
 #include <QGridLayout>
 #include <QSignalBlocker>
@@ -26,8 +27,14 @@ bool IsOBDCategory(const std::string& category)
     return QString::fromStdString(category).trimmed() == "OBD";
 }
 
-// A description that does not fit its narrow column first takes a slightly smaller font and then
-// ends in an ellipsis, rather than losing letters on both sides; text() and the hint keep it whole.
+// The room a description button writes in: its face less the frame.
+QSize DescRoom(const QToolButton& button)
+{
+    return {std::max(button.width() - 6, 1), std::max(button.height() - 2, 1)};
+}
+
+// A description that does not fit its narrow column takes a smaller font or two lines, whichever
+// lets it be written larger; text() and the hint keep it on one line.
 class TDescButton : public QToolButton {
 public:
     using QToolButton::QToolButton;
@@ -38,20 +45,33 @@ protected:
         QStylePainter painter(this);
         QStyleOptionToolButton option;
         initStyleOption(&option);
-        const int room = std::max(width() - 6, 1);
-        QFont fitted = font();
-        const int smallest = std::max(fitted.pointSize() - 3, 6);
-        while (fitted.pointSize() > smallest && QFontMetrics(fitted).horizontalAdvance(option.text) > room)
-            fitted.setPointSize(fitted.pointSize() - 1);
-        option.font = fitted;
-        option.fontMetrics = QFontMetrics(fitted);
-        option.text = option.fontMetrics.elidedText(option.text, Qt::ElideRight, room);
-        painter.setFont(fitted);
+        const auto [font, text] = FittedDescription(*this);
+        option.font = font;
+        option.fontMetrics = QFontMetrics(font);
+        option.text = text;
+        painter.setFont(font);
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
     }
 };
 
 } // namespace
+
+std::pair<QFont, QString> FittedDescription(const QToolButton& button)
+{
+    QFont font = button.font();
+    const QSize room = DescRoom(button);
+    const auto at = [&font](double size) {
+        QFont f = font;
+        f.setPointSizeF(size);
+        return QFontMetrics(f);
+    };
+    const TFittedText fitted = FitTextLines(
+        button.text().toStdString(), std::max(font.pointSizeF(), 6.0), 6, 0.5, room.width(), room.height(),
+        [&at](const std::string& line, double size) { return at(size).horizontalAdvance(Q(line)); },
+        [&at](double size) { return at(size).height(); });
+    font.setPointSizeF(fitted.Size);
+    return {font, Q(fitted.Text)};
+}
 
 TCtlRecorderPanel::TCtlRecorderPanel(TDataRecorder& recorder, QWidget* parent) : QWidget(parent), FRecorder(recorder)
 {
@@ -133,6 +153,9 @@ void TCtlRecorderPanel::BuildRow(int i)
     w.AValue = new QLabel("---", w.APanel);
     w.AValue->setObjectName("PnlValueDesc_Rec" + n);
     w.AValue->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    // Its font follows the row's height, so the font must not hold the row up when the window
+    // gets smaller.
+    w.AValue->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     QFont bold = w.AValue->font();
     bold.setBold(true);
     w.AValue->setFont(bold);

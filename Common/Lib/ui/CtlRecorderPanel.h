@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 class QGridLayout;
 
@@ -38,6 +39,10 @@ struct TRecRowWidgets {
     QCheckBox* CVisible = nullptr;
     QToolButton* ImgMarker = nullptr;
 };
+
+// The font and the text (broken into two lines when that writes it larger) a row's description
+// button shows its one-line text() in, so that it shows whole in the button's room.
+std::pair<QFont, QString> FittedDescription(const QToolButton& button);
 
 class TCtlRecorderPanel : public QWidget {
     Q_OBJECT

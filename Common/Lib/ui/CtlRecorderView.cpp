@@ -209,6 +209,8 @@ TCtlRecorderView::TCtlRecorderView(TDataRecorder& recorder, QWidget* parent) : Q
     row->addWidget(FPnlRecValues);
 
     FCtlPanel->SetOnFindValueInBlock([this](int index, bool findMaximum) { FindAndMarkValueInBlock(index, findMaximum); });
+    // The fonts follow the rows' height, also when the window gets smaller.
+    FCtlPanel->Panel()->installEventFilter(this);
     FRecorder.RegisterView(this);
 
     FCtlPanel->SetTwinView(true);
@@ -296,8 +298,12 @@ void TCtlRecorderView::RefreshView(bool fullRepaint, bool canChangePos)
 
     const int p = FRecorder.Position();
     const int l = ScrollPosition();
+    const bool recording = FRecorder.Recording();
+    if (FWasRecording && !recording)
+        if (const auto review = RecorderReviewAfterStop(l, FReviewPosition, p, ViewWidth())) FReviewPosition = *review;
+    FWasRecording = recording;
     const bool advanced = p != FLastPosition;
-    if (advanced && FRecorder.Recording()) {
+    if (advanced && recording) {
         InvalidateColumns(FLastPosition - 1, p + 1);
     } else if (fullRepaint) {
         FPntRecScale->update();
@@ -630,6 +636,22 @@ void TCtlRecorderView::PrepareControls(TResizeHelper* helper)
                        static_cast<QWidget*>(FPnlRecTimeValue), static_cast<QWidget*>(FPnlRecTimeSpanValue)})
         helper->AddIgnoredControl(c, false, false);
     FCtlPanel->PrepareControls(helper);
+}
+
+bool TCtlRecorderView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FCtlPanel->Panel() && event->type() == QEvent::Resize && !FFontsPending) {
+        // Once the rows have their new heights.
+        FFontsPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FFontsPending = false;
+                UpdateFonts();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TCtlRecorderView::resizeEvent(QResizeEvent* event)

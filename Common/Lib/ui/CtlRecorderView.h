@@ -101,6 +101,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class TRecGraphArea;
@@ -144,6 +145,8 @@ private:
     bool FDataStripesVisible = false;
     bool FShowTimeSpan = true;
     bool FInRefresh = false;
+    bool FWasRecording = false; // at the last refresh
+    bool FFontsPending = false;
     std::function<void()> FBeep;
 };
 

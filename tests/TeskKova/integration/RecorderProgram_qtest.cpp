@@ -1,6 +1,8 @@
 // The whole program in a real window records the simulated controller on the recorder page, then
 // shows the recording with the twin view on and off (pictures for a person to look at); closing
-// then asks about the recording that was never saved.
+// then asks about the recording that was never saved. A short recording keeps its last values
+// shown after the stop, and the rows' descriptions and values show whole in every language at the
+// window sizes of a 1280 x 800 and a 1920 x 1080 screen, the smaller one after the larger.
 // TESK_RECORDING_SECONDS sets how long it records: a few seconds by default, 120 for the long
 // look at a recording of a working session.
 #include <QtTest>
@@ -10,8 +12,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <filesystem>
+#include <functional>
 
 #include "Application/core/Controller.h"
 #include "Application/core/ProgramLogic.h"
@@ -27,6 +32,8 @@
 #include "SimulatedProgram.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
+#include "ui/CtlRecorderPanel.h"
+#include "ui/CtlRecorderView.h"
 
 namespace RecorderProgram_qtest {
 
@@ -36,6 +43,25 @@ class RecorderProgramTest : public QObject {
     Q_OBJECT
 
     std::filesystem::path root;
+
+    // Runs a step in the program's window with the controller connected and the recorder page
+    // open; the simulator's line stops after the program has closed.
+    void OnRecorderPage(const std::function<void(TProgram&, TFormMainTeskKova&, TCtlRecorderView&)>& step) {
+        SimulatorOnPty line(root);
+        {
+            TProgram program(line.ProgramArgs());
+            program.Show();
+            TFormMainTeskKova& window = program.Window();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
+            auto* page = window.findChild<TPageRecorder*>("PageRecorder");
+            QVERIFY2(page, "the window holds the recorder page");
+            program.Actions().Action("ActRecorder")->trigger();
+            QTRY_COMPARE(window.ActivePage(), std::string("PageRecorder"));
+            step(program, window, page->View());
+        }
+        line.pty.Stop();
+    }
 
     static int RecordingSeconds() {
         bool ok = false;
@@ -49,20 +75,61 @@ private slots:
     }
     void cleanupTestCase() { std::filesystem::remove_all(root); }
 
-    void recordsTheSimulatorAndShowsItWithAndWithoutTheTwinView() {
-        SimulatorOnPty line(root);
-        {
-            TProgram program(line.ProgramArgs());
-            program.Show();
-            TFormMainTeskKova& window = program.Window();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
+    void aShortRecordingKeepsItsValuesAndEveryDescriptionShowsWhole() {
+        OnRecorderPage([](TProgram& program, TFormMainTeskKova& window, TCtlRecorderView& view) {
+            TDataRecorder& recorder = view.Recorder();
+            program.Actions().Action("ActRecordStart")->trigger();
+            QTRY_VERIFY(recorder.DataCount() >= 5);
+            program.Actions().Action("ActRecordStop")->trigger();
+            // Shorter than the cursor's first column: the cursor comes onto the last sample.
+            QVERIFY2(recorder.DataCount() < kRecInitialReviewPosition, qPrintable(QString::number(recorder.DataCount())));
+            QCOMPARE(view.ScrollPosition() + view.ReviewPosition(), recorder.DataCount() - 1);
+            QVERIFY(view.CtlPanel().Widgets()[0].AValue->text() != "---");
+            QVERIFY(view.findChild<QLabel*>("PnlRecTimeSpanValue")->text() != "00:00:00.000");
 
-            auto* page = window.findChild<TPageRecorder*>("PageRecorder");
-            QVERIFY2(page, "the window holds the recorder page");
-            program.Actions().Action("ActRecorder")->trigger();
-            QTRY_COMPARE(window.ActivePage(), std::string("PageRecorder"));
-            TCtlRecorderView& view = page->View();
+            QStringList cut;
+            for (const char* language : {"ActLanguageEnglish", "ActLanguageItalian", "ActLanguageGreek"}) {
+                program.Controller().Execute(language);
+                for (const QSize size : {QSize(1720, 943), QSize(1144, 691)}) {
+                    window.resize(size);
+                    QTest::qWait(300);
+                    // The page fits the room the window gives it: its rows' fonts do not hold it up.
+                    if (window.findChild<QScrollArea*>("MainScrBNotebook")->verticalScrollBar()->maximum() > 0)
+                        cut << QString("%1 %2x%3: the page scrolls").arg(language).arg(size.width()).arg(size.height());
+                    for (const TRecRowWidgets& row : view.CtlPanel().Widgets()) {
+                        if (!row.BDesc->isVisible()) continue;
+                        // The value's font follows its row, also when the window got smaller.
+                        const QFontMetrics value(row.AValue->font());
+                        if (value.height() > row.AValue->height() || value.horizontalAdvance(row.AValue->text()) > row.AValue->width())
+                            cut << QString("%1 %2x%3: value \"%4\" %5x%6 px in %7x%8").arg(language).arg(size.width()).arg(size.height())
+                                       .arg(row.AValue->text()).arg(value.horizontalAdvance(row.AValue->text())).arg(value.height())
+                                       .arg(row.AValue->width()).arg(row.AValue->height());
+                        const auto [font, text] = FittedDescription(*row.BDesc);
+                        const QFontMetrics metrics(font);
+                        int wide = 0;
+                        for (const QString& part : text.split('\n')) wide = std::max(wide, metrics.horizontalAdvance(part));
+                        const QRect room = row.BDesc->contentsRect().adjusted(3, 1, -3, -1);
+                        // Whole: the same words, on one line or two.
+                        if (text.simplified() != row.BDesc->text().simplified())
+                            cut << QString("%1 %2x%3: \"%4\" shown as \"%5\"").arg(language).arg(size.width()).arg(size.height())
+                                       .arg(row.BDesc->text(), text);
+                        else if (wide > room.width() || metrics.height() * (text.count('\n') + 1) > room.height())
+                            cut << QString("%1 %2x%3: \"%4\" %5x%6 px in %7x%8").arg(language).arg(size.width()).arg(size.height())
+                                       .arg(text).arg(wide).arg(metrics.height() * (text.count('\n') + 1))
+                                       .arg(room.width()).arg(room.height());
+                    }
+                    SaveWidgetShot(window, QString("RecorderProgram_%1_%2").arg(language).arg(size.width()));
+                }
+            }
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+            program.Controller().Execute("ActLanguageEnglish");
+            DataRecorder().ClearBuffer(true);
+            QVERIFY(window.close());
+        });
+    }
+
+    void recordsTheSimulatorAndShowsItWithAndWithoutTheTwinView() {
+        OnRecorderPage([](TProgram& program, TFormMainTeskKova& window, TCtlRecorderView& view) {
             // The rows name the controller's readings from the program's catalogue.
             QVERIFY(view.CtlPanel().Model().Rows()[0].HasChannel());
 
@@ -109,8 +176,7 @@ private slots:
             });
             QVERIFY(window.close());
             QCOMPARE(asked, QString("The recording is not saved. Save it?"));
-        }
-        line.pty.Stop();
+        });
     }
 };
 

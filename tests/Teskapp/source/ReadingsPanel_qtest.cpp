@@ -14,6 +14,7 @@
 #include "Teskapp/ReadingsPanel.h"
 #include "Teskapp/core/StatusRules.h"
 #include "ui/CtlRecorderPanel.h"
+#include "ui/FormTranslator.h"
 
 #include "LogicRig.h"
 #include "ReadingsRig.h"
@@ -551,16 +552,22 @@ private slots:
     }
 
     // A column header shrinks its text until it fits its column, in every language; one that fits
-    // keeps its size (the Greek engine-load header lost its end).
+    // keeps its size (the Greek engine-load header lost its end). As in the program, the form
+    // translator writes the new texts before the panel retranslates its own.
     void columnHeadersFitTheirColumnsInEveryLanguage() {
         auto panel = NewPanel();
         QApplication::processEvents();
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        SetTranslationLanguage("en");
+        TFormTranslator::Instance().Translate(hosts.back().get());
         const char* heads[] = {"LblHeadRealPcol", "LblHeadRealPsys", "LblHeadRealTgas", "LblHeadRealTred",
                                "LblHeadRealLoadTb", "LblHeadRealLoadTg", "LblHeadRealEngineLoad"};
         QCOMPARE(Find<QLabel>(*panel, "LblHeadRealEngineLoad")->font().pixelSize(), 10);
         for (const char* language : {"en", "it", "el"}) {
             SetTranslationLanguage(language);
+            TFormTranslator::Instance().Retranslate();
             panel->RetranslateUI();
+            QApplication::processEvents();
             for (const char* name : heads) {
                 auto* label = Find<QLabel>(*panel, name);
                 const int width = QFontMetrics(label->font()).horizontalAdvance(label->text());
@@ -572,8 +579,11 @@ private slots:
         QCOMPARE(Find<QLabel>(*panel, "LblHeadRealEngineLoad")->text(), QString::fromUtf8(" Κινητήρας"));
         QVERIFY(SaveWidgetShot(*panel->Panel(), "ReadingsPanel_greek"));
         SetTranslationLanguage("en");
+        TFormTranslator::Instance().Retranslate();
         panel->RetranslateUI();
+        QApplication::processEvents();
         QCOMPARE(Find<QLabel>(*panel, "LblHeadRealEngineLoad")->font().pixelSize(), 10);
+        TFormTranslator::Instance().UnTranslate(hosts.back().get());
     }
 
     // The OBD tables' corner and bank headers fit too, with the readings' scroll bar showing as in

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <map>
+#include <vector>
 
 namespace StatusPanels_qtest {
 
@@ -167,6 +168,54 @@ private slots:
         panel->ShowStatusLabel();
         panel->CheckErrorsWarning();
         QCOMPARE(panel->WidgetWrites(), writes);
+    }
+
+    // Every status text shows whole in the status line as wide as the window gives it (the
+    // readings column's 220 px less the 30 px of feature buttons), in every language, and at once:
+    // the program shows some of them while it is busy (saving settings), with no turn of the event
+    // loop to lay the line out before they are painted.
+    void everyStatusTextFitsTheStatusLineInEveryLanguage() {
+        auto panel = NewStatusPanel();
+        panel->setFixedWidth(190);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        std::vector<TStatusFlags> cases(16);
+        cases[0].OffLineMode = true;
+        cases[1].ChangingBaudRateFast = true;
+        cases[2].ChangingBaudRateSafe = true;
+        cases[3].ConnectionDialogOpen = true;
+        cases[4].DeviceCompatible = cases[4].InitCommunicationInProgress = true;
+        cases[5].DeviceCompatible = cases[5].PrepareBootloaderInProgress = true;
+        cases[6].DeviceCompatible = cases[6].DeviceLocked = true;
+        cases[7].DeviceCompatible = cases[7].WritingSettingsToDevice = true;
+        cases[8].DeviceCompatible = cases[8].ServiceModeActive = true;
+        cases[9].DeviceCompatible = true;
+        cases[9].UpdateAdvice = "x";
+        cases[10].DeviceCompatible = true;
+        cases[11].BootloaderMode = true;
+        cases[12].BootloaderMode = cases[12].PrepareApplicationInProgress = true;
+        cases[13].BootloaderMode = cases[13].UpdateInProgress = true;
+        cases[14].PollingEnabled = true;
+        cases[14].InitCommunicationErrorCount = 12;
+        for (TStatusFlags& f : cases) f.PortNumber = 12;
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        QStringList cut;
+        for (const char* language : {"en", "it", "el"}) {
+            SetTranslationLanguage(language);
+            panel->RetranslateUI();
+            for (const TStatusFlags& f : cases) {
+                flags = f;
+                panel->ShowStatusLabel();
+                for (auto* label : panel->findChild<QWidget*>("MainPanelStatus")->findChildren<QLabel*>()) {
+                    if (!label->isVisible()) continue;
+                    const int wide = label->fontMetrics().horizontalAdvance(label->text());
+                    if (wide > label->contentsRect().width())
+                        cut << QString("%1: \"%2\" %3 px in %4").arg(language, label->text()).arg(wide).arg(label->contentsRect().width());
+                }
+            }
+            Save(*panel, QString("status_line_") + language);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     }
 
     // One rule names the port of a connected or locked device, from the first showing on and

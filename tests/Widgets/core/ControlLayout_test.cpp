@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace tesk {
+
+void PrintTo(const TFittedText& f, std::ostream* os) { *os << f.Size << " '" << f.Text << "' " << f.Fits; }
+
 namespace {
 
 TEST(ControlLayout, CentringInAParentAndAsAGroup) {
@@ -53,6 +59,29 @@ TEST(ControlLayout, TextSizeShrinksUntilItFits) {
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(FitTextSize(c.size, c.smallest, c.step, c.room, width), c.expected) << c.room;
+}
+
+// Each character 0.5 px per unit of size wide, a line 2 px per unit high: the caption keeps one
+// line while it fits, breaks at the blanks that balance its lines when two lines let it be written
+// larger, and at the smallest size says it does not fit.
+TEST(ControlLayout, CaptionFitsOnOneOrTwoLines) {
+    const auto width = [](const std::string& text, double size) { return static_cast<int>(text.size() * size / 2); };
+    const auto height = [](double size) { return static_cast<int>(size * 2); };
+    const struct {
+        const char* text;
+        int roomWidth, roomHeight;
+        TFittedText expected;
+    } cases[] = {
+        {"PCB temp.  [C.deg]", 120, 30, {12, "PCB temp.  [C.deg]", true}},   // 18 chars x 6 = 108
+        {"PCB temp.  [C.deg]", 90, 30, {10, "PCB temp.  [C.deg]", true}},    // one line at 10: 90
+        {"PCB temp.  [C.deg]", 60, 48, {12, "PCB temp.\n[C.deg]", true}},   // 9 chars x 6 = 54, 2 x 24 high
+        {"Tank level AVG  [V]", 60, 48, {12, "Tank level\nAVG  [V]", true}}, // the balanced break
+        {"PCB temp.  [C.deg]", 60, 20, {6, "PCB temp.  [C.deg]", true}},     // too low for two lines: 54 wide at 6
+        {"Temperature", 20, 40, {6, "Temperature", false}},                 // no blank to break at
+        {"PCB temp.  [C.deg]", 20, 40, {6, "PCB temp.\n[C.deg]", false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitTextLines(c.text, 12, 6, 1, c.roomWidth, c.roomHeight, width, height), c.expected) << c.text << " " << c.roomWidth;
 }
 
 } // namespace

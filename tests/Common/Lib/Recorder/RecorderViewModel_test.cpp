@@ -171,6 +171,12 @@ TEST(RecorderViewModel, GrowthAndAutoScroll)
     EXPECT_EQ(RecorderClampReview(5, 0), 0);
     EXPECT_EQ(RecorderShowPosition(1234, 500), (TRecReviewTarget{1000, 234}));
     EXPECT_EQ(RecorderShowPosition(7, 0), (TRecReviewTarget{7, 0}));
+    // At a stop the cursor past the end of the recording moves onto its last sample.
+    EXPECT_EQ(RecorderReviewAfterStop(0, 200, 25, 800), 24);
+    EXPECT_EQ(RecorderReviewAfterStop(0, 200, 200, 800), 199);
+    EXPECT_EQ(RecorderReviewAfterStop(0, 200, 201, 800), std::nullopt); // a sample under it
+    EXPECT_EQ(RecorderReviewAfterStop(1000, 200, 1100, 800), 99);
+    EXPECT_EQ(RecorderReviewAfterStop(0, 200, 0, 800), std::nullopt); // nothing recorded
 }
 
 TEST(RecorderViewModel, RowPlacementFillsTheLeftColumnFirst)
