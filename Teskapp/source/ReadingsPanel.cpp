@@ -160,12 +160,6 @@ protected:
         QLabel::resizeEvent(event);
         Fit();
     }
-    // Also before it is painted: the form translator writes the texts of a change of language
-    // itself, past the panel's own texts.
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::Paint) Fit();
-        return QLabel::event(event);
-    }
 
 private:
     int FPixelSize;
