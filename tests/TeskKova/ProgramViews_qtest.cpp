@@ -39,6 +39,7 @@
 #include "Model/VariableList.h"
 #include "Model/Variables.h"
 #include "Application/ui/QtController.h"
+#include "Device/Manager.h"
 #include "MainWindow.h"
 #include "Pages/DlgDiagnosticSettings.h"
 #include "Pages/PageMap.h"
