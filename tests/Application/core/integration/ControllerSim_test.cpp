@@ -81,6 +81,8 @@ TEST_F(ControllerSim, ConnectsThroughThePortSearchAndSwitchesTheLineSpeedBothWay
 // get it, not the pass taking it back at once.
 TEST_F(ControllerSim, TheSearchNeverKeepsTheUIThreadWaitingForTheVariablesLock) {
     if (!kLockChecks) GTEST_SKIP() << "built without lock checks";
+    // The list grows while no other thread reads it.
+    rig.manager.TimerThread().SetEnabled(false);
     TGlobalUIState& ui = *rig.logic.UIState();
     const std::string section = GetSectionName(snAppBasic);
     // The UI side does not own its variables: these outlive the rig.
