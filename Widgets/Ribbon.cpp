@@ -2,9 +2,11 @@
 
 #include "Widgets/ActionSet.h"
 #include "Widgets/QtText.h"
+#include "Services/Translation.h"
 
 #include <QAction>
 #include <QActionEvent>
+#include <QActionGroup>
 #include <QScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
@@ -185,6 +187,23 @@ void TRibbonTabBar::wheelEvent(QWheelEvent* event) {
     event->ignore();
 }
 
+namespace {
+// The style's own check box (or radio button, for one choice among several), on or off, as an
+// item's icon.
+QIcon MenuCheckGlyph(QWidget* w, bool on, bool radio = false) {
+    const int size = w->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, w);
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QStyleOptionButton option;
+    option.initFrom(w);
+    option.rect = pixmap.rect();
+    option.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
+    w->style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &option, &painter, w);
+    return QIcon(pixmap);
+}
+} // namespace
+
 // ---- TRibbonApplicationMenu
 
 TRibbonApplicationMenu::TRibbonApplicationMenu(const TRibbonLayout& layout, const TActionLookup& lookup, QWidget* parent)
@@ -220,11 +239,18 @@ TRibbonApplicationMenu::TRibbonApplicationMenu(const TRibbonLayout& layout, cons
             auto* noted = new QWidgetAction(sub);
             auto* face = new QToolButton(sub);
             face->setAutoRaise(true);
-            face->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            face->setToolButtonStyle(target->isCheckable() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
             face->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            auto label = [face, target, note = Q(item.Note)] {
-                face->setText(target->text() + "\n" + note);
+            // Run again on every change of the command, a change of language included: the note
+            // in the language in force, and the mark of a command that is on (the language in
+            // force), as the menu's plain items show theirs.
+            auto label = [face, target, note = item.Note] {
+                face->setText(target->text() + "\n" + QString::fromStdString(Translate(note)));
                 face->setEnabled(target->isEnabled());
+                if (target->isCheckable()) {
+                    const QActionGroup* group = target->actionGroup();
+                    face->setIcon(MenuCheckGlyph(face, target->isChecked(), group && group->isExclusive()));
+                }
             };
             label();
             connect(target, &QAction::changed, face, label);
@@ -271,22 +297,6 @@ QToolButton* TRibbonApplicationMenu::AddItem(QVBoxLayout* column, QAction* actio
     ShowCheckState(button);
     return button;
 }
-
-namespace {
-// The style's own check box, on or off, as an item's icon.
-QIcon MenuCheckGlyph(QWidget* w, bool on) {
-    const int size = w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w);
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QStyleOptionButton option;
-    option.initFrom(w);
-    option.rect = pixmap.rect();
-    option.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
-    w->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, w);
-    return QIcon(pixmap);
-}
-} // namespace
 
 void TRibbonApplicationMenu::ShowCheckState(QToolButton* item) {
     if (auto old = FCheckWatch.find(item); old != FCheckWatch.end()) {

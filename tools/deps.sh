@@ -4,9 +4,15 @@
 set -euo pipefail
 PKGS=(cmake ninja-build g++ ccache mold libgtest-dev libgmock-dev libbenchmark-dev gettext
       qt6-base-dev libqt6opengl6-dev qt6-svg-dev xvfb xauth fonts-dejavu-core "$@")
+# One look at the package database for all of them: a look per package took seconds on a busy
+# machine, before every start of the program.
+declare -A installed=()
+while read -r name want ok state; do
+  [ "$ok $state" = "ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PKGS[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""

@@ -11,7 +11,11 @@ bash tools/deps.sh
 export LANG="${LANG:-C.UTF-8}"
 BUILD="${BUILD_DIR:-build}"
 jobs="${JOBS:-$(nproc)}"
-bash tools/configure.sh "$BUILD" >/dev/null
+# A tree already configured is not configured again: the build step does it by itself when a
+# CMake file changed, and the flags are configure.sh's (again when that script changed).
+if [ ! -f "$BUILD/CMakeCache.txt" ] || [ ! -f "$BUILD/build.ninja" ] || [ tools/configure.sh -nt "$BUILD/CMakeCache.txt" ]; then
+  bash tools/configure.sh "$BUILD" >/dev/null
+fi
 cmake --build "$BUILD" --target TeskKova tesk-sim -j"$jobs"
 
 args=("$@")
@@ -26,7 +30,7 @@ if [ ${#devices[@]} -eq 0 ]; then
   "$BUILD/tesk-sim" --link "$link" "${simArgs[@]}" </dev/null >/dev/null &
   sim=$!
   trap 'kill "$sim" 2>/dev/null || true; rm -f "$link"' EXIT
-  for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+  for _ in $(seq 250); do [ -e "$link" ] && break; sleep 0.02; done
   if [ ! -e "$link" ]; then echo "the simulator did not start" >&2; exit 1; fi
   echo "No serial device attached: the simulator answers on $link"
   args=(--port "$link" "${args[@]}")

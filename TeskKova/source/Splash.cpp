@@ -4,6 +4,9 @@
 #include "Services/Resources.h"
 #include "Widgets/ControlUtils.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QIcon>
 #include <QPainter>
 
@@ -33,6 +36,23 @@ QPixmap TSplash::Logo() {
 TSplash::TSplash() {
     PaintBox(QColor(0xF4, 0xF6, 0xFA));
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The main window's first showing starts the search, whose box can come before the window
+    // reaches the screen (which the splash waits for); a message can come before either.
+    qApp->installEventFilter(this);
+}
+
+bool TSplash::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
+        const auto* shown = static_cast<QWidget*>(watched);
+        if (shown->isWindow() && (shown->windowType() == Qt::Dialog || qobject_cast<const QDialog*>(shown)))
+            close();
+    }
+    return QSplashScreen::eventFilter(watched, event);
+}
+
+void TSplash::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(this);
+    QSplashScreen::hideEvent(event);
 }
 
 void TSplash::ApplyStyle(uint32_t color) {

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,6 +25,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QHelpEvent>
+#include <QToolButton>
+#include <QWidgetAction>
 #include <QWheelEvent>
 
 #include <filesystem>
@@ -330,6 +333,77 @@ private slots:
         }
         program.Controller().Execute("ActLanguageEnglish");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // Both language menus of the ribbon mark the language the program runs in, from its start in
+    // each language and after each change: the start tab's drop-down with its check marks, the
+    // application menu's list (each item with its note, in that language) with the mark of its
+    // item in force, the others' marks alike and unlike it.
+    void theLanguageMenusMarkTheLanguageInForce() {
+        QFETCH(QString, startLanguage);
+        TProgram program({});
+        program.Config().Language = startLanguage.toStdString();
+        StartOffLine(program);
+        TRibbon& ribbon = *program.Window().Ribbon();
+        QMenu* drop = ribbon.DropDownMenu("AdvGwBLanguageSelect");
+        QMenu* listed = nullptr;
+        for (QToolButton* item : ribbon.ApplicationMenu()->findChildren<QToolButton*>())
+            if (item->defaultAction() && item->defaultAction()->objectName() == "ActMenuLanguageSelect") listed = item->menu();
+        QVERIFY(drop && listed);
+        auto dropMarked = [drop] {
+            emit drop->aboutToShow();
+            QStringList names;
+            for (QAction* action : drop->actions())
+                if (action->isChecked()) names << action->objectName();
+            return names.join(",");
+        };
+        // The items' faces, in menu order, with the glyph each shows.
+        auto faces = [listed] {
+            emit listed->aboutToShow();
+            std::vector<std::pair<QString, QImage>> out;
+            for (QAction* action : listed->actions())
+                if (auto* item = qobject_cast<QWidgetAction*>(action))
+                    if (auto* face = qobject_cast<QToolButton*>(item->defaultWidget()))
+                        out.emplace_back(face->text(), face->icon().pixmap(16, 16).toImage());
+            return out;
+        };
+        const QStringList order{"ActLanguageEnglish", "ActLanguageItalian", "ActLanguageGreek"};
+        const QStringList notes{"Show user interface in English", "Show user interface in Italian", "Show user interface in Greek"};
+        const QMap<QString, QString> actionOf{{"en", "ActLanguageEnglish"}, {"it", "ActLanguageItalian"}, {"gr", "ActLanguageGreek"}};
+        QStringList faults;
+        auto check = [&](const QString& language) {
+            if (dropMarked() != language) faults << language + ": the drop-down marks '" + dropMarked() + "'";
+            const auto items = faces();
+            if (items.size() != 3) {
+                faults << language + ": " + QString::number(items.size()) + " items listed";
+                return;
+            }
+            const int on = static_cast<int>(order.indexOf(language));
+            for (int i = 0; i < 3; ++i) {
+                const QString note = QString::fromStdString(Translate(notes[i].toStdString()));
+                if (!items[i].first.endsWith("\n" + note)) faults << language + ": item '" + items[i].first + "' lacks its note '" + note + "'";
+            }
+            const int off1 = (on + 1) % 3, off2 = (on + 2) % 3;
+            if (items[off1].second != items[off2].second) faults << language + ": the items not in force look unlike";
+            if (items[off1].second == items[on].second) faults << language + ": the item in force carries no mark of its own";
+        };
+        check(actionOf.value(startLanguage));
+        listed->popup(program.Window().mapToGlobal(QPoint(100, 100)));
+        QTest::qWait(50);
+        QVERIFY(SaveWidgetShot(*listed, "language-menu-in-" + startLanguage));
+        listed->close();
+        for (const QString& action : {"ActLanguageGreek", "ActLanguageItalian", "ActLanguageEnglish"}) {
+            program.Controller().Execute(action.toStdString());
+            check(action);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    void theLanguageMenusMarkTheLanguageInForce_data() {
+        QTest::addColumn<QString>("startLanguage");
+        QTest::newRow("started in English") << "en";
+        QTest::newRow("started in Italian") << "it";
+        QTest::newRow("started in Greek") << "gr";
     }
 
     void theStartPageScalesWithTheWindowWithNothingCut_data() {

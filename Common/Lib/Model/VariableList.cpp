@@ -171,17 +171,24 @@ private:
 } // namespace
 
 void TVariableList::ResetDefaultValues(std::string_view category) {
-    // Beside the UI thread (a reconnect's standard settings): each reset under the lock, which is
-    // let go every short while.
+    // Beside the UI thread (a reconnect's standard settings, one call per section): each reset
+    // under the lock, which is let go every short while. A section's call visits its own
+    // variables alone, in list order, rather than holding the lock over a scan of all of them.
     TVariableCopyHold lock;
-    for (TVariable* v : FVariablesList) {
-        if (!category.empty() && v->Section() != category) continue;
+    auto reset = [&lock](TVariable* v) {
         lock.Pace();
         if (v->ReadOnly())
             v->Clear(true);
         else
             v->ResetDefault(true);
+    };
+    if (category.empty()) {
+        for (TVariable* v : FVariablesList) reset(v);
+        return;
     }
+    const auto it = FIndexBySection.find(category);
+    if (it == FIndexBySection.end()) return;
+    for (const int i : it->second) reset(FVariablesList[static_cast<size_t>(i)]);
 }
 
 void TVariableList::CopyAllValues(TVariableList& other, TVariableCopyOptions copyOptions) {

@@ -88,7 +88,9 @@ namespace lockorder {
 
 void SetUIThread(std::thread::id thread) { gUIThread.store(thread); }
 
-bool OnUIThread() { return kLockChecks && gUIThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+bool OnUIThread() { return kLockChecks && IsUIThread(); }
+
+bool IsUIThread() { return gUIThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
 int CurrentTid() { return ThisThreadTid(); }
 
@@ -254,27 +256,41 @@ TRankedMutex::~TRankedMutex()
 
 void TRankedMutex::lock() {
     lockorder::Acquiring(this, FRank, FName);
-    if (!lockorder::OnUIThread()) {
+    if (lockorder::IsUIThread()) {
+        LockAsUIThread();
+    } else {
+        LetTheUIThreadFirst();
         FMutex.lock();
         Entered();
-        if (FCompanion) FCompanion->lock();
-        return;
     }
+    if (FCompanion) FCompanion->lock();
+}
+
+void TRankedMutex::LetTheUIThreadFirst() {
+    // A holder's re-entry never waits: the UI thread is waiting for that very hold to end.
+    if (HeldByCaller()) return;
+    while (FUIWaiting.load(std::memory_order_acquire) != 0) FUIWaiting.wait(1, std::memory_order_acquire);
+}
+
+void TRankedMutex::LockAsUIThread() {
     if (FMutex.try_lock()) {
         Entered();
-        if (FCompanion) FCompanion->lock();
         return;
     }
     const int holder = FOwnerTid.load(std::memory_order_relaxed);
     const bool onLineAtStart = lockorder::OnTheLine(holder);
     const auto start = std::chrono::steady_clock::now();
+    FUIWaiting.store(1, std::memory_order_release);
     FMutex.lock();
+    FUIWaiting.store(0, std::memory_order_release);
+    FUIWaiting.notify_all();
     const auto waited = std::chrono::steady_clock::now() - start;
-    // On the line when the wait began, or went on it during the hold waited for.
-    const bool acrossLine = onLineAtStart || FLastHoldOnLine.load(std::memory_order_relaxed);
     Entered();
-    lockorder::UIWaited(FName, holder, waited, acrossLine);
-    if (FCompanion) FCompanion->lock();
+    if constexpr (kLockChecks) {
+        // On the line when the wait began, or went on it during the hold waited for.
+        const bool acrossLine = onLineAtStart || FLastHoldOnLine.load(std::memory_order_relaxed);
+        lockorder::UIWaited(FName, holder, waited, acrossLine);
+    }
 }
 
 int TRankedMutex::UnlockAll() {

@@ -75,9 +75,11 @@ void CheckNotHeldForWait(const void* lock, const char* name, const char* what);
 void WorkerBusy();
 void WorkerIdle();
 bool RunningWorker(std::thread::id thread);
-// The thread whose waits on ranked locks are watched (the program's UI thread).
+// The thread whose waits on ranked locks are watched (the program's UI thread). OnUIThread is
+// false in every build without lock checks; IsUIThread tells it in every build.
 void SetUIThread(std::thread::id thread);
 bool OnUIThread();
+bool IsUIThread();
 // After the UI thread got a lock it had to wait for: reports a wait over kLongUIWait.
 void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited, bool acrossLine);
 // The calling thread's kernel id (held by the locks for that report).
@@ -98,6 +100,10 @@ void NoteHeld(TLockRank rank, bool held);
 } // namespace lockorder
 
 // A re-entrant lock with a place in the order. It knows its holder in every build.
+// A UI thread waiting for it takes it at its holder's next release: any other thread that would
+// take it then waits until the UI thread has it. Without that, a worker that lets go of it and
+// takes it again at once (a pass over the variables let go every short while, a lock taken per
+// variable) keeps the UI thread waiting for the whole pass.
 class TRankedMutex {
 public:
     TRankedMutex(TLockRank rank, const char* name) : FRank(rank), FName(name) {}
@@ -134,6 +140,8 @@ public:
 private:
     void Entered();
     void Left();
+    void LetTheUIThreadFirst();
+    void LockAsUIThread();
 
     std::recursive_mutex FMutex;
     TRankedMutex* FCompanion = nullptr;
@@ -146,6 +154,7 @@ private:
     std::atomic<bool> FLastHoldOnLine{false}; // the last holder went on the line while holding it
     int FDepth = 0; // the holder's alone
     std::atomic<bool> FMeasure{false};
+    std::atomic<int> FUIWaiting{0}; // the UI thread waits for the lock
     std::chrono::steady_clock::time_point FSince{};
     std::atomic<int64_t> FLongest{0};
 };

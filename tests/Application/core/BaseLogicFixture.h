@@ -63,17 +63,19 @@ public:
 };
 
 // Shows like the real connection dialog: enables the search and waits until it has ended, or
-// answers Cancel once cancelAfterStep steps have started.
+// answers Cancel once cancelAfterStep steps have started. onTick runs at each of its 5 ms ticks.
 class FakeConnectionDialog : public IConnectionDialog {
 public:
     explicit FakeConnectionDialog(TBaseLogic& logic) : FLogic(logic) {}
     int cancelAfterStep = -1;
     int modalResult = 0;
+    std::function<void()> onTick;
     int ShowModal() override {
         FLogic.SearchPortThread().SetEnabled(true);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (FLogic.SearchPortInProgress() && std::chrono::steady_clock::now() < deadline) {
             if (cancelAfterStep >= 0 && FLogic.SearchPortStep() >= cancelAfterStep) return 2;
+            if (onTick) onTick();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return 1;
@@ -90,11 +92,13 @@ public:
     explicit FakeFormFactory(TBaseLogic& logic) : FLogic(logic) {}
     int created = 0, translated = 0, untranslated = 0, released = 0;
     int cancelAfterStep = -1;
+    std::function<void()> onTick; // given to every dialog
     std::vector<std::unique_ptr<IForm>> forms;
     IForm* NewForm(const std::string&) override {
         ++created;
         auto dialog = std::make_unique<FakeConnectionDialog>(FLogic);
         dialog->cancelAfterStep = cancelAfterStep;
+        dialog->onTick = onTick;
         forms.push_back(std::move(dialog));
         return forms.back().get();
     }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QGroupBox>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "Tesk/TeskConfigBlock.h"
 #include "Tesk/TeskModule.h"
 #include "SimulatedProgram.h"
+#include "Splash.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
 #include "Widgets/Ribbon.h"
@@ -100,6 +102,35 @@ private slots:
         const QString waits = longWaits.join("\n");
         longWaits.clear();
         QVERIFY2(waits.isEmpty(), qPrintable(waits));
+    }
+
+    // The splash, which stays on top, goes when a box shows: the "Device connection" box, which
+    // the search that the window's first showing starts can open before the window reaches the
+    // screen (the splash waits for that; a window manager can take longer than the first tick).
+    void theSplashGoesWhenTheConnectionBoxShows() {
+        SimulatorOnPty line(root);
+        line.pty.SetPacing(true); // the search takes as long as on a real line
+        TProgram program(line.ProgramArgs());
+        TSplash* splash = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<TSplash*>(w)) splash = s;
+        QVERIFY(splash && splash->isVisible());
+        int boxShown = 0, underSplash = 0;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "DlgConnection" && w->isVisible()) {
+                    ++boxShown;
+                    underSplash += splash->isVisible();
+                }
+        });
+        watch.start();
+        program.Controller().Execute("ActDeviceConnect");
+        QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
+        watch.stop();
+        QVERIFY(boxShown > 0);
+        QCOMPARE(underSplash, 0);
     }
 
     void startsConnectsWritesAChangeOnceAndComesBackWhereItWasClosed() {

@@ -3,7 +3,10 @@
 // it, the lock, a lost line, and the fast rate refused on a Bluetooth link.
 #include "../ControllerRig.h"
 
+#include "Model/SectionNames.h"
+#include "Model/Variables.h"
 #include "Services/History.h"
+#include "Services/LockOrder.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/SimTesk.h"
 #include "TestFolder.h"
@@ -13,7 +16,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace tesk {
 namespace {
@@ -65,6 +72,38 @@ TEST_F(ControllerSim, ConnectsThroughThePortSearchAndSwitchesTheLineSpeedBothWay
     EXPECT_EQ(pty.LineBaud(), 9600u);
     EXPECT_TRUE(rig.ui.beeps.empty());
     EXPECT_TRUE(rig.manager.DeviceCompatible());
+}
+
+// The dialog's tick takes the variables' lock while the search's set-up resets every variable
+// and reads the controller: the UI thread never waits for it as long as the lock checks report
+// (50 ms), although here the UI side has so many more variables that the set-up's passes over them
+// take several times that. A pass lets go of the lock every short while; the UI thread must then
+// get it, not the pass taking it back at once.
+TEST_F(ControllerSim, TheSearchNeverKeepsTheUIThreadWaitingForTheVariablesLock) {
+    if (!kLockChecks) GTEST_SKIP() << "built without lock checks";
+    // The list grows while no other thread reads it.
+    rig.manager.TimerThread().SetEnabled(false);
+    TGlobalUIState& ui = *rig.logic.UIState();
+    const std::string section = GetSectionName(snAppBasic);
+    // The UI side does not own its variables: these outlive the rig.
+    static std::vector<std::unique_ptr<TByteVariable>> extra;
+    for (int i = 0; i < 200000; ++i) {
+        extra.push_back(std::make_unique<TByteVariable>(kParam, section + ":Extra" + std::to_string(i), 0, ""));
+        ui.Add(extra.back().get());
+    }
+    std::mutex waitsLock;
+    std::vector<std::string> waits;
+    SetLongWaitHandler([&](const TLongWait& wait) {
+        std::lock_guard lock(waitsLock);
+        waits.push_back(wait.Text);
+    });
+    rig.forms.onTick = [] { std::lock_guard lock(VariablesLock()); };
+    rig.logic.restoreThread = false;
+    rig.controller->ActDeviceConnectExecute();
+    SetLongWaitHandler(nullptr);
+    EXPECT_TRUE(rig.manager.DeviceCompatible());
+    std::lock_guard lock(waitsLock);
+    EXPECT_TRUE(waits.empty()) << waits.size() << " long waits, the first: " << waits.front();
 }
 
 // A stop asked while the polling thread reconnects and reads every setting ends that step at its

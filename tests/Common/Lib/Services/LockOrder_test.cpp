@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -224,4 +228,50 @@ TEST_F(LockRules, theDeviceStateLockIsFreeOnlyWhileTheManagersHolderIsOnTheLine)
     go = 3;
     worker.join();
     EXPECT_TRUE(tryState()) << "kept after the manager's lock was let go of";
+}
+
+namespace {
+// Runs the calling thread on the one processor given; the processors it may run on before.
+cpu_set_t PinTo(int cpu) {
+    cpu_set_t before, one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pthread_getaffinity_np(pthread_self(), sizeof before, &before);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    return before;
+}
+} // namespace
+
+// A worker that lets go of a lock and takes it again at once (a pass over the variables let go of
+// every short while, here every 10 ms) lets a waiting UI thread have it at its next release, in every build; without the
+// hand-off the UI thread would wait for the whole pass. The two run on processors of their own,
+// so the UI thread's wake-up never preempts the worker between its release and its next take.
+TEST(LockHandOff, aWaitingUIThreadGetsTheLockAtTheWorkersNextRelease) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "needs two processors";
+    lockorder::SetUIThread(std::this_thread::get_id());
+    const cpu_set_t uiProcessors = PinTo(0);
+    TRankedMutex lock(TLockRank::Variables, "variables' lock");
+    std::atomic<bool> passing{false}, uiHasIt{false};
+    std::thread worker([&] {
+        PinTo(1);
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        while (!uiHasIt && std::chrono::steady_clock::now() < end) {
+            std::lock_guard hold(lock);
+            passing = true;
+            const auto held = std::chrono::steady_clock::now() + 10ms;
+            while (std::chrono::steady_clock::now() < held) {
+            }
+        }
+    });
+    while (!passing) std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::lock_guard hold(lock);
+        uiHasIt = true;
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    worker.join();
+    pthread_setaffinity_np(pthread_self(), sizeof uiProcessors, &uiProcessors);
+    lockorder::SetUIThread(std::thread::id{});
+    EXPECT_LT(waited, 50ms * TESK_TIMEOUT_FACTOR);
 }
