@@ -37,6 +37,7 @@
 #include "Services/Common.h"
 #include "Services/History.h"
 #include "Teskapp/ReadingsPanel.h"
+#include "Teskapp/StatusPanel.h"
 #include "Tesk/TeskModule.h"
 #include "Teskapp/PanelConfigOpener.h"
 #include "ui/DlgConfigSelect.h"
@@ -125,8 +126,8 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     FUserInterface->SetMainWindow(FWindow.get());
     TQtBoundControl::MarkAsMainForm(FWindow.get());
     FForms = std::make_unique<TQtFormFactory>(*FLogic, FWindow.get(), [window = FWindow.get()](const std::string& text) {
-        if (auto* label = window->ReadingsColumn()->findChild<QLabel*>("LblStatusDeviceSearching"))
-            QMetaObject::invokeMethod(label, [label, text] { label->setText(QString::fromStdString(text)); });
+        if (auto* label = window->ReadingsColumn()->findChild<TStatusLabel*>("LblStatusDeviceSearching"))
+            QMetaObject::invokeMethod(label, [label, text] { label->SetText(QString::fromStdString(text)); });
     });
     FLogic->SetFormFactory(FForms.get());
     FPanelConfig = std::make_unique<TPanelConfigOpener>(
