@@ -120,7 +120,8 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     FWindow->Attach(*FLogic, *FController);
     FCustom->InitStylers();
     if (const std::optional<uint32_t> color = SplashStyleColor(*FCustom)) FSplash->ApplyStyle(*color);
-    FLogic->SetOnCreateHTMLHint([window = FWindow.get()] { TExtraHints::Instance().CreateHTMLHint(window); });
+    FLogic->SetOnCreateHTMLHint(
+        [window = FWindow.get(), config = FConfig.get()] { TExtraHints::Instance().CreateHTMLHint(window, config); });
     // The window and everything later put in it (the pages, the readings column) follow the language.
     TFormTranslator::Instance().Translate(FWindow.get());
     FUserInterface->SetMainWindow(FWindow.get());
