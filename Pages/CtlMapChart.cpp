@@ -157,8 +157,8 @@ TCtlMapChart::TCtlMapChart(TLogic* logic, const QString& category, QWidget* pare
     legendRows->addLayout(legend);
     auto* petrolShape = MakeLabel("ShpPetrolPoints", QString::fromUtf8("\u25CF"), FPnlMapLegend);
     petrolShape->setStyleSheet(QString("color: %1;").arg(kPetrolColour.name()));
-    auto* petrolLbl = MakeLabel("LblPetrolPoints", T("PETROL"), FPnlMapLegend);
-    petrolLbl->setToolTip(T("Petrol map points"));
+    FLblPetrolPoints = MakeLabel("LblPetrolPoints", T("PETROL"), FPnlMapLegend);
+    FLblPetrolPoints->setToolTip(T("Petrol map points"));
     auto* gasShape = MakeLabel("ShpGasPoints", QString::fromUtf8("\u25A0"), FPnlMapLegend);
     gasShape->setStyleSheet(QString("color: %1;").arg(kGasColour.name()));
     auto* gasLbl = MakeLabel("LblGasPoints", T("GAS"), FPnlMapLegend);
@@ -167,9 +167,12 @@ TCtlMapChart::TCtlMapChart(TLogic* logic, const QString& category, QWidget* pare
     // do not read as one run of words.
     legend->setSpacing(3);
     legend->addWidget(petrolShape);
-    legend->addWidget(petrolLbl);
+    legend->addWidget(FLblPetrolPoints);
     FLegendGap = new QSpacerItem(12, 1, QSizePolicy::Fixed, QSizePolicy::Minimum);
     legend->addItem(FLegendGap);
+    UpdateLegendGap();
+    // The gap follows the caption's font, which the page's scaling and the language change.
+    FLblPetrolPoints->installEventFilter(this);
     legend->addWidget(gasShape);
     legend->addWidget(gasLbl);
     auto* counts = new QGroupBox(T("Points count"), FPnlMapLegend);
@@ -419,7 +422,17 @@ void TCtlMapChart::PnlShowHideClick() {
     FPnlShowHide->setText(FMapControlsPanel->isVisibleTo(FMapControlsPanel->parentWidget()) ? ">" : "<");
 }
 
+void TCtlMapChart::UpdateLegendGap() {
+    const int em = FLblPetrolPoints->fontMetrics().horizontalAdvance('M');
+    if (FLegendGap->sizeHint().width() == em) return;
+    FLegendGap->changeSize(em, 1, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    FPnlMapLegend->layout()->invalidate();
+    if (FChart) FChart->update(); // the legend is placed again after the chart draws
+}
+
 bool TCtlMapChart::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FLblPetrolPoints && (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange))
+        UpdateLegendGap();
     if (watched == FPnlShowHide && event->type() == QEvent::MouseButtonRelease) {
         PnlShowHideClick();
         return true;
@@ -431,11 +444,6 @@ void TCtlMapChart::PlaceAxisControls() {
     const QRect area = FChart->PlotArea();
     const int xmin = area.left(), xmax = area.right();
     for (QLabel* l : {FLblLeftAxis, FLblBottomAxis, FPnlLeftDescr, FPnlBottomDescr}) l->adjustSize();
-    const int em = FPnlMapLegend->findChild<QLabel*>("LblPetrolPoints")->fontMetrics().horizontalAdvance('M');
-    if (FLegendGap->sizeHint().width() != em) {
-        FLegendGap->changeSize(em, 1, QSizePolicy::Fixed, QSizePolicy::Minimum);
-        FPnlMapLegend->layout()->invalidate();
-    }
     FPnlMapLegend->adjustSize();
     if (xmin > 0) {
         FLblLeftAxis->move(xmin + 4, area.top() + 2);

@@ -75,6 +75,8 @@ protected:
 private:
     void Bind();
     void PlaceAxisControls();
+    // The gap between the legend's entries: an em of the caption's font.
+    void UpdateLegendGap();
     bool Compatible() const;
     // Sets a series' points; false when they were already those.
     bool ReplacePoints(int series, QVector<QPointF> points);
@@ -93,6 +95,7 @@ private:
     QLabel* FCollectingInfo = nullptr;
     QLabel* FLblFitRatio = nullptr;
     QFrame* FPnlMapLegend = nullptr;
+    QLabel* FLblPetrolPoints = nullptr;
     QSpacerItem* FLegendGap = nullptr; // between the petrol and the gas entry, an em wide
     QWidget* FPnlRpmMapsPoints = nullptr;
     QLabel* FLblPetrolCount = nullptr;

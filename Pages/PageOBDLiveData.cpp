@@ -216,7 +216,8 @@ void TPageOBDLiveData::AddRow(const TOBDLiveRow& row, QWidget* parent, QGridLayo
     else if (v.size() > 2 && v.compare(v.size() - 2, 2, "B2") == 0) caption += " B2";
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString("LblOBD") + row.shortName);
-    label->setToolTip(caption);
+    // The longer languages shorten the fuel trims' captions: their hint keeps the full wording.
+    label->setToolTip(*row.hint ? Q(_(row.hint)) : caption);
     grid->addWidget(label, at, kCaptionColumn);
     grid->addWidget(ValuePanel(QString("PnlOBD_") + row.shortName, QString("DgDOBD") + row.shortName, parent), at, kDisplayColumn);
     grid->addWidget(new QLabel(Q(_(row.unit)), parent), at, kUnitColumn);

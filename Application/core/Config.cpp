@@ -137,12 +137,19 @@ std::string TConfig::AppRelativeBaseFileName(const std::string& fileName) const 
     return FDefaultResourceDir + "_" + fileName;
 }
 
+void TConfig::InstallHintShowHandler(THintShowHandler handler) {
+    FKeptHintShowHandler = handler;
+    if (FHintStyle != APP_HINTS_SHORT && FHints) FHints->SetHintShowHandler(std::move(handler));
+}
+
 void TConfig::ChangeHintStyle(TAppHintsStyle style) {
     switch (style) {
     case APP_HINTS_DISABLED:
+        FHintStyle = style;
         if (FHints) FHints->SetShowHint(false);
         return;
     case APP_HINTS_SHORT:
+        FHintStyle = style;
         if (FHints) {
             FHints->SetShowHint(true);
             if (THintShowHandler handler = FHints->HintShowHandler()) {
@@ -152,6 +159,7 @@ void TConfig::ChangeHintStyle(TAppHintsStyle style) {
         }
         return;
     case APP_HINTS_EXTENDED:
+        FHintStyle = style;
         if (FHints) {
             FHints->SetShowHint(true);
             if (FKeptHintShowHandler) FHints->SetHintShowHandler(FKeptHintShowHandler);

@@ -55,6 +55,9 @@ public:
     // aside). Extended: hints on with the kept handler given back. Throws std::logic_error for
     // any other value.
     void ChangeHintStyle(TAppHintsStyle style);
+    // The application's hint-show handler made after a style was chosen: under short hints it is
+    // kept aside for extended hints to give back, otherwise it is installed.
+    void InstallHintShowHandler(THintShowHandler handler);
     // Not owned; nullptr while there is no user interface.
     void SetApplicationHints(IApplicationHints* hints) { FHints = hints; }
 
@@ -98,6 +101,7 @@ private:
     TCommon& FCommon;
     IApplicationHints* FHints = nullptr;
     THintShowHandler FKeptHintShowHandler;
+    TAppHintsStyle FHintStyle = APP_HINTS_EXTENDED;
     std::string FProductName;
     std::string FDefaultIniPath;
     std::string FIniFilePath;

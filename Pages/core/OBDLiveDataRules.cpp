@@ -13,10 +13,14 @@ namespace tesk {
 namespace {
 
 constexpr TOBDLiveRow kRows[] = {
-    {"OBDStFtB1", "", "StFtB1", N_("Short Term Fuel Trim (STFT)"), N_("[%]"), 0x06, true, true, "ChBOBDStFtB1"},
-    {"OBDStFtB2", "", "StFtB2", N_("Short Term Fuel Trim (STFT)"), N_("[%]"), 0x08, true, true, "ChBOBDStFtB2"},
-    {"OBDLtFtB1", "", "LtFtB1", N_("Long Term Fuel Trim (LTFT)"), N_("[%]"), 0x07, true, true, "ChBOBDLtFtB1"},
-    {"OBDLtFtB2", "", "LtFtB2", N_("Long Term Fuel Trim (LTFT)"), N_("[%]"), 0x09, true, true, "ChBOBDLtFtB2"},
+    {"OBDStFtB1", "", "StFtB1", N_("Short Term Fuel Trim (STFT)"), N_("[%]"), 0x06, true, true, "ChBOBDStFtB1",
+     N_("Short term fuel trim (STFT) - Bank 1")},
+    {"OBDStFtB2", "", "StFtB2", N_("Short Term Fuel Trim (STFT)"), N_("[%]"), 0x08, true, true, "ChBOBDStFtB2",
+     N_("Short term fuel trim (STFT) - Bank 2")},
+    {"OBDLtFtB1", "", "LtFtB1", N_("Long Term Fuel Trim (LTFT)"), N_("[%]"), 0x07, true, true, "ChBOBDLtFtB1",
+     N_("Long term fuel trim (LTFT) - Bank 1")},
+    {"OBDLtFtB2", "", "LtFtB2", N_("Long Term Fuel Trim (LTFT)"), N_("[%]"), 0x09, true, true, "ChBOBDLtFtB2",
+     N_("Long term fuel trim (LTFT) - Bank 2")},
     {"OBDRPM", "", "RPM", N_("RPM"), N_("[r.p.m.]"), 0x0C, false, true, "ChBOBDRPM"},
     {"OBDSpeed", "", "Speed", N_("Speed"), N_("[km/h]"), 0x0D, false, true, "ChBOBDSpeed"},
     {"OBDLoad", "", "Load", N_("Load"), N_("[%]"), 0x04, false, true, "ChBOBDLoad"},

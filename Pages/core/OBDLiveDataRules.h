@@ -20,6 +20,7 @@ struct TOBDLiveRow {
     bool locked;       // the adaptation needs it polled
     bool inDictionary; // its box is handed to the recorder's values panel
     const char* box;   // check box object name
+    const char* hint = ""; // the caption's full wording where the caption is shortened, or "" (the caption)
 };
 
 // The 26 values with their own box, then the fuel system status row (one box, two labels).

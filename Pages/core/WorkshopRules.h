@@ -28,7 +28,7 @@ bool WorkshopCodeIsThisComputer(const std::string& cellText, const std::string& 
 
 // "20", "25" ... "100".
 std::vector<std::string> InspectionRatioItems();
-// "Disabled" (untranslated), "1000" ... "10000", "15000" ... "30000".
+// "Disabled" (marked for translation; the combo shows it translated), "1000" ... "10000", "15000" ... "30000".
 std::vector<std::string> NextInspectionItems();
 // The item whose text is the value; -1 when none is.
 int InspectionRatioIndex(int ratio);
@@ -43,7 +43,7 @@ struct TInspectionChoice {
 };
 TInspectionChoice InspectionRatioChoice(int ratio);
 TInspectionChoice NextInspectionChoice(int rawDistance);
-// The auto-setup page offers a shorter list of the same distances: "Disabled" (untranslated),
+// The auto-setup page offers a shorter list of the same distances: "Disabled" (marked for translation),
 // "1000", "2000", "5000", "7000", "10000" ... "30000".
 std::vector<std::string> AutoSetupInspectionItems();
 // What a choice stores: the item's number, "Disabled" the disabled raw value; -1 for no choice.

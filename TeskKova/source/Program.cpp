@@ -37,6 +37,7 @@
 #include "Services/Common.h"
 #include "Services/History.h"
 #include "Teskapp/ReadingsPanel.h"
+#include "Teskapp/StatusPanel.h"
 #include "Tesk/TeskModule.h"
 #include "Teskapp/PanelConfigOpener.h"
 #include "ui/DlgConfigSelect.h"
@@ -119,14 +120,15 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     FWindow->Attach(*FLogic, *FController);
     FCustom->InitStylers();
     if (const std::optional<uint32_t> color = SplashStyleColor(*FCustom)) FSplash->ApplyStyle(*color);
-    FLogic->SetOnCreateHTMLHint([window = FWindow.get()] { TExtraHints::Instance().CreateHTMLHint(window); });
+    FLogic->SetOnCreateHTMLHint(
+        [window = FWindow.get(), config = FConfig.get()] { TExtraHints::Instance().CreateHTMLHint(window, config); });
     // The window and everything later put in it (the pages, the readings column) follow the language.
     TFormTranslator::Instance().Translate(FWindow.get());
     FUserInterface->SetMainWindow(FWindow.get());
     TQtBoundControl::MarkAsMainForm(FWindow.get());
     FForms = std::make_unique<TQtFormFactory>(*FLogic, FWindow.get(), [window = FWindow.get()](const std::string& text) {
-        if (auto* label = window->ReadingsColumn()->findChild<QLabel*>("LblStatusDeviceSearching"))
-            QMetaObject::invokeMethod(label, [label, text] { label->setText(QString::fromStdString(text)); });
+        if (auto* label = window->ReadingsColumn()->findChild<TStatusLabel*>("LblStatusDeviceSearching"))
+            QMetaObject::invokeMethod(label, [label, text] { label->SetText(QString::fromStdString(text)); });
     });
     FLogic->SetFormFactory(FForms.get());
     FPanelConfig = std::make_unique<TPanelConfigOpener>(

@@ -1,5 +1,6 @@
 #include "Teskapp/ExtraHints.h"
 
+#include "Application/core/Config.h"
 #include "Application/ui/QtApplicationHints.h"
 #include "Binding/BindingEngine.h"
 
@@ -30,11 +31,15 @@ QWidget* MainWindow() {
 
 } // namespace
 
-THTMLHint::THTMLHint(QWidget* owner) : QObject(owner) {
+THTMLHint::THTMLHint(QWidget* owner, TConfig* config) : QObject(owner) {
     setObjectName(QString::fromLatin1(kMainHTMLHint.Name));
-    TQtApplicationHints::Instance().SetHintShowHandler([self = QPointer<THTMLHint>(this)](std::string& hint) {
+    THintShowHandler handler = [self = QPointer<THTMLHint>(this)](std::string& hint) {
         if (self) self->Format(hint);
-    });
+    };
+    if (config)
+        config->InstallHintShowHandler(std::move(handler));
+    else
+        TQtApplicationHints::Instance().SetHintShowHandler(std::move(handler));
 }
 
 void THTMLHint::SetSettings(const THTMLHintSettings& settings) {
@@ -70,12 +75,12 @@ TExtraHints& TExtraHints::Instance() {
     return hints;
 }
 
-THTMLHint* TExtraHints::CreateHTMLHint(QWidget* owner) {
+THTMLHint* TExtraHints::CreateHTMLHint(QWidget* owner, TConfig* config) {
     if (!owner) owner = MainWindow();
     if (!owner) return FMainHTMLHint;
     FMainHTMLHint = owner->findChild<THTMLHint*>(QString::fromLatin1(kMainHTMLHint.Name), Qt::FindDirectChildrenOnly);
     if (!FMainHTMLHint) {
-        FMainHTMLHint = new THTMLHint(owner);
+        FMainHTMLHint = new THTMLHint(owner, config);
         FMainHTMLHint->SetSettings(kMainHTMLHint);
         TQtApplicationHints::Instance().SetHidePause(kMainHTMLHint.HideTimeoutMs);
     }

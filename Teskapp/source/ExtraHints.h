@@ -14,14 +14,16 @@ class QWidget;
 namespace tesk {
 
 class TBindingEngine;
+class TConfig;
 class TVariableList;
 
 // Shows rich-text tool tips in a shaded box of bounded width: made, it becomes the application's
-// hint-show handler (the extended hints), which short hints take away and give back.
+// hint-show handler (the extended hints), which short hints take away and give back. Given the
+// configuration, it is installed through it, so that short hints chosen before stay short.
 class THTMLHint : public QObject {
     Q_OBJECT
 public:
-    explicit THTMLHint(QWidget* owner);
+    explicit THTMLHint(QWidget* owner, TConfig* config = nullptr);
     const THTMLHintSettings& Settings() const { return FSettings; }
     void SetSettings(const THTMLHintSettings& settings);
     // A rich hint wrapped to the settings' width and margins; a plain one is left as it is.
@@ -37,7 +39,7 @@ public:
 
     // The owner's hint window, created and configured when it has none (no owner: the
     // application's main window); an existing one keeps its settings.
-    THTMLHint* CreateHTMLHint(QWidget* owner = nullptr);
+    THTMLHint* CreateHTMLHint(QWidget* owner = nullptr, TConfig* config = nullptr);
     bool Initialized() const { return FMainHTMLHint != nullptr; }
     // Sets VarExtra of the table's variables in the three modules' UI-side lists (any may be null).
     void PrepareHints(TVariableList* tesk, TVariableList* obd, TVariableList* aio);

@@ -132,12 +132,6 @@ void TInjectionBar::SetColor(const QColor& color) {
     update();
 }
 
-void TInjectionBar::SetTextColor(const QColor& color) {
-    if (color == FTextColor) return;
-    FTextColor = color;
-    update();
-}
-
 void TInjectionBar::SetValuePixelSize(int pixels) {
     QFont f = font();
     f.setPixelSize(pixels);

@@ -22,7 +22,6 @@ public:
     QColor Color() const { return FColor; }
     void SetColor(const QColor& color);
     QColor TextColor() const { return FTextColor; }
-    void SetTextColor(const QColor& color);
     void SetValuePixelSize(int pixels);
     QSize sizeHint() const override { return {60, 14}; }
     // How many texts the bars of this program have shaped so far: a bar painting a new time of
@@ -56,7 +55,7 @@ private:
     double FValue = 0;
     double FMaximum = 50;
     QColor FColor = Qt::red;
-    QColor FTextColor = Qt::black;
+    const QColor FTextColor = Qt::black;
 };
 
 } // namespace tesk

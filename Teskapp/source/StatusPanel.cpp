@@ -59,9 +59,16 @@ TStatusLabel::TStatusLabel(const TLabelStyle& style, QWidget* parent) : QLabel(Q
     hide();
 }
 
+void TStatusLabel::SetText(const QString& text) {
+    // Fitted even when the text is the same: the form translator may have written it already.
+    if (text != this->text()) setText(text);
+    FitFont();
+}
+
 bool TStatusLabel::event(QEvent* event) {
-    if (event->type() == QEvent::Paint || event->type() == QEvent::Resize) FitFont();
-    return QLabel::event(event);
+    const bool result = QLabel::event(event);
+    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange) FitFont();
+    return result;
 }
 
 void TStatusLabel::FitFont() {
@@ -345,7 +352,7 @@ void TCtlStatusPanel::ShowStatusLabel() {
     TStatusLabelText text = StatusLabelText(id, flags);
     if (id == FShownStatus && text == FShownStatusText) return;
     TStatusLabel* label = FStatusLabels[id];
-    if (text.SetText) label->setText(Q(text.Text));
+    if (text.SetText) label->SetText(Q(text.Text));
     if (text.SetHint) label->setToolTip(Q(text.Hint));
     FShownStatus = id;
     FShownStatusText = std::move(text);
@@ -356,7 +363,7 @@ void TCtlStatusPanel::RetranslateUI() {
     const auto apply = [](const std::array<TStatusLabel*, 16>& labels, std::span<const TLabelStyle> styles) {
         for (size_t i = 0; i < styles.size() && i < labels.size(); ++i) {
             if (!labels[i]) continue;
-            labels[i]->setText(Q(_(styles[i].Caption)));
+            labels[i]->SetText(Q(_(styles[i].Caption)));
             labels[i]->setToolTip(*styles[i].Hint ? Q(_(styles[i].Hint)) : QString());
         }
     };
@@ -385,7 +392,7 @@ void TCtlStatusPanel::UpdateSystemState() {
     const TSystemStateId id = ChooseSystemState(in);
     std::string text = SystemStateText(id, in.SystemState);
     if (id == FShownState && text == FShownStateText) return;
-    FStateLabels[id]->setText(Q(text));
+    FStateLabels[id]->SetText(Q(text));
     FShownState = id;
     FShownStateText = std::move(text);
     Show(FStateLabels.data(), kSystemStateCount, id);

@@ -35,6 +35,9 @@ public:
     TStatusLabel(const TLabelStyle& style, QWidget* parent);
     // The line gives it its width: a longer text takes a smaller font rather than widen the line.
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    // Every writer goes through here (the port search writes its progress into one): the text is
+    // written whole, in the style's size or smaller when that is too wide for the line.
+    void SetText(const QString& text);
 signals:
     void clicked();
     void doubleClicked();
@@ -45,8 +48,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    // Whatever wrote the text last (the port search writes its progress into one), it is written
-    // whole: in the style's size, or smaller when that is too wide for the line.
+    // Measured when the text, the width or the font changes, never while painting.
     void FitFont();
     double FSize = 0;
 };

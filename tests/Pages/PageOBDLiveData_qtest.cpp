@@ -13,6 +13,7 @@
 #include "Pages/PageRecorder.h"
 #include "QTestMain.h"
 #include "Recorder/DataRecorder.h"
+#include "Services/Translation.h"
 #include "Pages/core/OBDLiveDataRules.h"
 #include "WidgetShot.h"
 #include "Widgets/DigitalDisplay.h"
@@ -110,6 +111,34 @@ private slots:
         rig.logic.Bindings().ForceBindingEvents("PageOBDLiveData");
         QVERIFY(page.StatusOverlay()->isVisible());
         QVERIFY(SaveWidgetShot(page, "PageOBDLiveData_ConnectingErrors"));
+    }
+
+    // The fuel trims' captions are shortened in Italian and Greek; their hints keep the full wording.
+    void theFuelTrimsHintsKeepTheFullWording() {
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        struct English {
+            ~English() { SetTranslationLanguage("en"); }
+        } english;
+        const struct {
+            const char* language;
+            const char* label;
+            const char* hint;
+        } cases[] = {
+            {"it", "LblOBDLtFtB1", "Correzione a lungo termine (LTFT) - Banco 1"},
+            {"it", "LblOBDStFtB2", "Correzione a breve termine (STFT) - Banco 2"},
+            {"el", "LblOBDLtFtB2", "Μακροπρόθεσμη διόρθωση καυσίμου (LTFT) - Σειρά 2"},
+            {"el", "LblOBDStFtB1", "Βραχυπρόθεσμη διόρθωση καυσίμου (STFT) - Σειρά 1"},
+            {"en", "LblOBDStFtB1", "Short term fuel trim (STFT) - Bank 1"},
+        };
+        test::LogicRig rig(DeviceAccessoryFactories());
+        rig.notebook.placements["PageOBDLiveData"] = INotebook::TPlacement{0, false};
+        for (const auto& c : cases) {
+            SetTranslationLanguage(c.language);
+            TPageOBDLiveData page(&rig.logic);
+            auto* label = page.findChild<QLabel*>(c.label);
+            QVERIFY2(label, c.label);
+            QCOMPARE(label->toolTip(), QString::fromUtf8(c.hint));
+        }
     }
 
     // Every readings copy redraws the status panel and the fuel status, also when the number they

@@ -114,6 +114,16 @@ class ProgramViewsTest : public QObject {
     }
 
     // Started off-line, as a user who left it so: the first tick has run the logic's start.
+    // The hint the program shows for a control, if any.
+    static QString ShownHint(QWidget* control) {
+        QToolTip::hideText();
+        QTest::qWait(350); // a hidden tip goes after a short pause
+        const QPoint at(4, 4);
+        QHelpEvent help(QEvent::ToolTip, at, control->mapToGlobal(at));
+        QApplication::sendEvent(control, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
     static void StartOffLine(TProgram& program) {
         program.Config().OfflineMode = true;
         program.Show();
@@ -732,15 +742,7 @@ private slots:
         auto* cylinders = window.findChild<QComboBox*>("CmBConfCylindersCount");
         QVERIFY(cylinders);
         QTRY_VERIFY(cylinders->toolTip().contains("<b>Number of cylinders</b>"));
-        // The hint the program shows for the box, if any.
-        const auto hint = [cylinders] {
-            QToolTip::hideText();
-            QTest::qWait(350); // a hidden tip goes after a short pause
-            const QPoint at(4, 4);
-            QHelpEvent help(QEvent::ToolTip, at, cylinders->mapToGlobal(at));
-            QApplication::sendEvent(cylinders, &help);
-            return QToolTip::isVisible() ? QToolTip::text() : QString();
-        };
+        const auto hint = [cylinders] { return ShownHint(cylinders); };
         QVERIFY(hint().contains("width:320px"));
         program.Config().ChangeHintStyle(APP_HINTS_SHORT);
         QString shown = hint();
@@ -750,6 +752,24 @@ private slots:
         program.Config().ChangeHintStyle(APP_HINTS_EXTENDED);
         shown = hint();
         QVERIFY2(shown.contains("width:320px") && shown.contains("<b>Number of cylinders</b>"), qPrintable(shown));
+        QToolTip::hideText();
+    }
+
+    // Short hints chosen before the rich hint window is made stay short; extended hints bring it.
+    void shortHintsChosenBeforeTheRichHintWindowStayShort() {
+        TProgram program({});
+        program.Config().ChangeHintStyle(APP_HINTS_SHORT);
+        StartOffLine(program);
+        if (!program.Config().ShowExtraHints) program.Actions().Action("ActShowExtraHints")->trigger();
+        auto* cylinders = program.Window().findChild<QComboBox*>("CmBConfCylindersCount");
+        QVERIFY(cylinders);
+        QTRY_VERIFY(cylinders->toolTip().contains("<b>Number of cylinders</b>"));
+        QVERIFY(program.Window().findChild<THTMLHint*>("MainHTMLHint"));
+        QString shown = ShownHint(cylinders);
+        QVERIFY2(shown.contains("<b>Number of cylinders</b>") && !shown.contains("width:320px"), qPrintable(shown));
+        program.Config().ChangeHintStyle(APP_HINTS_EXTENDED);
+        shown = ShownHint(cylinders);
+        QVERIFY2(shown.contains("width:320px"), qPrintable(shown));
         QToolTip::hideText();
     }
 };

@@ -11,9 +11,11 @@
 #include "Widgets/ResizeHelper.h"
 #include "Widgets/core/ControlLayout.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QSignalBlocker>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -34,24 +36,47 @@ QSize DescRoom(const QToolButton& button)
 }
 
 // A description that does not fit its narrow column takes a smaller font or two lines, whichever
-// lets it be written larger; text() and the hint keep it on one line.
+// lets it be written larger; text() and the hint keep it on one line. The fit is measured when the
+// text, the font or the size changes, so a paint only draws.
 class TDescButton : public QToolButton {
 public:
     using QToolButton::QToolButton;
 
+    void SetText(const QString& text)
+    {
+        if (text == this->text()) return;
+        setText(text);
+        Refit();
+    }
+    const std::pair<QFont, QString>& Shown() const { return FShown; }
+
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QToolButton::resizeEvent(event);
+        Refit();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QToolButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange) Refit();
+    }
     void paintEvent(QPaintEvent*) override
     {
         QStylePainter painter(this);
         QStyleOptionToolButton option;
         initStyleOption(&option);
-        const auto [font, text] = FittedDescription(*this);
-        option.font = font;
-        option.fontMetrics = QFontMetrics(font);
-        option.text = text;
-        painter.setFont(font);
+        option.font = FShown.first;
+        option.fontMetrics = QFontMetrics(FShown.first);
+        option.text = FShown.second;
+        painter.setFont(FShown.first);
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
     }
+
+private:
+    void Refit() { FShown = FittedDescription(*this); }
+
+    std::pair<QFont, QString> FShown;
 };
 
 } // namespace
@@ -71,6 +96,12 @@ std::pair<QFont, QString> FittedDescription(const QToolButton& button)
         [&at](double size) { return at(size).height(); });
     font.setPointSizeF(fitted.Size);
     return {font, Q(fitted.Text)};
+}
+
+std::pair<QFont, QString> ShownDescription(const QToolButton& button)
+{
+    if (const auto* desc = dynamic_cast<const TDescButton*>(&button)) return desc->Shown();
+    return {button.font(), button.text()};
 }
 
 TCtlRecorderPanel::TCtlRecorderPanel(TDataRecorder& recorder, QWidget* parent) : QWidget(parent), FRecorder(recorder)
@@ -320,7 +351,7 @@ void TCtlRecorderPanel::RetranslateRows()
                 c->setToolTip({});
             w.AValue->setText("---");
             w.AValue->hide();
-            w.BDesc->setText("---");
+            static_cast<TDescButton*>(w.BDesc)->SetText("---");
             if (w.LblDesc) w.LblDesc->setText("---");
             continue;
         }
@@ -328,7 +359,7 @@ void TCtlRecorderPanel::RetranslateRows()
         const std::string hint = variable->VarHint().empty()
                                      ? Translate(variable->VarDesc())
                                      : FormatHTMLHint(desc + "|" + Translate(variable->VarHint()));
-        w.BDesc->setText(Q(desc));
+        static_cast<TDescButton*>(w.BDesc)->SetText(Q(desc));
         if (w.LblDesc) {
             w.LblDesc->setText(Q(desc));
             w.LblDesc->setToolTip(Q(hint));

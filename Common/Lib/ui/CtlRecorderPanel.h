@@ -43,6 +43,8 @@ struct TRecRowWidgets {
 // The font and the text (broken into two lines when that writes it larger) a row's description
 // button shows its one-line text() in, so that it shows whole in the button's room.
 std::pair<QFont, QString> FittedDescription(const QToolButton& button);
+// What a row's description button last fitted and so draws (FittedDescription when it was made).
+std::pair<QFont, QString> ShownDescription(const QToolButton& button);
 
 class TCtlRecorderPanel : public QWidget {
     Q_OBJECT

@@ -226,6 +226,18 @@ TEST_F(ConfigTest, hintStyleKeepsTheExtendedHandlerAsideForShortHints) {
     hints.handler(shown);
     EXPECT_EQ(shown, "<b>hint</b>");
 
+    // A handler made while short hints are on waits for extended hints; made later, it shows at once.
+    config.ChangeHintStyle(APP_HINTS_SHORT);
+    config.InstallHintShowHandler([](std::string& text) { text = "<i>" + text + "</i>"; });
+    EXPECT_FALSE(hints.handler);
+    config.ChangeHintStyle(APP_HINTS_EXTENDED);
+    ASSERT_TRUE(hints.handler);
+    hints.handler(shown = "hint");
+    EXPECT_EQ(shown, "<i>hint</i>");
+    config.InstallHintShowHandler([](std::string& text) { text = "<u>" + text + "</u>"; });
+    hints.handler(shown = "hint");
+    EXPECT_EQ(shown, "<u>hint</u>");
+
     try {
         config.ChangeHintStyle(static_cast<TAppHintsStyle>(3));
         ADD_FAILURE() << "no exception";

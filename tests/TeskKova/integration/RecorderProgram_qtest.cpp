@@ -104,7 +104,11 @@ private slots:
                             cut << QString("%1 %2x%3: value \"%4\" %5x%6 px in %7x%8").arg(language).arg(size.width()).arg(size.height())
                                        .arg(row.AValue->text()).arg(value.horizontalAdvance(row.AValue->text())).arg(value.height())
                                        .arg(row.AValue->width()).arg(row.AValue->height());
-                        const auto [font, text] = FittedDescription(*row.BDesc);
+                        // What the button draws, fitted when its text, font or size last changed.
+                        const auto [font, text] = ShownDescription(*row.BDesc);
+                        if (std::pair(font, text) != FittedDescription(*row.BDesc))
+                            cut << QString("%1 %2x%3: \"%4\" drawn from a stale fit \"%5\"").arg(language).arg(size.width())
+                                       .arg(size.height()).arg(row.BDesc->text(), text);
                         const QFontMetrics metrics(font);
                         int wide = 0;
                         for (const QString& part : text.split('\n')) wide = std::max(wide, metrics.horizontalAdvance(part));

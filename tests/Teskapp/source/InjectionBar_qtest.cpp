@@ -78,12 +78,11 @@ private slots:
             }
         }
         QCOMPARE(cases, 3 * 5 * 10 * 2 * 2);
-        // Colours and a font of another family after the texts were laid out.
+        // A colour and a font of another family after the texts were laid out.
         bar.resize(90, 16);
         bar.SetValue(7.25);
         QVERIFY(Painted(bar, QImage::Format_RGB32) == Reference(bar, QImage::Format_RGB32));
         bar.SetColor(Qt::darkGreen);
-        bar.SetTextColor(Qt::white);
         QVERIFY(Painted(bar, QImage::Format_RGB32) == Reference(bar, QImage::Format_RGB32));
         QFont serif("DejaVu Serif");
         serif.setPixelSize(12);
