@@ -109,10 +109,12 @@ QString TwoLines(QString text) {
 }
 
 // A group's caption; compact, it draws its text on two lines in the smaller font. The label's
-// own text stays as it is, so a retranslation still finds it.
+// own text stays as it is, so a retranslation still finds it. A caption wider than its group's
+// buttons keeps some room from the group's frame: a last letter against the frame line, in the
+// same muted grey, reads as a word cut short.
 class TGroupCaption : public QLabel {
 public:
-    using QLabel::QLabel;
+    TGroupCaption(const QString& text, QWidget* parent) : QLabel(text, parent) { setContentsMargins(4, 0, 4, 0); }
     bool Compact() const { return FCompact; }
     void SetCompact(bool compact) {
         if (FCompact == compact) return;
@@ -124,7 +126,8 @@ public:
         if (!FCompact) return QLabel::sizeHint();
         const QFontMetrics metrics(CompactFont(font()));
         const QSize size = metrics.size(0, TwoLines(text()));
-        return {size.width() + 4, size.height()};
+        const QMargins margins = contentsMargins();
+        return {size.width() + margins.left() + margins.right(), size.height()};
     }
     QSize minimumSizeHint() const override { return FCompact ? sizeHint() : QLabel::minimumSizeHint(); }
 

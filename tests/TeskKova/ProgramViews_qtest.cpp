@@ -480,6 +480,34 @@ private slots:
         QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join("\n")));
     }
 
+    // At the window's smallest size the OBD live data page keeps every row at its full height
+    // (the page scrolls instead), with every caption whole, in each language. The adapter-alone
+    // program shows the OBD tab off-line.
+    void theOBDLiveDataPageKeepsItsRowsAtTheSmallestWindow() {
+        TProgram program({"-ADAPTERONLY"});
+        StartOffLine(program);
+        TFormMainTeskKova& window = program.Window();
+        window.resize(1016, 529);
+        window.ChangePage("PageOBDLiveData", program.Actions().Action("ActOBDLiveData"), true);
+        QCOMPARE(window.ActivePage(), std::string("PageOBDLiveData"));
+        auto* contents = window.findChild<QWidget*>("PageOBDLiveData_PnlPage");
+        QVERIFY(contents);
+        QStringList faults;
+        for (const char* language : {"ActLanguageEnglish", "ActLanguageItalian", "ActLanguageGreek"}) {
+            program.Controller().Execute(language);
+            QTest::qWait(100);
+            for (QWidget* w : contents->findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->height() >= w->minimumSizeHint().height()) continue;
+                faults << QString("%1: %2 %3 px high of %4").arg(language, w->objectName()).arg(w->height()).arg(w->minimumSizeHint().height());
+            }
+            for (const QString& cut : CutTexts(*contents)) faults << QString("%1: %2 cut").arg(language, cut);
+            window.findChild<QScrollArea*>("MainScrBNotebook")->verticalScrollBar()->setValue(10000);
+            QVERIFY(SaveWidgetShot(window, QString("obd-live-data-smallest-%1").arg(language)));
+        }
+        program.Controller().Execute("ActLanguageEnglish");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
     // The diagnostic codes grid and the installation tests' channel lamps grow with the page,
     // also when a page is first shown in a window larger than designed: the grid's columns fill
     // its width and the lamps with their captions are larger at 1920 x 1080 than at 1280 x 800.

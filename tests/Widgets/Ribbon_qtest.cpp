@@ -403,6 +403,40 @@ private slots:
         QCOMPARE(now.indexOf("German (DE)"), 2);
     }
 
+    // A group caption wider than its buttons ("Recording" in Greek under its one Start button)
+    // stands clear of the group's frame on both sides, so its last letter does not meet the
+    // frame line and read as cut.
+    void aWideGroupCaptionStandsClearOfItsFrame() {
+        TActionSet actions({{"ActStart", "\u0388\u03BD\u03B1\u03C1\u03BE\u03B7", "", "", 0, false, false}}, TActionSet::Which::All);
+        TRibbonLayout layout;
+        layout.Tabs = {{"TbOnly", "Only"}};
+        TRibbonControl start{};
+        start.Kind = TRibbonControlKind::Button;
+        start.ActionName = "ActStart";
+        layout.ToolBars = {{"AdvTbRecorder", "\u039A\u03B1\u03C4\u03B1\u03B3\u03C1\u03B1\u03C6\u03AE", 0, false, {start}}};
+        TRibbon ribbon(layout, [&](const std::string& n) { return actions.Action(n); });
+        ribbon.resize(400, 120);
+        ribbon.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ribbon));
+        QWidget* group = ribbon.ToolBar("AdvTbRecorder");
+        QLabel* caption = group->findChild<QLabel*>();
+        QVERIFY(caption);
+        QTRY_VERIFY(caption->width() > ribbon.ButtonsFor("ActStart").at(0)->width());
+        // The columns inside the frame where the caption's rows show anything but the background.
+        const QImage image = group->grab().toImage();
+        const QRgb background = image.pixel(group->width() / 2, caption->geometry().top());
+        int first = -1, last = -1;
+        for (int x = 1; x < image.width() - 1; ++x)
+            for (int y = caption->geometry().top(); y <= caption->geometry().bottom(); ++y)
+                if (image.pixel(x, y) != background) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        QVERIFY(first > 0);
+        const int left = first - 1, right = image.width() - 2 - last;
+        QVERIFY2(left >= 3 && right >= 3, qPrintable(QString("%1 px clear on the left, %2 on the right").arg(left).arg(right)));
+    }
+
     // The ribbon and the action set build from any layout they are given.
     void buildsFromTheLayoutItIsGiven() {
         const std::vector<TActionSpec> specs = {{"ActOne", "One", "", "Ctrl+1", 0, false, true},

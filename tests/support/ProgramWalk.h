@@ -15,9 +15,11 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -208,10 +210,10 @@ private:
     }
 };
 
-// Every shown label, push button, check box and radio button under a root whose text a person
-// cannot read whole: wider than its room (the control's contents, clipped by its parents short of
-// a scroll area's view) while it neither wraps nor shortens itself on purpose
-// (kElidesTextProperty), or with another control painted over it.
+// Every shown label (the ribbon's group captions among them), push button, tool button, check box
+// and radio button under a root whose text a person cannot read whole: wider than its room (the
+// control's contents, clipped by its parents short of a scroll area's view) while it neither wraps
+// nor shortens itself on purpose (kElidesTextProperty), or with another control painted over it.
 class TCutTextFinder {
 public:
     // What the walk is at: language and screen, put before each finding.
@@ -295,6 +297,29 @@ private:
             if (indent < 0 && label->frameWidth() > 0) indent = label->fontMetrics().horizontalAdvance('x') / 2;
             if (indent > 0 && (align & Qt::AlignLeft)) shown.Room.setLeft(shown.Room.left() + indent);
             if (indent > 0 && (align & Qt::AlignRight)) shown.Room.setRight(shown.Room.right() - indent);
+        } else if (auto* tool = qobject_cast<QToolButton*>(w)) {
+            if (tool->text().isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly) return std::nullopt;
+            QStyleOptionToolButton option;
+            option.initFrom(tool);
+            option.subControls = QStyle::SC_ToolButton;
+            option.toolButtonStyle = tool->toolButtonStyle();
+            option.text = tool->text();
+            option.icon = tool->icon();
+            option.iconSize = tool->iconSize();
+            const bool menu = tool->menu() != nullptr || tool->popupMode() == QToolButton::MenuButtonPopup;
+            if (menu && tool->popupMode() == QToolButton::MenuButtonPopup) option.features |= QStyleOptionToolButton::MenuButtonPopup;
+            else if (menu) option.features |= QStyleOptionToolButton::HasMenu;
+            shown.Text = tool->text();
+            shown.Width = LinesWidth(tool->fontMetrics(), shown.Text);
+            const bool beside = option.toolButtonStyle == Qt::ToolButtonTextBesideIcon && !option.icon.isNull();
+            if (beside) shown.Width += option.iconSize.width() + 4;
+            // The style draws the label inside the button's frame, short of a menu arrow.
+            const int frame = tool->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, tool);
+            shown.Room = tool->style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, tool)
+                             .adjusted(frame, frame, -frame, -frame);
+            if (option.features & QStyleOptionToolButton::HasMenu)
+                shown.Room.setRight(shown.Room.right() - tool->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, tool));
+            align = beside ? Qt::AlignLeft : Qt::AlignCenter;
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             QStyle::SubElement contents;
             if (qobject_cast<QPushButton*>(w)) contents = QStyle::SE_PushButtonContents, align = Qt::AlignCenter;

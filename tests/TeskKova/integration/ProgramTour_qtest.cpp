@@ -236,20 +236,26 @@ private slots:
             const QSize own = window.size();
             window.resize(1016, 529);
             QStringList scrolling;
+            TCutTextFinder ribbonCut;
             // In every language every tab fits the designed window (groups shrink their captions
-            // rather than let the tab scroll). The tour then goes on in Italian.
+            // rather than let the tab scroll) with its buttons' and groups' captions whole. The
+            // tour then goes on in Italian.
             for (const auto& [command, start] : {std::pair{"ActLanguageGreek", "Έναρξη"}, std::pair{"ActLanguageEnglish", "Start"},
                                                  std::pair{"ActLanguageItalian", "Avvio"}}) {
                 program.Controller().Execute(command);
                 QTRY_COMPARE(ribbon.TabCaption(rtStart), QString::fromUtf8(start));
+                ribbonCut.Setting = QString("%1 1016x529").arg(command);
                 for (int tab = 0; tab < kRibbonTabCount; ++tab) {
                     if (!ribbon.IsTabVisible(tab)) continue;
                     ribbon.SetCurrentTab(tab);
                     // The ribbon fits a tab over a few passes of the event loop, one group at a
-                    // time; on a loaded machine a short fixed wait saw it half-way.
+                    // time; on a loaded machine a short fixed wait saw it half-way. Measured at
+                    // once, the layout had not yet taken the new captions: no overflow, yet.
+                    QTest::qWait(100);
                     (void)QTest::qWaitFor([&] { return SidewaysOverflow(ribbon, tab) == 0; }, 5000);
                     if (const int overflow = SidewaysOverflow(ribbon, tab))
                         scrolling << QString("%1 %2 by %3 px").arg(command).arg(tab).arg(overflow);
+                    ribbonCut.Look(&ribbon, QString::fromLatin1(RibbonTabs.at(static_cast<size_t>(tab)).Name));
                     SaveWidgetShot(ribbon, QString("Tour_Ribbon_%1_%2").arg(command).arg(tab));
                 }
             }
@@ -326,6 +332,7 @@ private slots:
                 QVERIFY(SaveWidgetShot(window, "Tour_" + watcher.Step));
             }
             QVERIFY2(scrolling.isEmpty(), qPrintable(scrolling.join(", ")));
+            QVERIFY2(ribbonCut.Found.isEmpty(), qPrintable(CutShort(ribbonCut)));
             // Under load the simulated line can miss a time-out and the program reconnects.
             QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
 
