@@ -12,6 +12,7 @@
 #include "Pages/PageOBDLiveData.h"
 #include "Pages/PageRecorder.h"
 #include "QTestMain.h"
+#include "TestPaths.h"
 #include "Recorder/DataRecorder.h"
 #include "Services/Translation.h"
 #include "Pages/core/OBDLiveDataRules.h"

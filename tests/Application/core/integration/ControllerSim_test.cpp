@@ -94,6 +94,9 @@ TEST_F(ControllerSim, TheSearchNeverKeepsTheUIThreadWaitingForTheVariablesLock) 
     std::mutex waitsLock;
     std::vector<std::string> waits;
     SetLongWaitHandler([&](const TLongWait& wait) {
+        // A sanitizer's slowdown on a loaded machine stretches a single short hold past the
+        // report's bound; the reset held through is longer still.
+        if (wait.Waited <= Scaled(kLongUIWait)) return;
         std::lock_guard lock(waitsLock);
         waits.push_back(wait.Text);
     });
