@@ -171,7 +171,7 @@ TCtlMapChart::TCtlMapChart(TLogic* logic, const QString& category, QWidget* pare
     FLegendGap = new QSpacerItem(12, 1, QSizePolicy::Fixed, QSizePolicy::Minimum);
     legend->addItem(FLegendGap);
     UpdateLegendGap();
-    // The gap follows the caption's font, which the page's scaling and the language change.
+    // The gap follows the caption's font, which the page's scaling changes.
     FLblPetrolPoints->installEventFilter(this);
     legend->addWidget(gasShape);
     legend->addWidget(gasLbl);
@@ -431,7 +431,7 @@ void TCtlMapChart::UpdateLegendGap() {
 }
 
 bool TCtlMapChart::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FLblPetrolPoints && (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange))
+    if (watched == FLblPetrolPoints && event->type() == QEvent::FontChange)
         UpdateLegendGap();
     if (watched == FPnlShowHide && event->type() == QEvent::MouseButtonRelease) {
         PnlShowHideClick();

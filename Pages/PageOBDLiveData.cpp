@@ -189,7 +189,7 @@ void TPageOBDLiveData::AddRow(const TOBDLiveRow& row, QWidget* parent, QGridLayo
     grid->addWidget(box, at, kBoxColumn);
     if (std::string(row.variable) == "OBDFuelSystemStatusB1") {
         for (int bank = 1; bank <= 2; ++bank) {
-            auto* label = new QLabel(Q(_("Bank")) + QString(" %1").arg(bank), parent);
+            auto* label = new QLabel(Q(_(bank == 1 ? "Bank 1" : "Bank 2")), parent);
             label->setObjectName(QString("LblOBDFuelSystemStatusB%1Caption").arg(bank));
             grid->addWidget(label, at + bank - 1, kCaptionColumn);
             auto* frame = new QLabel(parent);
@@ -210,8 +210,8 @@ void TPageOBDLiveData::AddRow(const TOBDLiveRow& row, QWidget* parent, QGridLayo
     }
     QString caption = Q(_(row.caption));
     const std::string v = row.variable;
-    if (v.back() == '1' && v.find("UEGO") != std::string::npos) caption = Q(_("Bank")) + " 1";
-    else if (v.back() == '5' && v.find("UEGO") != std::string::npos) caption = Q(_("Bank")) + " 2";
+    if (v.back() == '1' && v.find("UEGO") != std::string::npos) caption = Q(_("Bank 1"));
+    else if (v.back() == '5' && v.find("UEGO") != std::string::npos) caption = Q(_("Bank 2"));
     else if (v.size() > 2 && v.compare(v.size() - 2, 2, "B1") == 0) caption += " B1";
     else if (v.size() > 2 && v.compare(v.size() - 2, 2, "B2") == 0) caption += " B2";
     auto* label = new QLabel(caption, parent);
