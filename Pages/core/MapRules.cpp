@@ -1,5 +1,6 @@
 #include "Pages/core/MapRules.h"
 
+#include "Pages/core/ModelCalculation.h"
 #include "Services/Format.h"
 #include "Services/Translation.h"
 
@@ -50,10 +51,6 @@ TTrendSampling TrendSampling(double lo, double hi) {
         s.step = span / static_cast<double>(kMaxTrendSamples);
     }
     return s;
-}
-
-double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double i) {
-    return a * e * i + b * f * g + c * d * h - c * e * g - f * h * a - i * b * d;
 }
 
 } // namespace

@@ -44,6 +44,10 @@ TMapClassTemplate CalculateTemplate(std::span<const TModelMapPoint> points, int 
     return t;
 }
 
+double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double i) {
+    return a * e * i + b * f * g + c * d * h - c * e * g - f * h * a - i * b * d;
+}
+
 TLine LeastSquaresLine(std::span<const double> x, std::span<const double> y) {
     const size_t n = std::min(x.size(), y.size());
     double sx = 0, sy = 0, sxx = 0, sxy = 0;

@@ -62,6 +62,9 @@ struct TLine {
     double b = 0;
     double At(double x) const { return a * x + b; }
 };
+// The determinant of the 3x3 matrix with rows (a, b, c), (d, e, f), (g, h, i): the least-squares
+// fits solve their normal equations with it.
+double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double i);
 // Least squares through the pairs; a degenerate set (all x equal, fewer than two) gives 0, 0.
 TLine LeastSquaresLine(std::span<const double> x, std::span<const double> y);
 // The class with the greatest squared residual against the line; the first wins ties, class 0

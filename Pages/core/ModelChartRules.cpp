@@ -24,11 +24,6 @@ void InsertInOrder(std::vector<TModelXY>& points, const TModelXY& p) {
 constexpr int kTrendMinPoints = 15;
 constexpr double kTrendMinSpan = 5;
 
-// Determinant of the 3x3 matrix with rows (a, b, c), (d, e, f), (g, h, l).
-double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double l) {
-    return a * e * l + f * b * g + c * h * d - c * e * g - l * b * d - f * a * h;
-}
-
 // Expanded along the first row.
 double Det4(const double m[4][4]) {
     double det = 0;
