@@ -236,14 +236,15 @@ void TPageOBDLiveData::MakeBindings() {
         for (const char* name : {row.variable, row.companion}) {
             if (!*name) continue;
             TVariable& v = ui.Var(name);
-            const bool first = name == row.variable;
+            const QString suffix = name == row.variable ? "" : "Ratio";
             QWidget* target = fuel ? static_cast<QWidget*>(PnlPage()->findChild<QLabel*>(QString("Lbl") + name))
-                                   : PnlPage()->findChild<QWidget*>(QString("DgDOBD") + row.shortName + (first ? "" : "Ratio"));
+                                   : PnlPage()->findChild<QWidget*>(QString("DgDOBD") + row.shortName + suffix);
             engine.BindReadOnly(v, *TQtBoundControl::For(target), [this, &row](const TVariableChange&) { RefreshRow(row); },
                                 kCategory);
-            if (first && !fuel)
-                engine.Bind(v, *TQtBoundControl::For(PnlPage()->findChild<QWidget*>(QString("PnlOBD_") + row.shortName)), "Hint",
-                            {boReadOnly, boVarHint}, {}, kCategory);
+            // A UEGO ratio has a panel of its own beside its value's, and its own hint on it.
+            if (!fuel)
+                engine.Bind(v, *TQtBoundControl::For(PnlPage()->findChild<QWidget*>(QString("PnlOBD_") + row.shortName + suffix)),
+                            "Hint", {boReadOnly, boVarHint}, {}, kCategory);
         }
         auto* box = PnlPage()->findChild<QCheckBox*>(row.box);
         TBinding& binding = engine.BindReadWrite(

@@ -73,7 +73,18 @@ protected:
         Wrap();
     }
 
+    // One arrow: the small menu mark of a drop-down would stand beside it.
+    void initStyleOption(QStyleOptionToolButton* option) const override {
+        QToolButton::initStyleOption(option);
+        if (arrowType() != Qt::NoArrow) option->features &= ~QStyleOptionToolButton::HasMenu;
+    }
+
 public:
+    // A drop-down named by the label before it: the arrow alone, the caption as its hint.
+    void ShowArrowOnly() {
+        setArrowType(Qt::DownArrow);
+        setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     void Wrap() {
         QString caption = text();
         if (!FWrap || caption.size() <= 8 || caption.contains('\n')) return;
@@ -146,7 +157,7 @@ private:
 
 // A full-height button with its caption under the picture, or a small one-line button that
 // stacks with its neighbours.
-QToolButton* ActionButton(QAction* action, QWidget* parent, bool small) {
+TRibbonButton* ActionButton(QAction* action, QWidget* parent, bool small) {
     auto* button = new TRibbonButton(!small, parent);
     button->setDefaultAction(action);
     button->Wrap();
@@ -491,12 +502,13 @@ QWidget* TRibbon::BuildControl(const TRibbonControl& control, QWidget* parent) {
     case K::CheckButton:
     case K::DropDown: {
         if (!action) return nullptr;
-        QToolButton* button = ActionButton(action, parent, control.SmallButton);
+        TRibbonButton* button = ActionButton(action, parent, control.SmallButton);
         if (control.Kind == K::DropDown) {
             auto* menu = new QMenu(button);
             menu->setObjectName(Q(control.ControlName) + "Menu");
             button->setMenu(menu);
             button->setPopupMode(control.MenuOnly ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
+            if (control.ArrowOnly) button->ShowArrowOnly();
             FDropDowns[control.ControlName] = menu;
         }
         FButtons[control.ActionName].push_back(button);

@@ -149,15 +149,10 @@ std::string DocumentOpenFailureText(const std::string& path, const std::string& 
     return _("Problem while opening:") + " " + path + "\r\n\r\n" + reason;
 }
 
-bool DocumentsInstalled(const std::string& path) {
+std::string UnreachablePathReason(const std::string& path) {
     std::error_code ec;
-    if (!path.empty() && path.back() == '/') return !std::filesystem::is_empty(path, ec) && !ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
-std::string DocumentsNotInstalledText(const std::string& folder) {
-    return _("The manuals and connection schemas are not installed with this program.") + "\r\n\r\n" +
-           _("Documents placed in this folder are opened from here:") + " " + folder;
+    (void)std::filesystem::status(path, ec);
+    return ec ? ec.message() : std::string();
 }
 
 // ---------------------------------------------------------------- the controller's side
@@ -224,12 +219,8 @@ bool TController::ExecuteNavigationCommand(const std::string& name) {
 }
 
 void TController::OpenDocument(const std::string& path) {
-    if (!DocumentsInstalled(path)) {
-        FCommon.WarningMessage(DocumentsNotInstalledText(ManualsFolder(FProgramDir.empty() ? ExecutableDir() : FProgramDir)));
-        return;
-    }
-    std::string reason;
-    if (!FDocumentOpener || FDocumentOpener->OpenDocument(path, reason)) return;
+    std::string reason = UnreachablePathReason(path);
+    if (reason.empty() && (!FDocumentOpener || FDocumentOpener->OpenDocument(path, reason))) return;
     FCommon.WarningMessage(DocumentOpenFailureText(path, reason));
 }
 

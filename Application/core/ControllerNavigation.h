@@ -97,9 +97,8 @@ std::string SchemaDocumentPath(const std::string& programDir, const std::string&
                                bool adapterStandalone, const std::function<bool(const std::string&)>& exists);
 // The warning shown when a document could not be opened.
 std::string DocumentOpenFailureText(const std::string& path, const std::string& reason);
-// The program ships without the documents: the folder is missing or empty, or the document is not in it.
-bool DocumentsInstalled(const std::string& path);
-// The warning shown instead of opening a document that is not installed; folder is where it would go.
-std::string DocumentsNotInstalledText(const std::string& folder);
+// Empty when the path leads to a file or folder; else what the system says of it ("No such file or
+// directory"). The desktop's opener starts a viewer without waiting for it, so it learns this too late.
+std::string UnreachablePathReason(const std::string& path);
 
 } // namespace tesk

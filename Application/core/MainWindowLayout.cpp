@@ -131,6 +131,13 @@ TRibbonControl SmallDrop(std::string action, std::string control) {
     c.SmallButton = true;
     return c;
 }
+// The label before it says what it is; the command does nothing of its own.
+TRibbonControl ArrowDrop(std::string action, std::string control) {
+    TRibbonControl c = SmallDrop(std::move(action), std::move(control));
+    c.MenuOnly = true;
+    c.ArrowOnly = true;
+    return c;
+}
 TRibbonControl InRow(TRibbonControl c) {
     c.SameRow = true;
     return c;
@@ -176,8 +183,8 @@ std::vector<TRibbonToolBar> BuildToolBars() {
         {"AdvTbInOutEmulation", "Emulation", rtInOut, false, {Lit("ActInOutEmulation1"), Lit("ActInOutEmulation2")}},
         {"AdvTbOBDSettings", "Settings", rtOBD, false, SettingsControls()},
         {"AdvTbOBDConnection", "OBD Connection", rtOBD, false,
-         // The protocol's drop-down button says "Protocol:" itself: no label repeats it.
-         {SmallDrop("ActOBDProtocol", "AdvGwBOBDProtocol"),
+         {{K::Label, "LblOBDProtocol", {}, "Protocol:", {}, {}},
+          InRow(ArrowDrop("ActOBDProtocol", "AdvGwBOBDProtocol")),
           InRow({K::ComboBox, "CmBOBDProtocol", {}, {}, protocols, {}}),
           {K::Edit, "EdtOBDStatus", {}, {}, {}, "OBD Status"},
           {K::ComboBox, "CmBOBDAutoConnect", {}, {}, autoConnect, {}},

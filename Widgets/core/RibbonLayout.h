@@ -35,6 +35,9 @@ struct TRibbonControl {
     bool SameRow = false;
     // A drop-down whose whole button opens its menu: its command has nothing of its own to do.
     bool MenuOnly = false;
+    // A drop-down that shows its arrow alone: the label before it says what it is, and its
+    // caption stays its hint.
+    bool ArrowOnly = false;
 };
 
 // A ribbon group stacks its small controls (check boxes, labels, lists, edits and small buttons)

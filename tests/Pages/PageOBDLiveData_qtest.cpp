@@ -142,6 +142,29 @@ private slots:
         }
     }
 
+    // Every value panel, the UEGO ratios' beside their values' included, carries its own value's hint.
+    void everyValuePanelCarriesItsValuesHint() {
+        test::LogicRig rig(DeviceAccessoryFactories());
+        rig.notebook.placements["PageOBDLiveData"] = INotebook::TPlacement{0, false};
+        TUIStateOBD& ui = OBDModuleOf(&rig.logic)->UIState();
+        TPageOBDLiveData page(&rig.logic);
+        rig.logic.Bindings().ForceBindingEvents("PageOBDLiveData");
+        const QList<QWidget*> panels = page.findChildren<QWidget*>(QRegularExpression("^PnlOBD_"));
+        QCOMPARE(panels.size(), 30);
+        for (QWidget* panel : panels) {
+            const QString name = panel->objectName().mid(QString("PnlOBD_").size());
+            const char* variable = nullptr;
+            for (const TOBDLiveRow& row : OBDLiveRows()) {
+                if (name == row.shortName) variable = row.variable;
+                if (name == QString(row.shortName) + "Ratio") variable = row.companion;
+            }
+            QVERIFY2(variable, qPrintable(panel->objectName()));
+            const QString hint = QString::fromStdString(UserRead([&] { return ui.Var(variable).VarHint(); }));
+            QVERIFY2(!hint.isEmpty(), variable);
+            QCOMPARE(panel->toolTip(), hint);
+        }
+    }
+
     // Every readings copy redraws the status panel and the fuel status, also when the number they
     // are bound to stays: a detection names each protocol it tries, and the fuel status of a car
     // that does not report it is red only while the car is connected.

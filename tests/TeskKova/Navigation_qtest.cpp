@@ -216,15 +216,14 @@ private slots:
         QCOMPARE(catcher.urls[1].toLocalFile(), QString::fromStdString((dir / "Docs" / "_en_schema.pdf").string()));
         QVERIFY(ui.boxes.empty());
 
-        // No document at all: the warning says so and names the folder they would go in.
+        // No document at all: the warning names the English path and the system's reason.
         std::filesystem::remove(dir / "Docs" / "_en_schema.pdf");
         program.Actions().Action("ActInstallSchemas")->trigger();
         QCOMPARE(catcher.urls.size(), 2);
         QCOMPARE(ui.boxes.size(), size_t(1));
         QCOMPARE(QString::fromStdString(ui.boxes[0].text),
-                 "The manuals and connection schemas are not installed with this program.\r\n\r\n"
-                 "Documents placed in this folder are opened from here: " +
-                     QString::fromStdString((dir / "Docs").string() + "/"));
+                 "Problem while opening: " + QString::fromStdString((dir / "Docs" / "_en_schema.pdf").string()) +
+                     "\r\n\r\nNo such file or directory");
         Common().SetUserInterface(nullptr);
     }
 };

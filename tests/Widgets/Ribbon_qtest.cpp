@@ -19,6 +19,8 @@
 #include "Widgets/ActionShortcuts.h"
 #include "Widgets/Ribbon.h"
 
+#include <cstdlib>
+
 namespace Ribbon_qtest {
 
 using namespace tesk;
@@ -105,8 +107,18 @@ private slots:
         for (QToolButton* b : ribbon.findChildren<QToolButton*>())
             if (b->objectName() == "AdvGwBOBDProtocol") drop = b;
         QVERIFY(drop);
-        QCOMPARE(centre(drop).y(), centre(protocol).y());
+        // One row: centred alike, to the pixel that rounding an odd height difference takes.
+        const auto sameRow = [&](QWidget* a, QWidget* b) { return std::abs(centre(a).y() - centre(b).y()) <= 1; };
+        QVERIFY(sameRow(drop, protocol));
         QVERIFY(centre(drop).x() < centre(protocol).x());
+        // The label names the row; the drop-down beside it shows its arrow, its caption as its hint.
+        auto* label = ribbon.findChild<QLabel*>("LblOBDProtocol");
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString("Protocol:"));
+        QVERIFY(sameRow(label, protocol));
+        QVERIFY(label->mapTo(&ribbon, QPoint(label->width(), 0)).x() <= drop->mapTo(&ribbon, QPoint()).x());
+        QCOMPARE(drop->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QCOMPARE(drop->toolTip(), QString("Protocol:"));
         // Status and auto-connect below the protocol, in the same column.
         QWidget* status = ribbon.Control("EdtOBDStatus");
         QWidget* autoConnect = ribbon.Control("PnlOBDAutoConnect");

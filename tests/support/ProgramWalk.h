@@ -27,6 +27,7 @@
 #include <optional>
 #include <map>
 #include <set>
+#include <system_error>
 #include <vector>
 
 #include "Application/core/Controller.h"
@@ -194,8 +195,13 @@ private:
             if (format.match(text).hasMatch()) return true;
         // A text of several lines: one of the catalogue's broken in lines.
         if (text.contains('\n') && HasEntry(QString(text).replace('\n', ' '))) return true;
-        // Put together from the catalogue's texts, numbers and names.
+        // Put together from the catalogue's texts, numbers and names, and the system's reasons for
+        // its errors, which the system gives in the language in force.
         QString rest = text;
+        for (int error = 1; error < 134; ++error) {
+            const QString reason = QString::fromStdString(std::generic_category().message(error));
+            if (reason.size() > 3) rest.replace(reason, "|");
+        }
         for (const QString& piece : FPieces) {
             for (qsizetype at = rest.indexOf(piece); at >= 0; at = rest.indexOf(piece, at)) {
                 const qsizetype end = at + piece.size();

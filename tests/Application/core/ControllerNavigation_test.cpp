@@ -168,30 +168,44 @@ TEST(ControllerNavigation, DocumentThatCannotBeOpenedIsReportedWithTheReason) {
     std::filesystem::remove_all(dir);
 }
 
-// The program ships no documents: both commands say so and name the folder, and nothing is opened.
-TEST(ControllerNavigation, DocumentsThatAreNotInstalledAreNamedNotOpened) {
-    const std::filesystem::path dir = NewTestFolder("tesk-docs-");
-    const std::string folder = dir.string() + "/Docs/";
-    const std::string text = "The manuals and connection schemas are not installed with this program.\r\n\r\n"
-                             "Documents placed in this folder are opened from here: " + folder;
-    // No folder, then an empty one; the schema also when the folder holds only other documents.
-    for (const char* present : {"", "Docs/", "Docs/manual.pdf"}) {
-        if (*present) std::filesystem::create_directories(dir / "Docs");
-        if (std::string(present) == "Docs/manual.pdf") std::ofstream(dir / present) << "%PDF";
-        for (const char* command : {"ActInstallManual", "ActInstallSchemas"}) {
-            const bool opens = std::string(present) == "Docs/manual.pdf" && std::string(command) == "ActInstallManual";
-            ControllerRig rig;
-            RecordingOpener opener;
-            rig.controller->SetDocumentOpener(&opener);
-            rig.controller->SetProgramDir(dir.string() + "/");
-            rig.controller->Execute(command);
-            SCOPED_TRACE(std::string(present) + " " + command);
-            EXPECT_EQ(opener.opened.size(), opens ? 1u : 0u);
-            ASSERT_EQ(rig.ui.boxes.size(), opens ? 0u : 1u);
-            if (!opens) { EXPECT_EQ(rig.ui.boxes[0].text, text); }
+// A document the system cannot reach is not handed to the desktop: the warning names the path
+// and gives the system's reason, as for any other failure to open it.
+TEST(ControllerNavigation, DocumentsThatAreMissingAreReportedWithTheSystemsReason) {
+    struct Case {
+        const char* setting;
+        const char* command;
+        const char* path;   // below the program's folder
+        const char* reason; // empty: opened
+    };
+    const char* const noSuch = "No such file or directory";
+    const char* const notDir = "Not a directory";
+    for (const Case c : {Case{"no Docs", "ActInstallManual", "Docs/", noSuch},
+                         Case{"no Docs", "ActInstallSchemas", "Docs/_en_schema.pdf", noSuch},
+                         Case{"empty Docs", "ActInstallManual", "Docs/", ""},
+                         Case{"empty Docs", "ActInstallSchemas", "Docs/_en_schema.pdf", noSuch},
+                         Case{"Docs a file", "ActInstallManual", "Docs/", notDir},
+                         Case{"Docs a file", "ActInstallSchemas", "Docs/_en_schema.pdf", notDir}}) {
+        SCOPED_TRACE(std::string(c.setting) + " " + c.command);
+        const std::filesystem::path dir = NewTestFolder("tesk-docs-");
+        if (std::string(c.setting) == "empty Docs") std::filesystem::create_directories(dir / "Docs");
+        if (std::string(c.setting) == "Docs a file") std::ofstream(dir / "Docs") << "%PDF";
+        ControllerRig rig;
+        RecordingOpener opener;
+        rig.controller->SetDocumentOpener(&opener);
+        rig.controller->SetProgramDir(dir.string() + "/");
+        rig.controller->Execute(c.command);
+        const std::string path = dir.string() + "/" + c.path;
+        if (!*c.reason) {
+            EXPECT_EQ(opener.opened, std::vector<std::string>{path});
+            EXPECT_TRUE(rig.ui.boxes.empty());
+        } else {
+            EXPECT_TRUE(opener.opened.empty());
+            ASSERT_EQ(rig.ui.boxes.size(), 1u);
+            EXPECT_EQ(rig.ui.boxes[0].text, "Problem while opening: " + path + "\r\n\r\n" + c.reason);
+            EXPECT_EQ(rig.ui.boxes[0].type, TMsgDlgType::mtWarning);
         }
+        std::filesystem::remove_all(dir);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ControllerNavigation, DialogRefusals) {

@@ -81,12 +81,28 @@ TEST(Ribbon, NoGroupShowsATextTwice) {
     for (const TRibbonToolBar& bar : RibbonToolBars()) {
         std::set<std::string> texts;
         for (const TRibbonControl& control : bar.Controls) {
+            if (control.ArrowOnly) continue; // its caption is only its hint
             std::string text = control.Caption;
             if (control.Kind != TRibbonControlKind::CheckBox && !control.ActionName.empty())
                 if (const TActionSpec* spec = FindActionSpec(control.ActionName)) text = spec->Caption;
             if (!text.empty()) { EXPECT_TRUE(texts.insert(text).second) << bar.Name << ": " << text; }
         }
     }
+}
+
+// "Protocol:" stands before the protocol's drop-down and list, in their row; the drop-down shows
+// its arrow alone, so the group says it once.
+TEST(Ribbon, TheOBDProtocolRowStartsWithItsLabel) {
+    const TRibbonToolBar* bar = FindRibbonToolBar("AdvTbOBDConnection");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(bar->Controls.size(), 3u);
+    const TRibbonControl& label = bar->Controls[0];
+    EXPECT_EQ(label.Kind, TRibbonControlKind::Label);
+    EXPECT_EQ(label.Caption, "Protocol:");
+    EXPECT_EQ(bar->Controls[1].ControlName, "AdvGwBOBDProtocol");
+    EXPECT_TRUE(bar->Controls[1].ArrowOnly);
+    EXPECT_EQ(bar->Controls[2].ControlName, "CmBOBDProtocol");
+    for (size_t i : {1u, 2u}) EXPECT_TRUE(bar->Controls[i].SameRow) << bar->Controls[i].ControlName;
 }
 
 TEST(Ribbon, SettingsControlsOnFourTabsAndActionToolBarIsTheFirst) {
