@@ -1,6 +1,7 @@
 // The program walk's cut-text check on controls placed by hand: a label, button or check box
 // narrower than its text, one clipped by its parent and one under another control are named with
-// their widths; a text that fits, wraps or is shortened on purpose is not.
+// their widths; a text that fits, wraps or is shortened on purpose is not. Texts a control paints
+// itself are held to the same.
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -9,11 +10,29 @@
 
 #include "ProgramWalk.h"
 #include "QTestMain.h"
+#include "Widgets/PaintedTexts.h"
 #include "Widgets/QtText.h"
 
 namespace CutTextFinder_qtest {
 
 using namespace tesk;
+
+struct TextBox : QWidget, IPaintsTexts {
+    struct Text {
+        QRect rect;
+        int flags;
+        QString text;
+    };
+    std::vector<Text> draws;
+    TPaintedTexts texts;
+    using QWidget::QWidget;
+    const TPaintedTexts& PaintedTexts() const override { return texts; }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        texts.Begin(size(), rect());
+        for (const Text& t : draws) texts.Draw(painter, t.rect, t.flags, t.text);
+    }
+};
 
 class CutTextFinderTest : public QObject {
     Q_OBJECT
@@ -53,6 +72,48 @@ private slots:
         QVERIFY2(found.contains("(LblCovered QLabel) \"Covered\": under FrmOver (QFrame)"), qPrintable(found));
         for (const char* name : {"LblFits", "LblWraps", "LblElided", "FrmOver"}) QVERIFY2(!found.contains(name + QString(" Q")), qPrintable(found));
         QCOMPARE(finder.Found.size(), 5);
+    }
+
+    // A control that draws its texts itself: one past its left edge (centred in a column too
+    // narrow for it), one cut by the rectangle it was drawn in, one onto another and one past its
+    // parent's edge are named; those drawn whole in their room are not, and a record older than
+    // the control's size is named as such.
+    void namesPaintedTextsOutsideTheirRoomOrOnEachOther() {
+        QWidget root;
+        root.resize(300, 200);
+        auto* panel = new QWidget(&root);
+        panel->setGeometry(0, 0, 160, 200);
+        auto* box = new TextBox(panel);
+        box->setObjectName("PntTexts");
+        box->setGeometry(0, 0, 200, 200);
+        box->draws = {{{0, 0, 12, 20}, Qt::AlignHCenter | Qt::AlignTop, "10000"},
+                      {{0, 30, 80, 20}, Qt::AlignCenter, "Whole"},
+                      {{0, 60, 80, 20}, Qt::AlignLeft | Qt::AlignTop, "Under"},
+                      {{10, 62, 80, 20}, Qt::AlignLeft | Qt::AlignTop, "Over"},
+                      {{140, 90, 60, 20}, Qt::AlignLeft | Qt::AlignTop, "Beyond"},
+                      {{60, 120, 20, 20}, Qt::AlignHCenter | Qt::AlignTop, "Clipped"},
+                      {{60, 150, 20, 20}, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, "Unclipped"}};
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QTRY_VERIFY(box->texts.Paints() > 0);
+
+        TCutTextFinder finder;
+        finder.Setting = "English";
+        finder.Look(&root, "Root");
+        const QString found = finder.Found.join('\n');
+        for (const char* text : {"10000", "Beyond", "Clipped"})
+            QVERIFY2(found.contains(QRegularExpression(QString("English Root \\(PntTexts \\S+\\) \"%1\": drawn at -?\\d+,").arg(text))),
+                     qPrintable(text + QString(" in:\n") + found));
+        QVERIFY2(found.contains("\"Under\": drawn at ") && found.contains(" over \"Over\" at "), qPrintable(found));
+        for (const char* text : {"\"Whole\"", "\"Unclipped\""}) QVERIFY2(!found.contains(text), qPrintable(found));
+        QCOMPARE(finder.Found.size(), 4);
+
+        // Resized, not yet painted again.
+        box->resize(180, 200);
+        TCutTextFinder stale;
+        stale.Look(box, "Box");
+        QCOMPARE(stale.Found.size(), 1);
+        QVERIFY2(stale.Found[0].contains("painted at 200x200, shown at 180x200"), qPrintable(stale.Found[0]));
     }
 };
 

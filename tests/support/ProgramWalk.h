@@ -32,6 +32,7 @@
 
 #include "Application/core/Controller.h"
 #include "Application/core/ControllerNavigation.h"
+#include "Widgets/PaintedTexts.h"
 #include "Widgets/QtText.h"
 
 namespace tesk {
@@ -220,6 +221,9 @@ private:
 // and radio button under a root whose text a person cannot read whole: wider than its room (the
 // control's contents, clipped by its parents short of a scroll area's view) while it neither wraps
 // nor shortens itself on purpose (kElidesTextProperty), or with another control painted over it.
+// Texts a control draws itself (IPaintsTexts) likewise: each where its last paint put it, which
+// must be inside that paint's room and the rectangle it was drawn in, as far as the parents let
+// it be seen, and clear of the control's other texts.
 class TCutTextFinder {
 public:
     // What the walk is at: language and screen, put before each finding.
@@ -231,6 +235,10 @@ public:
         widgets.prepend(root);
         for (QWidget* w : widgets) {
             if (!w->isVisible() || w->property(kElidesTextProperty).toBool()) continue;
+            if (const auto* painter = dynamic_cast<const IPaintsTexts*>(w)) {
+                LookAtPainted(w, painter->PaintedTexts(), where);
+                continue;
+            }
             const std::optional<TShownText> shown = Measure(w);
             if (!shown || shown->Width <= 0) continue;
             const QRect seen = SeenPart(w, shown->Room);
@@ -261,6 +269,33 @@ private:
 
     void Note(const QString& line) {
         if (!Found.contains(line)) Found << line;
+    }
+
+    static QString Box(const QRect& r) { return QString("%1,%2 %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height()); }
+
+    void LookAtPainted(const QWidget* w, const TPaintedTexts& painted, const QString& where) {
+        const QString name = (w->objectName().isEmpty() ? QString("(no name)") : w->objectName()) + " " + w->metaObject()->className();
+        if (painted.Size() != w->size()) {
+            Note(QString("%1 %2 (%3): painted at %4x%5, shown at %6x%7")
+                     .arg(Setting, where, name)
+                     .arg(painted.Size().width()).arg(painted.Size().height()).arg(w->width()).arg(w->height()));
+            return;
+        }
+        const std::vector<TPaintedText>& texts = painted.Texts();
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const TPaintedText& t = texts[i];
+            const QString control = QString("%1 %2 (%3) \"%4\"").arg(Setting, where, name, t.Text);
+            const QRect seen = SeenPart(w, t.Clip.isNull() ? painted.Room() : painted.Room() & t.Clip);
+            if (!seen.contains(t.At)) {
+                Note(QString("%1: drawn at %2, seen %3").arg(control, Box(t.At), Box(seen)));
+                continue;
+            }
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                if (t.At.intersects(texts[j].At))
+                    Note(QString("%1: drawn at %2 over \"%3\" at %4").arg(control, Box(t.At), texts[j].Text, Box(texts[j].At)));
+            if (QWidget* over = PaintedOver(w, t.At))
+                Note(QString("%1: under %2 (%3)").arg(control, over->objectName(), over->metaObject()->className()));
+        }
     }
 
     static QString WithoutMnemonic(const QString& text) {

@@ -103,29 +103,51 @@ int TwinBarPlace(int slot) { return (slot % 2) * 2 + (slot % 16) / 8; }
 
 } // namespace
 
-int RecorderScaleBarX(int slot, bool twinView)
+int RecorderScaleBarX(int slot, bool twinView, int labelWidth)
 {
     // Twin view: spread over the 16 slots, a band's four labels would land on each other's bars.
-    return 40 + 5 * (twinView ? TwinBarPlace(slot) : slot);
+    return labelWidth + 2 + 5 * (twinView ? TwinBarPlace(slot) : slot);
 }
 
-int RecorderScaleLabelLeft(int slot, bool twinView)
+int RecorderScaleLabelLeft(int slot, bool twinView, int labelWidth)
 {
     // Twin view: the odd slots' column starts right of the band's last bar.
-    const int bar = twinView ? RecorderScaleBarX(slot % 2 == 1 ? 9 : 0, true) : RecorderScaleBarX(slot, false);
-    return slot % 2 == 1 ? bar + kRecScaleBarWidth + 2 : bar - 40;
+    const int bar = twinView ? RecorderScaleBarX(slot % 2 == 1 ? 9 : 0, true, labelWidth) : RecorderScaleBarX(slot, false, labelWidth);
+    return slot % 2 == 1 ? bar + kRecScaleBarWidth + 2 : bar - labelWidth - 2;
 }
 
-TRecScaleLabels RecorderScaleLabels(int slot, TRecBand band, bool twinView, int lineHeight)
+int RecorderScaleLabelWidth(int widestText)
 {
-    const int left = RecorderScaleLabelLeft(slot, twinView);
+    return std::max(kRecScaleLabelWidth, widestText + 2);
+}
+
+int RecorderScaleWidth(int labelWidth, int reviewWidth)
+{
+    // The last odd slot's column ends the scale, 119 px with the narrowest columns.
+    const int labels = RecorderScaleLabelLeft(kRecorderViewPanels / 2 - 1, false, labelWidth) + labelWidth;
+    return std::max(labels, reviewWidth);
+}
+
+int RecorderScaleBottomHeight(int scrollBarHeight, bool dataStripes)
+{
+    return scrollBarHeight + kRecTimeLineHeight + (dataStripes ? kRecDataStripesHeight : 0);
+}
+
+TRecScaleTexts RecorderScaleTexts(double rangeMin, double rangeMax, const std::string& unit)
+{
+    return {Format("%.0f", {rangeMax}), Format("%.0f", {rangeMin}), unit.empty() ? "" : "[" + Translate(unit) + "]"};
+}
+
+TRecScaleLabels RecorderScaleLabels(int slot, TRecBand band, bool twinView, int lineHeight, int labelWidth)
+{
+    const int left = RecorderScaleLabelLeft(slot, twinView, labelWidth);
     const int line = twinView && slot % 16 >= 8 ? 1 : 0;
     const int middle = (band.Top + band.Bottom) / 2;
     TRecScaleLabels labels;
-    labels.Max = {left, band.Top + line * lineHeight, kRecScaleLabelWidth, lineHeight};
-    labels.Min = {left, band.Bottom - 1 - (line + 1) * lineHeight, kRecScaleLabelWidth, lineHeight};
+    labels.Max = {left, band.Top + line * lineHeight, labelWidth, lineHeight};
+    labels.Min = {left, band.Bottom - 1 - (line + 1) * lineHeight, labelWidth, lineHeight};
     const int unitTop = twinView ? middle - lineHeight + line * lineHeight : middle - lineHeight / 2;
-    labels.Unit = {left, unitTop, kRecScaleLabelWidth, lineHeight};
+    labels.Unit = {left, unitTop, labelWidth, lineHeight};
     return labels;
 }
 

@@ -30,10 +30,10 @@ inline constexpr TColor kRecValuesColumn = 0xFFD2AF;
 inline constexpr TColor kRecStripeLine = 0xC0C0C0;
 
 // Fixed geometry of the view.
-inline constexpr int kRecScaleWidth = 119;
 inline constexpr int kRecScaleBarWidth = 4;
 inline constexpr int kRecScaleLabelWidth = 38;
 inline constexpr int kRecTimeLineHeight = 25;
+inline constexpr int kRecDataStripesHeight = 10;
 inline constexpr int kRecInitialReviewPosition = 200;
 inline constexpr int kRecReviewBigStep = 16;
 // How far the cursor may be from the mouse for a drag to start.
@@ -62,10 +62,27 @@ std::vector<int> RecorderGridDotRows(int height);
 std::vector<int> RecorderGridLineRows(int height);
 inline bool RecorderGridDotColumn(int x) { return x % 32 == 31; }
 inline bool RecorderGridLineColumn(int x) { return x % 8 == 7; }
-// Scale: x of slot s's colour bar, and the left of its 38 px label column. In the twin view the
-// four slots of a band stand side by side, even slots' labels left of them, odd slots' right.
-int RecorderScaleBarX(int slot, bool twinView);
-int RecorderScaleLabelLeft(int slot, bool twinView);
+// Scale: x of slot s's colour bar, and the left of its label column of the given width. In the
+// twin view the four slots of a band stand side by side, even slots' labels left of them, odd
+// slots' right.
+int RecorderScaleBarX(int slot, bool twinView, int labelWidth);
+int RecorderScaleLabelLeft(int slot, bool twinView, int labelWidth);
+// The label columns' width for the widest label text: 38 px, or the text and a pixel each side
+// when wider (a larger font, a longer unit).
+int RecorderScaleLabelWidth(int widestText);
+// The scale's width: its label columns and bars, and no narrower than its review buttons need.
+int RecorderScaleWidth(int labelWidth, int reviewWidth);
+// The height of the review buttons' strip below the scale: beside the graph's scroll bar, time
+// line and data stripes, so that the scale ends where the graph's bands do.
+int RecorderScaleBottomHeight(int scrollBarHeight, bool dataStripes);
+// The labels of a slot's scale: its range's ends as whole numbers and its unit in the user's
+// language in brackets (empty without a unit).
+struct TRecScaleTexts {
+    std::string Max;
+    std::string Min;
+    std::string Unit;
+};
+TRecScaleTexts RecorderScaleTexts(double rangeMin, double rangeMax, const std::string& unit);
 struct TRecRect {
     int Left = 0;
     int Top = 0;
@@ -81,7 +98,7 @@ struct TRecScaleLabels {
     TRecRect Unit;
     TRecRect Min;
 };
-TRecScaleLabels RecorderScaleLabels(int slot, TRecBand band, bool twinView, int lineHeight);
+TRecScaleLabels RecorderScaleLabels(int slot, TRecBand band, bool twinView, int lineHeight, int labelWidth);
 
 // ---- Texts
 // "hh:mm:ss.zzz" of the time of day.

@@ -3,6 +3,7 @@
 #include "Services/Common.h"
 #include "Services/Translation.h"
 #include "Widgets/ControlUtils.h"
+#include "Widgets/PaintedTexts.h"
 #include "Widgets/QtText.h"
 #include "Widgets/ResizeHelper.h"
 
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cmath>
 
 namespace tesk {
 
@@ -73,7 +75,7 @@ TRecGraphArea::TRecGraphArea(TCtlRecorderView& view, QWidget* parent) : QAbstrac
 
 int TRecGraphArea::GraphHeight() const
 {
-    return std::max(viewport()->height() - kRecTimeLineHeight - (FView.FDataStripesVisible ? 10 : 0), 1);
+    return std::max(viewport()->height() - kRecTimeLineHeight - (FView.FDataStripesVisible ? kRecDataStripesHeight : 0), 1);
 }
 
 void TRecGraphArea::paintEvent(QPaintEvent* event)
@@ -128,17 +130,20 @@ TCtlRecorderView::TCtlRecorderView(TDataRecorder& recorder, QWidget* parent) : Q
     // Scale with the review buttons below it.
     FPnlRecScale = new QFrame(FPnlRecView);
     FPnlRecScale->setObjectName("PnlRecScale");
-    FPnlRecScale->setFixedWidth(kRecScaleWidth);
     auto* scaleLayout = new QVBoxLayout(FPnlRecScale);
     scaleLayout->setContentsMargins(0, 0, 0, 0);
     scaleLayout->setSpacing(0);
-    struct ScalePaint : QWidget {
+    struct ScalePaint : QWidget, IPaintsTexts {
         TCtlRecorderView& view;
+        TPaintedTexts texts;
         ScalePaint(TCtlRecorderView& v, QWidget* p) : QWidget(p), view(v) {}
+        const TPaintedTexts& PaintedTexts() const override { return texts; }
         void paintEvent(QPaintEvent*) override
         {
             QPainter painter(this);
-            view.PaintScale(painter);
+            // The labels belong inside the black border.
+            texts.Begin(size(), rect().adjusted(1, 1, -1, -1));
+            view.PaintScale(painter, texts);
         }
     };
     FPntRecScale = new ScalePaint(*this, FPnlRecScale);
@@ -211,6 +216,7 @@ TCtlRecorderView::TCtlRecorderView(TDataRecorder& recorder, QWidget* parent) : Q
     FCtlPanel->SetOnFindValueInBlock([this](int index, bool findMaximum) { FindAndMarkValueInBlock(index, findMaximum); });
     // The fonts follow the rows' height, also when the window gets smaller.
     FCtlPanel->Panel()->installEventFilter(this);
+    FPntRecScale->installEventFilter(this);
     FRecorder.RegisterView(this);
 
     FCtlPanel->SetTwinView(true);
@@ -291,7 +297,7 @@ void TCtlRecorderView::RefreshView(bool fullRepaint, bool canChangePos)
     if (panel.Model().TakeRefreshRequired()) {
         panel.RetranslateUI();
         UpdateFonts();
-        FPntRecScale->update();
+        UpdateScaleGeometry();
         fullRepaint = true;
     }
     if (panel.Model().TakeRedrawRequired()) FScrBRecView->viewport()->update();
@@ -453,7 +459,7 @@ void TCtlRecorderView::PaintTimeLine(QPainter& painter, const QRect& area)
 {
     const int top = FScrBRecView->viewport()->height() - kRecTimeLineHeight;
     if (FDataStripesVisible) {
-        const QRect stripes(area.left(), top - 10, area.width(), 10);
+        const QRect stripes(area.left(), top - kRecDataStripesHeight, area.width(), kRecDataStripesHeight);
         painter.fillRect(stripes, Qt::white);
         painter.setPen(ToQColor(kRecStripeLine));
         painter.drawLine(stripes.left(), stripes.bottom(), stripes.right(), stripes.bottom());
@@ -463,7 +469,7 @@ void TCtlRecorderView::PaintTimeLine(QPainter& painter, const QRect& area)
     painter.drawLine(area.left(), top, area.right(), top);
 }
 
-void TCtlRecorderView::PaintScale(QPainter& painter)
+void TCtlRecorderView::PaintScale(QPainter& painter, TPaintedTexts& texts)
 {
     const QRect all = FPntRecScale->rect();
     painter.fillRect(all, ToQColor(kRecBackground));
@@ -479,21 +485,49 @@ void TCtlRecorderView::PaintScale(QPainter& painter)
         if (!row.HasChannel() || !row.ARec->Visible) continue;
         const QColor color = ToQColor(FCtlPanel->Model().SelectVariableColor(s));
         const TRecBand band = RecorderSlotBand(s, h, twin, FFullGraphsRange);
-        const int bar = RecorderScaleBarX(s, twin);
+        const int bar = RecorderScaleBarX(s, twin, FScaleLabelWidth);
         painter.fillRect(bar, band.Top, kRecScaleBarWidth, band.Bottom - band.Top, color);
         if (const auto zero = RecorderZeroMark(row.ARec->RangeMin, row.ARec->RangeMax, band))
             painter.fillRect(bar + 1, zero->Top, kRecScaleBarWidth - 2, zero->Bottom - zero->Top + 1, Qt::white);
         if (FFullGraphsRange) continue;
         const QFontMetrics metrics(painter.font());
-        const TRecScaleLabels labels = RecorderScaleLabels(s, band, twin, metrics.height());
+        const TRecScaleLabels labels = RecorderScaleLabels(s, band, twin, metrics.height(), FScaleLabelWidth);
         auto rect = [](const TRecRect& r) { return QRect(r.Left, r.Top, r.Width, r.Height); };
-        painter.setPen(color);
-        painter.drawText(rect(labels.Max), Qt::AlignHCenter | Qt::AlignTop, QString::number(row.ARec->RangeMax, 'f', 0));
-        painter.drawText(rect(labels.Min), Qt::AlignHCenter | Qt::AlignBottom, QString::number(row.ARec->RangeMin, 'f', 0));
         const TVariable* variable = FCtlPanel->Lookup(row.Name());
-        if (variable != nullptr && !variable->VarUnit().empty())
-            painter.drawText(rect(labels.Unit), Qt::AlignCenter, "[" + Q(Translate(variable->VarUnit())) + "]");
+        const TRecScaleTexts scale = RecorderScaleTexts(row.ARec->RangeMin, row.ARec->RangeMax, variable ? variable->VarUnit() : "");
+        painter.setPen(color);
+        texts.Draw(painter, rect(labels.Max), Qt::AlignHCenter | Qt::AlignTop, Q(scale.Max));
+        texts.Draw(painter, rect(labels.Min), Qt::AlignHCenter | Qt::AlignBottom, Q(scale.Min));
+        if (!scale.Unit.empty()) texts.Draw(painter, rect(labels.Unit), Qt::AlignCenter, Q(scale.Unit));
     }
+}
+
+void TCtlRecorderView::UpdateScaleGeometry()
+{
+    // Every row's labels, shown or not, so the scale keeps its width through the view's toggles.
+    std::vector<std::string> labels;
+    {
+        TVariablesLockGuard lock(VariablesLock());
+        for (const TRecRow& row : FCtlPanel->Model().Rows()) {
+            if (!row.HasChannel()) continue;
+            const TVariable* variable = FCtlPanel->Lookup(row.Name());
+            TRecScaleTexts texts = RecorderScaleTexts(row.ARec->RangeMin, row.ARec->RangeMax, variable ? variable->VarUnit() : "");
+            for (std::string* text : {&texts.Max, &texts.Min, &texts.Unit}) labels.push_back(std::move(*text));
+        }
+    }
+    // Whole pixels up from the text's own width: a rounded advance can be a pixel short of the
+    // pixels the text covers.
+    const QFontMetricsF metrics(FPntRecScale->font());
+    int widest = 0;
+    for (const std::string& text : labels)
+        widest = std::max(widest, static_cast<int>(std::ceil(metrics.horizontalAdvance(Q(text)))));
+    FScaleLabelWidth = RecorderScaleLabelWidth(widest);
+    const int width = RecorderScaleWidth(FScaleLabelWidth, FPnlRecScaleBottom->minimumSizeHint().width());
+    if (FPnlRecScale->minimumWidth() != width || FPnlRecScale->maximumWidth() != width) FPnlRecScale->setFixedWidth(width);
+    const int bottom = RecorderScaleBottomHeight(FScrBRecView->horizontalScrollBar()->sizeHint().height(), FDataStripesVisible);
+    if (FPnlRecScaleBottom->minimumHeight() != bottom || FPnlRecScaleBottom->maximumHeight() != bottom)
+        FPnlRecScaleBottom->setFixedHeight(bottom);
+    FPntRecScale->update();
 }
 
 // ---- Review cursor
@@ -581,6 +615,7 @@ void TCtlRecorderView::SetValuePanelVisible(bool value)
 void TCtlRecorderView::SetDataStripesVisible(bool value)
 {
     FDataStripesVisible = value;
+    UpdateScaleGeometry();
     ResizeView(false);
     FScrBRecView->viewport()->update();
 }
@@ -624,7 +659,7 @@ void TCtlRecorderView::RetranslateUI()
     FSpBRecTimeSpanText->setToolTip(Q(_("Time since start of recording")));
     FChBReviewBigStep->setText("x" + QString::number(kRecReviewBigStep));
     FCtlPanel->RetranslateUI();
-    FPntRecScale->update();
+    UpdateScaleGeometry();
 }
 
 void TCtlRecorderView::PrepareControls(TResizeHelper* helper)
@@ -635,11 +670,17 @@ void TCtlRecorderView::PrepareControls(TResizeHelper* helper)
                        static_cast<QWidget*>(FSpBRecDateText), static_cast<QWidget*>(FSpBRecTimeSpanText),
                        static_cast<QWidget*>(FPnlRecTimeValue), static_cast<QWidget*>(FPnlRecTimeSpanValue)})
         helper->AddIgnoredControl(c, false, false);
+    // The scale sizes itself to its labels at their scaled font and to the graph's strips beside
+    // its review buttons (which keep their size to fit there).
+    for (QWidget* c : {static_cast<QWidget*>(FPnlRecScale), static_cast<QWidget*>(FPnlRecScaleBottom),
+                       static_cast<QWidget*>(FBtBReviewManualLeft), static_cast<QWidget*>(FBtBReviewManualRight)})
+        helper->AddIgnoredControl(c, true, false);
     FCtlPanel->PrepareControls(helper);
 }
 
 bool TCtlRecorderView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == FPntRecScale && event->type() == QEvent::FontChange) UpdateScaleGeometry();
     if (watched == FCtlPanel->Panel() && event->type() == QEvent::Resize && !FFontsPending) {
         // Once the rows have their new heights.
         FFontsPending = true;

@@ -21,6 +21,7 @@
 namespace tesk {
 
 class TCtlRecorderView;
+class TPaintedTexts;
 class TResizeHelper;
 
 // The scroll box: its viewport ("PntRecGraph") paints the graph window, the data stripes and
@@ -106,7 +107,9 @@ protected:
 private:
     friend class TRecGraphArea;
     void PaintGraph(QPainter& painter, const QRect& area);
-    void PaintScale(QPainter& painter);
+    void PaintScale(QPainter& painter, TPaintedTexts& texts);
+    // The scale's width for its labels at its font, and its review strip's height.
+    void UpdateScaleGeometry();
     void PaintTimeLine(QPainter& painter, const QRect& area);
     void GraphMouseDown(int x);
     void GraphMouseMove(int x);
@@ -135,6 +138,7 @@ private:
     QToolButton* FSpBRecTimeSpanText;
     QLabel* FPnlRecTimeSpanValue;
 
+    int FScaleLabelWidth = kRecScaleLabelWidth;
     int FGraphWidth = 2000;
     int FLastReviewPosition = -1;
     int FLastPosition = 0;

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -149,8 +150,32 @@ QString ScreenName() {
     return QString("%1x%2").arg(size.width()).arg(size.height());
 }
 
+// The recorder page with its scale panel shown, in the view it is in and then in the other
+// ("Extended view" toggled), each handed to look once the scale has painted its texts at the size
+// it shows; then the page is as it was.
+void WithRecorderScale(TFormMainTeskKova& window, const std::function<void(const QString&)>& look) {
+    auto* scale = window.findChild<QWidget*>("PntRecScale");
+    const auto* texts = dynamic_cast<const IPaintsTexts*>(scale);
+    QAction* shown = window.Action("ActRecorderViewScalePanel");
+    QAction* twin = window.Action("ActRecorderTwinView");
+    QVERIFY2(texts && shown && twin, "the recorder's scale keeps its texts and has its commands");
+    QVERIFY2(!scale->isVisible(), "the scale panel starts hidden");
+    for (QAction* toggle : {shown, twin}) {
+        const int paints = texts->PaintedTexts().Paints();
+        toggle->trigger();
+        // Painted since, at the size it shows.
+        QVERIFY(QTest::qWaitFor([&] {
+            const TPaintedTexts& painted = texts->PaintedTexts();
+            return scale->isVisible() && painted.Paints() > paints && painted.Size() == scale->size() && !painted.Texts().empty();
+        }, 15000));
+        look(QString("PageRecorder_Scale_%1").arg(twin->isChecked() ? "Extended" : "Normal"));
+    }
+    twin->trigger();
+    shown->trigger();
+}
+
 // Opens every page the program offers, one after the other, and hands each to look at once it
-// is in front.
+// is in front; the recorder page also with its scale panel in both views.
 void EveryPage(TFormMainTeskKova& window, const std::function<void(const QString&)>& look) {
     for (const TPageAction& page : PageActions) {
         QAction* action = window.Action(page.ActionName);
@@ -162,6 +187,7 @@ void EveryPage(TFormMainTeskKova& window, const std::function<void(const QString
         }
         QTest::qWait(300);
         look(QString::fromLatin1(page.PageName));
+        if (std::string_view(page.PageName) == "PageRecorder") WithRecorderScale(window, look);
     }
 }
 
@@ -498,7 +524,8 @@ private slots:
                 EveryPage(window, [&](const QString& page) {
                     const qsizetype before = cut.Found.size();
                     cut.Look(&window, page);
-                    if (cut.Found.size() > before || page == "PageOBDLiveData") SaveWidgetShot(window, prefix + page);
+                    if (cut.Found.size() > before || page == "PageOBDLiveData" || page.startsWith("PageRecorder_Scale"))
+                        SaveWidgetShot(window, prefix + page);
                 });
                 EveryControllerDialog(
                     program.Controller(), window, [&](const QString& operation) { watcher.Step = prefix + operation; },

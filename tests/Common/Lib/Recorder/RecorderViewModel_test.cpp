@@ -79,14 +79,45 @@ TEST(RecorderViewModel, GridAndScaleGeometry)
     EXPECT_TRUE(RecorderGridDotColumn(31));
     EXPECT_FALSE(RecorderGridDotColumn(32));
     EXPECT_TRUE(RecorderGridLineColumn(15));
-    EXPECT_EQ(RecorderScaleBarX(0, false), 40);
-    EXPECT_EQ(RecorderScaleBarX(3, true), 50); // odd, first half: third of its band's bars
-    EXPECT_EQ(RecorderScaleLabelLeft(0, false), 0);   // even: 40 px left of the bar
-    EXPECT_EQ(RecorderScaleLabelLeft(1, false), 51);  // odd: 2 px right of the bar
+    EXPECT_EQ(RecorderScaleBarX(0, false, kRecScaleLabelWidth), 40);
+    EXPECT_EQ(RecorderScaleBarX(3, true, kRecScaleLabelWidth), 50); // odd, first half: third of its band's bars
+    EXPECT_EQ(RecorderScaleLabelLeft(0, false, kRecScaleLabelWidth), 0);  // even: 40 px left of the bar
+    EXPECT_EQ(RecorderScaleLabelLeft(1, false, kRecScaleLabelWidth), 51); // odd: 2 px right of the bar
+    EXPECT_EQ(RecorderScaleWidth(kRecScaleLabelWidth, 0), 119);
+    // The review buttons' strip sits beside the graph's scroll bar and time line (and stripes).
+    EXPECT_EQ(RecorderScaleBottomHeight(16, false), 41);
+    EXPECT_EQ(RecorderScaleBottomHeight(16, true), 51);
+}
+
+// A label column holds its widest text with a pixel each side, never narrower than 38 px, and the
+// scale widens with it; the review buttons can widen it further.
+TEST(RecorderViewModel, ScaleWidensForItsWidestLabel)
+{
+    const struct {
+        int widest, review, column, scale;
+    } cases[] = {
+        {30, 0, 38, 119}, {36, 0, 38, 119}, {37, 0, 39, 121}, {54, 0, 56, 155}, {64, 0, 66, 175}, {30, 150, 38, 150},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RecorderScaleLabelWidth(c.widest), c.column) << c.widest;
+        EXPECT_EQ(RecorderScaleWidth(c.column, c.review), c.scale) << c.widest << " " << c.review;
+    }
+}
+
+TEST(RecorderViewModel, ScaleTexts)
+{
+    const TRecScaleTexts rpm = RecorderScaleTexts(0, 10000, "rpm");
+    EXPECT_EQ(rpm.Max, "10000");
+    EXPECT_EQ(rpm.Min, "0");
+    EXPECT_EQ(rpm.Unit, "[rpm]");
+    const TRecScaleTexts bare = RecorderScaleTexts(-30.4, 119.6, "");
+    EXPECT_EQ(bare.Max, "120");
+    EXPECT_EQ(bare.Min, "-30");
+    EXPECT_EQ(bare.Unit, "");
 }
 
 // The slots sharing a band (two, four in the twin view) write their labels and draw their bars
-// on free ground inside the scale.
+// on free ground inside the scale, at the narrowest columns and at wider ones.
 TEST(RecorderViewModel, ScaleLabelsOfABandDoNotOverlap)
 {
     auto overlap = [](const TRecRect& a, const TRecRect& b) {
@@ -94,29 +125,31 @@ TEST(RecorderViewModel, ScaleLabelsOfABandDoNotOverlap)
                b.Top < a.Top + a.Height;
     };
     const int height = 400, line = 14;
-    for (const bool twin : {false, true}) {
-        const int slots = twin ? 16 : 8;
-        std::map<int, std::vector<TRecRect>> bands; // by the band's top
-        for (int s = 0; s < slots; ++s) {
-            const TRecBand band = RecorderSlotBand(s, height, twin, false);
-            const TRecScaleLabels l = RecorderScaleLabels(s, band, twin, line);
-            auto& rects = bands[band.Top];
-            for (const TRecRect& r : {l.Max, l.Unit, l.Min}) {
-                EXPECT_GE(r.Left, 0) << twin << " slot " << s;
-                EXPECT_LE(r.Left + r.Width, kRecScaleWidth) << twin << " slot " << s;
-                EXPECT_GE(r.Top, band.Top) << twin << " slot " << s;
-                EXPECT_LE(r.Top + r.Height, band.Bottom) << twin << " slot " << s;
-                rects.push_back(r);
+    for (const int column : {kRecScaleLabelWidth, 66})
+        for (const bool twin : {false, true}) {
+            const int slots = twin ? 16 : 8;
+            std::map<int, std::vector<TRecRect>> bands; // by the band's top
+            for (int s = 0; s < slots; ++s) {
+                const TRecBand band = RecorderSlotBand(s, height, twin, false);
+                const TRecScaleLabels l = RecorderScaleLabels(s, band, twin, line, column);
+                auto& rects = bands[band.Top];
+                for (const TRecRect& r : {l.Max, l.Unit, l.Min}) {
+                    EXPECT_EQ(r.Width, column);
+                    EXPECT_GE(r.Left, 0) << twin << " slot " << s;
+                    EXPECT_LE(r.Left + r.Width, RecorderScaleWidth(column, 0)) << twin << " slot " << s;
+                    EXPECT_GE(r.Top, band.Top) << twin << " slot " << s;
+                    EXPECT_LE(r.Top + r.Height, band.Bottom) << twin << " slot " << s;
+                    rects.push_back(r);
+                }
+                rects.push_back({RecorderScaleBarX(s, twin, column), band.Top, kRecScaleBarWidth, band.Bottom - band.Top});
             }
-            rects.push_back({RecorderScaleBarX(s, twin), band.Top, kRecScaleBarWidth, band.Bottom - band.Top});
+            for (const auto& [top, rects] : bands)
+                for (size_t i = 0; i < rects.size(); ++i)
+                    for (size_t j = i + 1; j < rects.size(); ++j)
+                        EXPECT_FALSE(overlap(rects[i], rects[j])) << "column " << column << " twin " << twin << ": "
+                                                                  << rects[i].Left << "," << rects[i].Top << " and "
+                                                                  << rects[j].Left << "," << rects[j].Top;
         }
-        for (const auto& [top, rects] : bands)
-            for (size_t i = 0; i < rects.size(); ++i)
-                for (size_t j = i + 1; j < rects.size(); ++j)
-                    EXPECT_FALSE(overlap(rects[i], rects[j])) << "twin " << twin << ": " << rects[i].Left << ","
-                                                              << rects[i].Top << " and " << rects[j].Left << ","
-                                                              << rects[j].Top;
-    }
 }
 
 TEST(RecorderViewModel, TimeTexts)
