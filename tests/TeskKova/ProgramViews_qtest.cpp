@@ -381,21 +381,22 @@ private slots:
         const QStringList notes{"Show user interface in English", "Show user interface in Italian", "Show user interface in Greek"};
         const QMap<QString, QString> actionOf{{"en", "ActLanguageEnglish"}, {"it", "ActLanguageItalian"}, {"gr", "ActLanguageGreek"}};
         QStringList faults;
-        auto check = [&](const QString& language) {
-            if (dropMarked() != language) faults << language + ": the drop-down marks '" + dropMarked() + "'";
+        auto check = [&](const QString& language, const QString& way = QString()) {
+            const QString said = language + way;
+            if (dropMarked() != language) faults << said + ": the drop-down marks '" + dropMarked() + "'";
             const auto items = faces();
             if (items.size() != 3) {
-                faults << language + ": " + QString::number(items.size()) + " items listed";
+                faults << said + ": " + QString::number(items.size()) + " items listed";
                 return;
             }
             const int on = static_cast<int>(order.indexOf(language));
             for (int i = 0; i < 3; ++i) {
                 const QString note = QString::fromStdString(Translate(notes[i].toStdString()));
-                if (!items[i].first.endsWith("\n" + note)) faults << language + ": item '" + items[i].first + "' lacks its note '" + note + "'";
+                if (!items[i].first.endsWith("\n" + note)) faults << said + ": item '" + items[i].first + "' lacks its note '" + note + "'";
             }
             const int off1 = (on + 1) % 3, off2 = (on + 2) % 3;
-            if (items[off1].second != items[off2].second) faults << language + ": the items not in force look unlike";
-            if (items[off1].second == items[on].second) faults << language + ": the item in force carries no mark of its own";
+            if (items[off1].second != items[off2].second) faults << said + ": the items not in force look unlike";
+            if (items[off1].second == items[on].second) faults << said + ": the item in force carries no mark of its own";
         };
         check(actionOf.value(startLanguage));
         listed->popup(program.Window().mapToGlobal(QPoint(100, 100)));
@@ -405,6 +406,24 @@ private slots:
         for (const QString& action : {"ActLanguageGreek", "ActLanguageItalian", "ActLanguageEnglish"}) {
             program.Controller().Execute(action.toStdString());
             check(action);
+        }
+        // As the user switches: an item of the drop-down, then an item of the application menu's list.
+        const QStringList switches{"ActLanguageGreek", "ActLanguageItalian", "ActLanguageGreek", "ActLanguageEnglish"};
+        for (const QString& action : switches) {
+            emit drop->aboutToShow();
+            for (QAction* item : drop->actions())
+                if (item->objectName() == action) item->trigger();
+            check(action, " from the drop-down");
+        }
+        for (const QString& action : switches) {
+            emit listed->aboutToShow();
+            QList<QWidgetAction*> items;
+            for (QAction* a : listed->actions())
+                if (auto* item = qobject_cast<QWidgetAction*>(a)) items << item;
+            QWidgetAction* item = items.value(static_cast<int>(order.indexOf(action)));
+            QVERIFY(item);
+            qobject_cast<QToolButton*>(item->defaultWidget())->click();
+            check(action, " from the application menu");
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
