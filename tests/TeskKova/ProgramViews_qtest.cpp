@@ -171,6 +171,28 @@ private slots:
         QVERIFY(SaveWidgetShot(*splash, "splash-themed"));
     }
 
+    // The logo's name ends as far from the logo's right edge as the icon starts from its left, in
+    // the system's font and in wider ones: its last letter is never cut off at the edge.
+    void theSplashLogoShowsTheProgramsNameWhole() {
+        const QFont system = QApplication::font();
+        QStringList faults;
+        for (const QString& family : {QString(), QString("DejaVu Serif"), QString("DejaVu Sans Mono")}) {
+            QFont font = system;
+            if (!family.isEmpty()) font.setFamily(family);
+            QApplication::setFont(font);
+            const QImage logo = TSplash::Logo().toImage();
+            int right = -1;
+            // The name is drawn in white right of the icon.
+            for (int x = 96; x < logo.width(); ++x)
+                for (int y = 0; y < logo.height(); ++y)
+                    if (qGray(logo.pixel(x, y)) > 160) right = x;
+            if (right < 0 || logo.width() - 1 - right < 12)
+                faults << QString("%1: the name ends at %2 of %3").arg(family.isEmpty() ? font.family() : family).arg(right).arg(logo.width());
+        }
+        QApplication::setFont(system);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
     void theAdapterOnlyProgramHidesTheControllersCommands() {
         TProgram program({"-ADAPTERONLY"});
         program.Window().FormStart();
