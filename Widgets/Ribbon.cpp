@@ -192,15 +192,17 @@ void TRibbonTabBar::wheelEvent(QWheelEvent* event) {
 
 namespace {
 // The style's own check box (or radio button, for one choice among several), on or off, as an
-// item's icon.
+// item's icon. The style draws the mark out to the edges of the rectangle it is given: a pixel of
+// room all round keeps its outline whole wherever the picture is placed or scaled.
 QIcon MenuCheckGlyph(QWidget* w, bool on, bool radio = false) {
     const int size = w->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, w);
-    QPixmap pixmap(size, size);
+    constexpr int room = 1;
+    QPixmap pixmap(size + 2 * room, size + 2 * room);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     QStyleOptionButton option;
     option.initFrom(w);
-    option.rect = pixmap.rect();
+    option.rect = QRect(room, room, size, size);
     option.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
     w->style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &option, &painter, w);
     return QIcon(pixmap);

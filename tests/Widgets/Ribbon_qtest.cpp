@@ -332,6 +332,31 @@ private slots:
         QVERIFY(!menu->isVisible());
     }
 
+    // The marks of the application menu's items (the language list's circles, the on/off items'
+    // boxes), on and off, stand clear of the edges of their pictures: no side of one is cut off.
+    void theMenusMarksAreDrawnWhole() {
+        TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
+        TRibbon ribbon(MainWindowRibbonLayout(), [&](const std::string& n) { return actions.Action(n); });
+        actions.Action("ActLanguageItalian")->setChecked(true);
+        actions.Action("ActMainSwitchToDiagnosticCodesAfterConnect")->setChecked(true);
+        QStringList cut;
+        int marks = 0;
+        for (QToolButton* item : ribbon.ApplicationMenu()->findChildren<QToolButton*>()) {
+            const bool face = qobject_cast<QMenu*>(item->parentWidget()) != nullptr;
+            if (item->icon().isNull() || !(face || (item->defaultAction() && item->defaultAction()->isCheckable()))) continue;
+            ++marks;
+            const QImage image = item->icon().pixmap(item->icon().availableSizes().value(0)).toImage();
+            bool clear = true;
+            for (int x = 0; x < image.width(); ++x)
+                clear = clear && qAlpha(image.pixel(x, 0)) == 0 && qAlpha(image.pixel(x, image.height() - 1)) == 0;
+            for (int y = 0; y < image.height(); ++y)
+                clear = clear && qAlpha(image.pixel(0, y)) == 0 && qAlpha(image.pixel(image.width() - 1, y)) == 0;
+            if (!clear) cut << item->text().section('\n', 0, 0);
+        }
+        QVERIFY(marks >= 4);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+    }
+
     // Narrowed, a tab's widest groups put their captions on two lines in a smaller font before the
     // tab scrolls sideways; widened again, they get their full captions back.
     void groupsShrinkTheirCaptionsBeforeTheTabScrolls() {
