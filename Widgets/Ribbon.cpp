@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
@@ -203,15 +203,17 @@ void TRibbonTabBar::wheelEvent(QWheelEvent* event) {
 
 namespace {
 // The style's own check box (or radio button, for one choice among several), on or off, as an
-// item's icon.
+// item's icon. The style draws the mark out to the edges of the rectangle it is given: a pixel of
+// room all round keeps its outline whole wherever the picture is placed or scaled.
 QIcon MenuCheckGlyph(QWidget* w, bool on, bool radio = false) {
     const int size = w->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, w);
-    QPixmap pixmap(size, size);
+    constexpr int room = 1;
+    QPixmap pixmap(size + 2 * room, size + 2 * room);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     QStyleOptionButton option;
     option.initFrom(w);
-    option.rect = pixmap.rect();
+    option.rect = QRect(room, room, size, size);
     option.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
     w->style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &option, &painter, w);
     return QIcon(pixmap);
@@ -431,7 +433,7 @@ void TRibbon::Build() {
     FTabBar->CanChange = [this](int index) { return !OnTabChanging || OnTabChanging(FTabBar->currentIndex(), index); };
     connect(FTabBar, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0) FPages->setCurrentIndex(index);
-        ScheduleFit();
+        MarkStale();
         emit TabChanged(index);
     });
 
@@ -512,6 +514,8 @@ QWidget* TRibbon::BuildControl(const TRibbonControl& control, QWidget* parent) {
             FDropDowns[control.ControlName] = menu;
         }
         FButtons[control.ActionName].push_back(button);
+        // A new caption is heard at once, before the button takes it.
+        button->installEventFilter(this);
         made = button;
         break;
     }
@@ -603,13 +607,19 @@ bool TRibbon::IsToolBarCompact(const std::string& name) const {
 
 bool TRibbon::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::UpdateRequest:
+        // The window is about to paint: the groups are placed first, so a paint never shows a
+        // caption the layout has not measured yet.
+        if (watched == FPaintedWindow && FLayoutStale) LayOut();
+        break;
+    case QEvent::ActionChanged:
     case QEvent::LayoutRequest:
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ShowToParent:
     case QEvent::HideToParent:
-        ScheduleFit();
+        if (watched != FPaintedWindow) MarkStale();
         break;
     default:
         break;
@@ -617,13 +627,35 @@ bool TRibbon::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TRibbon::ScheduleFit() {
-    if (FFitPending) return;
-    FFitPending = true;
-    QTimer::singleShot(0, this, [this] {
-        FFitPending = false;
-        FitTabs();
-    });
+bool TRibbon::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && FLayoutStale) LayOut();
+    return QWidget::event(event);
+}
+
+void TRibbon::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Standing alone, the ribbon hears its own update requests.
+    QWidget* painted = window() == this ? nullptr : window();
+    if (painted != FPaintedWindow) {
+        if (FPaintedWindow) FPaintedWindow->removeEventFilter(this);
+        FPaintedWindow = painted;
+        if (painted) painted->installEventFilter(this);
+    }
+    MarkStale();
+}
+
+void TRibbon::MarkStale() {
+    if (FLayingOut) return;
+    FLayoutStale = true;
+    if (FLayOutQueued) return;
+    FLayOutQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FLayOutQueued = false;
+            if (FLayoutStale) LayOut();
+        },
+        Qt::QueuedConnection);
 }
 
 void TRibbon::SetCompact(QWidget* group, bool compact) {
@@ -638,37 +670,64 @@ void TRibbon::SetCompact(QWidget* group, bool compact) {
     // The buttons take the smaller font from their group; the caption draws its own.
     group->setFont(compact ? CompactFont(font()) : QFont());
     if (caption) caption->SetCompact(compact);
+    // Measured again at once: the group's width in its new font is the next step's figure.
+    group->layout()->activate();
 }
 
-void TRibbon::FitTabs() {
+void TRibbon::LayOut() {
+    if (FLayingOut) return;
+    FLayingOut = true;
+    // Groups whose captions or controls changed measure them now, not when their own layout
+    // request comes round in the event loop.
+    for (const auto& [name, group] : FToolBars) group->layout()->activate();
     const int room = FPages->contentsRect().width();
-    if (room <= 0) return;
-    // One group changes per pass: its new width is known only once its font change has gone
-    // through, so the next pass (scheduled by the change) measures again.
-    for (size_t tab = 0; tab < FTabGroups.size(); ++tab) {
-        auto* row = static_cast<QHBoxLayout*>(FPages->widget(static_cast<int>(tab))->findChild<QWidget*>(Q(FLayout.Tabs.at(tab).Name))->layout());
-        const QMargins margins = row->contentsMargins();
-        int need = margins.left() + margins.right() - row->spacing();
+    if (room > 0)
+        for (size_t tab = 0; tab < FTabGroups.size(); ++tab) FitTab(tab, room);
+    // Each tab's row places its groups at their new widths, and its scroll area sizes the row.
+    for (int tab = 0; tab < FPages->count(); ++tab) {
+        auto* scroll = static_cast<QScrollArea*>(FPages->widget(tab));
+        scroll->widget()->layout()->activate();
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(scroll, &request);
+    }
+    FLayingOut = false;
+    FLayoutStale = false;
+}
+
+int TRibbon::TabNeed(size_t tab) const {
+    const QLayout* row = static_cast<QScrollArea*>(FPages->widget(static_cast<int>(tab)))->widget()->layout();
+    const QMargins margins = row->contentsMargins();
+    int need = margins.left() + margins.right() - row->spacing();
+    for (QWidget* group : FTabGroups[tab])
+        if (!group->isHidden()) need += group->sizeHint().width() + row->spacing();
+    return need;
+}
+
+void TRibbon::FitTab(size_t tab, int room) {
+    // One group changes per step, measured again before the next; a group's full width noted in
+    // another language may be wrong, so a restored group may shrink again: the steps are bounded.
+    const std::vector<QWidget*>& groups = FTabGroups[tab];
+    for (size_t step = 0; step < 3 * groups.size() + 1; ++step) {
+        const int need = TabNeed(tab);
         QWidget* widestFull = nullptr;
-        for (QWidget* group : FTabGroups[tab]) {
-            if (group->isHidden()) continue;
-            need += group->sizeHint().width() + row->spacing();
-            if (!FFullWidth.count(group) && (!widestFull || group->sizeHint().width() > widestFull->sizeHint().width()))
+        for (QWidget* group : groups)
+            if (!group->isHidden() && !FFullWidth.count(group) &&
+                (!widestFull || group->sizeHint().width() > widestFull->sizeHint().width()))
                 widestFull = group;
-        }
         if (need > room && widestFull) {
             SetCompact(widestFull, true);
-            ScheduleFit();
             continue;
         }
         // A compact group whose full width fits again gets its full captions back.
-        for (QWidget* group : FTabGroups[tab]) {
+        QWidget* restored = nullptr;
+        for (QWidget* group : groups) {
             auto it = FFullWidth.find(group);
             if (it == FFullWidth.end() || (!group->isHidden() && need - group->sizeHint().width() + it->second > room)) continue;
-            SetCompact(group, false);
-            ScheduleFit();
+            restored = group;
             break;
         }
+        if (!restored) return;
+        SetCompact(restored, false);
     }
 }
 

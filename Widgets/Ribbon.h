@@ -6,6 +6,7 @@
 #include "Widgets/core/RibbonLayout.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QTabBar>
 #include <QWidget>
 
@@ -107,9 +108,14 @@ public:
     void SetCornerWidget(QWidget* widget);
     // Whether the group shows its captions on two lines in a smaller font to let its tab fit.
     bool IsToolBarCompact(const std::string& name) const;
+    // Whether every tab's groups stand placed for their present captions and the ribbon's width.
+    // After a change (of captions, size or tab) the ribbon places them before it paints again.
+    bool IsLaidOut() const { return !FLayoutStale; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 signals:
     void TabChanged(int index);
@@ -121,8 +127,14 @@ private:
     QWidget* BuildControl(const TRibbonControl& control, QWidget* parent);
     // Before a tab scrolls sideways its widest groups shrink their captions, one by one; a group
     // goes back to its full captions once there is room for them again.
-    void FitTabs();
-    void ScheduleFit();
+    void FitTab(size_t tab, int room);
+    // The width the tab's shown groups take side by side, with the row's margins and gaps.
+    int TabNeed(size_t tab) const;
+    // A caption, a size or the tab changed: the groups are placed again before the next paint.
+    void MarkStale();
+    // Places every tab's groups now: the widest groups of a tab too wide for it shrink their
+    // captions, groups with room get their full ones back, and each row takes the new widths.
+    void LayOut();
     void SetCompact(QWidget* group, bool compact);
 
     TRibbonLayout FLayout;
@@ -137,7 +149,10 @@ private:
     std::map<std::string, std::vector<QToolButton*>> FButtons;
     std::vector<std::vector<QWidget*>> FTabGroups;
     std::map<QWidget*, int> FFullWidth; // a compact group's width with its full captions
-    bool FFitPending = false;
+    bool FLayoutStale = true;
+    bool FLayOutQueued = false;
+    bool FLayingOut = false;
+    QPointer<QWidget> FPaintedWindow; // the window whose paints wait for the groups' placing
 };
 
 } // namespace tesk

@@ -218,7 +218,16 @@ void TControllerActions::Set(const std::string& name, T TActionState::*field, co
 
 void TControllerActions::SetEnabled(const std::string& name, bool value) { Set(name, &TActionState::Enabled, value); }
 void TControllerActions::SetVisible(const std::string& name, bool value) { Set(name, &TActionState::Visible, value); }
-void TControllerActions::SetChecked(const std::string& name, bool value) { Set(name, &TActionState::Checked, value); }
+void TControllerActions::SetChecked(const std::string& name, bool value) {
+    const TActionState& action = Get(name);
+    // The one checked before goes off first: whoever follows the changes never sees two of one
+    // choice on, so a face that keeps its own choice exclusive cannot turn the new one off.
+    if (value && action.AutoCheck && action.GroupIndex > 0)
+        for (const TActionState& other : FActions)
+            if (&other != &action && other.AutoCheck && other.GroupIndex == action.GroupIndex)
+                Set(other.Name, &TActionState::Checked, false);
+    Set(name, &TActionState::Checked, value);
+}
 void TControllerActions::SetCaption(const std::string& name, const std::string& value) {
     Set(name, &TActionState::Caption, value);
 }

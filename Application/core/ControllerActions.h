@@ -38,7 +38,8 @@ public:
     bool Exists(const std::string& name) const { return FIndex.count(name) != 0; }
     const std::vector<TActionState>& All() const { return FActions; }
 
-    // Each setter notifies only a real change.
+    // Each setter notifies only a real change. Commands that check themselves and share a group
+    // are one choice (the languages, the window views): checking one unchecks the others.
     void SetEnabled(const std::string& name, bool value);
     void SetVisible(const std::string& name, bool value);
     void SetChecked(const std::string& name, bool value);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
 
@@ -15,6 +16,7 @@ namespace tesk {
 namespace {
 constexpr int kLogoWidth = 220;
 constexpr int kLogoHeight = 128;
+constexpr int kLogoMargin = 12; // the icon's distance from the left edge
 } // namespace
 
 QPixmap TSplash::Logo() {
@@ -23,13 +25,19 @@ QPixmap TSplash::Logo() {
     QPainter p(&logo);
     p.setRenderHint(QPainter::Antialiasing);
     const QIcon icon(QString::fromStdString(AppRelativeResourcesDir() + "teskkova.svg"));
-    if (!icon.isNull()) p.drawPixmap(12, 24, icon.pixmap(80, 80));
+    if (!icon.isNull()) p.drawPixmap(kLogoMargin, 24, icon.pixmap(80, 80));
+    // The name stands beside the icon, as far from the right edge as the icon from the left. In
+    // a wide font or at a high resolution it takes a smaller size rather than lose its last letter.
+    const QString name = QStringLiteral("TeskKova");
+    const QRect room(96, 0, kLogoWidth - 96 - kLogoMargin, kLogoHeight);
     QFont font = p.font();
     font.setPointSize(18);
     font.setBold(true);
+    while (font.pointSize() > 6 && QFontMetrics(font, &logo).boundingRect(name).right() >= room.width())
+        font.setPointSize(font.pointSize() - 1);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(QRect(96, 0, kLogoWidth - 100, kLogoHeight), Qt::AlignVCenter | Qt::AlignLeft, "TeskKova");
+    p.drawText(room, Qt::AlignVCenter | Qt::AlignLeft, name);
     return logo;
 }
 

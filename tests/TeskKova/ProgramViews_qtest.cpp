@@ -171,6 +171,28 @@ private slots:
         QVERIFY(SaveWidgetShot(*splash, "splash-themed"));
     }
 
+    // The logo's name ends as far from the logo's right edge as the icon starts from its left, in
+    // the system's font and in wider ones: its last letter is never cut off at the edge.
+    void theSplashLogoShowsTheProgramsNameWhole() {
+        const QFont system = QApplication::font();
+        QStringList faults;
+        for (const QString& family : {QString(), QString("DejaVu Serif"), QString("DejaVu Sans Mono")}) {
+            QFont font = system;
+            if (!family.isEmpty()) font.setFamily(family);
+            QApplication::setFont(font);
+            const QImage logo = TSplash::Logo().toImage();
+            int right = -1;
+            // The name is drawn in white right of the icon.
+            for (int x = 96; x < logo.width(); ++x)
+                for (int y = 0; y < logo.height(); ++y)
+                    if (qGray(logo.pixel(x, y)) > 160) right = x;
+            if (right < 0 || logo.width() - 1 - right < 12)
+                faults << QString("%1: the name ends at %2 of %3").arg(family.isEmpty() ? font.family() : family).arg(right).arg(logo.width());
+        }
+        QApplication::setFont(system);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
     void theAdapterOnlyProgramHidesTheControllersCommands() {
         TProgram program({"-ADAPTERONLY"});
         program.Window().FormStart();
@@ -381,21 +403,22 @@ private slots:
         const QStringList notes{"Show user interface in English", "Show user interface in Italian", "Show user interface in Greek"};
         const QMap<QString, QString> actionOf{{"en", "ActLanguageEnglish"}, {"it", "ActLanguageItalian"}, {"gr", "ActLanguageGreek"}};
         QStringList faults;
-        auto check = [&](const QString& language) {
-            if (dropMarked() != language) faults << language + ": the drop-down marks '" + dropMarked() + "'";
+        auto check = [&](const QString& language, const QString& way = QString()) {
+            const QString said = language + way;
+            if (dropMarked() != language) faults << said + ": the drop-down marks '" + dropMarked() + "'";
             const auto items = faces();
             if (items.size() != 3) {
-                faults << language + ": " + QString::number(items.size()) + " items listed";
+                faults << said + ": " + QString::number(items.size()) + " items listed";
                 return;
             }
             const int on = static_cast<int>(order.indexOf(language));
             for (int i = 0; i < 3; ++i) {
                 const QString note = QString::fromStdString(Translate(notes[i].toStdString()));
-                if (!items[i].first.endsWith("\n" + note)) faults << language + ": item '" + items[i].first + "' lacks its note '" + note + "'";
+                if (!items[i].first.endsWith("\n" + note)) faults << said + ": item '" + items[i].first + "' lacks its note '" + note + "'";
             }
             const int off1 = (on + 1) % 3, off2 = (on + 2) % 3;
-            if (items[off1].second != items[off2].second) faults << language + ": the items not in force look unlike";
-            if (items[off1].second == items[on].second) faults << language + ": the item in force carries no mark of its own";
+            if (items[off1].second != items[off2].second) faults << said + ": the items not in force look unlike";
+            if (items[off1].second == items[on].second) faults << said + ": the item in force carries no mark of its own";
         };
         check(actionOf.value(startLanguage));
         listed->popup(program.Window().mapToGlobal(QPoint(100, 100)));
@@ -405,6 +428,24 @@ private slots:
         for (const QString& action : {"ActLanguageGreek", "ActLanguageItalian", "ActLanguageEnglish"}) {
             program.Controller().Execute(action.toStdString());
             check(action);
+        }
+        // As the user switches: an item of the drop-down, then an item of the application menu's list.
+        const QStringList switches{"ActLanguageGreek", "ActLanguageItalian", "ActLanguageGreek", "ActLanguageEnglish"};
+        for (const QString& action : switches) {
+            emit drop->aboutToShow();
+            for (QAction* item : drop->actions())
+                if (item->objectName() == action) item->trigger();
+            check(action, " from the drop-down");
+        }
+        for (const QString& action : switches) {
+            emit listed->aboutToShow();
+            QList<QWidgetAction*> items;
+            for (QAction* a : listed->actions())
+                if (auto* item = qobject_cast<QWidgetAction*>(a)) items << item;
+            QWidgetAction* item = items.value(static_cast<int>(order.indexOf(action)));
+            QVERIFY(item);
+            qobject_cast<QToolButton*>(item->defaultWidget())->click();
+            check(action, " from the application menu");
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }

@@ -18,12 +18,41 @@
 #include "Widgets/ActionSet.h"
 #include "Widgets/ActionShortcuts.h"
 #include "Widgets/Ribbon.h"
+#include "Services/Translation.h"
+#include "TestPaths.h"
 
 #include <cstdlib>
 
 namespace Ribbon_qtest {
 
 using namespace tesk;
+
+// A button or label narrower than its caption needs, or reaching past its group: its group, text
+// and widths; empty when it is whole (or is no such control).
+QString ClippedControl(const QWidget* w) {
+    if (!(qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLabel*>(w))) return {};
+    const QWidget* group = w->parentWidget();
+    if (w->width() >= w->sizeHint().width() && w->geometry().right() < group->contentsRect().right() + 1) return {};
+    return QString("%1 '%2' %3 < %4").arg(group->objectName(), w->property("text").toString()).arg(w->width()).arg(w->sizeHint().width());
+}
+
+// Counts the paints of a ribbon's buttons and labels and notes each one painted cut.
+class TPaintWatch : public QObject {
+public:
+    int Paints = 0;
+    QStringList Cut;
+    explicit TPaintWatch(QWidget& ribbon) {
+        for (QWidget* w : ribbon.findChildren<QWidget*>())
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)) w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++Paints;
+            if (const QString c = ClippedControl(static_cast<QWidget*>(watched)); !c.isEmpty()) Cut << c;
+        }
+        return false;
+    }
+};
 
 class RibbonTest : public QObject {
     Q_OBJECT
@@ -315,6 +344,31 @@ private slots:
         QVERIFY(!menu->isVisible());
     }
 
+    // The marks of the application menu's items (the language list's circles, the on/off items'
+    // boxes), on and off, stand clear of the edges of their pictures: no side of one is cut off.
+    void theMenusMarksAreDrawnWhole() {
+        TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
+        TRibbon ribbon(MainWindowRibbonLayout(), [&](const std::string& n) { return actions.Action(n); });
+        actions.Action("ActLanguageItalian")->setChecked(true);
+        actions.Action("ActMainSwitchToDiagnosticCodesAfterConnect")->setChecked(true);
+        QStringList cut;
+        int marks = 0;
+        for (QToolButton* item : ribbon.ApplicationMenu()->findChildren<QToolButton*>()) {
+            const bool face = qobject_cast<QMenu*>(item->parentWidget()) != nullptr;
+            if (item->icon().isNull() || !(face || (item->defaultAction() && item->defaultAction()->isCheckable()))) continue;
+            ++marks;
+            const QImage image = item->icon().pixmap(item->icon().availableSizes().value(0)).toImage();
+            bool clear = true;
+            for (int x = 0; x < image.width(); ++x)
+                clear = clear && qAlpha(image.pixel(x, 0)) == 0 && qAlpha(image.pixel(x, image.height() - 1)) == 0;
+            for (int y = 0; y < image.height(); ++y)
+                clear = clear && qAlpha(image.pixel(0, y)) == 0 && qAlpha(image.pixel(image.width() - 1, y)) == 0;
+            if (!clear) cut << item->text().section('\n', 0, 0);
+        }
+        QVERIFY(marks >= 4);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+    }
+
     // Narrowed, a tab's widest groups put their captions on two lines in a smaller font before the
     // tab scrolls sideways; widened again, they get their full captions back.
     void groupsShrinkTheirCaptionsBeforeTheTabScrolls() {
@@ -350,13 +404,9 @@ private slots:
     // The controls of the shown tab narrower than their captions need, or reaching past their group.
     static QStringList Clipped(TRibbon& ribbon) {
         QStringList cut;
-        for (QWidget* w : ribbon.findChildren<QWidget*>()) {
-            if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w))) continue;
-            const QWidget* group = w->parentWidget();
-            if (w->width() < w->sizeHint().width() || w->geometry().right() >= group->contentsRect().right() + 1)
-                cut << QString("%1 '%2' %3 < %4").arg(group->objectName(), w->property("text").toString())
-                           .arg(w->width()).arg(w->sizeHint().width());
-        }
+        for (QWidget* w : ribbon.findChildren<QWidget*>())
+            if (w->isVisible())
+                if (const QString c = ClippedControl(w); !c.isEmpty()) cut << c;
         return cut;
     }
 
@@ -384,6 +434,38 @@ private slots:
         QTest::addColumn<bool>("outOfSight");
         QTest::newRow("shown") << false;
         QTest::newRow("out of sight") << true;
+    }
+
+    // At the designed width a change to Greek makes groups too wide for their tabs. No paint after
+    // the change shows a button or caption narrower than its text, on any tab: the groups are
+    // measured, shrunk and placed before the ribbon is painted again.
+    void aChangeOfLanguageIsNeverPaintedHalfLaidOut() {
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        SetTranslationLanguage("en");
+        TActionSet actions(MainWindowActionSpecs(), TActionSet::Which::All);
+        TRibbon ribbon(MainWindowRibbonLayout(), [&](const std::string& n) { return actions.Action(n); });
+        ribbon.resize(1016, 200);
+        ribbon.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ribbon));
+        QTRY_VERIFY2(Clipped(ribbon).isEmpty(), qPrintable(Clipped(ribbon).join("\n")));
+        TPaintWatch watch(ribbon);
+
+        SetTranslationLanguage("gr");
+        for (const TActionSpec& spec : MainWindowActionSpecs())
+            if (!spec.Caption.empty()) actions.Action(spec.Name)->setText(QString::fromStdString(Translate(spec.Caption)));
+        for (const TRibbonToolBar& bar : MainWindowRibbonLayout().ToolBars)
+            for (QLabel* caption : ribbon.ToolBar(bar.Name)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                caption->setText(QString::fromStdString(Translate(bar.Caption)));
+        SetTranslationLanguage("en");
+        int compact = 0;
+        for (int tab = 0; tab < ribbon.TabBar()->count(); ++tab) {
+            ribbon.SetCurrentTab(tab);
+            const int before = watch.Paints;
+            QTRY_VERIFY2(watch.Paints > before && Clipped(ribbon).isEmpty(), qPrintable(Clipped(ribbon).join("\n")));
+            for (const TRibbonToolBar& bar : MainWindowRibbonLayout().ToolBars) compact += bar.Tab == tab && ribbon.IsToolBarCompact(bar.Name);
+        }
+        QVERIFY(compact > 0);
+        QVERIFY2(watch.Cut.isEmpty(), qPrintable(watch.Cut.join("\n")));
     }
 
     // A command hidden by the program (a language without its texts) is not listed in the

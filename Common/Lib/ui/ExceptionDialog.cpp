@@ -5,6 +5,7 @@
 #include "Services/History.h"
 #include "Services/Translation.h"
 #include "Widgets/QtText.h"
+#include "ui/QtUserInterface.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -240,6 +241,7 @@ void TExceptionDialogMail::SaveBtnClick() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("log"));
     dialog.setOption(QFileDialog::DontConfirmOverwrite); // the report is appended, nothing is lost
+    FitFileDialogColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     SaveTo(dialog.selectedFiles().front());
 }

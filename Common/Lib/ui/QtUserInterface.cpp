@@ -7,17 +7,24 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QThread>
+#include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -182,6 +189,32 @@ void TQtUserInterface::ShowWaitWindow(uint32_t milliseconds, bool showProgress) 
     RunWaitWindow(milliseconds, showProgress, QApplication::activeWindow());
 }
 
+void FitFileDialogColumns(QFileDialog& dialog) {
+    auto* tree = dialog.findChild<QTreeView*>("treeView");
+    if (!tree) return;
+    QHeaderView* header = tree->header();
+    // The dates the list shows, in the system's short form: the widest of a late day and time in
+    // every month.
+    constexpr int kDateColumn = 3;
+    const QFontMetrics metrics(tree->font());
+    const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    int dateWidth = 0;
+    for (int month = 1; month <= 12; ++month)
+        dateWidth = std::max(dateWidth, metrics.horizontalAdvance(QLocale::system().toString(
+                                            QDateTime(QDate(2000, month, 28), QTime(23, 59, 59)), QLocale::ShortFormat)));
+    int added = 0;
+    for (int column = 1; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        int need = header->sectionSizeHint(column);
+        if (column == kDateColumn) need = std::max(need, dateWidth + margin);
+        if (need <= header->sectionSize(column)) continue;
+        added += need - header->sectionSize(column);
+        header->resizeSection(column, need);
+    }
+    // The names give up what the other columns took, so the list stays as wide as it was.
+    header->resizeSection(0, std::max(header->sectionSizeHint(0), header->sectionSize(0) - added));
+}
+
 void PrepareFileDialog(QFileDialog& dialog, const TFileDialogRequest& request, bool save) {
     dialog.setObjectName(save ? "SaveFileDialog" : "OpenFileDialog");
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -200,6 +233,7 @@ void PrepareFileDialog(QFileDialog& dialog, const TFileDialogRequest& request, b
         dialog.selectNameFilter(filters[request.FilterIndex]);
     dialog.setDefaultSuffix(QString::fromStdString(request.DefaultExt));
     if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
+    FitFileDialogColumns(dialog);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "TestFolder.h"
 #include "Model/UserWrite.h"
 
+#include "Application/core/ControllerActions.h"
 #include "Application/core/Custom.h"
 #include "Recorder/DataRecorder.h"
 #include "Services/IniFile.h"
@@ -481,6 +482,29 @@ TEST_F(ControllerFiles, ItalianAndBackRetranslatesAndReloadsTheOBDTexts) {
     EXPECT_EQ(_("Clear recorder buffer?"), "Clear recorder buffer?");
     EXPECT_EQ(tgas->VarHint(), "Gas temperature");
     EXPECT_EQ(custom.ExplainOBDErrorCode("P0133", false), "P0133 O2 Sensor Circuit Slow Response");
+}
+
+// The languages are one choice, and so are the window views: checking one (as the window does for
+// the item the user clicked, before the switch) unchecks the one before it first, so no change
+// anyone hears shows two of a choice on. A switch alone in its group stays as it is.
+TEST(ControllerLanguage, CheckingOneOfAChoiceUnchecksTheOtherFirst) {
+    TControllerActions actions;
+    const auto on = [&](const char* member) {
+        std::vector<std::string> names;
+        for (const TActionState& a : actions.All())
+            if (a.AutoCheck && a.Checked && a.GroupIndex == actions.Get(member).GroupIndex) names.push_back(a.Name);
+        return names;
+    };
+    size_t most = 0;
+    actions.SetOnChange([&](const std::string&) { most = std::max({most, on("ActLanguageEnglish").size(), on("ActViewDevicePro").size()}); });
+    for (const char* name : {"ActLanguageItalian", "ActLanguageGreek", "ActLanguageEnglish", "ActViewDevicePlus", "ActViewDevicePro"}) {
+        actions.SetChecked(name, true);
+        EXPECT_EQ(on(name), std::vector<std::string>{name});
+    }
+    EXPECT_EQ(most, 1u);
+    actions.SetChecked("ActRecorderViewScalePanel", true);
+    EXPECT_TRUE(actions.Checked("ActRecorderTwinView"));
+    EXPECT_TRUE(actions.Checked("ActRecorderViewValuePanel"));
 }
 
 TEST(ControllerLanguage, AFailingRetranslationLeavesNoFlagAndRestoresTheTimers) {

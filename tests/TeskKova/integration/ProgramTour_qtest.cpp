@@ -139,7 +139,7 @@ int SidewaysOverflow(TRibbon& ribbon, int tab) {
     const QString name = QString::fromLatin1(RibbonTabs.at(static_cast<size_t>(tab)).Name);
     QWidget* page = ribbon.findChild<QWidget*>(name);
     for (QWidget* w = page; w; w = w->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(w)) return scroll->horizontalScrollBar()->isVisible() ? scroll->horizontalScrollBar()->maximum() : 0;
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) return scroll->horizontalScrollBar()->maximum();
     return 0;
 }
 
@@ -274,11 +274,9 @@ private slots:
                 for (int tab = 0; tab < kRibbonTabCount; ++tab) {
                     if (!ribbon.IsTabVisible(tab)) continue;
                     ribbon.SetCurrentTab(tab);
-                    // The ribbon fits a tab over a few passes of the event loop, one group at a
-                    // time; on a loaded machine a short fixed wait saw it half-way. Measured at
-                    // once, the layout had not yet taken the new captions: no overflow, yet.
-                    QTest::qWait(100);
-                    (void)QTest::qWaitFor([&] { return SidewaysOverflow(ribbon, tab) == 0; }, 5000);
+                    // The new captions and the tab are laid out before the ribbon paints again:
+                    // looked at once the ribbon says so, whatever the machine's load.
+                    QVERIFY(QTest::qWaitFor([&] { return ribbon.IsLaidOut(); }, 30000));
                     if (const int overflow = SidewaysOverflow(ribbon, tab))
                         scrolling << QString("%1 %2 by %3 px").arg(command).arg(tab).arg(overflow);
                     ribbonCut.Look(&ribbon, QString::fromLatin1(RibbonTabs.at(static_cast<size_t>(tab)).Name));
@@ -306,7 +304,7 @@ private slots:
                 if (!ribbon.IsTabVisible(tab)) continue;
                 const QString tabName = Safe(QString::fromLatin1(RibbonTabs.at(static_cast<size_t>(tab)).Name));
                 ribbon.SetCurrentTab(tab);
-                QTest::qWait(100);
+                QVERIFY(QTest::qWaitFor([&] { return ribbon.IsLaidOut(); }, 30000));
                 finder.Look(&ribbon, "Ribbon" + tabName);
                 for (const TRibbonToolBar& bar : RibbonToolBars()) {
                     if (bar.Tab != tab) continue;

@@ -5,10 +5,14 @@
 #include "Services/Common.h"
 #include "Services/Translation.h"
 #include "ui/QtUserInterface.h"
+#include "WidgetShot.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTranslator>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,6 +27,20 @@ namespace QtUserInterface_qtest {
 using namespace tesk;
 
 namespace {
+// The file list's headers in Greek.
+class TLongHeaders : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char* = nullptr, int = -1) const override {
+        if (QByteArray(context) != "QFileSystemModel") return {};
+        static const QHash<QByteArray, QString> texts{{"Name", QString::fromUtf8("Όνομα")},
+                                                      {"Size", QString::fromUtf8("Μέγεθος")},
+                                                      {"Type", QString::fromUtf8("Τύπος")},
+                                                      {"Date Modified", QString::fromUtf8("Ημερομηνία τροποποίησης")}};
+        return texts.value(source);
+    }
+    bool isEmpty() const override { return false; }
+};
+
 struct SeenBox {
     QStringList buttons;
     QString defaultButton, text, title;
@@ -196,6 +214,45 @@ private slots:
             else
                 QCOMPARE(path, std::string("unchanged"));
         }
+    }
+
+    // Qt's file dialog in a language with long column headers: each column of its list holds its
+    // header whole, the date column its dates too, and the list is no wider than its view.
+    void fileDialogColumnsHoldTheirHeadersAndDates() {
+        TLongHeaders headers;
+        QCoreApplication::installTranslator(&headers);
+        QTemporaryDir dir;
+        QFile existing(dir.filePath("car.ddf"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        const TFileDialogRequest request{dir.path().toStdString() + "/", "", {{"Settings files", "*.ddf"}}, 0, "ddf"};
+        QStringList cut;
+        bool looked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* tree = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+            if (!tree) return;
+            (void)QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) > 0; }, 10000);
+            const QHeaderView* header = tree->header();
+            constexpr int dates = 3;
+            for (int column = 0; column < header->count(); ++column) {
+                const int need = std::max(header->sectionSizeHint(column),
+                                          column == dates ? static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(column) : 0);
+                if (!header->isSectionHidden(column) && header->sectionSize(column) < need)
+                    cut << QString("%1: %2 < %3").arg(tree->model()->headerData(column, Qt::Horizontal).toString())
+                               .arg(header->sectionSize(column)).arg(need);
+            }
+            if (header->length() > tree->viewport()->width())
+                cut << QString("the list: %1 > %2").arg(header->length()).arg(tree->viewport()->width());
+            looked = tree->model()->rowCount(tree->rootIndex()) > 0;
+            SaveWidgetShot(*dialog, "file-dialog-long-headers");
+            dialog->reject();
+        });
+        std::string path;
+        QVERIFY(!ui->OpenFileDialog(request, path));
+        QCoreApplication::removeTranslator(&headers);
+        QVERIFY(looked);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 };
 
