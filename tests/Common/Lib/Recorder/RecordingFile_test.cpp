@@ -188,6 +188,35 @@ TEST(RecordingFile, FailedSaveKeepsTheOldFileAndRecordingResumes)
     }
 }
 
+// A save goes a piece at a time while the polling thread may go on appending: it writes the
+// buffer as it was when it began, whatever is appended to the last block, or opened after it,
+// between two pieces.
+TEST(RecordingFile, ASaveInPiecesWritesTheBufferAsItWasWhenItBegan)
+{
+    RecorderRig rig;
+    RecordExample(rig);
+    rig.recorder.StartRecording();
+    for (int i = 0; i < 40; ++i) rig.Sample({1, 800.0 + i, 35, 1});
+    TRecorderBuffer live = rig.recorder.Snapshot();
+    const std::string whole = RecordingText(live, ExampleOrder(), '.');
+
+    TRecordingWriter writer(live, ExampleOrder(), '.');
+    std::string text;
+    std::string piece;
+    int pieces = 0;
+    for (bool more = true; more; ++pieces) {
+        piece.clear();
+        more = writer.Next(live, piece, 300);
+        text += piece;
+        TRecorderBlock* last = live.LastSet()->LastBlock();
+        const double values[] = {9, 9, 9};
+        last->RecordValues(last->StartIndex() + last->DataCount(), values, rig.now);
+        if (pieces == 3) live.LastSet()->AddBlock(live.DataCount());
+    }
+    EXPECT_GT(pieces, 5);
+    EXPECT_EQ(text, whole);
+}
+
 // A read-only file is refused as the settings and INI writers refuse it, with their reason.
 TEST(RecordingFile, ReadOnlyFileIsNotReplaced)
 {
