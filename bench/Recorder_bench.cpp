@@ -2,6 +2,10 @@
 // and loads it back; the counters give the buffer's memory and the file's size. Loads of one and
 // two hours have their goals beside them: under 0.5 s and 1 s, and a peak of heap memory during
 // the load (peak_over_buffer: above what was held before it, over the loaded buffer) under 1.5.
+//
+// At the limits: the full program's 117 channels recorded until recording stops at the default
+// limits, saved and loaded over the full buffer; peak_MB is the most heap held in each (goal:
+// under 1000). And a file of nothing but unknown channel names (14 MB) loaded: peak_over_file.
 #include "Recorder/DataRecorder.h"
 #include "Model/VariableList.h"
 
@@ -9,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
@@ -16,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -157,9 +163,154 @@ void Load(benchmark::State& state, Hour& hour, double goalMs)
 void LoadHour(benchmark::State& state) { Load(state, TheHour(), 500); }
 void LoadTwoHours(benchmark::State& state) { Load(state, TwoHours(), 1000); }
 
+// ---- At the limits
+
+constexpr int kFullProgramChannels = 117;
+constexpr double kGoalPeakMB = 1000;
+
+struct AtLimit {
+    AtLimit()
+    {
+        for (int c = 0; c < kFullProgramChannels; ++c) {
+            TVariable* v = device.NewVariable<TDoubleVariable>("AppReadings:Channel" + std::to_string(c), "u", 8);
+            recorder.AllVariables().Add(v, -1000, 1000, 0, true, true, c == 0);
+        }
+        recorder.PrepareSettings(true);
+        recorder.SetClock([this] { return now; });
+        recorder.SetDecimalSeparator('.');
+    }
+    ~AtLimit() { std::filesystem::remove(path); }
+    TVariableList device;
+    TDataRecorder recorder;
+    TRecTime now = TRecTime(std::chrono::hours(24 * 19800));
+    std::string path = (std::filesystem::temp_directory_path() / ("tesk-bench-" + std::to_string(::getpid()) + "-limit.rec")).string();
+};
+
+// The heap held before the recording at the limits was made, which its figures leave out.
+size_t gAtLimitBase = 0;
+
+AtLimit& TheLimit()
+{
+    static AtLimit* limit = [] {
+        gAtLimitBase = gLive.load();
+        return new AtLimit;
+    }();
+    return *limit;
+}
+
+bool gFailed = false;
+
+void SetPeak(benchmark::State& state, size_t peak)
+{
+    const double mb = static_cast<double>(peak - gAtLimitBase) / 1e6;
+    state.counters["peak_MB"] = mb;
+    state.counters["goal_peak_MB"] = kGoalPeakMB;
+    if (mb >= kGoalPeakMB) {
+        gFailed = true;
+        std::printf("  GOAL MISSED: a peak of %.0f MB, goal below %.0f MB\n", mb, kGoalPeakMB);
+    }
+}
+
+void RecordAtLimit(benchmark::State& state)
+{
+    AtLimit& limit = TheLimit();
+    size_t peak = 0;
+    for (auto _ : state) {
+        limit.recorder.ClearBuffer(true);
+        ResetPeak();
+        limit.recorder.StartRecording();
+        for (int s = 0; limit.recorder.Recording(); ++s) {
+            for (int c = 0; c < kFullProgramChannels; ++c)
+                limit.device.GetVariable(c)->SetDoubleValue(c % 3 == 0 ? (s + c) % 250
+                                                                       : std::round(1000 * std::sin(s * 0.01 + c)) / 100);
+            limit.recorder.AddSample();
+            limit.now += std::chrono::milliseconds(60);
+        }
+        peak = gPeak.load();
+    }
+    if (!limit.recorder.TakeStoppedAtLimit()) state.SkipWithError("recording did not stop at the limits");
+    state.counters["samples"] = limit.recorder.DataCount();
+    state.counters["buffer_MB"] = static_cast<double>(limit.recorder.MemoryBytes()) / 1e6;
+    SetPeak(state, peak);
+}
+
+void SaveAtLimit(benchmark::State& state)
+{
+    AtLimit& limit = TheLimit();
+    if (limit.recorder.DataCount() == 0) state.SkipWithError("run RecordAtLimit first");
+    size_t peak = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        if (!limit.recorder.SaveBuffer(limit.path, TOrderArray{})) state.SkipWithError("save failed");
+        peak = gPeak.load();
+    }
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(limit.path)) / 1e6;
+    SetPeak(state, peak);
+}
+
+void LoadAtLimit(benchmark::State& state)
+{
+    AtLimit& limit = TheLimit();
+    const int samples = limit.recorder.DataCount();
+    size_t peak = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        TOrderArray order{};
+        if (!limit.recorder.ReadBuffer(limit.path, order)) state.SkipWithError("load failed");
+        peak = gPeak.load();
+    }
+    if (limit.recorder.DataCount() != samples) state.SkipWithError("load lost samples");
+    SetPeak(state, peak);
+}
+
+void LoadUnknownNames(benchmark::State& state)
+{
+    TVariableList device;
+    TDataRecorder recorder;
+    TVariable* v = device.NewVariable<TDoubleVariable>("AppReadings:Channel0", "u", 8);
+    recorder.AllVariables().Add(v, 0, 1, 0, true, true, true);
+    recorder.PrepareSettings(true);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tesk-bench-" + std::to_string(::getpid()) + "-unknown.rec")).string();
+    size_t fileBytes = 0;
+    {
+        std::string text = "RECDATA\r\nDecimalSeparator;\".\"\r\n";
+        for (int set = 0, name = 0; text.size() < 14'400'000; ++set) {
+            text += "Date/Time|yyyy-mm-dd hh:mm:ss.zzz;RecordingTime";
+            for (int i = 0; i < 5000; ++i) text += ";Unknown" + std::to_string(name++) + "|u|0.0000|1.0000|*";
+            text += "\r\n";
+        }
+        std::ofstream(path, std::ios::binary) << text;
+        fileBytes = text.size();
+    }
+    double worst = 0;
+    for (auto _ : state) {
+        const size_t before = ResetPeak();
+        TOrderArray order{};
+        recorder.ReadBuffer(path, order);
+        worst = std::max(worst, static_cast<double>(gPeak.load() - before) / static_cast<double>(fileBytes));
+    }
+    std::filesystem::remove(path);
+    state.counters["file_MB"] = static_cast<double>(fileBytes) / 1e6;
+    state.counters["peak_over_file"] = worst;
+}
+
 } // namespace
 
 BENCHMARK(RecordHour)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SaveHour)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(LoadHour)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(LoadTwoHours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RecordAtLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SaveAtLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LoadAtLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LoadUnknownNames)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return gFailed ? 1 : 0;
+}
