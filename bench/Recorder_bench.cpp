@@ -9,82 +9,37 @@
 #include "Recorder/DataRecorder.h"
 #include "Model/VariableList.h"
 
+#include "BenchMain.h"
+#include "HeapCount.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <malloc.h>
-#include <new>
-
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 using namespace tesk;
-
-namespace {
-
-// Heap bytes held now and the most held since the last ResetPeak.
-std::atomic<size_t> gLive{0};
-std::atomic<size_t> gPeak{0};
-
-void Count(void* p)
-{
-    const size_t live = gLive += malloc_usable_size(p);
-    size_t peak = gPeak.load();
-    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
-    }
-}
-
-size_t ResetPeak()
-{
-    gPeak = gLive.load();
-    return gPeak;
-}
-
-} // namespace
-
-void* operator new(size_t size)
-{
-    void* p = std::malloc(std::max<size_t>(size, 1));
-    if (p == nullptr) throw std::bad_alloc();
-    Count(p);
-    return p;
-}
-
-void operator delete(void* p) noexcept
-{
-    if (p == nullptr) return;
-    gLive -= malloc_usable_size(p);
-    std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+using test::HeapLive;
+using test::HeapPeak;
+using test::ResetHeapPeak;
 
 namespace {
 
 constexpr int kChannels = 70;
 constexpr int kSamples = 60000;
+constexpr int kFullProgramChannels = 117;
 
-struct Hour {
-    explicit Hour(int hours = 1) : samples(kSamples * hours)
+// A recorder of so many channels fed readings as the devices give them, one sample every 60 ms.
+struct Recording {
+    // samples 0: until recording stops at the limits.
+    Recording(int channels, int samples) : channels(channels), samples(samples)
     {
-        Setup();
-    }
-    int samples;
-    TVariableList device;
-    TDataRecorder recorder;
-    TRecTime now = TRecTime(std::chrono::hours(24 * 19800));
-    std::string path = (std::filesystem::temp_directory_path() / ("tesk-bench-" + std::to_string(::getpid()) + "-" + std::to_string(samples) + ".rec")).string();
-
-    void Setup()
-    {
-        for (int c = 0; c < kChannels; ++c) {
+        for (int c = 0; c < channels; ++c) {
             TVariable* v = device.NewVariable<TDoubleVariable>("AppReadings:Channel" + std::to_string(c), "u", 8);
             recorder.AllVariables().Add(v, -1000, 1000, 0, true, true, c == 0);
         }
@@ -92,15 +47,23 @@ struct Hour {
         recorder.SetClock([this] { return now; });
         recorder.SetDecimalSeparator('.');
     }
-    ~Hour() { std::filesystem::remove(path); }
+    ~Recording() { std::filesystem::remove(path); }
+    int channels;
+    int samples;
+    TVariableList device;
+    TDataRecorder recorder;
+    TRecTime now = TRecTime(std::chrono::hours(24 * 19800));
+    std::string path = (std::filesystem::temp_directory_path() / ("tesk-bench-" + std::to_string(::getpid()) + "-" +
+                                                                   std::to_string(channels) + "-" + std::to_string(samples) + ".rec"))
+                           .string();
 
     void Record()
     {
         recorder.ClearBuffer(true);
         recorder.StartRecording();
-        for (int s = 0; s < samples; ++s) {
+        for (int s = 0; samples == 0 ? recorder.Recording() : s < samples; ++s) {
             // Readings as the devices give them: whole numbers and values with two decimals.
-            for (int c = 0; c < kChannels; ++c)
+            for (int c = 0; c < channels; ++c)
                 device.GetVariable(c)->SetDoubleValue(c % 3 == 0 ? (s + c) % 250
                                                                  : std::round(1000 * std::sin(s * 0.01 + c)) / 100);
             recorder.AddSample();
@@ -110,15 +73,17 @@ struct Hour {
     }
 };
 
+using Hour = Recording;
+
 Hour& TheHour()
 {
-    static Hour hour;
+    static Hour hour(kChannels, kSamples);
     return hour;
 }
 
 Hour& TwoHours()
 {
-    static Hour hours(2);
+    static Hour hours(kChannels, 2 * kSamples);
     return hours;
 }
 
@@ -147,9 +112,9 @@ void Load(benchmark::State& state, Hour& hour, double goalMs)
     TOrderArray order{};
     double worst = 0;
     for (auto _ : state) {
-        const size_t before = ResetPeak();
+        const size_t before = ResetHeapPeak();
         if (!hour.recorder.ReadBuffer(hour.path, order)) state.SkipWithError("load failed");
-        const double used = static_cast<double>(gPeak.load() - before);
+        const double used = static_cast<double>(HeapPeak() - before);
         worst = std::max(worst, used / static_cast<double>(hour.recorder.MemoryBytes()));
     }
     if (hour.recorder.DataCount() != hour.samples) state.SkipWithError("load lost samples");
@@ -165,35 +130,16 @@ void LoadTwoHours(benchmark::State& state) { Load(state, TwoHours(), 1000); }
 
 // ---- At the limits
 
-constexpr int kFullProgramChannels = 117;
 constexpr double kGoalPeakMB = 1000;
-
-struct AtLimit {
-    AtLimit()
-    {
-        for (int c = 0; c < kFullProgramChannels; ++c) {
-            TVariable* v = device.NewVariable<TDoubleVariable>("AppReadings:Channel" + std::to_string(c), "u", 8);
-            recorder.AllVariables().Add(v, -1000, 1000, 0, true, true, c == 0);
-        }
-        recorder.PrepareSettings(true);
-        recorder.SetClock([this] { return now; });
-        recorder.SetDecimalSeparator('.');
-    }
-    ~AtLimit() { std::filesystem::remove(path); }
-    TVariableList device;
-    TDataRecorder recorder;
-    TRecTime now = TRecTime(std::chrono::hours(24 * 19800));
-    std::string path = (std::filesystem::temp_directory_path() / ("tesk-bench-" + std::to_string(::getpid()) + "-limit.rec")).string();
-};
 
 // The heap held before the recording at the limits was made, which its figures leave out.
 size_t gAtLimitBase = 0;
 
-AtLimit& TheLimit()
+Recording& TheLimit()
 {
-    static AtLimit* limit = [] {
-        gAtLimitBase = gLive.load();
-        return new AtLimit;
+    static Recording* limit = [] {
+        gAtLimitBase = HeapLive();
+        return new Recording(kFullProgramChannels, 0);
     }();
     return *limit;
 }
@@ -213,20 +159,13 @@ void SetPeak(benchmark::State& state, size_t peak)
 
 void RecordAtLimit(benchmark::State& state)
 {
-    AtLimit& limit = TheLimit();
+    Recording& limit = TheLimit();
     size_t peak = 0;
     for (auto _ : state) {
         limit.recorder.ClearBuffer(true);
-        ResetPeak();
-        limit.recorder.StartRecording();
-        for (int s = 0; limit.recorder.Recording(); ++s) {
-            for (int c = 0; c < kFullProgramChannels; ++c)
-                limit.device.GetVariable(c)->SetDoubleValue(c % 3 == 0 ? (s + c) % 250
-                                                                       : std::round(1000 * std::sin(s * 0.01 + c)) / 100);
-            limit.recorder.AddSample();
-            limit.now += std::chrono::milliseconds(60);
-        }
-        peak = gPeak.load();
+        ResetHeapPeak();
+        limit.Record();
+        peak = HeapPeak();
     }
     if (!limit.recorder.TakeStoppedAtLimit()) state.SkipWithError("recording did not stop at the limits");
     state.counters["samples"] = limit.recorder.DataCount();
@@ -236,13 +175,13 @@ void RecordAtLimit(benchmark::State& state)
 
 void SaveAtLimit(benchmark::State& state)
 {
-    AtLimit& limit = TheLimit();
+    Recording& limit = TheLimit();
     if (limit.recorder.DataCount() == 0) state.SkipWithError("run RecordAtLimit first");
     size_t peak = 0;
     for (auto _ : state) {
-        ResetPeak();
+        ResetHeapPeak();
         if (!limit.recorder.SaveBuffer(limit.path, TOrderArray{})) state.SkipWithError("save failed");
-        peak = gPeak.load();
+        peak = HeapPeak();
     }
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(limit.path)) / 1e6;
     SetPeak(state, peak);
@@ -250,14 +189,14 @@ void SaveAtLimit(benchmark::State& state)
 
 void LoadAtLimit(benchmark::State& state)
 {
-    AtLimit& limit = TheLimit();
+    Recording& limit = TheLimit();
     const int samples = limit.recorder.DataCount();
     size_t peak = 0;
     for (auto _ : state) {
-        ResetPeak();
+        ResetHeapPeak();
         TOrderArray order{};
         if (!limit.recorder.ReadBuffer(limit.path, order)) state.SkipWithError("load failed");
-        peak = gPeak.load();
+        peak = HeapPeak();
     }
     if (limit.recorder.DataCount() != samples) state.SkipWithError("load lost samples");
     SetPeak(state, peak);
@@ -265,13 +204,9 @@ void LoadAtLimit(benchmark::State& state)
 
 void LoadUnknownNames(benchmark::State& state)
 {
-    TVariableList device;
-    TDataRecorder recorder;
-    TVariable* v = device.NewVariable<TDoubleVariable>("AppReadings:Channel0", "u", 8);
-    recorder.AllVariables().Add(v, 0, 1, 0, true, true, true);
-    recorder.PrepareSettings(true);
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("tesk-bench-" + std::to_string(::getpid()) + "-unknown.rec")).string();
+    Recording known(1, 1);
+    TDataRecorder& recorder = known.recorder;
+    const std::string& path = known.path;
     size_t fileBytes = 0;
     {
         std::string text = "RECDATA\r\nDecimalSeparator;\".\"\r\n";
@@ -285,12 +220,11 @@ void LoadUnknownNames(benchmark::State& state)
     }
     double worst = 0;
     for (auto _ : state) {
-        const size_t before = ResetPeak();
+        const size_t before = ResetHeapPeak();
         TOrderArray order{};
         recorder.ReadBuffer(path, order);
-        worst = std::max(worst, static_cast<double>(gPeak.load() - before) / static_cast<double>(fileBytes));
+        worst = std::max(worst, static_cast<double>(HeapPeak() - before) / static_cast<double>(fileBytes));
     }
-    std::filesystem::remove(path);
     state.counters["file_MB"] = static_cast<double>(fileBytes) / 1e6;
     state.counters["peak_over_file"] = worst;
 }
@@ -306,11 +240,4 @@ BENCHMARK(SaveAtLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LoadAtLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LoadUnknownNames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return gFailed ? 1 : 0;
-}
+int main(int argc, char** argv) { return tesk::bench::RunBenchmarks(argc, argv, gFailed); }

@@ -4,44 +4,14 @@
 // of its lines. The heap is counted by this program's operator new.
 #include "Recorder/RecordingFile.h"
 
+#include "HeapCount.h"
 #include "RecorderRig.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <malloc.h>
-#include <new>
+#include <filesystem>
 #include <string>
-
-namespace {
-
-std::atomic<size_t> gHeapLive{0};
-std::atomic<size_t> gHeapPeak{0};
-
-} // namespace
-
-void* operator new(size_t size)
-{
-    void* p = std::malloc(std::max<size_t>(size, 1));
-    if (p == nullptr) throw std::bad_alloc();
-    const size_t live = gHeapLive += malloc_usable_size(p);
-    size_t peak = gHeapPeak.load();
-    while (live > peak && !gHeapPeak.compare_exchange_weak(peak, live)) {
-    }
-    return p;
-}
-
-void operator delete(void* p) noexcept
-{
-    if (p == nullptr) return;
-    gHeapLive -= malloc_usable_size(p);
-    std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace tesk {
 namespace {
@@ -52,8 +22,8 @@ using test::WriteFileBytes;
 // The most heap held beyond what was held when it was made.
 class HeapPeak {
 public:
-    HeapPeak() : FBefore(gHeapLive.load()) { gHeapPeak = FBefore; }
-    size_t Above() const { return gHeapPeak.load() - FBefore; }
+    HeapPeak() : FBefore(test::ResetHeapPeak()) {}
+    size_t Above() const { return test::HeapPeak() - FBefore; }
 
 private:
     size_t FBefore;
