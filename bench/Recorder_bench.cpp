@@ -137,11 +137,10 @@ size_t gAtLimitBase = 0;
 
 Recording& TheLimit()
 {
-    static Recording* limit = [] {
-        gAtLimitBase = HeapLive();
-        return new Recording(kFullProgramChannels, 0);
-    }();
-    return *limit;
+    static const bool based = (gAtLimitBase = HeapLive(), true);
+    static Recording limit(kFullProgramChannels, 0);
+    (void)based;
+    return limit;
 }
 
 bool gFailed = false;
