@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "BootRig.h"
+#include "BenchMain.h"
 #include "UpdateLineBound.h"
 
 using namespace tesk;
@@ -68,11 +69,4 @@ void BM_Update64KiB(benchmark::State& state)
 
 BENCHMARK(BM_Update64KiB)->Arg(0)->Arg(9600)->Arg(38400)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return gFailed ? 1 : 0;
-}
+int main(int argc, char** argv) { return tesk::bench::RunBenchmarks(argc, argv, gFailed); }

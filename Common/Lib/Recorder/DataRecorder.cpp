@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -107,7 +108,6 @@ void TDataRecorder::PrepareSettings(bool isReset)
     }
     TVariableRecList defaults;
     GetDefaultRecList(defaults);
-    FDefaultChannels = static_cast<size_t>(defaults.Count());
     CurrentVariables().Assign(&defaults);
 }
 
@@ -162,12 +162,22 @@ void TDataRecorder::ClearBuffer(bool fullClear)
     RefreshAllViews(true, true, false);
 }
 
-bool TDataRecorder::RoomForSample(size_t newValues, size_t channels) const
+bool TDataRecorder::RoomForSample(size_t opened) const
 {
-    // A load gives every set the default channels, which a set recorded with fewer takes up there.
-    channels = std::max(channels, FDefaultChannels.load());
-    const size_t values = FBuffer.LimitValues(FDefaultChannels.load()) + newValues + RecordingSampleValues(channels);
-    return static_cast<size_t>(FBuffer.DataCount()) + 1 <= FLimits.Samples && values <= FLimits.Values;
+    return FBuffer.LimitSamples() + opened + 1 <= FLimits.Samples;
+}
+
+void TDataRecorder::StopAtLimit()
+{
+    FRecording = false;
+    FStoppedAtLimit = true;
+    TrimLastBlock();
+}
+
+void TDataRecorder::TrimLastBlock()
+{
+    if (TRecorderSet* set = FBuffer.LastSet())
+        if (TRecorderBlock* block = set->LastBlock()) block->Trim();
 }
 
 bool TDataRecorder::StartRecording()
@@ -175,14 +185,10 @@ bool TDataRecorder::StartRecording()
     {
         std::lock_guard lock(FLock);
         const bool newSet = FBuffer.LastSet() == nullptr || CurrentVariables().Changed();
-        const size_t channels =
-            static_cast<size_t>((newSet ? CurrentVariables() : FBuffer.LastSet()->RecList()).Count());
-        const size_t setValues = newSet ? RecordingSetValues(std::max(channels, FDefaultChannels.load())) : 0;
         // A start opens a block (and maybe a set) that loading counts even if no sample follows:
         // without room for them and a sample, recording does not start.
-        if (!RoomForSample(setValues + kRecordingBlockValues, channels)) {
-            FRecording = false;
-            FStoppedAtLimit = true;
+        if (!RoomForSample((newSet ? kRecordingSetSamples : 0) + kRecordingBlockSamples)) {
+            StopAtLimit();
             return false;
         }
         if (newSet) FBuffer.AddSet(true);
@@ -199,6 +205,8 @@ void TDataRecorder::StopRecording()
     {
         std::lock_guard lock(FLock);
         FRecording = false;
+        // The block grows no more: its room beyond its samples goes back.
+        TrimLastBlock();
     }
     RefreshAllViews(true, true, false);
 }
@@ -217,10 +225,8 @@ void TDataRecorder::AddSample()
             TRecorderSet* set = FBuffer.LastSet();
             if (set == nullptr) return;
             // What is recorded must load back: recording stops where loading would.
-            if (!RoomForSample(set->LastBlock() == nullptr ? kRecordingBlockValues : 0,
-                               static_cast<size_t>(set->RecList().Count()))) {
-                FRecording = false;
-                FStoppedAtLimit = true;
+            if (!RoomForSample(set->LastBlock() == nullptr ? kRecordingBlockSamples : 0)) {
+                StopAtLimit();
                 return;
             }
             // Recording on after a clear without a start: go on in a block of its own.
@@ -404,20 +410,34 @@ void TDataRecorder::SetVariablesOrder(const TOrderArray& order)
 
 bool TDataRecorder::SaveBuffer(const std::string& path, const TOrderArray& order)
 {
+    // A piece of the text is made under the lock, then written without it: the polling thread
+    // appends meanwhile. A piece is filled to half its room, which its last line never outgrows.
+    constexpr size_t kPieceBytes = size_t{1} << 20;
     uint64_t taken = 0;
-    const TRecorderBuffer copy = [this, &taken] {
+    std::optional<TRecordingWriter> writer;
+    {
         std::lock_guard lock(FLock);
         taken = FSamplesTaken;
-        return FBuffer;
-    }();
-    if (copy.DataCount() == 0) {
+        if (FBuffer.DataCount() > 0) writer.emplace(FBuffer, order, FDecimalSeparator);
+    }
+    if (!writer) {
         CommonServices().InformationMessage(_("The recorder buffer is empty: there is nothing to save."));
         return false;
     }
-    std::string error;
-    if (!ReplaceFileContents(path, RecordingText(copy, order, FDecimalSeparator), error)) {
-        CommonServices().WarningMessage(_("The recorder buffer could not be saved") + ":" + "\r\n\r\n" + " * " + error +
-                                        "\r\n\r\n" + path);
+    TFileReplacement file(path);
+    std::string text;
+    text.reserve(kPieceBytes);
+    for (bool more = true; more && file.Ok();) {
+        text.clear();
+        {
+            std::lock_guard lock(FLock);
+            more = writer->Next(FBuffer, text, kPieceBytes / 2);
+        }
+        file.Write(text);
+    }
+    if (!file.Commit()) {
+        CommonServices().WarningMessage(_("The recorder buffer could not be saved") + ":" + "\r\n\r\n" + " * " +
+                                        file.Error() + "\r\n\r\n" + path);
         return false;
     }
     // Samples taken while the file was written are not in it.
@@ -431,14 +451,30 @@ bool TDataRecorder::ReadBuffer(const std::string& path, TOrderArray& order)
     TRecordingFileSource source(path);
     TVariableRecList defaults;
     GetDefaultRecList(defaults);
-    TRecordingReadResult result = ParseRecording(source, FAllVariables, defaults, order, FLimits);
-    if (!source.Error().empty()) {
+    // From the file's first sample on the buffer is the file's, whatever follows: the old one
+    // goes then, not after the load, so that the two are never held together.
+    bool replaced = false;
+    const auto dropOld = [this, &replaced] {
+        TRecorderBuffer old;
+        {
+            std::lock_guard lock(FLock);
+            FBuffer.SwapSets(old);
+            FPosition = 0;
+            ++FGeneration;
+        }
+        replaced = true;
+    };
+    TRecordingReadResult result = ParseRecording(source, FAllVariables, defaults, order, FLimits, dropOld);
+    const auto unreadable = [&] {
         CommonServices().WarningMessage(_("The recorder file could not be read") + ":" + "\r\n\r\n" + " * " +
                                         source.Error() + "\r\n\r\n" + path);
+    };
+    if (!source.Error().empty() && !replaced) {
+        unreadable();
         return false;
     }
     // Samples read before an error are loaded as well: a file cut by a crash keeps what it holds.
-    const bool loaded = result.Ok || result.Sets.DataCount() > 0;
+    const bool loaded = result.Ok || replaced;
     if (loaded) {
         TVariableRecList lastSetChannels;
         bool anySet = false;
@@ -458,7 +494,9 @@ bool TDataRecorder::ReadBuffer(const std::string& path, TOrderArray& order)
         if (anySet) CurrentVariables().Assign(&lastSetChannels);
         order = result.Order;
     }
-    if (!result.Ok)
+    if (!source.Error().empty())
+        unreadable();
+    else if (!result.Ok)
         CommonServices().WarningMessage(RecordingErrorText(result) + "\r\n\r\n" + path);
     else if (const std::string warning = RecordingWarningText(result); !warning.empty())
         CommonServices().WarningMessage(warning);

@@ -134,23 +134,29 @@ public:
     void SetVariablesOrder(const TOrderArray& order);
 
     // ---- Files (UI thread)
-    // Writes the buffer through a temporary file in the same folder, then renames it over path.
-    // An empty buffer or a failure is reported to the user and gives false; an existing file is
-    // then left as it was.
+    // Writes the buffer through a temporary file in the same folder, a piece at a time (neither
+    // the buffer nor its text is copied whole), then renames it over path. Samples taken
+    // meanwhile are not in it. An empty buffer or a failure is reported to the user and gives
+    // false; an existing file is then left as it was.
     bool SaveBuffer(const std::string& path, const TOrderArray& order);
     // Replaces the buffer by the file's content and sets the slots the file names in order; true
     // when the buffer was replaced. Lines with missing or unreadable values load filled in and are
     // named in a warning, as are unknown channel names. A malformed file is reported (what and at
     // which line): the samples before the fault load, and without any the buffer, selection and
-    // order stay as they were, as they do when the file cannot be read.
+    // order stay as they were, as they do when the file cannot be read. The old buffer goes at
+    // the file's first sample, so that a load never holds two recordings.
     bool ReadBuffer(const std::string& path, TOrderArray& order);
 
 private:
     std::vector<IRecorderView*> ViewsCopy() const;
     TCommon& CommonServices() const;
-    // Under FLock: one more sample of this many channels, with newValues of new sets and blocks
-    // before it, stays within the limits as loading counts them.
-    bool RoomForSample(size_t newValues, size_t channels) const;
+    // Under FLock: one more sample, after the sets and blocks opened for it, stays within the
+    // limits as loading counts them.
+    bool RoomForSample(size_t opened) const;
+    // Under FLock: recording stops at the limits (StoppedAtLimit tells it).
+    void StopAtLimit();
+    // Under FLock: the last block grows no more.
+    void TrimLastBlock();
 
     TManager* FManager = nullptr;
     TCommon* FCommon = nullptr;
@@ -169,7 +175,6 @@ private:
     std::atomic<bool> FRecording{false};
     std::atomic<bool> FStoppedAtLimit{false};
     TRecordingLimits FLimits;
-    std::atomic<size_t> FDefaultChannels{0}; // of the default list: the channels of a loaded set
     bool FClearing = false;
 
     mutable std::mutex FViewsLock;

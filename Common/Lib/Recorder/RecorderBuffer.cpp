@@ -108,14 +108,27 @@ TRecorderBlock::TRecorderBlock(TRecorderSet* owner, int startIndex, int channelC
 std::span<const double> TRecorderBlock::Values(int index) const
 {
     if (index < 0 || index >= DataCount()) throw std::out_of_range("Recorder sample index out of range");
-    const size_t at = static_cast<size_t>(index) * static_cast<size_t>(FChannelCount);
-    return std::span<const double>(FValues.data() + at, static_cast<size_t>(FChannelCount));
+    const TChunk& chunk = FChunks[static_cast<size_t>(index / kChunkSamples)];
+    const size_t at = static_cast<size_t>(index % kChunkSamples) * static_cast<size_t>(FChannelCount);
+    return std::span<const double>(chunk.Values.data() + at, static_cast<size_t>(FChannelCount));
 }
 
 TRecTime TRecorderBlock::When(int index) const
 {
     if (index < 0 || index >= DataCount()) throw std::out_of_range("Recorder sample index out of range");
-    return FWhen[static_cast<size_t>(index)];
+    return FChunks[static_cast<size_t>(index / kChunkSamples)].When[static_cast<size_t>(index % kChunkSamples)];
+}
+
+TRecorderBlock::TChunk& TRecorderBlock::ChunkFor(int index)
+{
+    if (index % kChunkSamples != 0) return FChunks.back();
+    // A new chunk: as large as the samples reserved still need, else it grows as samples come.
+    const int reserved = FReserved - index;
+    const size_t rows = static_cast<size_t>(reserved > 0 ? std::min(reserved, kChunkSamples) : 0);
+    TChunk& chunk = FChunks.emplace_back();
+    chunk.Values.reserve(rows * static_cast<size_t>(FChannelCount));
+    chunk.When.reserve(rows);
+    return chunk;
 }
 
 int TRecorderBlock::RecordValues(int position, std::span<const double> values, TRecTime when)
@@ -123,28 +136,45 @@ int TRecorderBlock::RecordValues(int position, std::span<const double> values, T
     const size_t channels = static_cast<size_t>(FChannelCount);
     const size_t given = std::min(values.size(), channels);
     if (position >= FStartIndex && position < FStartIndex + DataCount()) {
-        const size_t index = static_cast<size_t>(position - FStartIndex);
-        auto row = FValues.begin() + static_cast<std::ptrdiff_t>(index * channels);
-        std::fill(std::copy_n(values.begin(), given, row), row + static_cast<std::ptrdiff_t>(channels), 0.0);
-        FWhen[index] = when;
+        const int index = position - FStartIndex;
+        TChunk& chunk = FChunks[static_cast<size_t>(index / kChunkSamples)];
+        const size_t row = static_cast<size_t>(index % kChunkSamples);
+        auto at = chunk.Values.begin() + static_cast<std::ptrdiff_t>(row * channels);
+        std::fill(std::copy_n(values.begin(), given, at), at + static_cast<std::ptrdiff_t>(channels), 0.0);
+        chunk.When[row] = when;
         return position + 1;
     }
-    FValues.insert(FValues.end(), values.begin(), values.begin() + static_cast<std::ptrdiff_t>(given));
-    FValues.resize(FValues.size() + channels - given, 0.0);
-    FWhen.push_back(when);
-    return FStartIndex + DataCount();
+    TChunk& chunk = ChunkFor(FCount);
+    chunk.Values.insert(chunk.Values.end(), values.begin(), values.begin() + static_cast<std::ptrdiff_t>(given));
+    chunk.Values.resize(chunk.Values.size() + channels - given, 0.0);
+    chunk.When.push_back(when);
+    ++FCount;
+    return FStartIndex + FCount;
 }
 
 void TRecorderBlock::Reserve(int samples)
 {
-    if (samples <= 0) return;
-    FValues.reserve(static_cast<size_t>(samples) * static_cast<size_t>(FChannelCount));
-    FWhen.reserve(static_cast<size_t>(samples));
+    if (samples <= FCount) return;
+    FReserved = samples;
+    FChunks.reserve(static_cast<size_t>((samples + kChunkSamples - 1) / kChunkSamples));
+}
+
+void TRecorderBlock::Trim()
+{
+    FReserved = 0;
+    if (FChunks.empty()) return;
+    TChunk& last = FChunks.back();
+    if (last.When.capacity() == last.When.size() && last.Values.capacity() == last.Values.size()) return;
+    last.Values = std::vector<double>(last.Values.begin(), last.Values.end());
+    last.When = std::vector<TRecTime>(last.When.begin(), last.When.end());
 }
 
 size_t TRecorderBlock::MemoryBytes() const
 {
-    return FValues.capacity() * sizeof(double) + FWhen.capacity() * sizeof(TRecTime) + sizeof(*this);
+    size_t bytes = sizeof(*this);
+    for (const TChunk& chunk : FChunks)
+        bytes += chunk.Values.capacity() * sizeof(double) + chunk.When.capacity() * sizeof(TRecTime);
+    return bytes;
 }
 
 // ---- TRecorderSet
@@ -214,16 +244,15 @@ size_t TRecorderBuffer::MemoryBytes() const
     return bytes;
 }
 
-size_t TRecorderBuffer::LimitValues(size_t minChannels) const
+size_t TRecorderBuffer::LimitSamples() const
 {
-    size_t values = 0;
+    size_t samples = 0;
     for (const auto& set : FSets) {
-        const size_t channels = std::max(static_cast<size_t>(set->RecList().Count()), minChannels);
-        values += RecordingSetValues(channels);
+        samples += kRecordingSetSamples;
         for (const auto& block : set->Blocks())
-            values += kRecordingBlockValues + static_cast<size_t>(block->DataCount()) * RecordingSampleValues(channels);
+            samples += kRecordingBlockSamples + static_cast<size_t>(block->DataCount());
     }
-    return values;
+    return samples;
 }
 
 } // namespace tesk

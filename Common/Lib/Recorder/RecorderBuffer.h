@@ -45,31 +45,32 @@ struct TRecDataArray {
 };
 
 // How much a recording may hold. Recording stops at it and loading takes everything up to it, so
-// that whatever is recorded and saved loads back. It is counted in what costs memory on both
-// sides, whatever the file's size: samples, and values (doubles), where a sample counts its
-// channels and its time, and each set and block the room of its own bookkeeping.
+// that whatever is recorded and saved loads back, in this program and in one with other channels.
+// It counts what a recording is made of, the same whichever program counts it: samples, and
+// each block and set as the samples its own bookkeeping is worth. The program's channels make a
+// sample dearer or cheaper, not more or fewer; at the limit the full program (117 channels)
+// holds about 660 MB.
 struct TRecordingLimits {
-    size_t Samples = 50'000'000;
-    size_t Values = size_t{1} << 27; // 1 GiB: about 40 hours of 70 channels, a file of 600 MB
+    size_t Samples = 700'000; // about 12 hours at a sample every 60 ms
 };
-inline constexpr size_t kRecordingBlockValues = 16;
-inline constexpr size_t RecordingSampleValues(size_t channels) { return channels + 1; }
-inline constexpr size_t RecordingSetValues(size_t channels)
-{
-    return 16 + channels * ((sizeof(TVariableRec) + sizeof(double) - 1) / sizeof(double));
-}
+// A block's bookkeeping is smaller than one sample of any program's channels.
+inline constexpr size_t kRecordingBlockSamples = 1;
+// A set holds its channel list (twice its size at most while it is filled), against a sample's
+// one double a channel.
+inline constexpr size_t kRecordingSetSamples = 2 * sizeof(TVariableRec) / sizeof(double);
 
 class TRecorderSet;
 
 // A run of consecutive samples covering positions StartIndex .. StartIndex + DataCount - 1.
-// The samples are stored flat, one row of the owning set's channel count per sample.
+// The samples are stored in chunks of rows of the owning set's channel count, so that a growing
+// block never copies what it holds.
 class TRecorderBlock {
 public:
     TRecorderBlock(TRecorderSet* owner, int startIndex, int channelCount);
 
     TRecorderSet* Owner() const { return FOwner; }
     int StartIndex() const { return FStartIndex; }
-    int DataCount() const { return static_cast<int>(FWhen.size()); }
+    int DataCount() const { return FCount; }
     int ChannelCount() const { return FChannelCount; }
     // index counts from the block's first sample; out of range throws std::out_of_range.
     std::span<const double> Values(int index) const;
@@ -78,16 +79,29 @@ public:
     // Overwrites the sample at position when the block holds it, else appends one; values beyond
     // the channel count are dropped, missing ones are 0. Returns the next position.
     int RecordValues(int position, std::span<const double> values, TRecTime when);
+    // Room for this many samples in all, allocated as they come, each chunk once.
     void Reserve(int samples);
+    // Gives back the room the last chunk holds beyond its samples (the block grows no more).
+    void Trim();
     size_t MemoryBytes() const;
+
+    // Samples a chunk holds at most.
+    static constexpr int kChunkSamples = 1024;
 
 private:
     friend class TRecorderSet;
+    struct TChunk {
+        std::vector<double> Values;
+        std::vector<TRecTime> When;
+    };
+    TChunk& ChunkFor(int index);
+
     TRecorderSet* FOwner;
     int FStartIndex;
     int FChannelCount;
-    std::vector<double> FValues;
-    std::vector<TRecTime> FWhen;
+    int FCount = 0;
+    int FReserved = 0;
+    std::vector<TChunk> FChunks;
 };
 
 // A part of the recording with one channel list; the samples' values are indexed by RecList.
@@ -136,9 +150,8 @@ public:
     TRecorderBlock* FindBlock(int position) const;
     // Bytes held by the samples.
     size_t MemoryBytes() const;
-    // The values the buffer counts for against TRecordingLimits, each set with at least
-    // minChannels channels (as many as a load gives it).
-    size_t LimitValues(size_t minChannels = 0) const;
+    // What the buffer counts for against TRecordingLimits.
+    size_t LimitSamples() const;
 
 private:
     std::vector<std::unique_ptr<TRecorderSet>> FSets;

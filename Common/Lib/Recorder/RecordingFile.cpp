@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <langinfo.h>
 #include <locale.h>
 #include <unordered_map>
@@ -135,51 +137,77 @@ std::string SlotOf(const TOrderArray& order, const std::string& name)
 
 } // namespace
 
-std::string RecordingText(const TRecorderBuffer& buffer, const TOrderArray& order, char decimalSeparator)
+TRecordingWriter::TRecordingWriter(const TRecorderBuffer& buffer, const TOrderArray& order, char decimalSeparator)
+    : FOrder(order), FSeparator(decimalSeparator)
 {
     const TRecorderBlock* first = buffer.FindBlock(0);
     if (first == nullptr) throw std::logic_error("A recording without samples has no time base");
-    const TRecTime t0 = first->When(0);
+    FT0 = first->When(0);
+    FSets = buffer.Sets().size();
+    FLastSetBlocks = buffer.Sets().back()->Blocks().size();
+    FSamplesLeft = static_cast<size_t>(buffer.DataCount());
+}
 
-    std::string out;
-    size_t channels = 0;
-    for (const auto& set : buffer.Sets()) channels = std::max(channels, static_cast<size_t>(set->RecList().Count()));
-    out.reserve(static_cast<size_t>(buffer.DataCount()) * (40 + 6 * channels) + 4096);
-
-    out.append(kFileHeader).append(kEol);
-    out.append(kSeparatorPrefix).append("\"").append(1, decimalSeparator).append("\"").append(kEol);
-    for (const auto& set : buffer.Sets()) {
-        const TVariableRecList& list = set->RecList();
-        out.append(kSetHeader).append(kTimeLayout).append(";").append(kRecordingTime);
-        for (int i = 0; i < list.Count(); ++i) {
-            const TVariableRec& rec = list.Item(i);
-            const std::string name = RecChannelName(rec);
-            out += ';';
-            AppendField(out, name);
-            out += '|';
-            if (rec.Source != nullptr) AppendField(out, rec.Source->VarUnit());
-            out += '|';
-            AppendWithSeparator(out, Format("%.4f", {rec.RangeMin}), decimalSeparator);
-            out += '|';
-            AppendWithSeparator(out, Format("%.4f", {rec.RangeMax}), decimalSeparator);
-            out += '|';
-            out += SlotOf(order, name);
+bool TRecordingWriter::Next(const TRecorderBuffer& buffer, std::string& out, size_t maxBytes)
+{
+    if (!FStarted) {
+        out.append(kFileHeader).append(kEol);
+        out.append(kSeparatorPrefix).append("\"").append(1, FSeparator).append("\"").append(kEol);
+        FStarted = true;
+    }
+    const auto& sets = buffer.Sets();
+    for (; FSet < std::min(FSets, sets.size()); ++FSet, FBlock = 0, FSetHeaderDone = false) {
+        const TRecorderSet& set = *sets[FSet];
+        if (!FSetHeaderDone) {
+            const TVariableRecList& list = set.RecList();
+            out.append(kSetHeader).append(kTimeLayout).append(";").append(kRecordingTime);
+            for (int i = 0; i < list.Count(); ++i) {
+                const TVariableRec& rec = list.Item(i);
+                const std::string name = RecChannelName(rec);
+                out += ';';
+                AppendField(out, name);
+                out += '|';
+                if (rec.Source != nullptr) AppendField(out, rec.Source->VarUnit());
+                out += '|';
+                AppendWithSeparator(out, Format("%.4f", {rec.RangeMin}), FSeparator);
+                out += '|';
+                AppendWithSeparator(out, Format("%.4f", {rec.RangeMax}), FSeparator);
+                out += '|';
+                out += SlotOf(FOrder, name);
+            }
+            out.append(kEol);
+            FSetHeaderDone = true;
         }
-        out.append(kEol);
-        for (const auto& block : set->Blocks()) {
-            out.append(kBlock).append(kEol);
-            for (int s = 0; s < block->DataCount(); ++s) {
-                const TRecTime when = block->When(s);
+        const size_t blocks = std::min(FSet + 1 == FSets ? FLastSetBlocks : set.Blocks().size(), set.Blocks().size());
+        for (; FBlock < blocks; ++FBlock, FSample = 0, FBlockLineDone = false) {
+            const TRecorderBlock& block = *set.Blocks()[FBlock];
+            if (!FBlockLineDone) {
+                out.append(kBlock).append(kEol);
+                FBlockLineDone = true;
+            }
+            // Samples appended since the start are past the count and stay out.
+            for (; FSample < block.DataCount() && FSamplesLeft > 0; ++FSample, --FSamplesLeft) {
+                if (out.size() >= maxBytes) return true;
+                const TRecTime when = block.When(FSample);
                 out += FormatRecTime(when);
                 out += ';';
-                AppendElapsed(out, when - t0, decimalSeparator);
-                for (double value : block->Values(s)) {
+                AppendElapsed(out, when - FT0, FSeparator);
+                for (double value : block.Values(FSample)) {
                     out += ';';
-                    AppendValue(out, value, decimalSeparator);
+                    AppendValue(out, value, FSeparator);
                 }
                 out.append(kEol);
             }
         }
+    }
+    return false;
+}
+
+std::string RecordingText(const TRecorderBuffer& buffer, const TOrderArray& order, char decimalSeparator)
+{
+    TRecordingWriter writer(buffer, order, decimalSeparator);
+    std::string out;
+    while (writer.Next(buffer, out, std::string::npos)) {
     }
     return out;
 }
@@ -409,7 +437,7 @@ struct TRecordingScan {
 bool ScanRecording(IRecordingSource& source, const TRecordingLimits& limits, TRecordingScan& scan)
 {
     // Past this many blocks the load stops anyway.
-    const size_t maxBlocks = limits.Values / kRecordingBlockValues + 1;
+    const size_t maxBlocks = limits.Samples / kRecordingBlockSamples + 1;
     TLineReader lines(source);
     std::string_view line;
     bool last = false;
@@ -505,8 +533,10 @@ std::optional<std::string> ReadSeparatorLine(std::string_view line)
 class TRecordingParser {
 public:
     TRecordingParser(const TVariableRecList& catalogue, const TVariableRecList& defaultList,
-                     const TRecordingLimits& limits, TRecordingReadResult& result)
-        : FCatalogue(catalogue), FDefaults(defaultList), FLimits(limits), FResult(result)
+                     const TRecordingLimits& limits, const std::function<void()>& beforeFirstSample,
+                     TRecordingReadResult& result)
+        : FCatalogue(catalogue), FDefaults(defaultList), FLimits(limits), FBeforeFirstSample(beforeFirstSample),
+          FResult(result)
     {
         for (int i = 0; i < catalogue.Count(); ++i)
             FCatalogueIndex.try_emplace(RecChannelName(catalogue.Item(i)), i);
@@ -549,11 +579,11 @@ public:
                 if (!ReadSetHeader(line)) return false;
             } else if (line == kBlock) {
                 if (FSet == nullptr) return Fail(_("[B3] - Missing header of variables block"));
-                if (!Take(0, kRecordingBlockValues)) return false;
+                if (!Take(kRecordingBlockSamples)) return false;
                 FBlock = &FSet->AddBlock(FPosition);
                 const size_t counted = blocks < scan.BlockSamples.size() ? scan.BlockSamples[blocks] : 0;
                 ++blocks;
-                FBlock->Reserve(SamplesAhead(counted, FBlock->ChannelCount()));
+                FBlock->Reserve(SamplesAhead(counted));
                 inBlock = true;
             } else if (inBlock && !line.empty()) {
                 if (!ReadDataLine(line)) return false;
@@ -562,10 +592,7 @@ public:
                 inBlock = false;
             }
         }
-        if (lines.Failed()) {
-            FResult.Sets.Clear();
-            return false;
-        }
+        if (lines.Failed()) return false;
         if (lines.TooLong()) {
             ++FLine;
             return Fail(_("The recording is too large to load"));
@@ -578,24 +605,17 @@ public:
     }
 
 private:
+    size_t Room() const { return FLimits.Samples - std::min(FSamples, FLimits.Samples); }
+
     // The samples to allocate for a block the scan counted lines for. The count comes from the
     // file, so it is capped by the limits a load is held to anyway.
-    int SamplesAhead(size_t lines, int channels) const
-    {
-        const size_t cap = std::min(FLimits.Samples - std::min(FSamples, FLimits.Samples),
-                                    (FLimits.Values - std::min(FValues, FLimits.Values)) /
-                                        RecordingSampleValues(static_cast<size_t>(channels)));
-        return static_cast<int>(std::min(lines, cap));
-    }
+    int SamplesAhead(size_t lines) const { return static_cast<int>(std::min(lines, Room())); }
 
     // Counts what the next part of the recording holds; past the limits reading stops there.
-    bool Take(size_t samples, size_t values)
+    bool Take(size_t samples)
     {
-        if (samples > FLimits.Samples - std::min(FSamples, FLimits.Samples) ||
-            values > FLimits.Values - std::min(FValues, FLimits.Values))
-            return Fail(_("The recording is too large to load"));
+        if (samples > Room()) return Fail(_("The recording is too large to load"));
         FSamples += samples;
-        FValues += values;
         return true;
     }
 
@@ -607,9 +627,29 @@ private:
         return false;
     }
 
+    // The warning lists the first few names and counts the rest, which are told apart by their
+    // hashes; a file may hold any number of names, so past a bound of them a name is counted
+    // each time it comes.
+    void NoteUnrecognized(std::string_view name)
+    {
+        constexpr size_t kDistinctKept = size_t{1} << 16;
+        const size_t hash = std::hash<std::string_view>{}(name);
+        if (FUnrecognizedHashes.contains(hash)) return;
+        if (FUnrecognizedHashes.size() < kDistinctKept) FUnrecognizedHashes.insert(hash);
+        ++FResult.UnrecognizedCount;
+        if (FResult.Unrecognized.size() >= kListedUnrecognized) return;
+        if (name.size() <= kListedNameBytes) {
+            FResult.Unrecognized.emplace_back(name);
+            return;
+        }
+        size_t cut = kListedNameBytes;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        FResult.Unrecognized.push_back(std::string(name.substr(0, cut)) + "...");
+    }
+
     bool ReadSetHeader(std::string_view line)
     {
-        if (!Take(0, RecordingSetValues(static_cast<size_t>(FDefaults.Count())))) return false;
+        if (!Take(kRecordingSetSamples)) return false;
         FSet = &FResult.Sets.AddSet(false);
         FBlock = nullptr;
         TVariableRecList& list = FSet->RecList();
@@ -636,21 +676,24 @@ private:
             const std::string_view name = fields.Next();
             if (name.empty()) return Fail(_("[B4] - Missing variable name in header of variables block"));
             int column = -1;
-            if (auto known = FCatalogueIndex.find(std::string(name)); known != FCatalogueIndex.end()) {
+            const auto known = FCatalogueIndex.find(std::string(name));
+            if (known != FCatalogueIndex.end()) {
                 if (auto inSet = listIndex.find(name); inSet != listIndex.end()) {
                     column = inSet->second;
                     const TVariableRec& descriptor = FCatalogue.Item(known->second);
                     list.Item(column).Visible = descriptor.Visible && !descriptor.Permanent;
                 }
-            } else if (FUnrecognizedSeen.emplace(name).second) {
-                FResult.Unrecognized.emplace_back(name);
+            } else {
+                NoteUnrecognized(name);
             }
             FColumns.push_back(column);
             for (int k = 1; k < 4 && !fields.AtEnd(); ++k) fields.Next();
-            if (!fields.AtEnd()) {
+            // Only a channel of the catalogue can take a slot: the view finds no other, and a
+            // name the file makes up is not kept.
+            if (!fields.AtEnd() && known != FCatalogueIndex.end()) {
                 const std::string_view slot = fields.Next();
                 const int n = slot == "*" ? 0 : StringToInt(slot);
-                if (n >= 1 && n <= kOrderSlots) FResult.Order[static_cast<size_t>(n - 1)] = std::string(name);
+                if (n >= 1 && n <= kOrderSlots) FResult.Order[static_cast<size_t>(n - 1)] = known->first;
             }
         }
         return true;
@@ -668,7 +711,7 @@ private:
         if (FSkipElapsed && !fields.AtEnd()) fields.Next();
 
         const size_t channels = static_cast<size_t>(FBlock->ChannelCount());
-        if (!Take(1, RecordingSampleValues(channels))) return false;
+        if (!Take(1)) return false;
         FRow.assign(channels, 0.0);
         bool damaged = false;
         double last = 0;
@@ -691,6 +734,7 @@ private:
             if (FResult.DamagedLines.size() < kListedDamagedLines) FResult.DamagedLines.push_back(FLine);
             ++FResult.DamagedCount;
         }
+        if (FPosition == 0 && FBeforeFirstSample) FBeforeFirstSample();
         FPosition = FBlock->RecordValues(FPosition, FRow, *when);
         return true;
     }
@@ -698,14 +742,14 @@ private:
     const TVariableRecList& FCatalogue;
     const TVariableRecList& FDefaults;
     const TRecordingLimits FLimits;
+    const std::function<void()>& FBeforeFirstSample;
     TRecordingReadResult& FResult;
     std::unordered_map<std::string, int> FCatalogueIndex;
-    std::unordered_set<std::string> FUnrecognizedSeen;
+    std::unordered_set<size_t> FUnrecognizedHashes;
     std::string FSeparator = ".";
     int FLine = 0;
     int FPosition = 0;
     size_t FSamples = 0;
-    size_t FValues = 0;
     bool FSkipElapsed = false;
     TRecorderSet* FSet = nullptr;
     TRecorderBlock* FBlock = nullptr;
@@ -725,17 +769,18 @@ TRecordingReadResult ParseRecording(std::string_view bytes, const TVariableRecLi
 
 TRecordingReadResult ParseRecording(IRecordingSource& source, const TVariableRecList& catalogue,
                                     const TVariableRecList& defaultList, const TOrderArray& order,
-                                    const TRecordingLimits& limits)
+                                    const TRecordingLimits& limits, const std::function<void()>& beforeFirstSample)
 {
     TRecordingReadResult result;
     result.Order = order;
     TRecordingScan scan;
     if (!source.Rewind() || !ScanRecording(source, limits, scan) || !source.Rewind()) return result;
-    TRecordingParser parser(catalogue, defaultList, limits, result);
+    TRecordingParser parser(catalogue, defaultList, limits, beforeFirstSample, result);
     result.Ok = parser.Run(source, scan);
     if (!result.Ok) {
         // The error is the one message; samples read before it are kept, headers without any are not.
         result.Unrecognized.clear();
+        result.UnrecognizedCount = 0;
         if (result.Sets.DataCount() == 0) {
             result.Sets.Clear();
             result.Order = order;
@@ -746,14 +791,14 @@ TRecordingReadResult ParseRecording(IRecordingSource& source, const TVariableRec
 
 namespace {
 
-std::string UnrecognizedNamesItem(const std::vector<std::string>& names)
+std::string UnrecognizedNamesItem(const std::vector<std::string>& names, size_t count)
 {
-    constexpr size_t kListed = 10;
-    if (names.size() == 1) return " * " + _("[B5] - Unrecognized name of recorder variable:") + " " + names[0];
+    if (count == 1 && !names.empty()) return " * " + _("[B5] - Unrecognized name of recorder variable:") + " " + names[0];
     std::string text = " * " + _("[B5] - Unrecognized names of recorder variables:");
-    for (size_t i = 0; i < names.size() && i < kListed; ++i) text += "\r\n" + names[i];
-    if (names.size() > kListed)
-        text += "\r\n" + Format("(%d %s)", {static_cast<int>(names.size() - kListed), _("more...")});
+    for (size_t i = 0; i < names.size() && i < kListedUnrecognized; ++i) text += "\r\n" + names[i];
+    if (count > kListedUnrecognized)
+        text += "\r\n" + Format("(%d %s)", {static_cast<int>(std::min<size_t>(count - kListedUnrecognized, INT_MAX)),
+                                             _("more...")});
     return text;
 }
 
@@ -779,15 +824,15 @@ std::string RecordingErrorText(const TRecordingReadResult& result)
     return text;
 }
 
-std::string UnrecognizedNamesText(const std::vector<std::string>& names)
+std::string UnrecognizedNamesText(const std::vector<std::string>& names, size_t count)
 {
-    return _("Invalid recorder file") + "." + "\r\n\r\n" + UnrecognizedNamesItem(names);
+    return _("Invalid recorder file") + "." + "\r\n\r\n" + UnrecognizedNamesItem(names, count);
 }
 
 std::string RecordingWarningText(const TRecordingReadResult& result)
 {
     std::string items;
-    if (!result.Unrecognized.empty()) items = UnrecognizedNamesItem(result.Unrecognized);
+    if (result.UnrecognizedCount > 0) items = UnrecognizedNamesItem(result.Unrecognized, result.UnrecognizedCount);
     if (result.DamagedCount > 0) items += (items.empty() ? "" : "\r\n") + DamagedLinesItem(result);
     return items.empty() ? items : _("Invalid recorder file") + "." + "\r\n\r\n" + items;
 }

@@ -13,6 +13,7 @@
 #include "Recorder/RecorderBuffer.h"
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,8 +32,33 @@ inline constexpr size_t kMaxRecordingLineBytes = size_t{16} << 20;
 // sets it); "." when it is not a single byte.
 char SystemDecimalSeparator();
 
-// The whole buffer as file text. The buffer must hold at least one sample: the elapsed-seconds
-// column counts from the first sample.
+// Writes a buffer's file text a piece at a time, so that a save needs neither a copy of the
+// buffer nor the whole text. It writes what the buffer held when it was made: the polling thread
+// may append samples meanwhile (the caller holds the buffer's lock around each Next), nothing
+// else may change it.
+class TRecordingWriter {
+public:
+    // The buffer must hold at least one sample: the elapsed-seconds column counts from the first.
+    TRecordingWriter(const TRecorderBuffer& buffer, const TOrderArray& order, char decimalSeparator);
+    // Appends the next lines to out until out holds about maxBytes; false once the text is whole.
+    bool Next(const TRecorderBuffer& buffer, std::string& out, size_t maxBytes);
+
+private:
+    TOrderArray FOrder;
+    char FSeparator;
+    TRecTime FT0{};
+    size_t FSets = 0;          // sets to write,
+    size_t FLastSetBlocks = 0; // blocks of the last of them,
+    size_t FSamplesLeft = 0;   // and samples, as the buffer held them at the start
+    bool FStarted = false;
+    size_t FSet = 0;
+    size_t FBlock = 0;
+    int FSample = 0;
+    bool FSetHeaderDone = false;
+    bool FBlockLineDone = false;
+};
+
+// The whole buffer as file text (at least one sample).
 std::string RecordingText(const TRecorderBuffer& buffer, const TOrderArray& order, char decimalSeparator);
 
 inline constexpr size_t kListedDamagedLines = 10;
@@ -51,9 +77,15 @@ struct TRecordingReadResult {
     TRecorderBuffer Sets;
     // The order passed in, with the slots that the headers name.
     TOrderArray Order;
-    // Channel names that the catalogue does not know, each once, in file order.
+    // Channel names that the catalogue does not know, in file order: the first ones (as many as
+    // the warning lists, each cut to kListedNameBytes), and how many different ones in all.
     std::vector<std::string> Unrecognized;
+    size_t UnrecognizedCount = 0;
 };
+
+inline constexpr size_t kListedUnrecognized = 10;
+// A listed name longer than this is cut there: no channel name comes near it.
+inline constexpr size_t kListedNameBytes = 100;
 
 // Where a recording's bytes come from. A load reads them twice, a piece at a time (once to
 // check the encoding and count each block's samples, once to parse), so a long recording is
@@ -73,16 +105,18 @@ TRecordingReadResult ParseRecording(std::string_view bytes, const TVariableRecLi
                                     const TVariableRecList& defaultList, const TOrderArray& order,
                                     const TRecordingLimits& limits = {});
 // The same from a source. When the source fails, the result is not Ok and names no error or
-// line: the source knows what went wrong.
+// line (the source knows what went wrong); Sets holds the samples read before it. The first
+// sample read calls beforeFirstSample: from there on the file replaces what it is loaded over.
 TRecordingReadResult ParseRecording(IRecordingSource& source, const TVariableRecList& catalogue,
                                     const TVariableRecList& defaultList, const TOrderArray& order,
-                                    const TRecordingLimits& limits = {});
+                                    const TRecordingLimits& limits = {},
+                                    const std::function<void()>& beforeFirstSample = {});
 
 // "Invalid recorder file: " + CR LF CR LF + " * " + the error + CR LF + the line, and the damaged
 // lines read before it.
 std::string RecordingErrorText(const TRecordingReadResult& result);
-// The warning that lists unrecognised names (the first ten, then how many more).
-std::string UnrecognizedNamesText(const std::vector<std::string>& names);
+// The warning that lists unrecognised names: the first ten of names, then how many more of count.
+std::string UnrecognizedNamesText(const std::vector<std::string>& names, size_t count);
 // The warning after a read that ended normally: unrecognised names and damaged lines; empty
 // when there is nothing to say.
 std::string RecordingWarningText(const TRecordingReadResult& result);

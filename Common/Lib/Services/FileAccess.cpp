@@ -78,38 +78,66 @@ TFileRead ReadFileBytes(const std::string& fileName, size_t maxBytes, std::strin
 
 std::string ReadOnlyFileText(const std::string& fileName) { return Format("%s is read-only", {fileName}); }
 
-bool ReplaceFileContents(const std::string& fileName, std::string_view data, std::string& error) {
-    std::string reason;
-    auto fail = [&reason](std::string text) {
-        if (reason.empty()) reason = std::move(text);
-        return false;
-    };
+TFileReplacement::TFileReplacement(const std::string& fileName) : FFileName(fileName) {
     // Through a link the file it leads to is replaced, not the link.
     std::error_code ec;
-    std::string target = fs::is_symlink(fileName, ec) ? fs::weakly_canonical(fileName, ec).string() : fileName;
-    if (target.empty()) target = fileName;
-    mode_t mode = 0644;
+    FTarget = fs::is_symlink(fileName, ec) ? fs::weakly_canonical(fileName, ec).string() : fileName;
+    if (FTarget.empty()) FTarget = fileName;
     struct stat old {};
-    bool ok = true;
-    if (::stat(target.c_str(), &old) == 0) {
+    if (::stat(FTarget.c_str(), &old) == 0) {
         // Renaming would replace a read-only file even where writing it is refused.
-        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) ok = fail(ReadOnlyFileText(fileName));
-        else if (S_ISDIR(old.st_mode)) ok = fail(ErrnoText("Cannot replace", fileName, EISDIR));
-        mode = old.st_mode & 07777;
+        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            Fail(ReadOnlyFileText(fileName));
+            return;
+        }
+        if (S_ISDIR(old.st_mode)) {
+            Fail(ErrnoText("Cannot replace", fileName, EISDIR));
+            return;
+        }
+        FMode = old.st_mode & 07777;
     }
-    std::string temp = target + ".XXXXXX";
-    int fd = ok ? ::mkstemp(temp.data()) : -1;
-    if (ok && fd < 0) ok = fail(ErrnoText("Cannot create a temporary file for", fileName, errno));
-    if (fd >= 0) {
-        if (!WriteAll(fd, data)) ok = fail(ErrnoText("Cannot write", temp, errno));
-        if (ok && ::fchmod(fd, mode) != 0) ok = fail(ErrnoText("Cannot set the permissions of", temp, errno));
-        if (ok && ::fsync(fd) != 0) ok = fail(ErrnoText("Cannot write", temp, errno));
-        if (::close(fd) != 0 && ok) ok = fail(ErrnoText("Cannot write", temp, errno));
-        if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = fail(ErrnoText("Cannot replace", fileName, errno));
-        if (!ok) ::unlink(temp.c_str());
+    FTemp = FTarget + ".XXXXXX";
+    FFd = ::mkstemp(FTemp.data());
+    if (FFd < 0) Fail(ErrnoText("Cannot create a temporary file for", fileName, errno));
+}
+
+TFileReplacement::~TFileReplacement() {
+    // Not committed: the old file stays, and the partial one goes.
+    if (FFd >= 0) {
+        ::close(FFd);
+        ::unlink(FTemp.c_str());
     }
-    if (!ok) error = reason;
-    return ok;
+}
+
+bool TFileReplacement::Fail(std::string reason) {
+    if (FError.empty()) FError = std::move(reason);
+    return false;
+}
+
+bool TFileReplacement::Write(std::string_view data) {
+    if (!Ok()) return false;
+    if (!WriteAll(FFd, data)) return Fail(ErrnoText("Cannot write", FTemp, errno));
+    return true;
+}
+
+bool TFileReplacement::Commit() {
+    if (Ok() && ::fchmod(FFd, static_cast<mode_t>(FMode)) != 0) Fail(ErrnoText("Cannot set the permissions of", FTemp, errno));
+    if (Ok() && ::fsync(FFd) != 0) Fail(ErrnoText("Cannot write", FTemp, errno));
+    if (FFd >= 0) {
+        if (::close(FFd) != 0) Fail(ErrnoText("Cannot write", FTemp, errno));
+        FFd = -1;
+        if (Ok() && ::rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail(ErrnoText("Cannot replace", FFileName, errno));
+        if (!Ok()) ::unlink(FTemp.c_str());
+    }
+    return Ok();
+}
+
+bool ReplaceFileContents(const std::string& fileName, std::string_view data, std::string& error) {
+    TFileReplacement file(fileName);
+    file.Write(data);
+    if (file.Commit()) return true;
+    error = file.Error();
+    return false;
 }
 
 } // namespace tesk

@@ -18,9 +18,36 @@ TFileRead ReadFileBytes(const std::string& fileName, size_t maxBytes, std::strin
 // The reason text for a file without any write permission bit, which no writer replaces.
 std::string ReadOnlyFileText(const std::string& fileName);
 
-// Writes data to a temporary file beside fileName and renames it over fileName; a link is
-// followed, the file it leads to keeps its permissions. A read-only file is refused. False, with
-// the reason in error, when the file was not written: the old file is then as it was.
+// A file's new contents written a piece at a time to a temporary file beside it, and renamed
+// over it by Commit; a link is followed, the file it leads to keeps its permissions. A read-only
+// file is refused. Until Commit succeeds the old file is as it was; a replacement not committed
+// leaves no temporary file behind. The first failure is kept as the reason the caller shows.
+class TFileReplacement {
+public:
+    explicit TFileReplacement(const std::string& fileName);
+    ~TFileReplacement();
+    TFileReplacement(const TFileReplacement&) = delete;
+    TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+    bool Ok() const { return FError.empty(); }
+    const std::string& Error() const { return FError; }
+    // Nothing is written after a failure.
+    bool Write(std::string_view data);
+    // Renames the written file over the target; false with the reason in Error.
+    bool Commit();
+
+private:
+    bool Fail(std::string reason);
+    std::string FFileName;
+    std::string FTarget;
+    std::string FTemp;
+    int FFd = -1;
+    unsigned FMode = 0644;
+    std::string FError;
+};
+
+// Writes data through a TFileReplacement. False, with the reason in error, when the file was not
+// written: the old file is then as it was.
 bool ReplaceFileContents(const std::string& fileName, std::string_view data, std::string& error);
 
 } // namespace tesk

@@ -298,7 +298,7 @@ TEST_F(ControllerRecorder, StartAndStopSwitchTheirActions) {
 // actions to stopped and tells the user once; Record then is refused at once with the same
 // warning, and the recording saves and loads back whole.
 TEST_F(ControllerRecorder, ARecordingFullToTheLimitsStopsSaysSoAndLoadsBack) {
-    recorder.SetLimits(TRecordingLimits{4, size_t{1} << 20});
+    recorder.SetLimits(TRecordingLimits{kRecordingSetSamples + kRecordingBlockSamples + 4});
     auto& actions = rig.controller->Actions();
     rig.controller->Execute("ActRecordStart");
     Samples(6);
@@ -327,6 +327,59 @@ TEST_F(ControllerRecorder, ARecordingFullToTheLimitsStopsSaysSoAndLoadsBack) {
     rig.controller->Execute("ActRecordLoad");
     EXPECT_EQ(recorder.DataCount(), 4);
     EXPECT_EQ(rig.ui.boxes.size(), 2u) << rig.ui.boxes.back().text;
+}
+
+// The recorder as the program hooks it up: in the full program (the controller's, the OBD and the
+// analog in/out channels), or in the one for the OBD adapter alone (far fewer channels).
+class ProgramRecorder {
+public:
+    explicit ProgramRecorder(bool adapterAlone) : rig("/nonexistent/ttyUSB9", true, nullptr, true) {
+        rig.config.OfflineMode = true;
+        rig.logic.SetAdapterStandalone(adapterAlone);
+        rig.Start();
+        recorder.SetManager(&rig.manager);
+        recorder.PrepareSettings(false);
+        rig.controller->SetDataRecorder(&recorder);
+    }
+    ~ProgramRecorder() { recorder.SetManager(nullptr); }
+    void Samples(int n) {
+        std::lock_guard lock(rig.manager.AtomicSection());
+        for (int i = 0; i < n; ++i) recorder.AddSample();
+    }
+    void Execute(const std::string& action, const std::string& path) {
+        rig.ui.filePaths.push_back(path);
+        rig.controller->Execute(action);
+    }
+    ControllerRig rig;
+    TDataRecorder recorder{&rig.common};
+};
+
+// Whatever either program saves loads whole in both: a recording that stopped at the limits in
+// one loads in the other, and what that one saves of it loads back in the first.
+TEST_F(ControllerFiles, ARecordingAtTheLimitsLoadsWholeInTheProgramWithOtherChannels) {
+    const TRecordingLimits limits{400};
+    for (const bool adapterAloneRecords : {true, false}) {
+        SCOPED_TRACE(adapterAloneRecords ? "the adapter-alone program records" : "the full program records");
+        ProgramRecorder from(adapterAloneRecords);
+        ProgramRecorder to(!adapterAloneRecords);
+        ASSERT_GT(std::max(from.recorder.CurrentVariables().Count(), to.recorder.CurrentVariables().Count()),
+                  2 * std::min(from.recorder.CurrentVariables().Count(), to.recorder.CurrentVariables().Count()));
+        from.recorder.SetLimits(limits);
+        to.recorder.SetLimits(limits);
+        from.rig.controller->Execute("ActRecordStart");
+        from.Samples(500);
+        ASSERT_FALSE(from.recorder.Recording()) << "stopped at the limits";
+        const int saved = from.recorder.DataCount();
+        from.Execute("ActRecordSave", PathOf("full.rec"));
+        to.Execute("ActRecordLoad", PathOf("full.rec"));
+        EXPECT_EQ(to.recorder.DataCount(), saved);
+        to.Execute("ActRecordSave", PathOf("again.rec"));
+        from.Execute("ActRecordLoad", PathOf("again.rec"));
+        EXPECT_EQ(from.recorder.DataCount(), saved);
+        for (const ProgramRecorder* program : {&from, &to})
+            for (const auto& box : program->rig.ui.boxes)
+                EXPECT_EQ(box.text.find("too large"), std::string::npos) << box.text;
+    }
 }
 
 TEST_F(ControllerRecorder, SavingARunningRecordingLosesAndRepeatsNoSample) {

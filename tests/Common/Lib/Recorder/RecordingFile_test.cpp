@@ -150,36 +150,71 @@ TEST(RecordingFile, EmptyBufferIsNotSavedAndTheUserIsTold)
 // temporary file beside it; the user gets a warning, and recording resumes after the pause.
 TEST(RecordingFile, FailedSaveKeepsTheOldFileAndRecordingResumes)
 {
+    // The file is written a piece at a time: the write fails in the first piece, or in a later one
+    // after earlier pieces went to the temporary file.
+    for (const rlim_t fileLimit : {rlim_t{4096}, rlim_t{600} << 10}) {
+        SCOPED_TRACE(fileLimit);
+        RecorderRig rig;
+        RecordExample(rig);
+        const std::string path = rig.Path("keep.rec");
+        WriteFileBytes(path, "old recording");
+        rig.recorder.StartRecording();
+        for (int i = 0; i < 30000; ++i) rig.Sample({1, 2, 3, 4});
+
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = fileLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool ok = true;
+        {
+            TRecordingPause pause(rig.recorder);
+            EXPECT_FALSE(rig.recorder.Recording());
+            ok = rig.recorder.SaveBuffer(path, TOrderArray{});
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(rig.recorder.Recording());
+        EXPECT_EQ(ReadFileBytes(path), "old recording");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.folder), std::filesystem::directory_iterator()), 1);
+        ASSERT_EQ(rig.ui.boxes.size(), 1u);
+        EXPECT_EQ(rig.ui.boxes[0].type, TMsgDlgType::mtWarning);
+        EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr("The recorder buffer could not be saved"));
+        EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr("File too large"));
+        EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr(path));
+    }
+}
+
+// A save goes a piece at a time while the polling thread may go on appending: it writes the
+// buffer as it was when it began, whatever is appended to the last block, or opened after it,
+// between two pieces.
+TEST(RecordingFile, ASaveInPiecesWritesTheBufferAsItWasWhenItBegan)
+{
     RecorderRig rig;
     RecordExample(rig);
-    const std::string path = rig.Path("keep.rec");
-    WriteFileBytes(path, "old recording");
     rig.recorder.StartRecording();
-    for (int i = 0; i < 200; ++i) rig.Sample({1, 2, 3, 4});
+    for (int i = 0; i < 40; ++i) rig.Sample({1, 800.0 + i, 35, 1});
+    TRecorderBuffer live = rig.recorder.Snapshot();
+    const std::string whole = RecordingText(live, ExampleOrder(), '.');
 
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool ok = true;
-    {
-        TRecordingPause pause(rig.recorder);
-        EXPECT_FALSE(rig.recorder.Recording());
-        ok = rig.recorder.SaveBuffer(path, TOrderArray{});
+    TRecordingWriter writer(live, ExampleOrder(), '.');
+    std::string text;
+    std::string piece;
+    int pieces = 0;
+    for (bool more = true; more; ++pieces) {
+        piece.clear();
+        more = writer.Next(live, piece, 300);
+        text += piece;
+        TRecorderBlock* last = live.LastSet()->LastBlock();
+        const double values[] = {9, 9, 9};
+        last->RecordValues(last->StartIndex() + last->DataCount(), values, rig.now);
+        if (pieces == 3) live.LastSet()->AddBlock(live.DataCount());
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(rig.recorder.Recording());
-    EXPECT_EQ(ReadFileBytes(path), "old recording");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.folder), std::filesystem::directory_iterator()), 1);
-    ASSERT_EQ(rig.ui.boxes.size(), 1u);
-    EXPECT_EQ(rig.ui.boxes[0].type, TMsgDlgType::mtWarning);
-    EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr("The recorder buffer could not be saved"));
-    EXPECT_THAT(rig.ui.boxes[0].text, HasSubstr(path));
+    EXPECT_GT(pieces, 5);
+    EXPECT_EQ(text, whole);
 }
 
 // A read-only file is refused as the settings and INI writers refuse it, with their reason.
@@ -298,17 +333,18 @@ TEST(RecordingFile, UnknownChannelsAreSkippedAndNamed)
 
     std::vector<std::string> twelve;
     for (int i = 1; i <= 12; ++i) twelve.push_back("N" + std::to_string(i));
-    EXPECT_EQ(UnrecognizedNamesText(twelve),
+    EXPECT_EQ(UnrecognizedNamesText(twelve, twelve.size()),
               "Invalid recorder file.\r\n\r\n * [B5] - Unrecognized names of recorder variables:\r\nN1\r\nN2\r\nN3\r\nN4\r\n"
               "N5\r\nN6\r\nN7\r\nN8\r\nN9\r\nN10\r\n(2 more...)");
 
-    // A hundred thousand unknown entries in one header: listed once each, no more than ten shown.
+    // A hundred thousand unknown entries in one header: counted once each, and only the ten
+    // shown are kept.
     std::string wide = "RECDATA\r\nDecimalSeparator;\".\"\r\nDate/Time|x;RecordingTime;RealRPM";
     for (int i = 0; i < 100000; ++i) wide += ";U" + std::to_string(i % 50000);
     const auto result = ParseRecording(wide + "\r\n", rig.recorder.AllVariables(), rig.recorder.CurrentVariables(), {});
     ASSERT_TRUE(result.Ok);
-    EXPECT_EQ(result.Unrecognized.size(), 50000u);
-    EXPECT_THAT(UnrecognizedNamesText(result.Unrecognized), HasSubstr("(49990 more...)"));
+    EXPECT_THAT(result.Unrecognized, ElementsAre("U0", "U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"));
+    EXPECT_THAT(RecordingWarningText(result), HasSubstr("\r\nU9\r\n(49990 more...)"));
 }
 
 // Damaged lines and unknown names share one warning; a dozen damaged lines list the first ten.
@@ -363,7 +399,9 @@ TEST(RecordingFile, ReadsWindows1252Files)
 // number of bytes: lines, CR LF pairs, UTF-8 sequences and the byte-order mark are cut anywhere.
 class DribbleSource : public IRecordingSource {
 public:
-    explicit DribbleSource(std::string bytes, size_t failAt = std::string::npos) : FBytes(std::move(bytes)), FFailAt(failAt) {}
+    // failAt counts on the pass given (1: the first read, 2: after one rewind...).
+    explicit DribbleSource(std::string bytes, size_t failAt = std::string::npos, int failingPass = 1)
+        : FBytes(std::move(bytes)), FFailAt(failAt), FFailingPass(failingPass) {}
     bool Rewind() override
     {
         FPos = 0;
@@ -372,7 +410,7 @@ public:
     }
     std::ptrdiff_t Read(std::span<char> buffer) override
     {
-        if (FPos >= FFailAt) return -1;
+        if (rewinds >= FFailingPass && FPos >= FFailAt) return -1;
         const size_t n = std::min({buffer.size(), FBytes.size() - FPos, size_t{1} + FTurn++ % 7});
         std::copy_n(FBytes.data() + FPos, n, buffer.data());
         FPos += n;
@@ -383,6 +421,7 @@ public:
 private:
     std::string FBytes;
     size_t FFailAt;
+    int FFailingPass;
     size_t FPos = 0;
     size_t FTurn = 0;
 };
@@ -439,6 +478,13 @@ TEST(RecordingFile, ReadInPiecesAsWhole)
         EXPECT_EQ(result.Error, "") << failAt;
         EXPECT_EQ(result.Sets.SetsCount(), 0) << failAt;
     }
+    // Failing while it parses, after the scan went well: the samples read before stay.
+    const auto whole = ParseRecording(kExample, rig.recorder.AllVariables(), rig.recorder.CurrentVariables(), {});
+    DribbleSource late(kExample, kExample.size(), 2);
+    const auto cut = ParseRecording(late, rig.recorder.AllVariables(), rig.recorder.CurrentVariables(), {});
+    EXPECT_FALSE(cut.Ok);
+    EXPECT_EQ(cut.Error, "");
+    EXPECT_EQ(cut.Sets.DataCount(), whole.Sets.DataCount());
 }
 
 TEST(RecordingFile, ValuesAreWrittenWithAtMostFourDecimals)

@@ -18,42 +18,55 @@ using test::RecorderRig;
 using ::testing::HasSubstr;
 
 constexpr int kFitting = 5; // samples that the limits let in
+constexpr int kBlockSamples = 2;
 
-// One block of n samples, each with values of its own.
-void RecordSamples(RecorderRig& rig, int n)
-{
-    rig.recorder.StartRecording();
-    for (int i = 0; i < n; ++i) rig.Sample({1, 800.0 + i, 30.5 + i, 0.25 * i});
-    rig.recorder.StopRecording();
-}
-
-// The limits that let in exactly kFitting samples of one block, by their count or by their
-// values; and the same one sample larger.
+// How the samples of a recording are laid out: in one block, in blocks of kBlockSamples (a stop
+// and a start between them), or each such block in a set of its own (the selection changed).
 struct LimitCase {
     const char* name;
-    bool byValues;
+    bool blocks;
+    bool sets;
+    int lineOfSampleSix; // in the file: RECDATA, the separator, headers and RECBLOCK lines before it
 };
 
-TRecordingLimits LimitsFor(const LimitCase& c, int extraSamples)
+const LimitCase kLimitCases[] = {
+    {"one block", false, false, 10},
+    {"blocks", true, false, 12},
+    {"sets", true, true, 14},
+};
+
+// n samples, each with values of its own, laid out as the case says; recording stays on after
+// the last when keepRecording.
+void RecordSamples(RecorderRig& rig, const LimitCase& c, int n, bool keepRecording = false)
 {
-    if (!c.byValues) return TRecordingLimits{static_cast<size_t>(kFitting + extraSamples), size_t{1} << 20};
-    RecorderRig measure;
-    RecordSamples(measure, kFitting + extraSamples);
-    const size_t channels = static_cast<size_t>(measure.recorder.CurrentVariables().Count());
-    return TRecordingLimits{1000, measure.recorder.Snapshot().LimitValues(channels)};
+    for (int i = 0; i < n; ++i) {
+        if (i == 0 || (c.blocks && i % kBlockSamples == 0)) {
+            rig.recorder.StopRecording();
+            if (c.sets) rig.recorder.CurrentVariables().SetChanged(true);
+            rig.recorder.StartRecording();
+        }
+        rig.Sample({1, 800.0 + i, 30.5 + i, 0.25 * i});
+    }
+    if (!keepRecording) rig.recorder.StopRecording();
 }
 
-const LimitCase kLimitCases[] = {{"samples", false}, {"values", true}};
+// The limits that let in exactly n samples laid out as the case says.
+TRecordingLimits LimitsFor(const LimitCase& c, int n)
+{
+    RecorderRig measure;
+    RecordSamples(measure, c, n);
+    return TRecordingLimits{measure.recorder.Snapshot().LimitSamples()};
+}
 
 TEST(RecordingLimits, TheLargestRecordingStopsThereSavesAndLoadsBackWhole)
 {
     for (const LimitCase& c : kLimitCases) {
         SCOPED_TRACE(c.name);
-        const TRecordingLimits limits = LimitsFor(c, 0);
+        const TRecordingLimits limits = LimitsFor(c, kFitting);
         RecorderRig rig;
         rig.recorder.SetLimits(limits);
-        rig.recorder.StartRecording();
-        for (int i = 0; i < kFitting + 3; ++i) rig.Sample({1, 800.0 + i, 30.5 + i, 0.25 * i});
+        RecordSamples(rig, c, kFitting, true);
+        for (int i = 0; i < 3; ++i) rig.Sample({1, 2, 3, 4});
         EXPECT_EQ(rig.recorder.DataCount(), kFitting);
         EXPECT_FALSE(rig.recorder.Recording());
         EXPECT_TRUE(rig.recorder.TakeStoppedAtLimit());
@@ -71,6 +84,7 @@ TEST(RecordingLimits, TheLargestRecordingStopsThereSavesAndLoadsBackWhole)
         ASSERT_TRUE(other.recorder.ReadBuffer(rig.Path("full.rec"), order));
         EXPECT_TRUE(other.ui.boxes.empty());
         ASSERT_EQ(other.recorder.DataCount(), kFitting);
+        EXPECT_EQ(other.recorder.SetsCount(), rig.recorder.SetsCount());
         EXPECT_EQ(other.recorder.FindSample(kFitting - 1)->Values, rig.recorder.FindSample(kFitting - 1)->Values);
 
         // Recording on after the load stops at once: the buffer is full.
@@ -86,22 +100,21 @@ TEST(RecordingLimits, AFileJustOverTheLimitsLoadsUpToThemAndSaysSo)
     for (const LimitCase& c : kLimitCases) {
         SCOPED_TRACE(c.name);
         RecorderRig rig;
-        rig.recorder.SetLimits(LimitsFor(c, 1));
-        RecordSamples(rig, kFitting + 1);
+        rig.recorder.SetLimits(LimitsFor(c, kFitting + 1));
+        RecordSamples(rig, c, kFitting + 1);
         ASSERT_EQ(rig.recorder.DataCount(), kFitting + 1);
         EXPECT_FALSE(rig.recorder.TakeStoppedAtLimit());
         const std::string path = rig.Path("over.rec");
         ASSERT_TRUE(rig.recorder.SaveBuffer(path, TOrderArray{}));
 
         RecorderRig other;
-        other.recorder.SetLimits(LimitsFor(c, 0));
+        other.recorder.SetLimits(LimitsFor(c, kFitting));
         TOrderArray order{};
         EXPECT_TRUE(other.recorder.ReadBuffer(path, order));
         EXPECT_EQ(other.recorder.DataCount(), kFitting);
         ASSERT_EQ(other.ui.boxes.size(), 1u);
-        // RECDATA, the separator, the set header and RECBLOCK come before the samples.
         EXPECT_EQ(other.ui.boxes[0].text, "Invalid recorder file: \r\n\r\n * The recording is too large to load\r\nLine " +
-                                              std::to_string(4 + kFitting + 1) + "\r\n\r\n" + path);
+                                              std::to_string(c.lineOfSampleSix) + "\r\n\r\n" + path);
     }
 }
 
@@ -115,7 +128,7 @@ TEST(RecordingLimits, HeadersAndBlocksAloneCountAgainstTheLimits)
         RecorderRig rig;
         const TRecordingReadResult result =
             ParseRecording(text, rig.recorder.AllVariables(), rig.recorder.CurrentVariables(), TOrderArray{},
-                           TRecordingLimits{1000, 20000});
+                           TRecordingLimits{1000});
         EXPECT_FALSE(result.Ok) << repeated;
         EXPECT_EQ(result.Error, "The recording is too large to load") << repeated;
         EXPECT_LT(result.Line, 4000) << repeated;

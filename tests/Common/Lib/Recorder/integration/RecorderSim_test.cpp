@@ -72,7 +72,7 @@ TEST(RecorderSim, RecordsOneSamplePerWorkerStepWhileTheUIReadsAndSaves)
         for (const auto& sample : recorder.Samples(std::max(0, count - 20), 20))
             ASSERT_EQ(sample.Data.Values.size(), static_cast<size_t>(recorder.CurrentVariables().Count()));
         if (count > 0 && saves < 3) {
-            // Saved from a consistent copy while the worker goes on sampling.
+            // Saved a piece at a time while the worker goes on sampling.
             EXPECT_TRUE(recorder.SaveBuffer((folder / "live.rec").string(), TOrderArray{}));
             ++saves;
         }
