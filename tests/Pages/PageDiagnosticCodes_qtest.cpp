@@ -115,6 +115,35 @@ private slots:
         }
     }
 
+    // A recorded code's description reads in the language in force, as its action does.
+    void theRecordedCodesReadInTheLanguageInForce() {
+        test::LogicRig rig;
+        rig.notebook.placements["PageDiagnosticCodes"] = INotebook::TPlacement{0, false};
+        TPageDiagnosticCodes page(&rig.logic);
+        RecordTwoCodes(rig);
+        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+        struct English {
+            ~English() { SetTranslationLanguage("en"); }
+        } english;
+        const struct {
+            const char* language;
+            const char* description;
+            const char* action;
+        } cases[] = {
+            {"it", "Iniettore benzina 3: nessun segnale", "Passaggio a benzina"},
+            {"gr", "Μπεκ βενζίνης 3: χωρίς σήμα", "Μετάβαση σε βενζίνη"},
+            {"en", "Petrol injector 3: no signal", "Switch to petrol"},
+        };
+        for (const auto& c : cases) {
+            SetTranslationLanguage(c.language);
+            page.RetranslateUI();
+            page.UpdateUI(false);
+            QCOMPARE(page.Grid()->item(0, 0)->text(), QString("E003"));
+            QCOMPARE(page.Grid()->item(0, 2)->text(), QString::fromUtf8(c.description));
+            QCOMPARE(page.Grid()->item(0, 7)->text(), QString::fromUtf8(c.action));
+        }
+    }
+
     // Without a controller's identity the first eight boxes still show the frame; only the
     // boxes of later releases show dashes.
     void withoutAReleaseTheFirstEightBoxesShowTheFrame() {
