@@ -421,7 +421,7 @@ TEST(Catalogues, EveryCataloguePassesMsgfmtCheck) {
         EXPECT_EQ(std::system(command.c_str()), 0) << entry.path();
         ++checked;
     }
-    EXPECT_EQ(checked, 4);
+    EXPECT_EQ(checked, 6);
 }
 
 } // namespace
