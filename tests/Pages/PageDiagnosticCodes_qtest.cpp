@@ -3,6 +3,7 @@
 // the way to the action settings dialog (remembered code, logic event, command gate).
 #include "Application/core/ControllerActions.h"
 #include "Application/core/Logic.h"
+#include "LanguageSwitch.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/PageDiagnosticCodes.h"
@@ -93,11 +94,7 @@ private slots:
         TPageDiagnosticCodes page(&rig.logic);
         page.resize(TBasePage::kFormWidth, TBasePage::kFormHeight);
         page.show();
-        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
-        // English again for the next tests, also when a check below fails.
-        struct English {
-            ~English() { SetTranslationLanguage("en"); }
-        } english;
+        const TEnglishAfterwards english; // for the next tests, also when a check below fails
         for (const char* language : {"it", "gr", "en"}) {
             SetTranslationLanguage(language);
             page.RetranslateUI();
@@ -121,10 +118,7 @@ private slots:
         rig.notebook.placements["PageDiagnosticCodes"] = INotebook::TPlacement{0, false};
         TPageDiagnosticCodes page(&rig.logic);
         RecordTwoCodes(rig);
-        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
-        struct English {
-            ~English() { SetTranslationLanguage("en"); }
-        } english;
+        const TEnglishAfterwards english;
         const struct {
             const char* language;
             const char* description;
