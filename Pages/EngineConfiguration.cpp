@@ -5,6 +5,7 @@
 #include "Model/UserWrite.h"
 #include "ui/QtBoundControl.h"
 #include "Services/Translation.h"
+#include "Services/TranslationMark.h"
 #include "Tesk/TeskUIState.h"
 #include "Widgets/ControlUtils.h"
 #include "Widgets/Indicators.h"
@@ -177,9 +178,10 @@ TEngineConfiguration::TEngineConfiguration(TEventEngine& events, TUIStateTesk& u
     for (const auto* table : {&InstallationBindings(), &StrategiesBindings()})
         for (const TPlainBinding& row : *table) controls.emplace_back(&row, CreatePlainControl(row, this));
     // The custom-bound controls.
-    Combo("CmBConfFuelType", {"LPG", "CNG"}, this);
+    Combo("CmBConfFuelType", {N_("LPG"), N_("CNG")}, this);
     Combo("CmBConfCylindersCount", {"1", "2", "3", "4", "5", "6", "8"}, this);
-    Combo("CmBConfRpmSource", {"Wire not connected", "RPM signal", "Signal \"engine running\"", "Camshaft sensor"}, this);
+    Combo("CmBConfRpmSource",
+          {N_("Wire not connected"), N_("RPM signal"), N_("Signal \"engine running\""), N_("Camshaft sensor")}, this);
     (new QStackedWidget(this))->setObjectName("NtBRpmConfiguration");
     CreateCamshaftDividerEdit(this);
     DeclareButtons(); // handlers are declared before the registration
@@ -553,8 +555,8 @@ void TEngineConfiguration::DeclareCutOffLabels(TUIStateTesk& ui) {
         auto* label = ControlOf<QLabel>(c);
         if (!label) return;
         label->installEventFilter(this);
-        ShowCutOffHint(label, CutOffHint({CutOffValue(*tg, "Injection for letting off", "ms"),
-                                          CutOffValue(*space, "Space between injs.", "ms")}));
+        ShowCutOffHint(label, CutOffHint({CutOffValue(*tg, N_("Injection for letting off"), "ms"),
+                                          CutOffValue(*space, N_("Space between injs."), "ms")}));
     };
     FEvents.BindReadOnly(*tg, *Own(letting), lettingUpdate);
     FEvents.BindReadOnly(*space, *Own(letting), lettingUpdate);
@@ -562,7 +564,7 @@ void TEngineConfiguration::DeclareCutOffLabels(TUIStateTesk& ui) {
         auto* label = ControlOf<QLabel>(c);
         if (!label) return;
         label->installEventFilter(this);
-        ShowCutOffHint(label, CutOffEnrichHint(CutOffValue(*enrich, "Space between injs.", enrich->VarUnit())));
+        ShowCutOffHint(label, CutOffEnrichHint(CutOffValue(*enrich, N_("Space between injs."), enrich->VarUnit())));
     });
 }
 

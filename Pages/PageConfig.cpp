@@ -324,33 +324,33 @@ TPageConfigBasic::TPageConfigBasic(TLogic* logic, TEventEngine& events, QWidget*
     SetColumnStretch(0, 4);
     SetColumnStretch(1, 3);
     SetColumnStretch(2, 3);
-    AddGroup("GrBConfGasSwitching", "Switching to gas",
-             {{"Temperature [C.deg]", "CmBConfSwitchingTemp"},
-              {"Auto", "ChBConfSwitchingTempAuto"},
-              {"RPM [r/min]", "CmBConfSwitchingRpm"},
-              {"Delay [s]", "CmBConfSwitchingDelay"},
-              {"Valve open time [s]", "CmBConfValveOpenTime"},
-              {"Cylinder switch time [s]", "CmBConfCylinderSwitchTime"},
-              {"Fuel overlap [cycles]", "CmBConfFuelOverlapCycles"},
-              {"Fuel overlap time [ms]", "CmBConfFuelOverlapTime"},
-              {"Injectors heating", "CmBConfInjectorsHeatingTemp"},
-              {"Hot start", "ChBConfHotEngineStartOnGas"}},
+    AddGroup("GrBConfGasSwitching", N_("Switching to gas"),
+             {{N_("Temperature [C.deg]"), "CmBConfSwitchingTemp"},
+              {N_("Auto"), "ChBConfSwitchingTempAuto"},
+              {N_("RPM [r/min]"), "CmBConfSwitchingRpm"},
+              {N_("Delay [s]"), "CmBConfSwitchingDelay"},
+              {N_("Valve open time [s]"), "CmBConfValveOpenTime"},
+              {N_("Cylinder switch time [s]"), "CmBConfCylinderSwitchTime"},
+              {N_("Fuel overlap [cycles]"), "CmBConfFuelOverlapCycles"},
+              {N_("Fuel overlap time [ms]"), "CmBConfFuelOverlapTime"},
+              {N_("Injectors heating"), "CmBConfInjectorsHeatingTemp"},
+              {N_("Hot start"), "ChBConfHotEngineStartOnGas"}},
              1);
     FColoured.emplace_back(
-        AddGroup("GrBConfPetrolSwitching", "Switching to petrol",
-                 {{"Minimal pressure [bar]", "CmBConfMinimalPressure"},
-                  {"Minimal pressure delay [s]", "CmBConfMinimalPressureDelay"},
-                  {"Petrol sequential return [s]", "CmBConfPetrolSeqReturnTime"},
-                  {"Micro injection [ms]", "CmBConfMicroInjectionTime"}},
+        AddGroup("GrBConfPetrolSwitching", N_("Switching to petrol"),
+                 {{N_("Minimal pressure [bar]"), "CmBConfMinimalPressure"},
+                  {N_("Minimal pressure delay [s]"), "CmBConfMinimalPressureDelay"},
+                  {N_("Petrol sequential return [s]"), "CmBConfPetrolSeqReturnTime"},
+                  {N_("Micro injection [ms]"), "CmBConfMicroInjectionTime"}},
                  2),
         kAmber);
-    FColoured.emplace_back(AddGroup("GrBConfEngineOptions", "Engine options",
-                                    {{"Petrol injectors PLUS controlled", "ChBConfPetrolInjPlusControl"},
-                                     {"HEMI", "ChBConfEngineHemi"},
-                                     {"TURBO", "ChBConfEngineTurbo"},
-                                     {"Valvetronic", "ChBConfEngineValvetronic"},
-                                     {"MAZDA", "ChBConfEngineMazda"},
-                                     {"Start&&Stop", "ChBConfEngineStartStop"}},
+    FColoured.emplace_back(AddGroup("GrBConfEngineOptions", N_("Engine options"),
+                                    {{N_("Petrol injectors PLUS controlled"), "ChBConfPetrolInjPlusControl"},
+                                     {N_("HEMI"), "ChBConfEngineHemi"},
+                                     {N_("TURBO"), "ChBConfEngineTurbo"},
+                                     {N_("Valvetronic"), "ChBConfEngineValvetronic"},
+                                     {N_("MAZDA"), "ChBConfEngineMazda"},
+                                     {N_("Start&&Stop"), "ChBConfEngineStartStop"}},
                                     2),
                            kSilver);
     if (logic) {
@@ -495,7 +495,8 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
     grid->addWidget(options, r++, 0, 1, 3);
 
     auto* buttons = new QHBoxLayout;
-    for (auto [name, caption] : {std::pair{"BtnConfDriverPanel", "Driver's panel configuration..."}, {"BtnConfGasInjectorsBanks", "Banks..."}}) {
+    for (auto [name, caption] : {std::pair{"BtnConfDriverPanel", N_("Driver's panel configuration...")},
+                                  {"BtnConfGasInjectorsBanks", N_("Banks...")}}) {
         auto* b = new QPushButton(Tr(caption), group);
         b->setObjectName(name);
         buttons->addWidget(b);
@@ -585,53 +586,53 @@ TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events
     : TPageConfigBase("PageConfigStrategies", logic, events, parent) {
     // One check box: the group stays as low as it and on top, leaving the column to the automatic
     // return (hidden while strategies are off).
-    QGroupBox* active = AddGroup("GrBConfStrategies", "Activate strategies", {{"Activate strategies", "ChBConfStrategiesActive"}}, 0);
+    QGroupBox* active = AddGroup("GrBConfStrategies", N_("Activate strategies"), {{N_("Activate strategies"), "ChBConfStrategiesActive"}}, 0);
     active->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     if (QLayoutItem* column = FGridItem(0)) column->layout()->setAlignment(active, Qt::AlignTop);
-    AddGroup("GrBConfPetrolAutoRet", "Switching to PETROL with automatic return to GAS when:",
-             {{"RPM <", "CmBConfAutoRetRpmMin"},
-              {"RPM >", "CmBConfAutoRetRpmMax"},
-              {"Petrol time >", "CmBConfAutoRetTbMax"},
-              {"Load (petrol) >", "CmBConfAutoRetLoadTbMax"},
-              {"Engine load >", "CmBConfAutoRetLoadEngineMax"},
-              {"Vacuum <", "CmBConfAutoRetPcolMin"},
-              {"Gas temperature <", "CmBConfAutoRetTgasMin"},
+    AddGroup("GrBConfPetrolAutoRet", N_("Switching to PETROL with automatic return to GAS when:"),
+             {{N_("RPM <"), "CmBConfAutoRetRpmMin"},
+              {N_("RPM >"), "CmBConfAutoRetRpmMax"},
+              {N_("Petrol time >"), "CmBConfAutoRetTbMax"},
+              {N_("Load (petrol) >"), "CmBConfAutoRetLoadTbMax"},
+              {N_("Engine load >"), "CmBConfAutoRetLoadEngineMax"},
+              {N_("Vacuum <"), "CmBConfAutoRetPcolMin"},
+              {N_("Gas temperature <"), "CmBConfAutoRetTgasMin"},
               {"", "CmBConfAutoRetTgasLoadType"},
               {"", "CmBConfAutoRetTgasLoadValue"},
-              {"Reducer temperature <", "CmBConfAutoRetTredMin"},
+              {N_("Reducer temperature <"), "CmBConfAutoRetTredMin"},
               {"", "CmBConfAutoRetTredLoadType"},
               {"", "CmBConfAutoRetTredLoadValue"},
-              {"Long cut-off >", "CmBConfAutoRetLongCutOffTime"},
-              {"with cylinder switch-over", "CmBConfAutoRetLongCutOffCylTime"}},
+              {N_("Long cut-off >"), "CmBConfAutoRetLongCutOffTime"},
+              {N_("with cylinder switch-over"), "CmBConfAutoRetLongCutOffCylTime"}},
              0);
-    FColoured.emplace_back(AddGroup("GrBConfAccelerationCorrect", "Correction for acceleration",
-                                    {{"Correction [%]", "TrBConfAccelerationCorrect"},
+    FColoured.emplace_back(AddGroup("GrBConfAccelerationCorrect", N_("Correction for acceleration"),
+                                    {{N_("Correction [%]"), "TrBConfAccelerationCorrect"},
                                      {"", "LblConfAccelerationCorrect"},
-                                     {"Sensitivity", "TrBConfAccelerationAggressiveness"}},
+                                     {N_("Sensitivity"), "TrBConfAccelerationAggressiveness"}},
                                     1),
                            kAmber);
-    FColoured.emplace_back(AddGroup("GrBConfPetrolAdd", "Add petrol for high RPM",
-                                    {{"RPM >", "CmBConfPetrolAddRpmMin"},
-                                     {"to", "CmBConfPetrolAddRpmMax"},
-                                     {"Petrol injection time >", "CmBConfPetrolAddTbMin"},
-                                     {"Max. added petrol value", "CmBConfPetrolAddTbValue"},
-                                     {"Enrichment", "TrBConfPetrolAddPetrolTimeDiv"}},
+    FColoured.emplace_back(AddGroup("GrBConfPetrolAdd", N_("Add petrol for high RPM"),
+                                    {{N_("RPM >"), "CmBConfPetrolAddRpmMin"},
+                                     {N_("to"), "CmBConfPetrolAddRpmMax"},
+                                     {N_("Petrol injection time >"), "CmBConfPetrolAddTbMin"},
+                                     {N_("Max. added petrol value"), "CmBConfPetrolAddTbValue"},
+                                     {N_("Enrichment"), "TrBConfPetrolAddPetrolTimeDiv"}},
                                     1),
                            kSilver);
-    AddGroup("GrBConfCutOff", "Cut-off",
-             {{"Pressure letting off", "CmBConfCutOffPressLettingOff"},
-              {"Injection enrichment", "CmBConfCutOffEnrichTb"},
-              {"for RPM <", "CmBConfCutOffEnrichRpm"}},
+    AddGroup("GrBConfCutOff", N_("Cut-off"),
+             {{N_("Pressure letting off"), "CmBConfCutOffPressLettingOff"},
+              {N_("Injection enrichment"), "CmBConfCutOffEnrichTb"},
+              {N_("for RPM <"), "CmBConfCutOffEnrichRpm"}},
              1);
     // Min and Max are for every release; the cold-engine limits below them come with "J".
     QGroupBox* injectionTime =
-        AddGroup("GrBConfInjectionTime", "Gas injection time [ms]",
-                 {{"Min", "CmBConfMinInjectionTime"}, {"Max", "CmBConfMaxInjectionTime"}}, 2);
+        AddGroup("GrBConfInjectionTime", N_("Gas injection time [ms]"),
+                 {{N_("Min"), "CmBConfMinInjectionTime"}, {N_("Max"), "CmBConfMaxInjectionTime"}}, 2);
     QGroupBox* coldVag = BuildGroup("GrBColdVag", "",
-                                    {{"If Tred [C.deg] <", "CmBConfColdVagTred"},
-                                     {"and RPM <", "CmBConfColdVagRpm"},
-                                     {"Max gas time", "CmBConfColdVagMaxGasTime"},
-                                     {"Auto", "ChBConfColdVagAutoMaxGasTime"}},
+                                    {{N_("If Tred [C.deg] <"), "CmBConfColdVagTred"},
+                                     {N_("and RPM <"), "CmBConfColdVagRpm"},
+                                     {N_("Max gas time"), "CmBConfColdVagMaxGasTime"},
+                                     {N_("Auto"), "ChBConfColdVagAutoMaxGasTime"}},
                                     injectionTime);
     // No frame of its own: its rows continue those of Min and Max.
     coldVag->setFlat(true);
@@ -641,11 +642,11 @@ TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events
     timeGrid->addWidget(coldVag, 2, 0, 1, timeGrid->columnCount()); // under Min and Max
     timeGrid->setRowStretch(2, 0);
     timeGrid->setRowStretch(3, 1);
-    FColoured.emplace_back(AddGroup("GrBConfInjectionSystemCorr", "Correction for injection system change",
+    FColoured.emplace_back(AddGroup("GrBConfInjectionSystemCorr", N_("Correction for injection system change"),
                                     {{"", "TrBConfInjectionSystemCorr"}, {"", "LblConfInjectionSystemCorrVal"}}, 2),
                            kAmber);
     FColoured.emplace_back(
-        AddGroup("GrBConfSemiSeq", "", {{"Semi-sequential gas injectors control - CARS WITHOUT OBD ONLY", "ChBConfSemiSeqGasControl"}}, 2),
+        AddGroup("GrBConfSemiSeq", "", {{N_("Semi-sequential gas injectors control - CARS WITHOUT OBD ONLY"), "ChBConfSemiSeqGasControl"}}, 2),
         kSilver);
     // The long caption goes on two lines at its dash rather than widening the page past its edge.
     if (auto* semiSeq = findChild<QCheckBox*>("ChBConfSemiSeqGasControl")) {
@@ -653,11 +654,11 @@ TPageConfigStrategies::TPageConfigStrategies(TLogic* logic, TEventEngine& events
         if (const int dash = text.indexOf(" - "); dash > 0) text.replace(dash, 3, " -\n");
         semiSeq->setText(text);
     }
-    FColoured.emplace_back(AddGroup("GrBShiftedInjSystem", "Shifted injection system",
-                                    {{"Number of shifted injections", "CmBNumberOfShiftedInj"}}, 2),
+    FColoured.emplace_back(AddGroup("GrBShiftedInjSystem", N_("Shifted injection system"),
+                                    {{N_("Number of shifted injections"), "CmBNumberOfShiftedInj"}}, 2),
                            kSilver);
-    FColoured.emplace_back(AddGroup("GrBTbSignalFilter", "Petrol times signals filter",
-                                    {{"Filter enabled", "ChBTbSignalFilter"}, {"Filtration:", "TbSignalFilterVal"}}, 2),
+    FColoured.emplace_back(AddGroup("GrBTbSignalFilter", N_("Petrol times signals filter"),
+                                    {{N_("Filter enabled"), "ChBTbSignalFilter"}, {N_("Filtration:"), "TbSignalFilterVal"}}, 2),
                            kAmber);
     if (logic) {
         // Standard strategies never change the "MAZDA" option.

@@ -191,9 +191,9 @@ TPageModel::TPageModel(TLogic* logic, TController* controller, QWidget* parent)
         const char* caption;
         const char* captionText;
         const char* value;
-    } corrs[] = {{"LblPressCorr", "Pressure:", "LblPressCorrVal"},   {"LblTgasCorr", "Gas temp.:", "LblTgasCorrVal"},
-                 {"LblRpmCorr", "RPM:", "LblRpmCorrVal"},            {"LblVacuumCorr", "Vacuum:", "LblVacuumCorrVal"},
-                 {"LblMapAdaptCorr", "ZERA:", "LblMapAdaptCorrVal"}};
+    } corrs[] = {{"LblPressCorr", N_("Pressure:"), "LblPressCorrVal"},   {"LblTgasCorr", N_("Gas temp.:"), "LblTgasCorrVal"},
+                 {"LblRpmCorr", N_("RPM:"), "LblRpmCorrVal"},            {"LblVacuumCorr", N_("Vacuum:"), "LblVacuumCorrVal"},
+                 {"LblMapAdaptCorr", N_("ZERA:"), "LblMapAdaptCorrVal"}};
     int row = 0;
     for (const auto& c : corrs) {
         cl->addWidget(Label(c.caption, c.captionText, corr), row, 0);

@@ -3,7 +3,7 @@
 # named as arguments.
 set -euo pipefail
 PKGS=(cmake ninja-build g++ ccache mold libgtest-dev libgmock-dev libbenchmark-dev gettext
-      qt6-base-dev libqt6opengl6-dev qt6-svg-dev xvfb xauth fonts-dejavu-core "$@")
+      qt6-base-dev libqt6opengl6-dev qt6-svg-dev qt6-translations-l10n xvfb xauth fonts-dejavu-core "$@")
 # One look at the package database for all of them: a look per package took seconds on a busy
 # machine, before every start of the program.
 declare -A installed=()

@@ -16,6 +16,7 @@
 #include "Recorder/DataRecorder.h"
 #include "Services/Common.h"
 #include "Services/Translation.h"
+#include "Services/TranslationMark.h"
 #include "Tesk/TeskCommands.h"
 #include "Tesk/TeskModule.h"
 
@@ -96,13 +97,14 @@ TConfigVersions SettingsFileReleases(const TModuleSetup& setup) {
 }
 
 const std::vector<TFileFilter>& TController::SettingsFileFilters() {
-    static const std::vector<TFileFilter> filters{{"Settings files (*.ddf)", "*.ddf"}, {"All files (*.*)", "*"}};
+    static const std::vector<TFileFilter> filters{{N_("Settings files (*.ddf)"), "*.ddf"},
+                                                  {N_("All files (*.*)"), "*"}};
     return filters;
 }
 
 const std::vector<TFileFilter>& TController::RecordingFileFilters() {
-    static const std::vector<TFileFilter> filters{{"Recorder files (*.rec)", "*.rec"},
-                                                  {"Recorder files (*.reca)", "*.reca"}};
+    static const std::vector<TFileFilter> filters{{N_("Recorder files (*.rec)"), "*.rec"},
+                                                  {N_("Recorder files (*.reca)"), "*.reca"}};
     return filters;
 }
 

@@ -3,6 +3,7 @@
 
 #include "Services/Conversions.h"
 #include "Services/Translation.h"
+#include "Services/TranslationMark.h"
 #include "Tesk/TeskCommands.h"
 
 #include <limits>
@@ -48,12 +49,12 @@ std::optional<uint16_t> CamshaftRpmValue(const std::string& text, std::string& e
 }
 
 std::string DriverPanelName(int code) {
-    static const char* const names[] = {"Unknown",
-                                        "QVX: square, 4 LEDs",
-                                        "QVY: round, 5 LEDs",
-                                        "..QVZ: uP, round, 5 LEDs",
-                                        "QVW: round, RGB LEDs",
-                                        "..QVW-RF: wireless, RGB LEDs"};
+    static const char* const names[] = {N_("Unknown"),
+                                        N_("QVX: square, 4 LEDs"),
+                                        N_("QVY: round, 5 LEDs"),
+                                        N_("..QVZ: uP, round, 5 LEDs"),
+                                        N_("QVW: round, RGB LEDs"),
+                                        N_("..QVW-RF: wireless, RGB LEDs")};
     return _(code >= 0 && code < static_cast<int>(std::size(names)) ? names[code] : names[0]);
 }
 

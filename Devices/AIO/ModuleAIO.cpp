@@ -7,6 +7,7 @@
 #include "Services/ComputerCode.h"
 #include "Services/Conversions.h"
 #include "Services/Format.h"
+#include "Services/TranslationMark.h"
 #include "Device/LogicServices.h"
 #include "Device/Manager.h"
 #include "Tesk/TeskModule.h"
@@ -331,7 +332,7 @@ void TModuleAIO::PrepareFileSections(TSectionNames& sections) {
 
 void TModuleAIO::AddRecorderVariables(TVariableRecList& recList) {
     if (ILogicServices* logic = Manager().Logic(); logic && logic->AdapterStandalone()) return;
-    recList.SetCategory("In/Out");
+    recList.SetCategory(N_("In/Out"));
     struct Channel {
         const char* name;
         double max;

@@ -8,6 +8,7 @@
 #include "Services/ComputerCode.h"
 #include "Services/Conversions.h"
 #include "Services/Format.h"
+#include "Services/TranslationMark.h"
 #include "OBD/OBDDebugReport.h"
 
 namespace tesk {
@@ -463,7 +464,7 @@ void TModuleOBD::WriteAllParameters(TDataTransferOptions dataOptions)
 
 void TModuleOBD::AddRecorderVariables(TVariableRecList& recList)
 {
-    recList.SetCategory("OBD");
+    recList.SetCategory(N_("OBD"));
     for (const RecChannel& c : kRecChannels)
         recList.Add(&FDevState->Var(c.name), c.min, c.max, c.color, true, c.visible, !c.visible);
 }

@@ -5,6 +5,7 @@
 #include "Model/DevState.h"
 #include "Services/Format.h"
 #include "Services/History.h"
+#include "Services/TranslationMark.h"
 #include "Device/LogicServices.h"
 #include "Device/Manager.h"
 #include "Tesk/TeskBlockCodec.h"
@@ -395,7 +396,7 @@ void TModuleTesk::AddRecorderVariables(TVariableRecList& list) {
     auto add = [&](const std::string& name, double lo, double hi, TColor color, bool visible, bool permanent = false) {
         list.Add(&d.Var(name), lo, hi, color, true, visible, permanent);
     };
-    list.SetCategory("Readings");
+    list.SetCategory(N_("Readings"));
     add("RealSystemState", 0, 5, 0x606060, false, true);
     add("RealSystemWorkType", 0, 4, 0xA0A0A0, false, true);
     if (ILogicServices* logic = Manager().Logic(); logic && logic->AdapterStandalone()) return;
@@ -425,11 +426,11 @@ void TModuleTesk::AddRecorderVariables(TVariableRecList& list) {
     for (const char* n : {"RealCyl1AddingPetrolStartTime", "RealCyl1AddingPetrolModelCalcDelay",
                           "RealCyl1AddPetrolTimeForModelCalculation"})
         add(n, 0, 100, 0x80FF80, false);
-    list.SetCategory("Readings (petrol)");
+    list.SetCategory(N_("Readings (petrol)"));
     for (int c = 1; c <= 8; ++c) add("RealTimePetrol_" + std::to_string(c), 0, 50, 0x0000FF, true);
-    list.SetCategory("Readings (gas)");
+    list.SetCategory(N_("Readings (gas)"));
     for (int c = 1; c <= 8; ++c) add("RealTimeLPG_" + std::to_string(c), 0, 50, 0x00FF00, true);
-    list.SetCategory("Actual corrections");
+    list.SetCategory(N_("Actual corrections"));
     for (const char* n : {"RealActualPsysCorrVal", "RealActualTgasCorrVal", "RealActualRpmCorrVal", "RealActualPcolCorrVal",
                           "RealActualMapAdaptCorrVal", "RealActualTredCorrVal", "RealActualMapCorrsBank1Val",
                           "RealActualMapCorrsBank2Val", "RealActualOBDAdaptCorrValB1", "RealActualOBDAdaptCorrValB2"})

@@ -1,5 +1,7 @@
 #include "Pages/core/ConfigTables.h"
 
+#include "Services/TranslationMark.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -43,7 +45,7 @@ std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
     return a;
 }
 
-const S kDisabled{"Disabled"};
+const S kDisabled{N_("Disabled")};
 
 TPlainBinding Combo(std::string control, std::string section, std::string variable, TBindOptions options, S items) {
     return TPlainBinding{std::move(control), std::move(section), std::move(variable), "ItemIndex",
@@ -87,17 +89,18 @@ std::vector<TPlainBinding> BuildInstallation() {
     const std::string B = "AppBasic";
     std::vector<TPlainBinding> t;
     t.push_back(Combo("CmBConfInjectionSystem", B, "ConfigInjectionSystem", {boReadWrite, boIntValue, boOneBased},
-                      {"Sequential", "Semi-Sequential", "Fullgroup", "Other"}));
+                      {N_("Sequential"), N_("Semi-Sequential"), N_("Fullgroup"), N_("Other")}));
     t.push_back(Combo("CmBConfIgnitionSystem", B, "ConfigIgnitionSystem", {boReadWrite, boIntValue, boOneBased},
-                      {"1 coil per 1 cylinder (1:1)", "DIS (/2)", "Rev counter", "Rev counter 2"}));
+                      {N_("1 coil per 1 cylinder (1:1)"), N_("DIS (/2)"), N_("Rev counter"), N_("Rev counter 2")}));
     t.push_back(Combo("CmBConfIgnitionSystemDivider", B, "ConfigIgnitionSystem",
-                      {boReadWrite, boIntValue, boOneBased}, {"1:1", "/2", "/cyl", "/cyl * 2"}));
+                      {boReadWrite, boIntValue, boOneBased}, {"1:1", "/2", N_("/cyl"), N_("/cyl * 2")}));
     t.push_back(Show("YedActualRpmValue", "Local", "LocalCamshaftRpmValue", "Text", {boReadWrite, boStringValue}));
     t.push_back(DoubleArray("CmBConfWorkingPressure", B, "ConfigWorkingPressure", kRW, RangeTexts(0.7, 2.0, 0.1, 1),
                             RangeValues(0.7, 2.0, 0.1), 1.0));
     t.push_back(DoubleArray("CmBConfSwitchingTemp", B, "ConfigSwitchingTemp", kRW, RangeTexts(20, 50, 5),
                             RangeValues(20, 50, 5), 35));
-    t.push_back(Check("ChBConfSwitchingTempAuto", B, "OptionSwitchingTempAuto", "Auto calculating switch-over temperature"));
+    t.push_back(Check("ChBConfSwitchingTempAuto", B, "OptionSwitchingTempAuto",
+                      N_("Auto calculating switch-over temperature")));
     t.push_back(Combo("CmBConfSwitchingRpm", B, "ConfigSwitchingRpm", {boReadWrite, boFormatted, boOneBased},
                       RangeTexts(400, 1000, 50) + RangeTexts(1200, 2000, 200)));
     t.push_back(Combo("CmBConfSwitchingDelay", B, "ConfigSwitchingDelay", {boReadWrite, boFormatted},
@@ -112,8 +115,10 @@ std::vector<TPlainBinding> BuildInstallation() {
                       kDisabled + RangeTexts(1, 10, 1)));
     t.push_back(DoubleArray("CmBConfFuelOverlapTime", B, "ConfigFuelOverlapTime", kRW, RangeTexts(2, 8, 1),
                             RangeValues(2, 8, 1), 2));
-    S heating = kDisabled;
-    for (const std::string& v : RangeTexts(0, 50, 5)) heating.push_back("Enable if Tred <" + v);
+    const S heating = kDisabled + S{N_("Enable if Tred <0"),  N_("Enable if Tred <5"),  N_("Enable if Tred <10"),
+                                    N_("Enable if Tred <15"), N_("Enable if Tred <20"), N_("Enable if Tred <25"),
+                                    N_("Enable if Tred <30"), N_("Enable if Tred <35"), N_("Enable if Tred <40"),
+                                    N_("Enable if Tred <45"), N_("Enable if Tred <50")};
     t.push_back(DoubleArray("CmBConfInjectorsHeatingTemp", B, "ConfigInjectorsHeatingTemp", kRWDis, heating,
                             D{65535} + RangeValues(0, 50, 5), 65535));
     t.push_back(Check("ChBConfHotEngineStartOnGas", B, "OptionHotEngineStartOnGas"));
@@ -144,8 +149,8 @@ std::vector<TPlainBinding> BuildInstallation() {
                          S{"1", "2", "3", "4", "8", "16"}, I{1, 2, 3, 4, 8, 16}, 1));
     t.push_back(Combo("CmBPressureSensorInputType", B, "ConfigPressureSensorInputType",
                       {boReadWrite, boIntValue, boDisabledItem},
-                      {"Disabled", "Lambda 0 - 1 V", "Lambda 0 - 5 V", "Lambda 5 - 0 V", "Lambda 0.8 - 1.6 V",
-                       "Analog 0 - 5 V"}));
+                      {N_("Disabled"), N_("Lambda 0 - 1 V"), N_("Lambda 0 - 5 V"), N_("Lambda 5 - 0 V"),
+                       N_("Lambda 0.8 - 1.6 V"), N_("Analog 0 - 5 V")}));
     return t;
 }
 
@@ -156,7 +161,7 @@ std::vector<TPlainBinding> BuildStrategies() {
     const TBindOptions oneBased{boReadWrite, boOneBased};
     const TBindOptions position{boReadWrite, boIntValue};
     const TBindOptions caption{boReadOnly, boFormatted};
-    const S loadTypes{"and load (petrol) >", "and engine load >"};
+    const S loadTypes{N_("and load (petrol) >"), N_("and engine load >")};
     std::vector<TPlainBinding> t;
     t.push_back(Check("ChBConfStrategiesActive", St, "OptionStrategiesActive"));
     t.push_back(Show("GrBConfPetrolAutoRet", St, "OptionStrategiesActive", "Visible", {boReadOnly, boBoolValue}));
@@ -219,12 +224,13 @@ std::vector<TPlainBinding> BuildStrategies() {
                          Scaled(RangeValues(1500, 8000, 250), 1), 4000));
     t.push_back(DoubleArray("CmBConfColdVagMaxGasTime", St, "ConfigColdVagMaxGasTime", kRW, RangeTexts(10, 30, 1),
                             RangeValues(10, 30, 1), 20));
-    t.push_back(Check("ChBConfColdVagAutoMaxGasTime", St, "OptionColdVagAutoCalcGasTime", "Auto calculating max gas time"));
+    t.push_back(Check("ChBConfColdVagAutoMaxGasTime", St, "OptionColdVagAutoCalcGasTime",
+                      N_("Auto calculating max gas time")));
     t.push_back(Check("ChBConfSemiSeqGasControl", St, "OptionSemiSeqGasControl"));
     t.push_back(Show("TrBConfInjectionSystemCorr", St, "ConfigInjectionSystemCorr", "Position", position));
     t.push_back(Show("LblConfInjectionSystemCorrVal", St, "ConfigInjectionSystemCorr", "Caption", caption));
     t.push_back(Combo("CmBNumberOfShiftedInj", St, "ConfigNumberOfShiftedIgnitions",
-                      {boReadWrite, boIntValue, boDisabledItem}, {"Disabled", "1", "2"}));
+                      {boReadWrite, boIntValue, boDisabledItem}, {N_("Disabled"), "1", "2"}));
     t.push_back(Check("ChBTbSignalFilter", St, "OptionPollPetrolReadingsEnabled"));
     t.push_back(Show("TbSignalFilterVal", St, "ConfigPollPetrolReadingsFilter", "Position", position));
     // Kept hidden on the page: the track bars show these values.

@@ -43,6 +43,7 @@
 #include "ui/DlgConfigSelect.h"
 #include "ui/FormTranslator.h"
 #include "ui/QtBoundControl.h"
+#include "ui/QtTranslations.h"
 #include "ui/QtUserInterface.h"
 #include "Widgets/HintPauseStyle.h"
 
@@ -59,7 +60,8 @@ TProgram::TProgram(const std::vector<std::string>& args) {
     SetApplicationHintPause(common.HintPause());
     FUserInterface = std::make_unique<TQtUserInterface>();
     common.SetUserInterface(FUserInterface.get());
-    common.SetOnLanguageChange([this] {
+    common.SetOnLanguageChange([this, &common] {
+        TQtTranslations::Instance().Apply(common.GetLanguageShort());
         TFormTranslator::Instance().Retranslate();
         if (FActions) FActions->Retranslate();
     });

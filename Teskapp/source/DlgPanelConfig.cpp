@@ -479,7 +479,7 @@ QWidget* TDlgPanelConfig::BuildRgbPage() {
     grid->addWidget(off, 2, 0);
     auto* backlight = new QGroupBox(page);
     auto* bl = new QHBoxLayout(backlight);
-    for (const auto& [name, t] : {std::pair{"QvwRgbChBLedSwitchOnPetrol", "Petrol"}, std::pair{"QvwRgbChBLedSwitchOnGas", "Gas"}}) {
+    for (const auto& [name, t] : {std::pair{"QvwRgbChBLedSwitchOnPetrol", N_("Petrol")}, std::pair{"QvwRgbChBLedSwitchOnGas", N_("Gas")}}) {
         auto* c = Named(new QCheckBox(backlight), name);
         FTexts.emplace_back(c, t);
         bl->addWidget(c);
@@ -493,7 +493,7 @@ QWidget* TDlgPanelConfig::BuildRgbPage() {
     bl->addStretch();
     grid->addWidget(backlight, 2, 1, 1, 2);
     auto* tests = new QHBoxLayout;
-    for (const auto& [name, t] : {std::pair{"QvwRgbBtnTestLedBright", "Test Bright"}, std::pair{"QvwRgbBtnTestLedDark", "Test Dark"}}) {
+    for (const auto& [name, t] : {std::pair{"QvwRgbBtnTestLedBright", N_("Test Bright")}, std::pair{"QvwRgbBtnTestLedDark", N_("Test Dark")}}) {
         auto* b = Named(new QPushButton(page), name);
         b->setAutoDefault(false);
         FTexts.emplace_back(b, t);
@@ -540,8 +540,8 @@ QWidget* TDlgPanelConfig::BuildBrightness() {
     FTexts.emplace_back(dimming, "Dimming");
     auto* dl = new QHBoxLayout(dimming);
     for (const auto& [panel, frame, caption, track, value] :
-         {std::tuple{"PnlBrightScale", "PnlBrightScaleMode", "Bright mode:", "TrBBrightScale", "PnlBrightScaleValue"},
-          std::tuple{"PnlDarkScale", "PnlDarkScaleMode", "Dark mode:", "TrBDarkScale", "PnlDarkScaleValue"}}) {
+         {std::tuple{"PnlBrightScale", "PnlBrightScaleMode", N_("Bright mode:"), "TrBBrightScale", "PnlBrightScaleValue"},
+          std::tuple{"PnlDarkScale", "PnlDarkScaleMode", N_("Dark mode:"), "TrBDarkScale", "PnlDarkScaleValue"}}) {
         auto* outer = Named(new QWidget(dimming), panel);
         outer->setAutoFillBackground(true);
         auto* ol = new QVBoxLayout(outer);
@@ -615,14 +615,14 @@ QWidget* TDlgPanelConfig::BuildOptions() {
     auto* options = Named(new QWidget, "TbSPanelConfOptions");
     auto* ol = new QVBoxLayout(options);
     for (const auto& [name, t] : {
-             std::pair{"ChBBlinkingTempToGasSwitching", "Display temperature for switching to gas"},
-             std::pair{"ChBGasReserveSoundAtStart", "Enable additional sound for gas reserve at start"},
-             std::pair{"ChBBlinkingErrorCodes", "Display flash/color codes for detected errors"},
-             std::pair{"ChBBuzzerEnabled", "Enable sounds (switching, errors, etc)"},
-             std::pair{"ChBHideSwitchingToPetrol", "Hide switching to petrol"},
-             std::pair{"ChBSignalizingDrivingOnPetrol", "Signaling driving on petrol"},
-             std::pair{"ChBAutoSwitchToSilenMalf", "Switch automatically to silent malfunction mode"},
-             std::pair{"ChBSignalingSwitchingToGas", "Signaling switching to gas"}}) {
+             std::pair{"ChBBlinkingTempToGasSwitching", N_("Display temperature for switching to gas")},
+             std::pair{"ChBGasReserveSoundAtStart", N_("Enable additional sound for gas reserve at start")},
+             std::pair{"ChBBlinkingErrorCodes", N_("Display flash/color codes for detected errors")},
+             std::pair{"ChBBuzzerEnabled", N_("Enable sounds (switching, errors, etc)")},
+             std::pair{"ChBHideSwitchingToPetrol", N_("Hide switching to petrol")},
+             std::pair{"ChBSignalizingDrivingOnPetrol", N_("Signaling driving on petrol")},
+             std::pair{"ChBAutoSwitchToSilenMalf", N_("Switch automatically to silent malfunction mode")},
+             std::pair{"ChBSignalingSwitchingToGas", N_("Signaling switching to gas")}}) {
         auto* c = Named(new QCheckBox(options), name);
         FTexts.emplace_back(c, t);
         ol->addWidget(c);
@@ -630,8 +630,8 @@ QWidget* TDlgPanelConfig::BuildOptions() {
     ol->addStretch();
     auto* rgb = Named(new QWidget, "TbSPanelConfRgbOptions");
     auto* rl = new QVBoxLayout(rgb);
-    for (const auto& [name, t] : {std::pair{"ChBPanelLedRAlwaysOn", "Gas level reserve LED always on"},
-                                  std::pair{"ChBPanelLedRuseG1color", "Auto change colors of gas level reserve LED"}}) {
+    for (const auto& [name, t] : {std::pair{"ChBPanelLedRAlwaysOn", N_("Gas level reserve LED always on")},
+                                  std::pair{"ChBPanelLedRuseG1color", N_("Auto change colors of gas level reserve LED")}}) {
         auto* c = Named(new QCheckBox(rgb), name);
         FTexts.emplace_back(c, t);
         rl->addWidget(c);
@@ -639,9 +639,9 @@ QWidget* TDlgPanelConfig::BuildOptions() {
     auto* schemas = Named(new QGroupBox(rgb), "GrBLevelDisplaySchema");
     FTexts.emplace_back(schemas, "LEDs visualisation");
     auto* sl = new QHBoxLayout(schemas);
-    for (const auto& [name, t] : {std::pair{"RdBLevelDisplaySchemaStd", "Standard bar"},
-                                  std::pair{"RdBLevelDisplaySchemaFull", "Full colors"},
-                                  std::pair{"RdBLevelDisplaySchemaLine", "Color line"}}) {
+    for (const auto& [name, t] : {std::pair{"RdBLevelDisplaySchemaStd", N_("Standard bar")},
+                                  std::pair{"RdBLevelDisplaySchemaFull", N_("Full colors")},
+                                  std::pair{"RdBLevelDisplaySchemaLine", N_("Color line")}}) {
         auto* r = Named(new QRadioButton(schemas), name);
         FTexts.emplace_back(r, t);
         sl->addWidget(r);

@@ -3,6 +3,7 @@
 // the way to the action settings dialog (remembered code, logic event, command gate).
 #include "Application/core/ControllerActions.h"
 #include "Application/core/Logic.h"
+#include "LanguageSwitch.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "Pages/PageDiagnosticCodes.h"
@@ -93,11 +94,7 @@ private slots:
         TPageDiagnosticCodes page(&rig.logic);
         page.resize(TBasePage::kFormWidth, TBasePage::kFormHeight);
         page.show();
-        SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
-        // English again for the next tests, also when a check below fails.
-        struct English {
-            ~English() { SetTranslationLanguage("en"); }
-        } english;
+        const TEnglishAfterwards english; // for the next tests, also when a check below fails
         for (const char* language : {"it", "gr", "en"}) {
             SetTranslationLanguage(language);
             page.RetranslateUI();
@@ -112,6 +109,32 @@ private slots:
             }
             QVERIFY(total <= grid->viewport()->width());
             if (QString(language) != "en") QVERIFY(SaveWidgetShot(page, QString("PageDiagnosticCodes_") + language));
+        }
+    }
+
+    // A recorded code's description reads in the language in force, as its action does.
+    void theRecordedCodesReadInTheLanguageInForce() {
+        test::LogicRig rig;
+        rig.notebook.placements["PageDiagnosticCodes"] = INotebook::TPlacement{0, false};
+        TPageDiagnosticCodes page(&rig.logic);
+        RecordTwoCodes(rig);
+        const TEnglishAfterwards english;
+        const struct {
+            const char* language;
+            const char* description;
+            const char* action;
+        } cases[] = {
+            {"it", "Iniettore benzina 3: nessun segnale", "Passaggio a benzina"},
+            {"gr", "Μπεκ βενζίνης 3: χωρίς σήμα", "Μετάβαση σε βενζίνη"},
+            {"en", "Petrol injector 3: no signal", "Switch to petrol"},
+        };
+        for (const auto& c : cases) {
+            SetTranslationLanguage(c.language);
+            page.RetranslateUI();
+            page.UpdateUI(false);
+            QCOMPARE(page.Grid()->item(0, 0)->text(), QString("E003"));
+            QCOMPARE(page.Grid()->item(0, 2)->text(), QString::fromUtf8(c.description));
+            QCOMPARE(page.Grid()->item(0, 7)->text(), QString::fromUtf8(c.action));
         }
     }
 

@@ -4,11 +4,13 @@
 // status overlay over the page.
 #include "Application/core/AccessoryHosts.h"
 #include "Application/core/Logic.h"
+#include "LanguageSwitch.h"
 #include "LogicRig.h"
 #include "Model/UserWrite.h"
 #include "OBD/ModuleOBD.h"
 #include "Pages/OBDStatusOverlay.h"
 #include "Pages/PageOBDAdaptation.h"
+#include "ProgramWalk.h"
 #include "QTestMain.h"
 #include "Simulator/SimControl.h"
 #include "Simulator/SimTesk.h"
@@ -20,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
@@ -111,6 +114,39 @@ private slots:
         ProgramWrite(OBD(rig).UIState().OBDConnectionStatus(), [](TVariable& v) { v.SetIntValue(obdconn_HIDDEN); });
         Refresh(rig);
         QVERIFY(!page.StatusOverlay()->isVisible());
+    }
+
+    // In Greek the page names the banks one way: "B1" and "B2" beside the OBD's terms, as the live
+    // data and the hints do, never "Σ1" or "Σ2".
+    void inGreekTheBanksReadOneWay() {
+        test::LogicRig rig(DeviceAccessoryFactories());
+        QVERIFY(rig.Connect());
+        rig.notebook.placements["PageOBDAdaptation"] = INotebook::TPlacement{0, false};
+        TsPageOBDAdaptation page(&rig.logic);
+        page.resize(TBasePage::kFormWidth, TBasePage::kFormHeight);
+        RegisterWithTheFormTranslator(page);
+        page.show();
+        struct English {
+            test::LogicRig& rig;
+            ~English() { SwitchLanguageLikeTheProgram(rig.logic, "en"); }
+        } english{rig};
+        SwitchLanguageLikeTheProgram(rig.logic, "gr");
+        page.findChild<QCheckBox*>("AChBEzuAdaptTable")->click();
+        Refresh(rig);
+        page.UpdateCyclicValues();
+        QStringList texts;
+        for (QWidget* w : page.findChildren<QWidget*>()) texts << ShownTexts(w) << w->toolTip();
+        for (QTableWidget* grid : {page.Grid(1), page.Grid(2)})
+            for (int c = 0; c < grid->columnCount(); ++c)
+                if (QTableWidgetItem* head = grid->horizontalHeaderItem(c)) texts << head->text();
+        const QRegularExpression greekMark(QString::fromUtf8("Σ[12]")), latinMark("\\bB[12]\\b");
+        QStringList mixed;
+        for (const QString& text : texts)
+            if (text.contains(greekMark)) mixed << text;
+        QVERIFY2(mixed.isEmpty(), qPrintable(mixed.join("\n")));
+        QVERIFY(texts.filter(latinMark).size() >= 4);
+        QVERIFY(texts.contains(QString::fromUtf8("Βάση LTFT B1")));
+        QVERIFY(SaveWidgetShot(page, "PageOBDAdaptation_Greek"));
     }
 
     void releaseGates() {

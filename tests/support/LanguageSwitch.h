@@ -23,3 +23,12 @@ inline void RegisterWithTheFormTranslator(QWidget& page) {
     tesk::SetTranslationLanguage("en");
     tesk::TFormTranslator::Instance().Translate(&page);
 }
+
+// The compiled catalogues for a test that switches the language itself; English again when it
+// ends, also after a failed check.
+struct TEnglishAfterwards {
+    TEnglishAfterwards() { tesk::SetCatalogueDir(TESK_LOCALE_BUILD_DIR); }
+    ~TEnglishAfterwards() { tesk::SetTranslationLanguage("en"); }
+    TEnglishAfterwards(const TEnglishAfterwards&) = delete;
+    TEnglishAfterwards& operator=(const TEnglishAfterwards&) = delete;
+};

@@ -66,13 +66,33 @@ std::string TranslateContext(const char* context, const char* msgid) {
     return found == key ? std::string(msgid) : std::string(found);
 }
 
+std::string TranslateQtText(const char* context, const char* source) {
+    if (!context || !source || !*source) return {};
+    const std::string key = std::string(context) + '\004' + source;
+    const char* found = ::dgettext(kTextDomainQt, key.c_str());
+    return found == key ? std::string() : std::string(found);
+}
+
+std::string CatalogueLanguageCode(const std::string& language) {
+    // The program's own codes where they differ from the standard ones.
+    if (language == "gr") return "el";
+    if (language == "ua") return "uk";
+    if (language == "cz") return "cs";
+    return language;
+}
+
+std::string QtBaseCatalogueName(const std::string& language) {
+    const std::string code = CatalogueLanguageCode(language);
+    if (code.empty() || code.rfind("en", 0) == 0) return {};
+    return "qtbase_" + code;
+}
+
 void SetCatalogueDir(const std::string& dir) {
     TranslationState& s = State();
     std::lock_guard guard(s.lock);
     s.catalogueDir = dir;
     ++Generation();
-    BindDomain(kTextDomainProgram, dir.c_str());
-    BindDomain(kTextDomainHints, dir.c_str());
+    for (const char* domain : {kTextDomainProgram, kTextDomainHints, kTextDomainQt}) BindDomain(domain, dir.c_str());
 }
 
 std::string CatalogueDir() {
@@ -91,8 +111,7 @@ void BindCatalogues() {
             return;
         }
     }
-    BindDomain(kTextDomainProgram, nullptr);
-    BindDomain(kTextDomainHints, nullptr);
+    for (const char* domain : {kTextDomainProgram, kTextDomainHints, kTextDomainQt}) BindDomain(domain, nullptr);
 }
 
 void SetDefaultTextDomain(const std::string& domain) {
@@ -110,7 +129,7 @@ void SetTranslationLanguage(const std::string& code) {
     // The switch runs on the UI thread; glibc never frees replaced environment strings, so a
     // translation running meanwhile on another thread reads either the old or the new value.
     // The program calls Greek "gr"; its catalogues carry the standard code "el".
-    ::setenv("LANGUAGE", code == "gr" ? "el" : code.c_str(), 1);
+    ::setenv("LANGUAGE", CatalogueLanguageCode(code).c_str(), 1);
     ++_nl_msg_cat_cntr;
     s.language = code;
     s.languageSet = true;

@@ -7,6 +7,9 @@ namespace tesk {
 
 inline constexpr const char* kTextDomainProgram = "Teskapp";
 inline constexpr const char* kTextDomainHints = "Vevavured";
+// Qt's own texts (its dialogs' labels, buttons and column headers) keyed by Qt's context: those
+// the distribution's translation of Qt lacks for a language.
+inline constexpr const char* kTextDomainQt = "Qt";
 
 // Translates an English message id in the program's text domain.
 std::string Translate(const char* msgid);
@@ -23,6 +26,15 @@ std::string CatalogueDir();
 void BindCatalogues();
 // Makes the domain the default one of plain gettext calls.
 void SetDefaultTextDomain(const std::string& domain);
+
+// Qt's text in the language in force from the program's catalogue of Qt's texts; empty when that
+// has none, so that Qt's own translation (or Qt's English) stands.
+std::string TranslateQtText(const char* context, const char* source);
+// The distribution's translation of Qt for a language of the program, as Qt names its file
+// ("qtbase_it" for "it", "qtbase_el" for "gr"); empty for English, which Qt speaks itself.
+std::string QtBaseCatalogueName(const std::string& language);
+// The standard code of a language of the program, as catalogues are named ("el" for "gr").
+std::string CatalogueLanguageCode(const std::string& language);
 
 // Switches the language of every later translation ("it", "gr", "en", or a code with a country
 // part such as "pt_BR"). Leaves the number formats of the process alone.

@@ -99,7 +99,7 @@ public:
     void Look(QWidget& open, const QString& name) {
         if (Seen.contains(name)) return;
         Seen << name;
-        // Qt's own file dialog speaks Qt's language; its file types are the program's.
+        // Qt's own file dialog shows Qt's texts, not the catalogue's; its file types are the program's.
         if (auto* files = qobject_cast<QFileDialog*>(&open)) {
             if (auto* types = files->findChild<QComboBox*>("fileTypeCombo")) FFinder.Look(types, name);
         } else {

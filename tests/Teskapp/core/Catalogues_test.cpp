@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -386,6 +387,31 @@ TEST(Catalogues, EveryLongDescriptionIsInEveryCatalogue) {
     ExpectAllIn(texts, "Vevavured");
 }
 
+// A bank's short name ("B1", "B2") is the OBD's own and reads alike in every language, and the
+// Greek catalogue has one word for a bank ("σειρά", as "Bank 1" reads).
+TEST(Catalogues, EveryCatalogueNamesTheBanksOneWay) {
+    const std::regex shortName("\\bB[12]\\b"), bank("\\bbanks?\\b", std::regex::icase);
+    int checked = 0;
+    for (const auto& file : fs::recursive_directory_iterator(kSource / "locale")) {
+        if (file.path().extension() != ".po") continue;
+        const bool greek = file.path().stem() == "el";
+        for (const auto& [id, entry] : ReadCatalogue(file.path())) {
+            if (entry.str.empty()) continue;
+            for (auto m = std::sregex_iterator(id.begin(), id.end(), shortName); m != std::sregex_iterator(); ++m) {
+                ++checked;
+                EXPECT_TRUE(std::regex_search(entry.str, std::regex("\\b" + m->str() + "\\b")))
+                    << file.path().filename() << ": \"" << id << "\" -> \"" << entry.str << "\"";
+            }
+            if (greek && std::regex_search(id, bank)) {
+                ++checked;
+                EXPECT_TRUE(std::regex_search(entry.str, std::regex("σειρ|Σειρ|ΣΕΙΡ")))
+                    << file.path().filename() << ": \"" << id << "\" -> \"" << entry.str << "\"";
+            }
+        }
+    }
+    EXPECT_GT(checked, 50);
+}
+
 TEST(Catalogues, EveryCataloguePassesMsgfmtCheck) {
     if (std::system("command -v msgfmt > /dev/null") != 0) GTEST_SKIP() << "msgfmt is not installed";
     int checked = 0;
@@ -395,7 +421,7 @@ TEST(Catalogues, EveryCataloguePassesMsgfmtCheck) {
         EXPECT_EQ(std::system(command.c_str()), 0) << entry.path();
         ++checked;
     }
-    EXPECT_EQ(checked, 4);
+    EXPECT_EQ(checked, 6);
 }
 
 } // namespace

@@ -75,3 +75,19 @@ TEST(Translation, NumberFormatsStayUntouched) {
     EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), numeric);
     EXPECT_STRNE(std::setlocale(LC_MESSAGES, nullptr), "C");
 }
+
+// Qt's texts: the distribution's file by the standard code of the language, none for English;
+// the program's own catalogue answers only where it has an entry in the language in force.
+TEST(Translation, QtTextsComeFromTheFileOfTheLanguageInForce) {
+    const std::pair<const char*, const char*> files[] = {
+        {"it", "qtbase_it"}, {"gr", "qtbase_el"}, {"ua", "qtbase_uk"}, {"cz", "qtbase_cs"}, {"en", ""}, {"", ""}};
+    for (const auto& [language, file] : files) EXPECT_EQ(QtBaseCatalogueName(language), file) << language;
+
+    SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+    SetTranslationLanguage("gr");
+    EXPECT_EQ(TranslateQtText("QFileDialog", "Look in:"), "Αναζήτηση σε:");
+    EXPECT_EQ(TranslateQtText("QFileDialog", "No such text"), "");
+    EXPECT_EQ(TranslateQtText("QLineEdit", "Look in:"), "");
+    SetTranslationLanguage("en");
+    EXPECT_EQ(TranslateQtText("QFileDialog", "Look in:"), "");
+}
