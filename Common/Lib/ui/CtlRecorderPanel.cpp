@@ -37,7 +37,9 @@ QSize DescRoom(const QToolButton& button)
 
 // A description that does not fit its narrow column takes a smaller font or two lines, whichever
 // lets it be written larger; text() and the hint keep it on one line. The fit is measured when the
-// text, the font or the size changes, so a paint only draws.
+// text, the font or the size changes, so a paint only draws. The form translator writes the text
+// through QAbstractButton::setText, past SetText, so a text other than the fitted one is fitted
+// before it is drawn.
 class TDescButton : public QToolButton {
 public:
     using QToolButton::QToolButton;
@@ -48,7 +50,11 @@ public:
         setText(text);
         Refit();
     }
-    const std::pair<QFont, QString>& Shown() const { return FShown; }
+    const std::pair<QFont, QString>& Shown() const
+    {
+        if (text() != FFittedText) Refit();
+        return FShown;
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -66,17 +72,23 @@ protected:
         QStylePainter painter(this);
         QStyleOptionToolButton option;
         initStyleOption(&option);
-        option.font = FShown.first;
-        option.fontMetrics = QFontMetrics(FShown.first);
-        option.text = FShown.second;
-        painter.setFont(FShown.first);
+        const auto& [font, shown] = Shown();
+        option.font = font;
+        option.fontMetrics = QFontMetrics(font);
+        option.text = shown;
+        painter.setFont(font);
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
     }
 
 private:
-    void Refit() { FShown = FittedDescription(*this); }
+    void Refit() const
+    {
+        FFittedText = text();
+        FShown = FittedDescription(*this);
+    }
 
-    std::pair<QFont, QString> FShown;
+    mutable QString FFittedText;
+    mutable std::pair<QFont, QString> FShown;
 };
 
 } // namespace
