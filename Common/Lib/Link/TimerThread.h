@@ -69,6 +69,9 @@ public:
     TTimerThreadStartType StartType() const { return FStartType.load(); }
     void SetStartType(TTimerThreadStartType value) { FStartType.store(value); }
     bool Finishing() const { return FShouldFinish.load(); }
+    // Another thread has disabled or ended the thread since it was last enabled: a running step
+    // ends at its next exchange.
+    bool StopRequested() const { return FStopRequested.load(); }
     void SetOnWorkStep(TTimerThreadNotifyEvent handler);
     void SetOnWorkStepPerformed(TTimerThreadNotifyEvent handler);
 

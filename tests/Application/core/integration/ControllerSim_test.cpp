@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -116,8 +117,8 @@ TEST_F(ControllerSim, TheSearchLetsTheWaitingUIThreadHaveTheVariablesLockAtItsNe
 }
 
 // A stop asked while the polling thread reconnects and reads every setting ends that step at its
-// next exchange: the stop returns well within 3 s and notes its wait in the history; polling
-// resumed connects afresh.
+// next exchange: no request follows the one on the line as the stop is asked, the stop notes its
+// wait in the history, and polling resumed connects afresh.
 TEST_F(ControllerSim, AStopDuringAReconnectEndsTheStepAtItsNextExchange) {
     rig.Start();
     ASSERT_TRUE(rig.TickUntil([&] { return rig.manager.DeviceCompatible(); }));
@@ -125,14 +126,22 @@ TEST_F(ControllerSim, AStopDuringAReconnectEndsTheStepAtItsNextExchange) {
     rig.sim.InjectFault({.kind = sim::FaultKind::LateAnswer, .count = -1, .param = 150});
     rig.controller->TimerThreadStop("test");
     rig.manager.SetDeviceCompatible(false);
+    const size_t beforeReconnect = rig.sim.Requests().size();
     rig.controller->TimerThreadStart("test");
-    ASSERT_TRUE(WaitFor([&] { return rig.manager.InitCommunicationInProgress(); }));
-    std::this_thread::sleep_for(500ms); // a few exchanges in
+    // A few exchanges in.
+    ASSERT_TRUE(WaitFor([&] { return rig.sim.Requests().size() >= beforeReconnect + 3; }, 30000ms));
+    ASSERT_TRUE(rig.manager.InitCommunicationInProgress());
     ClearHistory();
-    const auto start = std::chrono::steady_clock::now();
+    // The requests the simulator has had once the stop is asked, seen beside the stopping thread.
+    std::atomic<long> atStop{-1};
+    std::thread watch([&] {
+        if (WaitFor([&] { return rig.manager.TimerThread().StopRequested(); }, 30000ms))
+            atStop = static_cast<long>(rig.sim.Requests().size());
+    });
     rig.controller->TimerThreadStop("test");
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 3000ms * TESK_TIMEOUT_FACTOR);
+    watch.join();
+    ASSERT_GE(atStop.load(), 0) << "the stop was never asked";
+    EXPECT_LE(static_cast<long>(rig.sim.Requests().size()) - atStop.load(), 1) << "requests after the one on the line";
     EXPECT_FALSE(rig.manager.InitCommunicationInProgress());
     EXPECT_FALSE(rig.manager.DeviceCompatible()) << "a half-read device is connected afresh";
     const std::vector<std::string> history = HistoryLines();
