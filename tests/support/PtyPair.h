@@ -19,8 +19,9 @@ public:
     int Master() const { return FMaster; }
     // Writes all bytes to the master side.
     void Write(const std::vector<uint8_t>& bytes);
-    // Reads from the master side until count bytes have come or the time is up.
-    std::vector<uint8_t> Read(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    // Reads from the master side until count bytes have come or the time is up (by default a limit
+    // that only ends a hung test).
+    std::vector<uint8_t> Read(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
     // Closes the master: the port side sees the device vanish.
     void CloseMaster();
 

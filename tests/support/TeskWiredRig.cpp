@@ -1,6 +1,9 @@
 #include "TeskWiredRig.h"
 
 #include "SimLine.h"
+#include "WaitFor.h"
+
+#include "Services/LockOrder.h"
 
 namespace tesk {
 
@@ -10,6 +13,7 @@ TeskWiredRig::TeskWiredRig(char release, unsigned baud)
     if (baud != 0) memory->SetPacing(baud);
     memory->SetOnWrite([this](MemoryPort& port, std::span<const uint8_t> bytes) {
         ++FRequests;
+        WaitWhileHeld();
         port.Feed(sim.Exchange(bytes));
     });
     Wire(baud);
@@ -50,5 +54,39 @@ void TeskWiredRig::StartPolling() {
 }
 
 void TeskWiredRig::StopPolling() { manager.TimerThread().SetEnabled(false); }
+
+void TeskWiredRig::HoldAnswer(std::function<bool()> when) {
+    std::lock_guard lock(FHoldLock);
+    FHoldWhen = std::move(when);
+}
+
+void TeskWiredRig::ReleaseAnswer() {
+    {
+        std::lock_guard lock(FHoldLock);
+        FHoldWhen = nullptr;
+        FHeld = false;
+    }
+    FHoldEnded.notify_all();
+}
+
+bool TeskWiredRig::AnswerHeld() const {
+    std::lock_guard lock(FHoldLock);
+    return FHeld;
+}
+
+int TeskWiredRig::HeldWriter() const {
+    std::lock_guard lock(FHoldLock);
+    return FHeldWriter;
+}
+
+void TeskWiredRig::WaitWhileHeld() {
+    std::unique_lock lock(FHoldLock);
+    if (!FHoldWhen || !FHoldWhen()) return;
+    FHoldWhen = nullptr;
+    FHeld = true;
+    FHeldWriter = lockorder::CurrentTid();
+    FHoldEnded.wait_for(lock, Scaled(std::chrono::milliseconds(30000)), [this] { return !FHeld; });
+    FHeld = false;
+}
 
 } // namespace tesk

@@ -5,6 +5,8 @@
 // request in-process, paced at the line speed when asked. For the thread tests and the readings
 // benchmark: it runs the path the program takes without a pseudo-terminal.
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,10 +47,25 @@ public:
     // Requests the simulator answered so far.
     size_t Requests() const { return FRequests.load(); }
 
+    // Holds the simulator's answer to the first request written while `when` holds: the writing
+    // thread waits on the line, its request sent, until ReleaseAnswer (or a limit that only ends a
+    // hung test).
+    void HoldAnswer(std::function<bool()> when);
+    void ReleaseAnswer();
+    // A request waits for its held answer now; the kernel id of the thread that wrote it.
+    bool AnswerHeld() const;
+    int HeldWriter() const;
+
 private:
     void Wire(unsigned baud);
+    void WaitWhileHeld();
 
     std::atomic<size_t> FRequests{0};
+    mutable std::mutex FHoldLock;
+    std::condition_variable FHoldEnded;
+    std::function<bool()> FHoldWhen;
+    bool FHeld = false;
+    int FHeldWriter = 0;
 };
 
 } // namespace tesk

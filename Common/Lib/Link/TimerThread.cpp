@@ -235,7 +235,10 @@ void TTimerThread::Execute() {
             std::unique_lock guard(FEventLock);
             // A timed wait of nothing still sleeps for the timer slack and a round of the
             // scheduler: back-to-back steps (an update's records) only take a pending wake-up.
-            if (wait > std::chrono::milliseconds(0)) FEventSignal.wait_for(guard, wait, [this] { return FSleepEvent; });
+            if (wait > std::chrono::milliseconds(0)) {
+                ++FPauses;
+                FEventSignal.wait_for(guard, wait, [this] { return FSleepEvent; });
+            }
             FSleepEvent = false;
         }
     }

@@ -69,6 +69,11 @@ public:
     TTimerThreadStartType StartType() const { return FStartType.load(); }
     void SetStartType(TTimerThreadStartType value) { FStartType.store(value); }
     bool Finishing() const { return FShouldFinish.load(); }
+    // Another thread has disabled or ended the thread since it was last enabled: a running step
+    // ends at its next exchange.
+    bool StopRequested() const { return FStopRequested.load(); }
+    // How often the thread has paused between two steps (a pause of nothing is none).
+    uint64_t Pauses() const { return FPauses.load(); }
     void SetOnWorkStep(TTimerThreadNotifyEvent handler);
     void SetOnWorkStepPerformed(TTimerThreadNotifyEvent handler);
 
@@ -105,6 +110,7 @@ private:
     std::atomic<int32_t> FInterval{1000};
     std::atomic<TTimerThreadStartType> FStartType{stAutoEnable};
     std::atomic<bool> FShouldFinish{false};
+    std::atomic<uint64_t> FPauses{0};
     // Another thread disabled or ended the thread; cleared when it is enabled again.
     std::atomic<bool> FStopRequested{false};
 

@@ -157,16 +157,19 @@ void BackFromTheLine() {
     for (auto it = letGo.rbegin(); it != letGo.rend(); ++it) it->first->Relock(it->second);
 }
 
-void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited, bool acrossLine) {
-    if (waited <= kLongUIWait) return;
+void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited, bool acrossLine,
+              int overtaken) {
+    if (waited <= kLongUIWait && overtaken == 0) return;
     TLongWait wait;
     wait.Lock = name;
     wait.Holder = holder;
     wait.Waited = std::chrono::duration_cast<std::chrono::milliseconds>(waited);
     wait.AcrossLine = acrossLine;
+    wait.Overtaken = overtaken;
     wait.Text = "UI thread waited " + std::to_string(wait.Waited.count()) + " ms for the " + name + " held by thread " +
                 std::to_string(holder) + " (" + (holder ? ThreadNameOf(holder) : std::string("unknown")) + ")" +
-                (acrossLine ? " across the serial line" : "") + " at:";
+                (acrossLine ? " across the serial line" : "") +
+                (overtaken > 0 ? ", overtaken by " + std::to_string(overtaken) + " later takes" : std::string()) + " at:";
     const std::vector<std::string> stack = DescribeStack(CaptureStack(1));
     for (size_t i = 0; i < stack.size() && i < 16; ++i) wait.Text += "\n  " + stack[i];
     TLongWaitHandler handler;
@@ -259,11 +262,20 @@ void TRankedMutex::lock() {
     if (lockorder::IsUIThread()) {
         LockAsUIThread();
     } else {
+        // The UI thread's wait under way as this take begins, if any.
+        const uint64_t uiWait = kLockChecks ? FUIWaits.load() : 0;
         LetTheUIThreadFirst();
         FMutex.lock();
         Entered();
+        if constexpr (kLockChecks) NoteOvertaking(uiWait);
     }
     if (FCompanion) FCompanion->lock();
+}
+
+void TRankedMutex::NoteOvertaking(uint64_t uiWaitAtStart) {
+    // A new hold, begun while the UI thread waited, that got the lock before the UI thread did.
+    // (A take begun before the UI thread's wait may win the race for the lock: no fault.)
+    if (FDepth == 1 && uiWaitAtStart % 2 == 1 && FUIWaits.load() == uiWaitAtStart) FOvertaken.fetch_add(1);
 }
 
 void TRankedMutex::LetTheUIThreadFirst() {
@@ -280,16 +292,22 @@ void TRankedMutex::LockAsUIThread() {
     const int holder = FOwnerTid.load(std::memory_order_relaxed);
     const bool onLineAtStart = lockorder::OnTheLine(holder);
     const auto start = std::chrono::steady_clock::now();
-    FUIWaiting.store(1, std::memory_order_release);
+    // Counted before the wait shows: a take that overtakes it counts after.
+    const int overtakenBefore = kLockChecks ? FOvertaken.load() : 0;
+    // Waiting is shown before the wait is counted as begun, and counted as over before it is no
+    // longer shown: a take that saw the wait under way finds it shown, and waits for its end.
+    FUIWaiting.store(1);
+    if constexpr (kLockChecks) FUIWaits.fetch_add(1);
     FMutex.lock();
-    FUIWaiting.store(0, std::memory_order_release);
+    if constexpr (kLockChecks) FUIWaits.fetch_add(1);
+    FUIWaiting.store(0);
     FUIWaiting.notify_all();
     const auto waited = std::chrono::steady_clock::now() - start;
     Entered();
     if constexpr (kLockChecks) {
         // On the line when the wait began, or went on it during the hold waited for.
         const bool acrossLine = onLineAtStart || FLastHoldOnLine.load(std::memory_order_relaxed);
-        lockorder::UIWaited(FName, holder, waited, acrossLine);
+        lockorder::UIWaited(FName, holder, waited, acrossLine, FOvertaken.load() - overtakenBefore);
     }
 }
 

@@ -53,6 +53,10 @@ struct TLongWait {
     // during the hold waited for: a lock held across the line's time, a fault. Other long waits
     // come of a loaded machine's scheduling.
     bool AcrossLine = false;
+    // Takes of the lock by other threads that began while the UI thread waited and got it before
+    // the UI thread: a waiting UI thread is let in at the holder's next release, so any is a fault,
+    // reported however short the wait.
+    int Overtaken = 0;
     std::string Text; // the report, the UI thread's stack included
 };
 // Receives every such report. The default writes it to stderr and the execution history; tests
@@ -80,8 +84,10 @@ bool RunningWorker(std::thread::id thread);
 void SetUIThread(std::thread::id thread);
 bool OnUIThread();
 bool IsUIThread();
-// After the UI thread got a lock it had to wait for: reports a wait over kLongUIWait.
-void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited, bool acrossLine);
+// After the UI thread got a lock it had to wait for: reports a wait over kLongUIWait, or one in
+// which other threads overtook it.
+void UIWaited(const char* name, int holder, std::chrono::steady_clock::duration waited, bool acrossLine,
+              int overtaken = 0);
 // The calling thread's kernel id (held by the locks for that report).
 int CurrentTid();
 // The calling thread takes (true) or lets go of (false) the serial line; whether a thread is on it.
@@ -116,6 +122,8 @@ public:
     void unlock();
 
     bool HeldByCaller() const { return FOwner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    // The UI thread waits for the lock now: it has it at the holder's next release.
+    bool UIThreadWaits() const { return FUIWaiting.load() != 0; }
     // Lets go of every level the calling thread holds (0 when it holds none), and takes that
     // many back: a thread that must not keep others waiting across a blocking wait.
     int UnlockAll();
@@ -142,6 +150,7 @@ private:
     void Left();
     void LetTheUIThreadFirst();
     void LockAsUIThread();
+    void NoteOvertaking(uint64_t uiWaitAtStart);
 
     std::recursive_mutex FMutex;
     TRankedMutex* FCompanion = nullptr;
@@ -155,6 +164,10 @@ private:
     int FDepth = 0; // the holder's alone
     std::atomic<bool> FMeasure{false};
     std::atomic<int> FUIWaiting{0}; // the UI thread waits for the lock
+    // With lock checks: the UI thread's waits, counted twice each (odd while it waits), and the
+    // takes that overtook it.
+    std::atomic<uint64_t> FUIWaits{0};
+    std::atomic<int> FOvertaken{0};
     std::chrono::steady_clock::time_point FSince{};
     std::atomic<int64_t> FLongest{0};
 };

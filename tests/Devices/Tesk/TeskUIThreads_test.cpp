@@ -93,9 +93,10 @@ TEST(TeskUIThreads, handlerCopyingInsideTheNotificationFailsAtOnce) {
     EXPECT_THAT(message, HasSubstr("taking the device state's lock while holding the variables' lock"));
 }
 
-// An auto-save at 9600 baud takes hundreds of milliseconds on the line; an edit made meanwhile
-// returns at once, and is written by the next flush rather than overwritten by this one's answer.
-TEST(TeskUIThreads, userEditDuringAFlushAt9600BaudReturnsAtOnceAndIsWrittenNext) {
+// An auto-save at 9600 baud takes hundreds of milliseconds on the line; an edit made while one of
+// its exchanges is on the line returns without waiting for it, and is written by the next flush
+// rather than overwritten by this one's answer.
+TEST(TeskUIThreads, userEditDuringAFlushReturnsWithoutWaitingForTheLineAndIsWrittenNext) {
     TeskWiredRig rig;
     ASSERT_TRUE(rig.Connect());
     rig.memory->SetPacing(9600);
@@ -107,15 +108,18 @@ TEST(TeskUIThreads, userEditDuringAFlushAt9600BaudReturnsAtOnceAndIsWrittenNext)
     });
     TVariable& rpm = rig.UI("ConfigSwitchingRpm");
     UserSetIntValue(rpm, 1100);
+    // The flush's first request waits on the line for its answer until the edit is over.
+    rig.HoldAnswer([&] { return page.writing.load(); });
     rig.StartPolling();
-    ASSERT_TRUE(WaitFor([&] { return page.writing.load(); }, 5000ms));
-    std::this_thread::sleep_for(30ms); // well inside the exchange
+    ASSERT_TRUE(WaitFor([&] { return rig.AnswerHeld(); }, 30000ms));
+    if (kLockChecks) {
+        EXPECT_TRUE(lockorder::OnTheLine(rig.HeldWriter())) << "the flush's exchange holds the line";
+    }
 
-    const auto start = std::chrono::steady_clock::now();
     UserSetIntValue(rpm, 1300);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE(page.writing) << "the edit was meant to fall inside the flush";
-    EXPECT_LT(took, 5ms);
+    EXPECT_TRUE(rig.AnswerHeld()) << "the edit waited for the exchange on the line";
+    EXPECT_TRUE(page.writing);
+    rig.ReleaseAnswer();
 
     // As the UI timer does: the next flush waits until the finished flag is taken.
     ASSERT_TRUE(WaitFor([&] { return rig.manager.WritingSettingsFinished(); }, 5000ms));

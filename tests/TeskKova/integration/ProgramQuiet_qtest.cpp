@@ -113,11 +113,13 @@ private slots:
         }
         const size_t requests = line.simulator.Requests().size();
         int busyTicks = 0;
-        for (int i = 0; i < 30; ++i) {
+        // Thirty ticks at least, and on until the poll has gone on by a few requests (a limit ends
+        // a hung test).
+        for (int i = 0; i < 30 || line.simulator.Requests().size() <= requests + 5; ++i) {
+            QVERIFY2(i < 600 * TESK_TIMEOUT_FACTOR, "the poll stopped");
             QTest::qWait(50);
             if (engine.LastTickVisits() > redrawn) ++busyTicks;
         }
-        QVERIFY(line.simulator.Requests().size() > requests + 5); // the poll went on meanwhile
         QCOMPARE(busyTicks, 0);
 
         auto* button = program.Window().findChild<QWidget*>("BtnFeature_LocalInjSystemCorrActive");

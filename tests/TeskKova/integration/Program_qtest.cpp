@@ -78,18 +78,17 @@ class ProgramTest : public QObject {
         return true;
     }
 
-    static constexpr std::chrono::milliseconds kFrozenWindow{50 * TESK_TIMEOUT_FACTOR};
-
 private slots:
     void initTestCase() {
         root = NewProgramTestFolder("tesk-program-");
-        // A wait of more than a few frames for a lock held across the line fails the test: the UI
-        // thread never waits for the line. Other long waits (a loaded machine's scheduling) are
-        // only shown.
+        // The UI thread never waits for the line (a command stops the polling thread before it
+        // takes the manager's lock), nor is it overtaken while it waits: either fails the test,
+        // however long the wait. Waits that are only long (a loaded machine's scheduling) are only
+        // shown.
         SetLongWaitHandler([this](const TLongWait& wait) {
             std::fprintf(stderr, "%s\n", wait.Text.c_str());
             std::lock_guard guard(waitsLock);
-            if (wait.AcrossLine && wait.Waited > kFrozenWindow) longWaits << QString::fromStdString(wait.Text);
+            if (wait.AcrossLine || wait.Overtaken > 0) longWaits << QString::fromStdString(wait.Text);
         });
     }
     void cleanupTestCase() {

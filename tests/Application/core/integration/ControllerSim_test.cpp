@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -75,11 +76,12 @@ TEST_F(ControllerSim, ConnectsThroughThePortSearchAndSwitchesTheLineSpeedBothWay
 }
 
 // The dialog's tick takes the variables' lock while the search's set-up resets every variable
-// and reads the controller: the UI thread never waits for it as long as the lock checks report
-// (50 ms), although here the UI side has so many more variables that the set-up's passes over them
-// take several times that. A pass lets go of the lock every short while; the UI thread must then
-// get it, not the pass taking it back at once.
-TEST_F(ControllerSim, TheSearchNeverKeepsTheUIThreadWaitingForTheVariablesLock) {
+// and reads the controller; here the UI side has so many more variables that the set-up's passes
+// over them take long. A pass lets go of the lock every short while, and a UI thread waiting for
+// it then gets it, before the pass takes it again: no take that began while the UI thread waited
+// comes before it (the lock checks count them), however long the machine keeps either thread
+// from running.
+TEST_F(ControllerSim, TheSearchLetsTheWaitingUIThreadHaveTheVariablesLockAtItsNextRelease) {
     if (!kLockChecks) GTEST_SKIP() << "built without lock checks";
     // The list grows while no other thread reads it.
     rig.manager.TimerThread().SetEnabled(false);
@@ -92,26 +94,31 @@ TEST_F(ControllerSim, TheSearchNeverKeepsTheUIThreadWaitingForTheVariablesLock) 
         ui.Add(extra.back().get());
     }
     std::mutex waitsLock;
-    std::vector<std::string> waits;
+    std::vector<std::string> overtaken;
     SetLongWaitHandler([&](const TLongWait& wait) {
-        // A sanitizer's slowdown on a loaded machine stretches a single short hold past the
-        // report's bound; the reset held through is longer still.
-        if (wait.Waited <= Scaled(kLongUIWait)) return;
+        if (wait.Overtaken == 0) return; // a wait that is only long comes of a busy machine
         std::lock_guard lock(waitsLock);
-        waits.push_back(wait.Text);
+        overtaken.push_back(wait.Text);
     });
-    rig.forms.onTick = [] { std::lock_guard lock(VariablesLock()); };
+    // The tick takes the lock over and over while the search lasts: the UI thread meets every
+    // pass, as a tick does now and then.
+    rig.forms.onTick = [this] {
+        while (rig.logic.SearchPortInProgress()) {
+            std::lock_guard lock(VariablesLock());
+            std::this_thread::yield();
+        }
+    };
     rig.logic.restoreThread = false;
     rig.controller->ActDeviceConnectExecute();
     SetLongWaitHandler(nullptr);
     EXPECT_TRUE(rig.manager.DeviceCompatible());
     std::lock_guard lock(waitsLock);
-    EXPECT_TRUE(waits.empty()) << waits.size() << " long waits, the first: " << waits.front();
+    EXPECT_TRUE(overtaken.empty()) << overtaken.size() << " waits overtaken, the first: " << overtaken.front();
 }
 
 // A stop asked while the polling thread reconnects and reads every setting ends that step at its
-// next exchange: the stop returns well within 3 s and notes its wait in the history; polling
-// resumed connects afresh.
+// next exchange: no request follows the one on the line as the stop is asked, the stop notes its
+// wait in the history, and polling resumed connects afresh.
 TEST_F(ControllerSim, AStopDuringAReconnectEndsTheStepAtItsNextExchange) {
     rig.Start();
     ASSERT_TRUE(rig.TickUntil([&] { return rig.manager.DeviceCompatible(); }));
@@ -119,14 +126,22 @@ TEST_F(ControllerSim, AStopDuringAReconnectEndsTheStepAtItsNextExchange) {
     rig.sim.InjectFault({.kind = sim::FaultKind::LateAnswer, .count = -1, .param = 150});
     rig.controller->TimerThreadStop("test");
     rig.manager.SetDeviceCompatible(false);
+    const size_t beforeReconnect = rig.sim.Requests().size();
     rig.controller->TimerThreadStart("test");
-    ASSERT_TRUE(WaitFor([&] { return rig.manager.InitCommunicationInProgress(); }));
-    std::this_thread::sleep_for(500ms); // a few exchanges in
+    // A few exchanges in.
+    ASSERT_TRUE(WaitFor([&] { return rig.sim.Requests().size() >= beforeReconnect + 3; }, 30000ms));
+    ASSERT_TRUE(rig.manager.InitCommunicationInProgress());
     ClearHistory();
-    const auto start = std::chrono::steady_clock::now();
+    // The requests the simulator has had once the stop is asked, seen beside the stopping thread.
+    std::atomic<long> atStop{-1};
+    std::thread watch([&] {
+        if (WaitFor([&] { return rig.manager.TimerThread().StopRequested(); }, 30000ms))
+            atStop = static_cast<long>(rig.sim.Requests().size());
+    });
     rig.controller->TimerThreadStop("test");
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 3000ms * TESK_TIMEOUT_FACTOR);
+    watch.join();
+    ASSERT_GE(atStop.load(), 0) << "the stop was never asked";
+    EXPECT_LE(static_cast<long>(rig.sim.Requests().size()) - atStop.load(), 1) << "requests after the one on the line";
     EXPECT_FALSE(rig.manager.InitCommunicationInProgress());
     EXPECT_FALSE(rig.manager.DeviceCompatible()) << "a half-read device is connected afresh";
     const std::vector<std::string> history = HistoryLines();

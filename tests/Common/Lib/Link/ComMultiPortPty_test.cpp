@@ -15,6 +15,8 @@
 #include <termios.h>
 #include <thread>
 
+#include "WaitFor.h"
+
 using namespace tesk;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -24,6 +26,10 @@ namespace {
 long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
 }
+
+// A call that must end by its own time-out (or at once) ends well before this, which only ends a
+// hung test; what it must not wait for is made to take longer still.
+const long long kHangMs = Scaled(milliseconds(30'000)).count();
 
 struct PtyFixture : ::testing::Test {
     PtyPair pty;
@@ -82,14 +88,15 @@ TEST_F(PtyFixture, readWithNothingToRead_returnsWithinItsTimeout) {
     auto start = Clock::now();
     EXPECT_TRUE(Read(1).empty());
     auto elapsed = MsSince(start);
-    EXPECT_GE(elapsed, 150); // 50 x 1 + 200, measured loosely
-    EXPECT_LT(elapsed, 2000);
+    EXPECT_GE(elapsed, 150); // 50 x 1 + 200: a real wait for the time-out
+    EXPECT_LT(elapsed, kHangMs);
 
+    // (The time-outs the port hands the device are checked on the in-memory port.)
     port.Timeouts().SetReadConstant(20);
     port.Timeouts().SetReadMultiplier(0);
     start = Clock::now();
     EXPECT_TRUE(Read(4).empty());
-    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_LT(MsSince(start), kHangMs);
 }
 
 TEST_F(PtyFixture, shortAnswer_endsAfterOneEmptyWait) {
@@ -99,7 +106,7 @@ TEST_F(PtyFixture, shortAnswer_endsAfterOneEmptyWait) {
     uint32_t readNum = 0;
     auto start = Clock::now();
     EXPECT_FALSE(port.ReadData(buffer, 5, readNum));
-    EXPECT_LT(MsSince(start), 2000);
+    EXPECT_LT(MsSince(start), kHangMs);
     EXPECT_EQ(readNum, 3u);
     EXPECT_EQ(buffer, (std::vector<uint8_t>{1, 2, 3, 0, 0}));
 }
@@ -114,8 +121,8 @@ TEST(TermiosDevice, intervalTimeout_endsAReadWhenTheLineFallsSilent) {
     pty.Write({1, 2});
     std::vector<uint8_t> buffer(6);
     auto start = Clock::now();
-    TComIoResult result = device->Read(buffer, 50, 5000, buffer.size());
-    EXPECT_LT(MsSince(start), 3000);
+    TComIoResult result = device->Read(buffer, 50, static_cast<uint32_t>(2 * kHangMs), buffer.size());
+    EXPECT_LT(MsSince(start), kHangMs) << "waited for the total time-out";
     EXPECT_TRUE(result.Ok);
     EXPECT_EQ(result.Count, 2u);
 
@@ -124,7 +131,7 @@ TEST(TermiosDevice, intervalTimeout_endsAReadWhenTheLineFallsSilent) {
     result = device->Read(buffer, UINT32_MAX, 0, buffer.size());
     EXPECT_TRUE(result.Ok);
     EXPECT_EQ(result.Count, 0u);
-    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_LT(MsSince(start), kHangMs);
 }
 
 // A one-byte read told that more bytes are due takes what is waiting into the device's read-ahead
@@ -134,8 +141,9 @@ TEST(TermiosDevice, readAhead_keepsOrderHonoursPurgeAndTimeouts) {
     PtyPair pty;
     auto device = CreateSystemComPortDevice();
     ASSERT_EQ(device->Open(pty.SlavePath()), 0);
-    // 300 baud: the 196 bytes still missing below would take six and a half seconds.
-    ASSERT_EQ(device->Configure(TComLineSettings{300, 8, comNoParity, comOneStopBit}), 0);
+    // 50 baud: the 508 bytes still missing below would take 101 s, the reads' time-out is 250 ms.
+    ASSERT_EQ(device->Configure(TComLineSettings{50, 8, comNoParity, comOneStopBit}), 0);
+    constexpr long long kMissingLineTimeMs = 508 * 10 * 1000 / 50;
     auto queued = [&] {
         int n = -1;
         ::ioctl(device->Handle(), FIONREAD, &n);
@@ -147,24 +155,24 @@ TEST(TermiosDevice, readAhead_keepsOrderHonoursPurgeAndTimeouts) {
 
     uint8_t byte = 0;
     auto start = Clock::now();
-    TComIoResult result = device->Read({&byte, 1}, 100, 250, 200);
-    EXPECT_LT(MsSince(start), 2000); // about the 250 ms time-out, measured loosely
+    TComIoResult result = device->Read({&byte, 1}, 100, 250, 512);
+    EXPECT_LT(MsSince(start), kMissingLineTimeMs);
     EXPECT_TRUE(result.Ok);
     ASSERT_EQ(result.Count, 1u);
     EXPECT_EQ(byte, 1);
     EXPECT_EQ(queued(), 0); // the rest sits in the read-ahead buffer
-    result = device->Read({&byte, 1}, 100, 250, 199);
+    result = device->Read({&byte, 1}, 100, 250, 511);
     ASSERT_EQ(result.Count, 1u);
     EXPECT_EQ(byte, 2);
 
     ASSERT_EQ(device->Purge(true, false), 0);
     start = Clock::now();
-    result = device->Read({&byte, 1}, 100, 250, 198);
+    result = device->Read({&byte, 1}, 100, 250, 510);
     auto elapsed = MsSince(start);
     EXPECT_TRUE(result.Ok);
     EXPECT_EQ(result.Count, 0u); // 3 and 4 went with the purge
     EXPECT_GE(elapsed, 150);     // a real wait for its time-out, not an instant miss
-    EXPECT_LT(elapsed, 2000);
+    EXPECT_LT(elapsed, kMissingLineTimeMs);
 
     pty.Write({9});
     result = device->Read({&byte, 1}, 100, 250, 1);
@@ -184,7 +192,8 @@ TEST(TermiosDevice, readAhead_keepsOrderHonoursPurgeAndTimeouts) {
 
 // An answer that a device (or a pseudo-terminal) delivers a byte at a time at the line speed
 // wakes the reading thread a few times, not once per byte: a wake-up costs more CPU than the
-// bytes themselves. Counted by the thread's own context switches, not timed.
+// bytes themselves. Counted by the times the thread gave up the processor to wait (not the times
+// a busy machine took it away), not timed.
 TEST(TermiosDevice, answerDeliveredByteByByte_wakesTheReaderAFewTimes) {
     PtyPair pty;
     auto device = CreateSystemComPortDevice();
@@ -202,7 +211,7 @@ TEST(TermiosDevice, answerDeliveredByteByByte_wakesTheReaderAFewTimes) {
     auto switches = [] {
         rusage u{};
         getrusage(RUSAGE_THREAD, &u);
-        return u.ru_nvcsw + u.ru_nivcsw;
+        return u.ru_nvcsw;
     };
     std::vector<uint8_t> buffer(kBytes);
     const long before = switches();
@@ -263,9 +272,10 @@ TEST(TermiosDevice, answerToARequest_isReadWholeWhenEverItComes) {
 // A line that delivers faster than its configured speed (a pseudo-terminal, a converter that
 // ignores the speed) answers long before the line time of request and answer: the answer is taken
 // once it is in, whether the read asks for all of it or for its first byte with the rest expected.
-// At 50 baud the answer's line time is some 40 s, far beyond the bound here.
+// At 50 baud the answer's line time is 100 s, and the read's time-out longer still.
 TEST(TermiosDevice, answerInBeforeItsLineTime_isReadOnceItIsIn) {
-    constexpr size_t kAnswer = 200;
+    constexpr size_t kAnswer = 500;
+    constexpr long long kLineTimeMs = kAnswer * 10 * 1000 / 50;
     for (const size_t asked : {kAnswer, size_t{1}}) {
         PtyPair pty;
         auto device = CreateSystemComPortDevice();
@@ -283,13 +293,13 @@ TEST(TermiosDevice, answerInBeforeItsLineTime_isReadOnceItIsIn) {
         ASSERT_TRUE(device->Write(request, 10000).Ok);
         std::vector<uint8_t> buffer(asked);
         const auto start = Clock::now();
-        const TComIoResult result = device->Read(buffer, 0, 15000, kAnswer);
+        const TComIoResult result = device->Read(buffer, 0, static_cast<uint32_t>(2 * kLineTimeMs), kAnswer);
         const auto elapsed = MsSince(start);
         line.join();
         ASSERT_TRUE(result.Ok) << asked;
         ASSERT_EQ(result.Count, asked);
         EXPECT_EQ(buffer[0], 0);
-        EXPECT_LT(elapsed, 10000) << asked;
+        EXPECT_LT(elapsed, kLineTimeMs) << asked;
     }
 }
 
@@ -392,6 +402,9 @@ TEST_F(PtyFixture, missingPort_isReportedAsNotExisting) {
 }
 
 TEST_F(PtyFixture, vanishedDevice_makesReadsAndWritesFailPromptly) {
+    // Time-outs that would end the calls only long after the test's limit.
+    port.Timeouts().SetReadConstant(static_cast<uint32_t>(2 * kHangMs));
+    port.Timeouts().SetWriteConstant(static_cast<uint32_t>(2 * kHangMs));
     port.Open();
     pty.CloseMaster();
     auto start = Clock::now();
@@ -400,7 +413,7 @@ TEST_F(PtyFixture, vanishedDevice_makesReadsAndWritesFailPromptly) {
     EXPECT_FALSE(port.ReadData(buffer, 4, count));
     EXPECT_FALSE(Write({1, 2, 3}));
     port.ReleaseLock();
-    EXPECT_LT(MsSince(start), 1000); // failures, not time-outs
+    EXPECT_LT(MsSince(start), kHangMs); // failures, not time-outs
     port.Close();
 }
 

@@ -1,14 +1,19 @@
 // The worker thread: enabling, disabling (waiting for the running step), waking, stopping,
-// periodic timing (bounds measured loosely) and failing steps.
+// periodic timing and failing steps. What must come at once is told apart from what waits for a
+// pause by making the pause far longer than any test may wait.
 #include "Services/History.h"
 #include "Link/TimerThread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <pthread.h>
+#include <thread>
 #include <vector>
+
+#include "WaitFor.h"
 
 using namespace tesk;
 using Clock = std::chrono::steady_clock;
@@ -16,10 +21,13 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// Waits until the condition holds or the time is up.
+// A pause no test waits for.
+constexpr int32_t kLongPause = 600'000;
+
+// Waits until the condition holds or a limit that only ends a hung test has passed.
 template <class F>
-bool Eventually(F condition, milliseconds limit = milliseconds(3000)) {
-    auto end = Clock::now() + limit;
+bool Eventually(F condition) {
+    auto end = Clock::now() + Scaled(milliseconds(30'000));
     while (Clock::now() < end) {
         if (condition()) return true;
         std::this_thread::sleep_for(milliseconds(2));
@@ -47,6 +55,13 @@ TTimerThreadNotifyEvent Recording(StepLog& log, milliseconds stepTime = millisec
     };
 }
 
+// The history says a disabling caller waited for a step.
+bool DisablingWaited() {
+    const std::vector<std::string> lines = HistoryLines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string& line) { return line.find("Disabling wait") != std::string::npos; });
+}
+
 } // namespace
 
 TEST(TimerThread, freshComponent_hasDefaultsAndNoThread) {
@@ -64,11 +79,9 @@ TEST(TimerThread, enabling_runsFirstStepAtOnceAndNextAfterInterval) {
     StepLog log;
     TTimerThread timer("T");
     timer.SetOnWorkStep(Recording(log));
-    timer.SetInterval(5000);
-    auto start = Clock::now();
+    timer.SetInterval(kLongPause);
     timer.SetEnabled(true);
-    ASSERT_TRUE(Eventually([&] { return log.Count() >= 1; }));
-    EXPECT_LT(Clock::now() - start, milliseconds(2500));
+    ASSERT_TRUE(Eventually([&] { return log.Count() >= 1; })); // not after the interval
     std::this_thread::sleep_for(milliseconds(200));
     EXPECT_EQ(log.Count(), 1u); // still pausing
     timer.WaitFor();
@@ -89,10 +102,10 @@ TEST(TimerThread, disablingDuringAStep_returnsOnlyAfterTheStep) {
     timer.SetEnabled(false);
     EXPECT_TRUE(stepOver.load());
 
-    // Already disabled: returns at once, without the wait for a step (up to 3000 ms).
-    auto start = Clock::now();
+    // Already disabled: returns at once, without a wait for a step, which it would note.
+    ClearHistory();
     timer.SetEnabled(false);
-    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    EXPECT_FALSE(DisablingWaited()) << HistoryLines().front();
     timer.WaitFor();
 }
 
@@ -121,21 +134,22 @@ TEST(TimerThread, disablingReturnsOnlyWhenNoStepRuns_alreadyDisabledOrSlow) {
 }
 
 TEST(TimerThread, disablingFromInsideTheStep_doesNotWaitForItself) {
-    std::atomic<int> steps{0};
+    std::atomic<int> steps{0}, disabled{0};
     TTimerThread timer("T");
     timer.SetInterval(10);
     timer.SetOnWorkStep([&](TTimerThread& sender) {
         ++steps;
         sender.SetEnabled(false);
+        ++disabled; // still inside the step
     });
-    auto start = Clock::now();
+    ClearHistory();
     timer.SetEnabled(true);
-    ASSERT_TRUE(Eventually([&] { return steps.load() == 1; }));
-    EXPECT_LT(Clock::now() - start, milliseconds(2000));
+    EXPECT_TRUE(Eventually([&] { return disabled.load() == 1; }));
+    EXPECT_FALSE(DisablingWaited()) << HistoryLines().front();
     std::this_thread::sleep_for(milliseconds(50));
     EXPECT_EQ(steps.load(), 1);
 
-    // Enabled again, it resumes.
+    // Enabled again, it resumes (a step that waited for itself would go on here too).
     timer.SetEnabled(true);
     EXPECT_TRUE(Eventually([&] { return steps.load() == 2; }));
     timer.WaitFor();
@@ -144,20 +158,18 @@ TEST(TimerThread, disablingFromInsideTheStep_doesNotWaitForItself) {
 TEST(TimerThread, performStep_cutsThePauseShort) {
     StepLog log;
     TTimerThread timer("T");
-    timer.SetInterval(5000);
+    timer.SetInterval(kLongPause);
     timer.SetOnWorkStep(Recording(log));
     timer.SetEnabled(true);
     ASSERT_TRUE(Eventually([&] { return log.Count() == 1; }));
-    auto woken = Clock::now();
     timer.PerformStep();
     ASSERT_TRUE(Eventually([&] { return log.Count() == 2; }));
-    EXPECT_LT(Clock::now() - woken, milliseconds(2500));
     timer.WaitFor();
 }
 
 TEST(TimerThread, likeTimer_startsStepsOnThePeriodOrBackToBack) {
     // A short step waits for the rest of its period; a step longer than the period is followed
-    // at once. The long case pauses far less than a whole period even on a busy machine.
+    // at once, without a pause.
     struct Case { milliseconds interval, step; };
     for (Case c : {Case{milliseconds(60), milliseconds(20)}, Case{milliseconds(300), milliseconds(350)}}) {
         StepLog log;
@@ -167,18 +179,16 @@ TEST(TimerThread, likeTimer_startsStepsOnThePeriodOrBackToBack) {
         timer.SetOnWorkStep(Recording(log, c.step));
         const auto enabled = Clock::now();
         timer.SetEnabled(true);
-        ASSERT_TRUE(Eventually([&] { return log.Count() >= 4; }, milliseconds(5000)));
+        ASSERT_TRUE(Eventually([&] { return log.Count() >= 4; }));
         timer.WaitFor();
         std::lock_guard g(log.lock);
-        for (size_t i = 1; i < log.starts.size(); ++i) {
-            if (c.step < c.interval) {
-                // Never before its period is up. Counted from the enabling, not from the step
-                // before: a step that notes its start late must not make the next look early.
+        if (c.step < c.interval) {
+            // Never before its period is up. Counted from the enabling, not from the step
+            // before: a step that notes its start late must not make the next look early.
+            for (size_t i = 1; i < log.starts.size(); ++i)
                 EXPECT_GE(log.starts[i] - enabled, c.interval * static_cast<int>(i)) << "step " << i;
-            } else {
-                auto pause = log.starts[i] - log.ends[i - 1];
-                EXPECT_LT(pause, c.interval / 2) << "step " << i; // no pause after a long step
-            }
+        } else {
+            EXPECT_EQ(timer.Pauses(), 0u) << "a pause after a step longer than the period";
         }
     }
 }
@@ -201,10 +211,16 @@ TEST(TimerThread, waitFor_endsASuspendedThread) {
     timer.SetInterval(10);
     timer.SetEnabled(true);
     timer.SetEnabled(false);
-    auto start = Clock::now();
-    timer.WaitFor();
+    std::atomic<bool> ended{false};
+    std::thread waiter([&] {
+        timer.WaitFor();
+        ended = true;
+    });
+    const bool endedInTime = Eventually([&] { return ended.load(); });
+    if (!endedInTime) timer.SetEnabled(true); // a thread left suspended ends, and the test with it
+    waiter.join();
+    EXPECT_TRUE(endedInTime) << "the suspended thread was left waiting";
     EXPECT_TRUE(timer.Finishing());
-    EXPECT_LT(Clock::now() - start, milliseconds(2000));
 }
 
 TEST(TimerThread, destroyingWithoutWaitFor_endsTheThread) {

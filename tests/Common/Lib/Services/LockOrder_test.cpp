@@ -4,9 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -16,17 +13,31 @@
 
 #include "Link/ComMultiPort.h"
 #include "Model/DevState.h"
+#include "Services/History.h"
 #include "Services/Hook.h"
 #include "Services/LockOrder.h"
 #include "Device/Manager.h"
 #include "MemoryPort.h"
 #include "Model/UserWrite.h"
+#include "WaitFor.h"
 
 using namespace tesk;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
 namespace {
+
+// Waits for the condition without sleeping; false when a limit that only ends a hung test passed
+// first.
+template <class F>
+bool SpinUntil(F&& condition) {
+    const auto end = std::chrono::steady_clock::now() + Scaled(30s);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 struct LockRules : ::testing::Test {
     void SetUp() override {
@@ -126,13 +137,14 @@ TEST_F(LockRules, disablingThePollingThreadUnderTheManagersLockFailsAtOnce) {
     manager.SetOffLineMode(true);
     manager.TimerThread().Start();
     manager.TimerThread().SetEnabled(true);
-    const auto start = std::chrono::steady_clock::now();
+    ClearHistory();
     const std::string message = Broken([&] {
         std::lock_guard lock(manager.AtomicSection());
         manager.TimerThread().SetEnabled(false);
     });
     EXPECT_THAT(message, HasSubstr("disabling the thread Manager_TimerThread while holding the manager's lock"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms) << "not the 3000 ms wait for the step";
+    // Before any wait for the step, which a disabling caller notes.
+    EXPECT_THAT(HistoryLines(), ::testing::Not(::testing::Contains(HasSubstr("Disabling wait"))));
     // Without the lock it waits for the step as usual.
     manager.TimerThread().SetEnabled(true);
     EXPECT_EQ(Broken([&] { manager.TimerThread().SetEnabled(false); }), "");
@@ -151,9 +163,10 @@ TEST_F(LockRules, aUIWaitIsAcrossTheLineWhenTheHolderUsesTheLineMeanwhile) {
         std::thread holder([&] {
             std::lock_guard lock(manager);
             held = true;
-            std::this_thread::sleep_for(30ms);
+            // Once the UI thread waits, on the line or off it, for longer than a report's bound.
+            if (!SpinUntil([&] { return manager.UIThreadWaits(); })) return;
             if (useLine) port.Enter();
-            std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(2 * kLongUIWait);
             if (useLine) port.Leave();
         });
         while (!held) std::this_thread::yield();
@@ -230,48 +243,41 @@ TEST_F(LockRules, theDeviceStateLockIsFreeOnlyWhileTheManagersHolderIsOnTheLine)
     EXPECT_TRUE(tryState()) << "kept after the manager's lock was let go of";
 }
 
-namespace {
-// Runs the calling thread on the one processor given; the processors it may run on before.
-cpu_set_t PinTo(int cpu) {
-    cpu_set_t before, one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    pthread_getaffinity_np(pthread_self(), sizeof before, &before);
-    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-    return before;
-}
-} // namespace
-
 // A worker that lets go of a lock and takes it again at once (a pass over the variables let go of
-// every short while, here every 10 ms) lets a waiting UI thread have it at its next release, in every build; without the
-// hand-off the UI thread would wait for the whole pass. The two run on processors of their own,
-// so the UI thread's wake-up never preempts the worker between its release and its next take.
+// every short while) lets a UI thread that waits for the lock have it at its next release, in
+// every build: the worker's next take comes only after the UI thread has had the lock. Without the
+// hand-off the worker takes it back before the woken UI thread runs, and the UI thread waits for
+// the whole pass.
 TEST(LockHandOff, aWaitingUIThreadGetsTheLockAtTheWorkersNextRelease) {
-    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "needs two processors";
+    constexpr int kRounds = 50;
     lockorder::SetUIThread(std::this_thread::get_id());
-    const cpu_set_t uiProcessors = PinTo(0);
     TRankedMutex lock(TLockRank::Variables, "variables' lock");
-    std::atomic<bool> passing{false}, uiHasIt{false};
+    std::atomic<int> held{0};  // the round whose first hold the worker has begun
+    std::atomic<int> uiHad{0}; // the last round in which the UI thread had the lock
+    std::atomic<bool> hung{false};
+    std::vector<int> overtaken; // the rounds in which the worker's next take came first
     std::thread worker([&] {
-        PinTo(1);
-        const auto end = std::chrono::steady_clock::now() + 2s;
-        while (!uiHasIt && std::chrono::steady_clock::now() < end) {
-            std::lock_guard hold(lock);
-            passing = true;
-            const auto held = std::chrono::steady_clock::now() + 10ms;
-            while (std::chrono::steady_clock::now() < held) {
+        for (int round = 1; round <= kRounds && !hung; ++round) {
+            {
+                std::lock_guard hold(lock);
+                held = round;
+                if (!SpinUntil([&] { return lock.UIThreadWaits(); })) hung = true;
             }
+            {
+                std::lock_guard next(lock);
+                if (uiHad != round) overtaken.push_back(round);
+            }
+            if (!SpinUntil([&] { return uiHad == round; })) hung = true;
         }
     });
-    while (!passing) std::this_thread::yield();
-    const auto start = std::chrono::steady_clock::now();
-    {
+    for (int round = 1; round <= kRounds && !hung; ++round) {
+        if (!SpinUntil([&] { return held == round || hung; })) hung = true;
+        if (hung) break;
         std::lock_guard hold(lock);
-        uiHasIt = true;
+        uiHad = round;
     }
-    const auto waited = std::chrono::steady_clock::now() - start;
     worker.join();
-    pthread_setaffinity_np(pthread_self(), sizeof uiProcessors, &uiProcessors);
     lockorder::SetUIThread(std::thread::id{});
-    EXPECT_LT(waited, 50ms * TESK_TIMEOUT_FACTOR);
+    ASSERT_FALSE(hung);
+    EXPECT_THAT(overtaken, ::testing::IsEmpty());
 }

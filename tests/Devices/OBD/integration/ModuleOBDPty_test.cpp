@@ -26,11 +26,11 @@ private:
     TModuleTesk& FTesk;
 };
 
-// Polls until the condition holds or two seconds pass.
+// Polls until the condition holds or a limit that only ends a hung test has passed.
 template <class F>
 bool PollUntil(TModuleOBD& obd, F done)
 {
-    const auto end = std::chrono::steady_clock::now() + 2s * TESK_TIMEOUT_FACTOR;
+    const auto end = std::chrono::steady_clock::now() + 30s * TESK_TIMEOUT_FACTOR;
     while (std::chrono::steady_clock::now() < end) {
         obd.TimerThreadWorkStep();
         if (done()) return true;
