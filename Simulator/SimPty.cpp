@@ -243,6 +243,11 @@ void SimPty::Run()
         // An answer starts when the request's last byte is in.
         auto lineFree = pacing_ ? inputFree : std::chrono::steady_clock::now();
         for (const Transmission& t : sim_.Receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)))) {
+            if (t.held) {
+                if (!sim_.WaitWhileHeld(stop_))
+                    return;
+                lineFree = std::chrono::steady_clock::now();
+            }
             if (t.delayMs > 0) {
                 if (!SleepUnlessStopped(std::chrono::milliseconds(t.delayMs)))
                     return;

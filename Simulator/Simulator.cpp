@@ -97,6 +97,34 @@ Bytes Simulator::Exchange(std::span<const uint8_t> bytes)
     return all;
 }
 
+bool Simulator::AnswerHeld()
+{
+    std::lock_guard lock(holdMutex_);
+    return holding_;
+}
+
+void Simulator::ReleaseHeldAnswer()
+{
+    {
+        std::lock_guard lock(holdMutex_);
+        released_ = true;
+    }
+    holdChanged_.notify_all();
+}
+
+bool Simulator::WaitWhileHeld(const std::atomic<bool>& stop)
+{
+    std::unique_lock lock(holdMutex_);
+    holding_ = true;
+    // The stop flag is not ours to be told of: looked at every few milliseconds.
+    while (!released_ && !stop)
+        holdChanged_.wait_for(lock, std::chrono::milliseconds(5));
+    holding_ = false;
+    const bool released = released_;
+    released_ = false;
+    return released;
+}
+
 void Simulator::DiscardPartial()
 {
     std::lock_guard lock(mutex_);
@@ -218,6 +246,10 @@ void Simulator::Answer(SimDevice& device, const Request& request, std::vector<Tr
         break;
     case FaultKind::LateAnswer:
         t.delayMs = fault.param > 0 ? fault.param : 1000;
+        t.bytes = device.Encode(reply);
+        break;
+    case FaultKind::HeldAnswer:
+        t.held = true;
         t.bytes = device.Encode(reply);
         break;
     }

@@ -3,7 +3,9 @@
 // present, answers them and applies the faults a test asked for. Usable directly with bytes
 // (Receive) or behind a pseudo-terminal (SimPty). Thread-safe: every public operation takes the
 // simulator's lock; Locked() runs a block of changes under it.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -22,6 +24,7 @@ enum class FaultKind {
     LateAnswer,    // the answer comes param milliseconds late
     CloseLine,     // the line is closed instead of answering
     ShortAnswer,   // the answer loses its last param payload bytes, framed as if whole
+    HeldAnswer,    // behind a pseudo-terminal the answer waits for ReleaseHeldAnswer()
 };
 
 struct Fault {
@@ -38,6 +41,7 @@ struct Transmission {
     Bytes bytes;
     int delayMs = 0;
     bool closeLine = false;
+    bool held = false; // sent once ReleaseHeldAnswer() lets it go
 };
 
 class Simulator {
@@ -82,6 +86,13 @@ public:
     std::vector<Bytes> Requests();
     void ClearRequests();
 
+    // A held answer: its request is in and the line waits, so a test can act while the exchange
+    // is on the line. A release given before the answer is held lets the next one go at once.
+    bool AnswerHeld();
+    void ReleaseHeldAnswer();
+    // The line's side: waits until released; false when stop turned true first.
+    bool WaitWhileHeld(const std::atomic<bool>& stop);
+
 private:
     std::vector<SimDevice*> Endpoints();
     void Answer(SimDevice& device, const Request& request, std::vector<Transmission>& out);
@@ -95,6 +106,11 @@ private:
     Bytes input_;
     std::deque<Fault> faults_;
     std::vector<Bytes> requests_;
+    // Apart from the simulator's lock, which the test takes while the line waits.
+    std::mutex holdMutex_;
+    std::condition_variable holdChanged_;
+    bool holding_ = false;
+    bool released_ = false;
 };
 
 } // namespace tesk::sim

@@ -552,6 +552,12 @@ void TController::LanguageChange(const std::string& lang, bool updateControls) {
     ActLanguageSelectExecute();
     if (FCustom) FCustom->LoadOBDErrorCodes();
     TranslateUI();
+    // The window's caption and the port's button are the tick's to write: they show the new
+    // language now, not at a tick that a busy machine may hold back.
+    if (FProgramStarted) {
+        UpdateFormCaption(ControllerCompatible(), AdapterCompatible());
+        Form().DevicePortUpdatePerform();
+    }
     if (FBrenmoForm) FBrenmoForm->UpdateGUIToHardware();
     FLogic.UpdateActivePage(true);
     // Every bound control, not only those marked: descriptions, units and hints are new texts.

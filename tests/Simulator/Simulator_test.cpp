@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Link/Crc16.h"
@@ -386,6 +387,32 @@ TEST(SimPtyIntegration, ClosedLineHangsUpAndReopens)
     const Bytes request = BuildRequest(ControllerFraming(), 1);
     ASSERT_EQ(::write(port.fd, request.data(), request.size()), 4);
     EXPECT_EQ(port.Read(16, 2000).size(), 16u);
+}
+
+// A held answer leaves its request on the line until the test lets it go; a line stopped while it
+// holds one stops (no release comes).
+TEST(SimPtyIntegration, AHeldAnswerWaitsForItsRelease)
+{
+    Simulator sim;
+    SimPty pty(sim);
+    pty.Start();
+    SlaveFd port(pty.DevicePath());
+    const Bytes request = BuildRequest(ControllerFraming(), 1);
+    for (int round = 0; round < 2; ++round) {
+        sim.InjectFault({FaultKind::HeldAnswer});
+        ASSERT_EQ(::write(port.fd, request.data(), request.size()), 4);
+        for (int i = 0; !sim.AnswerHeld(); ++i) {
+            ASSERT_LT(i, 30000) << "the answer was never held";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(port.Read(16, 100).empty());
+        if (round == 1) break;
+        sim.ReleaseHeldAnswer();
+        EXPECT_EQ(port.Read(16, 2000).size(), 16u);
+        EXPECT_FALSE(sim.AnswerHeld());
+    }
+    pty.Stop();
+    EXPECT_FALSE(sim.AnswerHeld());
 }
 
 TEST(SimPtyIntegration, LinkPathFollowsThePseudoTerminal)

@@ -425,7 +425,8 @@ private slots:
         QTest::qWait(50);
         QVERIFY(SaveWidgetShot(*listed, "language-menu-in-" + startLanguage));
         listed->close();
-        for (const QString& action : {"ActLanguageGreek", "ActLanguageItalian", "ActLanguageEnglish"}) {
+        for (const char* name : {"ActLanguageGreek", "ActLanguageItalian", "ActLanguageEnglish"}) {
+            const QString action(name);
             program.Controller().Execute(action.toStdString());
             check(action);
         }

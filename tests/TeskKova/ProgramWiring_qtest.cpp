@@ -175,16 +175,21 @@ private slots:
         SetDefaultPortTable(nullptr);
     }
 
+    // Started off-line on COM1, the start's tick run: the port's button.
+    static QAction* StartOffLineOnCom1(TProgram& program) {
+        program.Config().ComPortNumber = 1;
+        program.Config().OfflineMode = true;
+        program.Window().FormStart();
+        program.Controller().MarkDeviceOffline(true, true);
+        program.Controller().TimerMainFire();
+        return program.Actions().Action("ActDevicePort");
+    }
+
     // The guard that disables the port button through a firmware update keeps its caption.
     void thePortCaptionStaysThroughAFirmwareUpdate() {
         TProgram program({});
         TController& controller = program.Controller();
-        program.Config().ComPortNumber = 1;
-        program.Config().OfflineMode = true;
-        program.Window().FormStart();
-        controller.MarkDeviceOffline(true, true);
-        QAction* port = program.Actions().Action("ActDevicePort");
-        controller.TimerMainFire();
+        QAction* port = StartOffLineOnCom1(program);
         const QString caption = port->text();
         QVERIFY(caption.startsWith("Port: COM1"));
         TModuleBootloader& bootloader = program.Logic().Modules().Bootloader();
@@ -193,6 +198,21 @@ private slots:
             controller.TimerMainFire();
             QCOMPARE(port->isEnabled(), !updating);
             QCOMPARE(port->text(), caption);
+        }
+    }
+
+    // The window's caption and the port's button are written by the tick; a language change
+    // writes them itself, so no tick a busy machine holds back leaves them in the old language.
+    void theCaptionAndThePortFollowALanguageChangeAtOnce() {
+        TProgram program({});
+        TController& controller = program.Controller();
+        QAction* port = StartOffLineOnCom1(program);
+        controller.TimerMainFire();
+        for (const char* language : {"ActLanguageItalian", "ActLanguageGreek", "ActLanguageEnglish"}) {
+            controller.Execute(language);
+            QVERIFY2(port->text().startsWith(QString::fromStdString(Translate("Port:") + " COM1")), qPrintable(port->text()));
+            const QString title = program.Window().windowTitle();
+            QVERIFY2(title.endsWith(QString::fromStdString("  |  " + Translate("OBD Adapter") + ": ---")), qPrintable(title));
         }
     }
 

@@ -5,12 +5,14 @@
 
 #include <QLabel>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "Application/core/Controller.h"
 #include "Application/core/ProgramLogic.h"
 #include "Binding/BindingEngine.h"
+#include "Services/History.h"
 #include "Device/Manager.h"
 #include "MainWindow.h"
 #include "Model/UserWrite.h"
@@ -101,7 +103,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
         QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
         TBindingEngine& engine = program.Logic().Bindings();
-        QTest::qWait(1500); // past the connection's own copies
+        // Past the connection's own copies: the set-up is over and a tick has taken it (edits are
+        // monitored again), the poll has gone on, and a tick has drawn what it copied.
+        QTRY_VERIFY_WITH_TIMEOUT(!program.Manager().InitCommunicationInProgress() && program.Logic().UIState()->MonitorChanges(), 30000);
+        const size_t settled = line.simulator.Requests().size() + 60;
+        QTRY_VERIFY_WITH_TIMEOUT(line.simulator.Requests().size() >= settled, 30000);
+        const auto ticked = [] {
+            const std::vector<std::string> lines = HistoryLines();
+            return std::any_of(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.find("ProcessBindingEvents") != std::string::npos; });
+        };
+        ClearHistory();
+        QTRY_VERIFY_WITH_TIMEOUT(ticked(), 30000);
 
         size_t redrawn = 0;
         if (auto* obd = dynamic_cast<TModuleOBD*>(program.Logic().Setup().OBD())) {
@@ -113,14 +126,20 @@ private slots:
         }
         const size_t requests = line.simulator.Requests().size();
         int busyTicks = 0;
+        QString drawn; // what the busy ticks drew, from the program's history
         // Thirty ticks at least, and on until the poll has gone on by a few requests (a limit ends
         // a hung test).
         for (int i = 0; i < 30 || line.simulator.Requests().size() <= requests + 5; ++i) {
             QVERIFY2(i < 600 * TESK_TIMEOUT_FACTOR, "the poll stopped");
+            ClearHistory();
             QTest::qWait(50);
-            if (engine.LastTickVisits() > redrawn) ++busyTicks;
+            if (engine.LastTickVisits() > redrawn) {
+                ++busyTicks;
+                for (const std::string& l : HistoryLines())
+                    if (l.find("ProcessBindingEvents") != std::string::npos) drawn += QString::fromStdString(l) + "\n";
+            }
         }
-        QCOMPARE(busyTicks, 0);
+        QVERIFY2(busyTicks == 0, qPrintable(drawn.left(4000)));
 
         auto* button = program.Window().findChild<QWidget*>("BtnFeature_LocalInjSystemCorrActive");
         QVERIFY(button);

@@ -244,18 +244,37 @@ private slots:
         };
         TVariable* injectors = program.Logic().UIState()->FindVariable("ConfigGasInjectors");
         QVERIFY(injectors);
-        // Two values other than the one the device holds.
-        const int32_t now = UserRead([injectors] { return injectors->IntValue(); });
-        const int32_t first = now == 4 ? 6 : 4;
-        const int32_t second = now == 5 || first == 5 ? 3 : 5;
-        // The first write's answer comes late: its block stays on the line for a while.
-        line.simulator.InjectFault(
-            {.kind = sim::FaultKind::LateAnswer, .count = 1, .param = 180, .command = cmdTeskWriteConfiguration});
-        UserSetIntValue(*injectors, first);
-        QTRY_VERIFY_WITH_TIMEOUT(program.Manager().WritingSettingsToDevice(), 10000);
-        QTest::qWait(70); // a UI tick while the block is on the line
-        QVERIFY(program.Manager().WritingSettingsToDevice());
-        UserSetIntValue(*injectors, second);
+        int32_t second = 0;
+        bool madeOnTheLine = false;
+        // The first write's answer is held, so its block stays on the line through a UI tick and
+        // the second edit. A tick that outlasts the program's own answer time-out (a machine too
+        // busy) ends that write first: the round is not the case looked at, and is made again.
+        for (int round = 0; round < 5 && !madeOnTheLine; ++round) {
+            // Two values other than the one the program holds.
+            const int32_t now = UserRead([injectors] { return injectors->IntValue(); });
+            const int32_t first = now == 4 ? 6 : 4;
+            second = now == 5 || first == 5 ? 3 : 5;
+            line.simulator.InjectFault({.kind = sim::FaultKind::HeldAnswer, .count = 1, .command = cmdTeskWriteConfiguration});
+            UserSetIntValue(*injectors, first);
+            QVERIFY(QTest::qWaitFor([&line] { return line.simulator.AnswerHeld(); }, 10000 * TESK_TIMEOUT_FACTOR));
+            if (program.Manager().WritingSettingsToDevice()) {
+                program.Controller().TimerMainFire();
+                madeOnTheLine = program.Manager().WritingSettingsToDevice();
+            }
+            if (madeOnTheLine) UserSetIntValue(*injectors, second);
+            line.simulator.ReleaseHeldAnswer();
+            if (!madeOnTheLine) {
+                qInfo() << "the write's answer time-out passed before the second edit: once more";
+                // The program connects afresh after the failed write; edits count again once it
+                // monitors them.
+                QTRY_VERIFY_WITH_TIMEOUT(Connected(program) && !program.Manager().InitCommunicationInProgress() &&
+                                             !program.Manager().WritingSettingsToDevice() &&
+                                             !program.Manager().PendingSettingsWrite() &&
+                                             program.Logic().UIState()->MonitorChanges(),
+                                         30000);
+            }
+        }
+        QVERIFY2(madeOnTheLine, "no round made the edit while the write was on the line");
         QTRY_COMPARE_WITH_TIMEOUT(stored(), second, 10000);
         QTRY_VERIFY(!program.Logic().UIState()->Modified());
         QTest::qWait(1000);
