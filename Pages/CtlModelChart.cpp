@@ -500,7 +500,7 @@ void TCtlModelChart::UpdateChangedPoint() {
         marker.visible = true;
         FKeyboard->setFocus();
         // A moved or newly selected point shows white for a whole blink period first.
-        FMarkerTick = std::chrono::steady_clock::now();
+        FMarkerTick = Now();
         SetMarkerWhite(true);
     }
     FKeyboard->setText(QString::number(FPreventModelChanges ? -1 : FSelected));

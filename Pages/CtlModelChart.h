@@ -101,6 +101,10 @@ public:
     // When the marker was last shown on its point (a selection or an edit) or blinked.
     std::chrono::steady_clock::time_point MarkerTick() const { return FMarkerTick; }
     void SetMarkerTick(std::chrono::steady_clock::time_point tick) { FMarkerTick = tick; }
+    // The blinks' clock: the steady clock unless one is set (a test's, that moves when told).
+    using TClock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(TClock clock) { FClock = std::move(clock); }
+    std::chrono::steady_clock::time_point Now() const { return FClock ? FClock() : std::chrono::steady_clock::now(); }
     // Copies the working copy into the variables; under automatic saving only when asked.
     void CopyModelCoordinates(bool copyInAutoSave);
 
@@ -159,6 +163,7 @@ private:
     bool FPreventModelChanges = false;
     bool FMarkerWhite = false;
     std::chrono::steady_clock::time_point FMarkerTick{};
+    TClock FClock;
     bool FIdleActive = false;
     double FTilt = 0;
 };

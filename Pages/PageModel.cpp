@@ -682,7 +682,7 @@ void TPageModel::UpdateCyclicValues() {
     const TModelMaps maps = ReadModelMaps(ui);
     if (maps.petrolCount != FPetrolCountAtCalc || maps.gasCount != FGasCountAtCalc) CalculateAndSetModel2(false);
 
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = FCtlModel->Now();
     const bool manual = ModelManualChange(ui);
     if (FCtlModel->Selection() >= 0 && now - FCtlModel->MarkerTick() > kMarkerBlink) {
         FCtlModel->SetMarkerTick(now);

@@ -174,6 +174,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&page));
         page.UpdateUI(true);
         TCtlModelChart* chart = page.Chart();
+        // The blinks' time moves only when the test says so.
+        auto now = std::chrono::steady_clock::now();
+        chart->SetClock([&now] { return now; });
         TXYPlot* plot = chart->Chart();
         const auto model = page.WorkingCopy().Points();
         // A selected point of an unchanged model leaves edit mode when the focus goes elsewhere.
@@ -184,7 +187,7 @@ private slots:
 
         // A blink tick long before the drag.
         page.UpdateCyclicValues();
-        QTest::qWait(450);
+        now += std::chrono::milliseconds(450);
 
         // Point 2 (6 ms) dragged far left of point 1 (3 ms) and down: its Tb stops 0.5 ms short of
         // point 1, its Tg follows the mouse, and without automatic saving the variables follow.
@@ -207,12 +210,12 @@ private slots:
         page.UpdateCyclicValues();
         QVERIFY(chart->MarkerWhite());
         QCOMPARE(chart->GasMapWarningCaption(), QString("Warning!"));
-        QTest::qWait(550);
+        now += std::chrono::milliseconds(550);
         page.UpdateCyclicValues();
         QVERIFY(!chart->MarkerWhite());
         QCOMPARE(chart->GasMapWarningCaption(), QString(" "));
         QCOMPARE(chart->CalculatedColor(), QColor(Qt::white));
-        QTest::qWait(550);
+        now += std::chrono::milliseconds(550);
         page.UpdateCyclicValues();
         QVERIFY(chart->MarkerWhite());
         QCOMPARE(chart->GasMapWarningCaption(), QString("Warning!"));
