@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace PageDeviceUpdate_qtest {
 
@@ -390,6 +391,18 @@ private slots:
     void aCancelPausesTheTaskbarProgress() {
         Flashing f(200);
         QVERIFY(f.Start());
+        // The flashing waits on a record's answer until the cancel has come: however slow the
+        // click, the image is never all sent before it.
+        TModuleBootloader& boot = f.rig.logic.Setup().Bootloader();
+        f.rig.memory->SetOnWrite([&f, &boot](MemoryPort& m, std::span<const uint8_t> bytes) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30 * TESK_TIMEOUT_FACTOR);
+            while (boot.UpdateInProgress() && boot.UpdateStep() >= 1 && boot.UpdateError().empty() &&
+                   std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::vector<uint8_t> request(bytes.begin(), bytes.end());
+            f.rig.sent.push_back(request);
+            m.Feed(f.rig.sim.Exchange(request));
+        });
         auto* taskbar = f.page->findChild<TTaskbarProgress*>("TaskbarProgress");
         // The progress starts at the page's next tick, which a loaded machine may not have run yet.
         QTRY_VERIFY(taskbar->Running());
