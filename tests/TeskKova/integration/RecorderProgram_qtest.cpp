@@ -59,6 +59,8 @@ class RecorderProgramTest : public QObject {
             program.Actions().Action("ActRecorder")->trigger();
             QTRY_COMPARE(window.ActivePage(), std::string("PageRecorder"));
             step(program, window, page->View());
+            // A step that failed half-way leaves its recording: closing must not ask about it.
+            DataRecorder().ClearBuffer(true);
         }
         line.pty.Stop();
     }
@@ -92,36 +94,47 @@ private slots:
                 program.Controller().Execute(language);
                 for (const QSize size : {QSize(1720, 943), QSize(1144, 691)}) {
                     window.resize(size);
-                    QTest::qWait(300);
-                    // The page fits the room the window gives it: its rows' fonts do not hold it up.
-                    if (window.findChild<QScrollArea*>("MainScrBNotebook")->verticalScrollBar()->maximum() > 0)
-                        cut << QString("%1 %2x%3: the page scrolls").arg(language).arg(size.width()).arg(size.height());
-                    for (const TRecRowWidgets& row : view.CtlPanel().Widgets()) {
-                        if (!row.BDesc->isVisible()) continue;
-                        // The value's font follows its row, also when the window got smaller.
-                        const QFontMetrics value(row.AValue->font());
-                        if (value.height() > row.AValue->height() || value.horizontalAdvance(row.AValue->text()) > row.AValue->width())
-                            cut << QString("%1 %2x%3: value \"%4\" %5x%6 px in %7x%8").arg(language).arg(size.width()).arg(size.height())
-                                       .arg(row.AValue->text()).arg(value.horizontalAdvance(row.AValue->text())).arg(value.height())
-                                       .arg(row.AValue->width()).arg(row.AValue->height());
-                        // What the button draws, fitted when its text, font or size last changed.
-                        const auto [font, text] = ShownDescription(*row.BDesc);
-                        if (std::pair(font, text) != FittedDescription(*row.BDesc))
-                            cut << QString("%1 %2x%3: \"%4\" drawn from a stale fit \"%5\"").arg(language).arg(size.width())
-                                       .arg(size.height()).arg(row.BDesc->text(), text);
-                        const QFontMetrics metrics(font);
-                        int wide = 0;
-                        for (const QString& part : text.split('\n')) wide = std::max(wide, metrics.horizontalAdvance(part));
-                        const QRect room = row.BDesc->contentsRect().adjusted(3, 1, -3, -1);
-                        // Whole: the same words, on one line or two.
-                        if (text.simplified() != row.BDesc->text().simplified())
-                            cut << QString("%1 %2x%3: \"%4\" shown as \"%5\"").arg(language).arg(size.width()).arg(size.height())
-                                       .arg(row.BDesc->text(), text);
-                        else if (wide > room.width() || metrics.height() * (text.count('\n') + 1) > room.height())
-                            cut << QString("%1 %2x%3: \"%4\" %5x%6 px in %7x%8").arg(language).arg(size.width()).arg(size.height())
-                                       .arg(text).arg(wide).arg(metrics.height() * (text.count('\n') + 1))
-                                       .arg(room.width()).arg(room.height());
-                    }
+                    const auto look = [&] {
+                        QStringList found;
+                        // The page fits the room the window gives it: its rows' fonts do not hold it up.
+                        if (window.findChild<QScrollArea*>("MainScrBNotebook")->verticalScrollBar()->maximum() > 0)
+                            found << QString("%1 %2x%3: the page scrolls").arg(language).arg(size.width()).arg(size.height());
+                        for (const TRecRowWidgets& row : view.CtlPanel().Widgets()) {
+                            if (!row.BDesc->isVisible()) continue;
+                            // The value's font follows its row, also when the window got smaller.
+                            const QFontMetrics value(row.AValue->font());
+                            if (value.height() > row.AValue->height() || value.horizontalAdvance(row.AValue->text()) > row.AValue->width())
+                                found << QString("%1 %2x%3: value \"%4\" %5x%6 px in %7x%8").arg(language).arg(size.width()).arg(size.height())
+                                           .arg(row.AValue->text()).arg(value.horizontalAdvance(row.AValue->text())).arg(value.height())
+                                           .arg(row.AValue->width()).arg(row.AValue->height());
+                            // What the button draws, fitted when its text, font or size last changed.
+                            const auto [font, text] = ShownDescription(*row.BDesc);
+                            if (std::pair(font, text) != FittedDescription(*row.BDesc))
+                                found << QString("%1 %2x%3: \"%4\" drawn from a stale fit \"%5\"").arg(language).arg(size.width())
+                                           .arg(size.height()).arg(row.BDesc->text(), text);
+                            const QFontMetrics metrics(font);
+                            int wide = 0;
+                            for (const QString& part : text.split('\n')) wide = std::max(wide, metrics.horizontalAdvance(part));
+                            const QRect room = row.BDesc->contentsRect().adjusted(3, 1, -3, -1);
+                            // Whole: the same words, on one line or two.
+                            if (text.simplified() != row.BDesc->text().simplified())
+                                found << QString("%1 %2x%3: \"%4\" shown as \"%5\"").arg(language).arg(size.width()).arg(size.height())
+                                           .arg(row.BDesc->text(), text);
+                            else if (wide > room.width() || metrics.height() * (text.count('\n') + 1) > room.height())
+                                found << QString("%1 %2x%3: \"%4\" %5x%6 px in %7x%8").arg(language).arg(size.width()).arg(size.height())
+                                           .arg(text).arg(wide).arg(metrics.height() * (text.count('\n') + 1))
+                                           .arg(room.width()).arg(room.height());
+                        }
+                        return found;
+                    };
+                    // The display server gives the window its size, and the rows' fonts follow it: looked
+                    // at until whole (the limit only ends a fault).
+                    QStringList found;
+                    const bool whole = QTest::qWaitFor([&] { found = look(); return window.size() == size && found.isEmpty(); },
+                                                       10000 * TESK_TIMEOUT_FACTOR);
+                    if (!whole && window.size() != size)
+                        found << QString("%1: the window did not take %2x%3").arg(language).arg(size.width()).arg(size.height());
+                    cut << found;
                     SaveWidgetShot(window, QString("RecorderProgram_%1_%2").arg(language).arg(size.width()));
                 }
             }
