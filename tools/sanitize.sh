@@ -16,8 +16,8 @@ fi
 # Qt, so its build leaves the user interface (and the widget tests) out. The line's time-outs and
 # the tests' waits are stretched by the sanitizer's slowdown.
 case "$mode" in
-  asan) build="${BUILD_DIR:-build-asan}"; switches=(-DTESK_SANITIZE=ON -DTESK_TSAN=OFF -DTESK_BUILD_UI=ON -DTESK_TIMEOUT_FACTOR=2) ;;
-  tsan) build="${BUILD_DIR:-build-tsan}"; switches=(-DTESK_SANITIZE=OFF -DTESK_TSAN=ON -DTESK_BUILD_UI=OFF -DTESK_TIMEOUT_FACTOR=5) ;;
+  asan) build="${BUILD_DIR:-build-asan}"; level=-O0; switches=(-DTESK_SANITIZE=ON -DTESK_TSAN=OFF -DTESK_BUILD_UI=ON -DTESK_TIMEOUT_FACTOR=2) ;;
+  tsan) build="${BUILD_DIR:-build-tsan}"; level=-O1; switches=(-DTESK_SANITIZE=OFF -DTESK_TSAN=ON -DTESK_BUILD_UI=OFF -DTESK_TIMEOUT_FACTOR=5) ;;
   *) echo "usage: $0 [asan|tsan] [ctest arguments...]" >&2; exit 2 ;;
 esac
 
@@ -31,10 +31,12 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}"
 
 # Line tables are all a sanitizer's stacks need; full debug information in every statically linked
-# test program made one sanitizer build take 25 GB. -O1 is the sanitizers' usual level, and the
-# tests' own sources build at -O0 (still instrumented), which compiles them in under half the time.
+# test program made one sanitizer build take 25 GB. The tests' own sources build at -O0 (still
+# instrumented), which compiles them in under half the time. GCC's optimiser spends most of an
+# ASan+UBSan compile on the checks' code: at -O0 a source compiles in 0.4 of the time, with every
+# check kept, and the suites run about a tenth longer. ThreadSanitizer keeps its usual -O1.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_BUILD_BENCH=OFF "${switches[@]}" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTESK_TEST_OPTIMIZE=-O0 -DCMAKE_UNITY_BUILD="${UNITY:-ON}"
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$level -g1 -DNDEBUG" -DTESK_TEST_OPTIMIZE=-O0 -DCMAKE_UNITY_BUILD="${UNITY:-ON}"
 cmake --build "$build" -j"$(nproc)"
 if [ $# -gt 0 ]; then
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
