@@ -149,8 +149,13 @@ TEST(TermiosDevice, readAhead_keepsOrderHonoursPurgeAndTimeouts) {
         ::ioctl(device->Handle(), FIONREAD, &n);
         return n;
     };
+    // The pseudo-terminal hands written bytes over on a kernel worker: wait for them, however late.
+    auto waitQueued = [&](int bytes) {
+        const auto start = Clock::now();
+        while (queued() < bytes && MsSince(start) < kHangMs) std::this_thread::sleep_for(milliseconds(5));
+    };
     pty.Write({1, 2, 3, 4});
-    for (int i = 0; i < 100 && queued() < 4; ++i) std::this_thread::sleep_for(milliseconds(5));
+    waitQueued(4);
     ASSERT_EQ(queued(), 4);
 
     uint8_t byte = 0;
@@ -181,7 +186,7 @@ TEST(TermiosDevice, readAhead_keepsOrderHonoursPurgeAndTimeouts) {
 
     // Several bytes in one call hand the surplus to the next call as well.
     pty.Write({5, 6, 7});
-    for (int i = 0; i < 100 && queued() < 3; ++i) std::this_thread::sleep_for(milliseconds(5));
+    waitQueued(3);
     std::vector<uint8_t> two(2);
     result = device->Read(two, 100, 250, 3);
     EXPECT_EQ(two, (std::vector<uint8_t>{5, 6}));
