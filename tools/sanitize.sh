@@ -34,7 +34,7 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}"
 # test program made one sanitizer build take 25 GB. The tests' own sources build at -O0 (still
 # instrumented), which compiles them in under half the time. GCC's optimiser spends most of an
 # ASan+UBSan compile on the checks' code: at -O0 a source compiles in 0.4 of the time, with every
-# check kept, and the suites run about a tenth longer. ThreadSanitizer keeps its usual -O1.
+# check kept; the unit suite runs about a quarter longer. ThreadSanitizer keeps its usual -O1.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESK_BUILD_BENCH=OFF "${switches[@]}" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$level -g1 -DNDEBUG" -DTESK_TEST_OPTIMIZE=-O0 -DCMAKE_UNITY_BUILD="${UNITY:-ON}"
 cmake --build "$build" -j"$(nproc)"
