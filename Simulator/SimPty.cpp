@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <stdexcept>
 #include <termios.h>
@@ -206,6 +207,19 @@ std::chrono::steady_clock::time_point SimPty::Send(const Bytes& bytes, std::chro
     return next;
 }
 
+bool SimPty::Settled() const
+{
+    const int master = master_.load();
+    if (master < 0)
+        return true;
+    // In this order: bytes still queued are unread; once read, the thread is busy until their
+    // answers are out, so a read between the two looks is never missed.
+    int queued = 0;
+    if (::ioctl(master, FIONREAD, &queued) != 0 || queued > 0)
+        return false;
+    return !busy_.load() && !sim_.HasPartial();
+}
+
 void SimPty::Run()
 {
     uint8_t buffer[512];
@@ -229,6 +243,11 @@ void SimPty::Run()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
+        busy_ = true;
+        struct Done {
+            std::atomic<bool>& busy;
+            ~Done() { busy = false; }
+        } done{busy_};
         const ssize_t n = ::read(master, buffer, sizeof buffer);
         if (n <= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

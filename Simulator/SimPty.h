@@ -43,6 +43,9 @@ public:
     // summed: the simulator's own delay (its thread woken late), which a timing of the program
     // takes off.
     std::chrono::nanoseconds PacingLateness() const { return std::chrono::nanoseconds(pacingLateNs_.load()); }
+    // Nothing left on the line: every byte the program wrote has been read and answered (however
+    // late), no frame is half received and no answer is on its way out.
+    bool Settled() const;
 
 private:
     void OpenPty();
@@ -64,6 +67,8 @@ private:
     std::atomic<bool> pacing_{false};
     std::atomic<unsigned> pacingBaud_{0};
     std::atomic<int64_t> pacingLateNs_{0};
+    // From the read of the program's bytes to the last answer written for them.
+    std::atomic<bool> busy_{false};
 };
 
 } // namespace tesk::sim

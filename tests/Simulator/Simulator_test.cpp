@@ -415,6 +415,32 @@ TEST(SimPtyIntegration, AHeldAnswerWaitsForItsRelease)
     EXPECT_FALSE(sim.AnswerHeld());
 }
 
+// The line is settled only once every byte written has been answered, a held answer too: what a
+// retried connection waits for, so that no late answer comes in after its purge.
+TEST(SimPtyIntegration, SettledOnceAllWrittenIsAnswered)
+{
+    Simulator sim;
+    SimPty pty(sim);
+    pty.Start();
+    SlaveFd port(pty.DevicePath());
+    EXPECT_TRUE(pty.Settled());
+    sim.InjectFault({FaultKind::HeldAnswer});
+    const Bytes request = BuildRequest(ControllerFraming(), 1);
+    ASSERT_EQ(::write(port.fd, request.data(), request.size()), 4);
+    for (int i = 0; !sim.AnswerHeld(); ++i) {
+        ASSERT_LT(i, 30000) << "the answer was never held";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(pty.Settled());
+    sim.ReleaseHeldAnswer();
+    for (int i = 0; !pty.Settled(); ++i) {
+        ASSERT_LT(i, 30000) << "the line never settled";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(port.Read(16, 2000).size(), 16u);
+    EXPECT_TRUE(pty.Settled());
+}
+
 TEST(SimPtyIntegration, LinkPathFollowsThePseudoTerminal)
 {
     const std::string link = ::testing::TempDir() + "tesk-sim-link";

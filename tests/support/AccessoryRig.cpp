@@ -67,8 +67,11 @@ bool AccessoryRig::Connect()
     }
     // A loaded machine (sanitizers, parallel tests) can delay an answer past the read time-out;
     // the program then connects on its next attempt, and so does the test.
-    for (int attempt = 0; attempt == 0 || (attempt < 3 && !answered()); ++attempt)
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) SettleBeforeNextAttempt(manager.ComPort(), *pty);
         manager.ChangePort(portNumber, true, false);
+        if (answered()) break;
+    }
     return answered();
 }
 

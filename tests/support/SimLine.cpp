@@ -1,6 +1,7 @@
 #include "SimLine.h"
 
 #include "TestFolder.h"
+#include "WaitFor.h"
 
 namespace tesk {
 
@@ -31,6 +32,12 @@ uint8_t UseOnlyDevice(TComMultiPort& port, const std::string& path)
     port.SetPortTable(table);
     port.SetComDevice(number);
     return number;
+}
+
+void SettleBeforeNextAttempt(TComMultiPort& port, const sim::SimPty& pty)
+{
+    port.Close();
+    WaitFor([&pty] { return pty.Settled(); });
 }
 
 void SimLine::OpenPortOn(TComMultiPort& target)

@@ -15,6 +15,12 @@ namespace tesk {
 // device; its number.
 uint8_t UseOnlyDevice(TComMultiPort& port, const std::string& path);
 
+// Between a failed connection attempt and the next, as the program's own reconnection goes: the
+// port closed, so that the next attempt's opening purges the line. First the simulator has
+// answered all that the attempt sent: an answer made late by a loaded machine would otherwise
+// come in after the purge and fail the next attempt's identity request in its turn.
+void SettleBeforeNextAttempt(TComMultiPort& port, const sim::SimPty& pty);
+
 class SimLine {
 public:
     SimLine();

@@ -45,6 +45,7 @@ TeskPtyRig::~TeskPtyRig() {
 // identity's answer time; a real installer would press Connect again, so the rig does too.
 void TeskPtyRig::Connect() {
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) SettleBeforeNextAttempt(manager.ComPort(), pty);
         manager.ChangePort(portNumber, true, true);
         if (manager.DeviceCompatible()) return;
     }

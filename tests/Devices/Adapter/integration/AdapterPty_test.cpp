@@ -144,6 +144,26 @@ TEST_F(AdapterPty, adapterWithAShortIdentityOrARefusedTestConnects)
     }
 }
 
+// A readings answer that comes attempts late (what a loaded machine makes of a slow simulator):
+// each attempt still starts on a quiet line, and one connects.
+TEST_F(AdapterPty, connectsOnTheAttemptAfterALateAnswer)
+{
+    // Five read time-outs and a bit: the first attempt's three and two of the second's.
+    const int late = 1300 * TESK_TIMEOUT_FACTOR;
+    OnSim([late](sim::Simulator& s) {
+        s.UseAdapterBehindController();
+        s.Controller().identity.release = 'A';
+        s.Controller().identity.applicationType = 3;
+        s.InjectFault({.kind = sim::FaultKind::LateAnswer, .count = 1, .param = late, .requestStart = 0xC3,
+                       .command = cmdTeskGetReadings});
+        return 0;
+    });
+
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(Tesk().ModuleCompatible());
+    EXPECT_TRUE(Adapter().ModuleCompatible());
+}
+
 TEST_F(AdapterPty, firstGenerationAdapterBehindTheController)
 {
     OnSim([](sim::Simulator& s) {
