@@ -75,6 +75,10 @@ SimTeskController::SimTeskController(SimController& controller) : controller_(co
         default: app.SetCommand(code, gated([this, readCode](const Request& r) { return Read(r, readCode); })); break;
         }
     }
+    // The factory settings come from a whole device state, built once per process: now, before
+    // any request, and not in the first readings answer, which it would hold back by a time-out
+    // on a loaded machine.
+    DefaultTeskConfigBlock();
 }
 
 size_t SimTeskController::DefaultBlockLength(uint8_t readCode) const {

@@ -231,6 +231,24 @@ public:
         Tick(TController::kFirstTick);
         ui.RunPending();
     }
+    // The start routine until the device answers, as an installer gets there: a search that a
+    // loaded machine made miss the device ends in the retry question, answered with Retry (twice
+    // at most) and not kept among the boxes. False when the device never answered.
+    bool StartConnected() {
+        auto before = ui.whileOpen;
+        ui.whileOpen = [this](const ShownBox& box) {
+            if (missedSearches == 2 || box.text.find("Press Retry to reconnect.") == std::string::npos) return;
+            ++missedSearches;
+            ui.boxes.pop_back();
+            ui.beeps.pop_back();
+            ui.answers.push_front(mrRetry);
+        };
+        Start();
+        const bool connected = TickUntil([this] { return manager.DeviceCompatible(); });
+        ui.whileOpen = std::move(before);
+        return connected;
+    }
+    int missedSearches = 0;
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
         for (const auto& b : ui.boxes) texts.push_back(b.text);

@@ -44,8 +44,7 @@ struct DeviceActionsSim : ::testing::Test {
     }
     // Connects and ticks until the connection's refresh is through.
     void Connect() {
-        rig.Start();
-        ASSERT_TRUE(rig.TickUntil([&] { return rig.manager.DeviceCompatible(); })); // a loaded machine's first search can miss it
+        ASSERT_TRUE(rig.StartConnected());
         ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
         rig.ui.boxes.clear();
         rig.ui.beeps.clear();

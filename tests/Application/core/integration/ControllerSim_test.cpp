@@ -52,9 +52,8 @@ struct ControllerSim : ::testing::Test {
 };
 
 TEST_F(ControllerSim, ConnectsThroughThePortSearchAndSwitchesTheLineSpeedBothWays) {
-    rig.Start();
-    ASSERT_TRUE(rig.TickUntil([&] { return rig.manager.DeviceCompatible(); })); // a loaded machine's first search can miss it
-    EXPECT_EQ(rig.forms.created, 1);
+    ASSERT_TRUE(rig.StartConnected());
+    EXPECT_EQ(rig.forms.created, 1 + rig.missedSearches); // one connection dialog per search
     EXPECT_TRUE(rig.manager.TimerThread().Enabled());
     ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
     EXPECT_EQ(pty.LineBaud(), 9600u);
@@ -120,8 +119,7 @@ TEST_F(ControllerSim, TheSearchLetsTheWaitingUIThreadHaveTheVariablesLockAtItsNe
 // next exchange: no request follows the one on the line as the stop is asked, the stop notes its
 // wait in the history, and polling resumed connects afresh.
 TEST_F(ControllerSim, AStopDuringAReconnectEndsTheStepAtItsNextExchange) {
-    rig.Start();
-    ASSERT_TRUE(rig.TickUntil([&] { return rig.manager.DeviceCompatible(); }));
+    ASSERT_TRUE(rig.StartConnected());
     // Every answer comes late: the whole read of a reconnect takes many seconds.
     rig.sim.InjectFault({.kind = sim::FaultKind::LateAnswer, .count = -1, .param = 150});
     rig.controller->TimerThreadStop("test");
@@ -158,7 +156,7 @@ TEST_F(ControllerSim, AStopDuringAReconnectEndsTheStepAtItsNextExchange) {
 }
 
 TEST_F(ControllerSim, LocksWithACodeAndRefusesAWrongOne) {
-    rig.Start();
+    ASSERT_TRUE(rig.StartConnected());
     ASSERT_TRUE(rig.TickUntil([&] { return rig.controller->Actions().Enabled("ActDeviceLock"); }));
     rig.ui.inputText = "0042";
     rig.controller->Execute("ActDeviceLock");
@@ -185,14 +183,14 @@ TEST_F(ControllerSim, LockedControllerFoundOnConnectionOffersToUnlock) {
     });
     rig.ui.answers = {mrYes};
     rig.ui.inputText = "0007"; // typed into the Unlock command the answer queues
-    rig.Start();
+    ASSERT_TRUE(rig.StartConnected());
     ASSERT_TRUE(rig.TickUntil([&] { return !OnSim([](sim::SimTeskController& c) { return c.locked; }); }));
     ASSERT_FALSE(rig.ui.boxes.empty());
     EXPECT_NE(rig.ui.boxes[0].text.find("Connected to a locked device."), std::string::npos);
 }
 
 TEST_F(ControllerSim, ReconnectsAfterTheLineWentAway) {
-    rig.Start();
+    ASSERT_TRUE(rig.StartConnected());
     ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
     rig.sim.InjectFault({sim::FaultKind::CloseLine});
     ASSERT_TRUE(rig.TickUntil([&] { return !rig.manager.DeviceCompatible(); }));
@@ -209,8 +207,7 @@ struct ControllerBluetoothSim : ControllerSim {
 };
 
 TEST_F(ControllerBluetoothSim, FastRateIsRefusedWithTheBluetoothReason) {
-    rig.Start();
-    ASSERT_TRUE(rig.TickUntil([&] { return rig.manager.DeviceCompatible(); })); // a loaded machine's first search can miss it
+    ASSERT_TRUE(rig.StartConnected());
     rig.ui.boxes.clear();
     ASSERT_TRUE(rig.TickUntil([&] { return rig.controller->FastBaudRateBlockers()[0]; }));
     EXPECT_EQ(rig.controller->Actions().Get("ActDeviceFastCommunication").Hint,

@@ -33,8 +33,7 @@ struct PanelLedTestSim : ::testing::Test {
     }
     void Start(char release) {
         rig.sim.Locked([release](sim::Simulator& s) { s.Controller().identity.release = release; });
-        rig.Start();
-        ASSERT_TRUE(rig.TickUntil([&] { return rig.manager.DeviceCompatible(); })); // a loaded machine's first search can miss it
+        ASSERT_TRUE(rig.StartConnected());
     }
     std::vector<int> Actions() {
         // Only the LED tests: the connection sends actions of its own.
