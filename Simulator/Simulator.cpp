@@ -143,10 +143,12 @@ void Simulator::InjectFault(const Fault& fault)
     faults_.push_back(fault);
 }
 
-void Simulator::ClearFaults()
+size_t Simulator::ClearFaults()
 {
     std::lock_guard lock(mutex_);
+    const size_t left = faults_.size();
     faults_.clear();
+    return left;
 }
 
 std::vector<Bytes> Simulator::Requests()

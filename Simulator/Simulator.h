@@ -80,7 +80,8 @@ public:
     bool HasPartial();
 
     void InjectFault(const Fault& fault);
-    void ClearFaults();
+    // The faults not yet taken are dropped; returns how many there were.
+    size_t ClearFaults();
 
     // Every well-formed request received, as it arrived.
     std::vector<Bytes> Requests();

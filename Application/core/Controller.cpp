@@ -209,6 +209,17 @@ void TController::ConnectionSetupTick() {
     FLogic.ProcessWindowBindingEvents();
 }
 
+// The refresh puts the device side's values over the whole UI state and forgets its modified mark:
+// an edit the queue has not written yet would be put back and the old value written in its place.
+// The refresh waits for a later tick instead; once the queue is out the device side holds the edit.
+void TController::RefreshUIAfterQueuedWrites() {
+    if (FManager.PendingSettingsWrite()) {
+        FManager.SetForceRefreshUIRequired(true);
+        return;
+    }
+    FLogic.Base().ForceRefreshUI();
+}
+
 void TController::TimerMainTimer() {
     if (FFastBaudRateBlockersCleared.exchange(false)) ClearFastBaudRateBlockers();
     const auto now = Now();
@@ -335,7 +346,7 @@ void TController::TimerMainTimer() {
         if (ControllerCompatible()) FLogic.CustomizeParams(Tesk().GetCustomProductVersion());
         TranslateUI();
         FLogic.UpdateActivePage(true);
-        FLogic.Base().ForceRefreshUI();
+        RefreshUIAfterQueuedWrites();
         FCheckUpgradeAt = Now() + std::chrono::milliseconds(100);
         FActions.SetHint("ActDeviceUpdate", "");
         CheckForUnlockDevice();
@@ -345,7 +356,7 @@ void TController::TimerMainTimer() {
     }
     if (connected || hardwareLock) UpdateHardwareLock();
     if (updateUI) FLogic.UpdateActivePage(true);
-    if (forceRefresh) FLogic.Base().ForceRefreshUI();
+    if (forceRefresh) RefreshUIAfterQueuedWrites();
     if (ControllerCompatible() && Tesk().ShowWrongPanelDialog.exchange(false)) ShowWrongPanelDialogWarning();
     if (FReadingsPanel) FReadingsPanel->CheckErrorsWarning();
     if (updateInProgress) return;

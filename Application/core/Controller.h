@@ -374,6 +374,9 @@ private:
     void TimerMainTimer();
     // The search dialog's tick while the UI timer stands still for the connection.
     void ConnectionSetupTick();
+    // The tick's refresh of the whole UI from the device side, once no settings write is queued
+    // or on the line.
+    void RefreshUIAfterQueuedWrites();
     void SetTimerMain(bool enabled, std::chrono::milliseconds interval);
     TClock::time_point Now() const { return FNow ? FNow() : TClock::now(); }
     void PauseBeforeReopen();

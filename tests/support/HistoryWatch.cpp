@@ -14,6 +14,7 @@ namespace {
 struct TForbidden {
     std::mutex lock;
     std::vector<std::string> lines;
+    std::vector<THistoryLineCount*> counts;
 };
 
 TForbidden& Forbidden() {
@@ -21,7 +22,19 @@ TForbidden& Forbidden() {
     return *forbidden;
 }
 
+} // namespace
+
+void CountHistoryLine(std::string_view line) {
+    TForbidden& f = Forbidden();
+    std::lock_guard guard(f.lock);
+    for (THistoryLineCount* count : f.counts)
+        if (line.find(count->FText) != std::string_view::npos) ++count->FCount;
+}
+
+namespace {
+
 void Check(std::string_view line) {
+    CountHistoryLine(line);
     if (line.find(kUnwrittenBindingNote) == std::string_view::npos) return;
     TForbidden& f = Forbidden();
     std::lock_guard guard(f.lock);
@@ -29,6 +42,24 @@ void Check(std::string_view line) {
 }
 
 } // namespace
+
+THistoryLineCount::THistoryLineCount(std::string text) : FText(std::move(text)) {
+    TForbidden& f = Forbidden();
+    std::lock_guard guard(f.lock);
+    f.counts.push_back(this);
+}
+
+THistoryLineCount::~THistoryLineCount() {
+    TForbidden& f = Forbidden();
+    std::lock_guard guard(f.lock);
+    std::erase(f.counts, this);
+}
+
+int THistoryLineCount::Count() const {
+    TForbidden& f = Forbidden();
+    std::lock_guard guard(f.lock);
+    return FCount;
+}
 
 void WatchForbiddenHistoryLines() { SetHistoryWatch(&Check); }
 

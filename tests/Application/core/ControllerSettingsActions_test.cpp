@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 
 namespace tesk {
@@ -218,6 +219,55 @@ TEST_F(SettingsFixture, aQueuedWriteRefusesTheCloseUntilItIsOut) {
     ASSERT_FALSE(manager.PendingSettingsWrite());
     EXPECT_EQ(Received(cmdTeskWriteConfiguration), 1u);
     EXPECT_TRUE(controller.FormCloseQuery(true));
+}
+
+// The UI tick's refresh from the device side (the one a new connection brings, the one a device
+// flag asks for) would put the old value back over an edit the queue has not written yet: it waits
+// for the write, so the edit stays on screen and is what the device stores.
+TEST_F(SettingsFixture, aRefreshFromTheDeviceWaitsForTheQueuedEdit) {
+    // The program's start without its search: the connections are the rig's own.
+    controller.Actions().SetChecked("ActDeviceOffLine", true);
+    controller.TimerMainFire();
+    manager.SetOffLineMode(false);
+    logic.SetAutoSaveChanges(true);
+    struct Case {
+        const char* name;
+        bool beforeTheEdit;
+        std::function<void()> raise;
+    } cases[] = {
+        // The controller's readings flag a map it changed itself: the poll reads the map and asks
+        // for the refresh, before the edit's write is due.
+        {"device flag", false,
+         [this] {
+             sim.Controller().tesk->mapFlags |= 0x02;
+             now = now.load() + 100ms;
+             manager.TimerThreadWorkStep();
+         }},
+        // A connection set up again, the edit made before the tick that takes it.
+        {"connection", true, [this] { ASSERT_TRUE(Connect()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Connect());
+        controller.TimerMainFire(); // takes the connection
+        const int before = DeviceInjectors();
+        if (c.beforeTheEdit) c.raise();
+        Edit();
+        const int edited = InjectorsValue();
+        ASSERT_NE(edited, before);
+        ASSERT_TRUE(logic.PerformSettingsAction(sbWrite)); // queued, as the main window does on an edit
+        if (!c.beforeTheEdit) c.raise();
+        ASSERT_TRUE(manager.PendingSettingsWrite()) << "the write is not due yet";
+        controller.TimerMainFire();
+        EXPECT_EQ(InjectorsValue(), edited);
+        now = now.load() + 1s;
+        manager.TimerThreadWorkStep(); // the edit's write
+        ASSERT_FALSE(manager.PendingSettingsWrite());
+        controller.TimerMainFire(); // the refresh, once the write is out
+        EXPECT_EQ(DeviceInjectors(), edited);
+        EXPECT_EQ(InjectorsValue(), edited);
+        EXPECT_FALSE(logic.UIState()->Modified());
+    }
 }
 
 TEST_F(SettingsFixture, aWriteThatNeverGoesOutIsTheUsersChoice) {

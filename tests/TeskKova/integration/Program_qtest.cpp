@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -25,6 +26,7 @@
 #include "Program.h"
 #include "QTestMain.h"
 #include "Services/LockOrder.h"
+#include "Services/UserInterface.h"
 #include "Simulator/SimPty.h"
 #include "Simulator/SimTesk.h"
 #include "Simulator/Simulator.h"
@@ -33,6 +35,7 @@
 #include "Tesk/TeskConfigBlock.h"
 #include "Tesk/TeskModule.h"
 #include "SimulatedProgram.h"
+#include "HistoryWatch.h"
 #include "Splash.h"
 #include "TestFolder.h"
 #include "WidgetShot.h"
@@ -42,6 +45,7 @@
 namespace Program_qtest {
 
 using namespace tesk;
+using tesk::test::THistoryLineCount;
 
 class ProgramTest : public QObject {
     Q_OBJECT
@@ -52,6 +56,12 @@ class ProgramTest : public QObject {
 
     std::map<uint8_t, int> SimWrites(sim::Simulator& simulator) {
         return simulator.Locked([](sim::Simulator& s) { return s.Controller().tesk->writes; });
+    }
+    // Requests of the controller with that command code the simulator received.
+    static int Received(sim::Simulator& simulator, uint8_t code) {
+        int n = 0;
+        for (const sim::Bytes& r : simulator.Requests()) n += r.size() > 2 && r[0] == 0xC3 && r[2] == code;
+        return n;
     }
     static int Total(const std::map<uint8_t, int>& writes) {
         int n = 0;
@@ -244,19 +254,64 @@ private slots:
         };
         TVariable* injectors = program.Logic().UIState()->FindVariable("ConfigGasInjectors");
         QVERIFY(injectors);
+        // Edits count once the program monitors them, after a connection's set-up.
+        const auto takesEdits = [&program] {
+            return Connected(program) && !program.Manager().InitCommunicationInProgress() &&
+                   !program.Manager().WritingSettingsToDevice() && !program.Manager().PendingSettingsWrite() &&
+                   program.Logic().UIState()->MonitorChanges();
+        };
+        // A failed round's reconnection can miss on a machine that busy and end off-line with the
+        // question whether to connect again: answered as an installer does, Retry, and no file
+        // for the settings read before.
+        QTimer retry;
+        retry.setInterval(20);
+        connect(&retry, &QTimer::timeout, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            int answer = 0;
+            if (box->text().contains("Press Retry to reconnect.")) answer = mrRetry;
+            if (box->text().contains("Do you want to save settings to file?")) answer = mrNo;
+            const QString caption = QString::fromStdString(DialogButtonCaption(answer));
+            for (QAbstractButton* b : box->buttons())
+                if (answer != 0 && b->text() == caption) return b->click();
+        });
+        retry.start();
         int32_t second = 0;
-        bool madeOnTheLine = false;
+        bool reached = false;
         // The first write's answer is held, so its block stays on the line through a UI tick and
-        // the second edit. A tick that outlasts the program's own answer time-out (a machine too
-        // busy) ends that write first: the round is not the case looked at, and is made again.
-        for (int round = 0; round < 5 && !madeOnTheLine; ++round) {
+        // the second edit. On a machine too busy the program's own answer time-out can end that
+        // write first, before the check or after it: the write fails (its failure is recorded),
+        // the program connects afresh and takes the device's settings back. Such a round is not
+        // the case looked at, and is made again.
+        for (int round = 0; round < 5 && !reached; ++round) {
+            QTRY_VERIFY_WITH_TIMEOUT(takesEdits(), 30000);
+            const THistoryLineCount failedWrites("WriteSettings:");
             // Two values other than the one the program holds.
             const int32_t now = UserRead([injectors] { return injectors->IntValue(); });
             const int32_t first = now == 4 ? 6 : 4;
             second = now == 5 || first == 5 ? 3 : 5;
+            const int connections = Received(line.simulator, cmdTeskGetTest);
             line.simulator.InjectFault({.kind = sim::FaultKind::HeldAnswer, .count = 1, .command = cmdTeskWriteConfiguration});
             UserSetIntValue(*injectors, first);
+            // A poll that times out before the write goes out makes the program connect afresh,
+            // which drops the queued edit: the device is asked for its identity again.
+            QVERIFY(QTest::qWaitFor([&] { return line.simulator.AnswerHeld() || Received(line.simulator, cmdTeskGetTest) > connections; },
+                                    10000 * TESK_TIMEOUT_FACTOR));
+            if (!line.simulator.AnswerHeld() && line.simulator.ClearFaults() == 1) {
+                qInfo() << "the line failed before the write went out: once more";
+                continue;
+            }
+            // Taken by a write: it is held, or about to be.
             QVERIFY(QTest::qWaitFor([&line] { return line.simulator.AnswerHeld(); }, 10000 * TESK_TIMEOUT_FACTOR));
+            if (Received(line.simulator, cmdTeskGetTest) > connections) {
+                // A connection set up afresh before the write took the device's settings back.
+                line.simulator.ReleaseHeldAnswer();
+                qInfo() << "the line failed before the write went out: once more";
+                continue;
+            }
+            // The block on the line carries the first edit (the device stores it before answering).
+            QCOMPARE(stored(), first);
+            bool madeOnTheLine = false;
             if (program.Manager().WritingSettingsToDevice()) {
                 program.Controller().TimerMainFire();
                 madeOnTheLine = program.Manager().WritingSettingsToDevice();
@@ -265,17 +320,16 @@ private slots:
             line.simulator.ReleaseHeldAnswer();
             if (!madeOnTheLine) {
                 qInfo() << "the write's answer time-out passed before the second edit: once more";
-                // The program connects afresh after the failed write; edits count again once it
-                // monitors them.
-                QTRY_VERIFY_WITH_TIMEOUT(Connected(program) && !program.Manager().InitCommunicationInProgress() &&
-                                             !program.Manager().WritingSettingsToDevice() &&
-                                             !program.Manager().PendingSettingsWrite() &&
-                                             program.Logic().UIState()->MonitorChanges(),
-                                         30000);
+                continue;
             }
+            // Checked again after the release: the second value reaches the device, or the first
+            // write failed all the same.
+            QVERIFY(QTest::qWaitFor([&] { return stored() == second || failedWrites.Count() > 0; },
+                                    30000 * TESK_TIMEOUT_FACTOR));
+            reached = stored() == second;
+            if (!reached) qInfo() << "the write's answer time-out passed after the second edit: once more";
         }
-        QVERIFY2(madeOnTheLine, "no round made the edit while the write was on the line");
-        QTRY_COMPARE_WITH_TIMEOUT(stored(), second, 10000);
+        QVERIFY2(reached, "no round made the edit while the write was on the line");
         QTRY_VERIFY(!program.Logic().UIState()->Modified());
         QTest::qWait(1000);
         QCOMPARE(stored(), second);
