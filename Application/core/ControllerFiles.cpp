@@ -572,6 +572,8 @@ void TController::TranslateUI() {
     if (TGlobalUIState* state = FLogic.Base().UIState()) {
         TVariablesLockGuard lock(VariablesLock());
         state->TranslateVariables();
+        // What the controls show of those texts follows, whether or not the caller forces them.
+        FLogic.Base().Bindings().MarkTextBindingsForUpdate();
     }
     FLogic.TranslateUI();
 }

@@ -527,6 +527,18 @@ void TBindingEngine::MarkBindingsForUpdate(TVariable* variable) {
         MarkAllBindingsForUpdate(kNoCategory);
 }
 
+void TBindingEngine::MarkTextBindingsForUpdate() {
+    using T = TBinding::TTextSource;
+    TVariablesLockGuard lock(VariablesLock());
+    for (auto& info : FBoundVars)
+        for (size_t i = 0; i < info->BindingCount(); ++i) {
+            TBinding& b = info->Binding(i);
+            // A string's value and a number as text read the same in every language.
+            if (b.FTextSource != T::None && b.FTextSource != T::StringValue && b.FTextSource != T::IntAsString)
+                b.MarkLocked();
+        }
+}
+
 bool TBindingEngine::IsBound(const TVariable& variable) const {
     TVariablesLockGuard lock(VariablesLock());
     return FIndex.Find(&variable) != nullptr;

@@ -102,6 +102,9 @@ public:
     void MarkBindingsForUpdate(TVariable& variable) override;
     // Null: every binding (the UI state's modified mark was cleared).
     void MarkBindingsForUpdate(TVariable* variable);
+    // Every binding that shows a text of its variable (the value's text, unit, description, hint):
+    // the variables were put into another language. The pages not shown take theirs when shown.
+    void MarkTextBindingsForUpdate();
     bool IsBound(const TVariable& variable) const override;
     bool MarkIfBoundLocked(TVariable& variable, bool mark) override;
     uint64_t BoundGeneration() const override { return FBoundGeneration; }

@@ -387,6 +387,8 @@ void TVariable::Translate(const TVariableTranslation& trans) {
     tr(FDblDesc, trans.DblDesc);
     tr(FDblHint, trans.DblHint);
     tr(FDblExtra, trans.DblExtra);
+    // A text without a handler is the value in its format, the same in every language.
+    if (FOnValueToString) UpdateFormatted();
 }
 
 void TVariable::SetOnRawToValue(TRawValueConversion handler) {

@@ -217,6 +217,8 @@ public:
     TColor GetColor(TColor stdColor);
 
     void PrepareTranslation(TVariableTranslation& trans) const;
+    // The texts in the language now in force, the value's text among them: a text handler made it
+    // in the language of the last change.
     void Translate(const TVariableTranslation& trans);
 
     // OnChange (Sender, Reason), then OnAfterChange (Sender).

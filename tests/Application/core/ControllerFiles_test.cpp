@@ -2,11 +2,13 @@
 // commands against the in-process simulator.
 #include "TestPaths.h"
 #include "ControllerRig.h"
+#include "FakeBoundControl.h"
 #include "TestFolder.h"
 #include "Model/UserWrite.h"
 
 #include "Application/core/ControllerActions.h"
 #include "Application/core/Custom.h"
+#include "Binding/BindingEngine.h"
 #include "Recorder/DataRecorder.h"
 #include "Services/IniFile.h"
 #include "Services/Resources.h"
@@ -535,6 +537,37 @@ TEST_F(ControllerFiles, ItalianAndBackRetranslatesAndReloadsTheOBDTexts) {
     EXPECT_EQ(_("Clear recorder buffer?"), "Clear recorder buffer?");
     EXPECT_EQ(tgas->VarHint(), "Gas temperature");
     EXPECT_EQ(custom.ExplainOBDErrorCode("P0133", false), "P0133 O2 Sensor Circuit Slow Response");
+}
+
+// A value's text made by its variable (the sensor input's type) was made in the language of the
+// value's last change: a switch makes it again, and the controls bound to it show the new one.
+// The switch at the start forces no binding: the next pass writes them, and the pass after that
+// writes nothing. A switch from the menu writes them at once.
+TEST(ControllerLanguage, TheTextsVariablesMakeOfTheirValuesFollowEverySwitch) {
+    SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
+    ControllerRig rig;
+    rig.common.InitGnuGetText("Teskapp", "en");
+    TVariable& inputType = *rig.logic.UIState()->FindVariable("ConfigPressureSensorInputType");
+    test::FakeBoundControl label("LblPressSensorInputType", "TLabel");
+    label.Prop("Caption", TPropertyKind::pkString, std::string(), "string");
+    TBindingEngine& engine = rig.logic.Bindings();
+    engine.Bind(inputType, label, "Caption", {boReadOnly, boFormatted});
+    engine.ForceBindingEvent(label);
+    const auto shown = [&label] { return std::get<std::string>(label.Value("Caption")); };
+    ASSERT_EQ(shown(), "Disabled");
+
+    rig.controller->LanguageChange("gr", false);
+    EXPECT_EQ(UserReadFormatted(inputType), "Ανενεργό");
+    engine.ProcessBindingEvents("");
+    EXPECT_EQ(shown(), "Ανενεργό");
+    const int writes = label.writes;
+    engine.ProcessBindingEvents("");
+    EXPECT_EQ(label.writes, writes);
+
+    for (const auto& [action, text] : {std::pair{"ActLanguageItalian", "Disattivato"}, std::pair{"ActLanguageEnglish", "Disabled"}}) {
+        rig.controller->Execute(action);
+        EXPECT_EQ(shown(), text) << action;
+    }
 }
 
 // The languages are one choice, and so are the window views: checking one (as the window does for

@@ -1,7 +1,8 @@
 // The whole program in Italian against the simulated controller: every page, every dialog, the
 // ribbon and the application menu are walked, and any text they show in English that the Italian
 // catalogue translates is listed, as is any text with words that has no Italian entry at all.
-// Back from Greek to English, nothing stays Greek.
+// Back from Greek to English, nothing stays Greek; started in Greek or in Italian and switched to
+// English, nothing of the start language stays either.
 #include <QtTest>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -38,6 +41,10 @@
 #include "TestPaths.h"
 #include "ProgramWalk.h"
 #include "WidgetShot.h"
+#include "Services/Common.h"
+#include "Services/Resources.h"
+#include "Teskapp/DlgReadings.h"
+#include "Widgets/PaintedTexts.h"
 #include "Widgets/Ribbon.h"
 
 namespace ProgramLanguage_qtest {
@@ -52,14 +59,14 @@ public:
     QString Step;
     QStringList Seen;
 
-    explicit TDialogLooker(TEnglishFinder& finder) : FFinder(finder) {
+    explicit TDialogLooker(std::function<void(QWidget* open, const QString& name)> look) : FLook(std::move(look)) {
         FTimer.setInterval(150);
         connect(&FTimer, &QTimer::timeout, this, [this] { LookAndClose(); });
         FTimer.start();
     }
 
 private:
-    TEnglishFinder& FFinder;
+    std::function<void(QWidget*, const QString&)> FLook;
     QTimer FTimer;
     void LookAndClose() {
         QWidget* open = QApplication::activePopupWidget();
@@ -70,8 +77,7 @@ private:
         const bool search = open->objectName() == "DlgConnection";
         if (search && Seen.contains(name)) return;
         Seen << name;
-        FFinder.Look(open, name);
-        SaveWidgetShot(*open, "Italian_" + QString(name).replace('/', '_'));
+        FLook(open, name);
         if (search) return;
         if (auto* dialog = qobject_cast<QDialog*>(open)) dialog->reject();
         else open->close();
@@ -84,16 +90,68 @@ bool HasGreek(const QString& s) {
     return false;
 }
 
+// Italian texts English never shows: the catalogues' translations with a word in them that are
+// no English text too ("A" stands for "To", and for itself).
+std::set<QString> ItalianOnlyTexts() {
+    static const QRegularExpression word("\\p{L}{3}");
+    std::set<QString> english, italian;
+    for (const char* domain : {"Teskapp", "Vevavured"})
+        for (const auto& [id, str] : CatalogueEntries(QString(TESK_SOURCE_DIR "/locale/%1/it.po").arg(domain))) {
+            english.insert(id);
+            if (str != id && str.contains(word)) italian.insert(str);
+        }
+    for (const QString& id : english) italian.erase(id);
+    return italian;
+}
+
+// The program starts in the language it was left in: its settings file names it.
+void LeaveTheProgramIn(const QString& language) {
+    const std::filesystem::path ini = ProgramConfigDir(ProgramProductName()) + ExecutableName() + ".ini";
+    std::filesystem::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[Settings]\nLanguage=" << language.toStdString() << "\n";
+}
+
+// Shows the program's window and waits until the program has found the simulated controller.
+bool ShownAndConnected(TProgram& program) {
+    program.Show();
+    return QTest::qWaitForWindowExposed(&program.Window()) &&
+           QTest::qWaitFor([&program] { return program.Manager().DeviceCompatible(); }, 30000);
+}
+
+// Opens the readings window as its command does, hands it to look once its input type shows a
+// text, and closes it. False when it did not open or the text never came.
+bool LookAtTheReadingsWindow(TFormMainTeskKova& window, const std::function<void(QWidget*)>& look) {
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        TDlgReadings* dialog = LiveReadingsDialog();
+        if (!dialog) return;
+        auto* inputType = dialog->findChild<QLabel*>("LblPressSensorInputType");
+        if (QTest::qWaitForWindowExposed(dialog) && inputType &&
+            QTest::qWaitFor([inputType] { return !inputType->text().isEmpty(); }, 10000)) {
+            look(dialog);
+            looked = true;
+        }
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    window.Action("ActMainLiveReadings")->trigger();
+    // Closed, it is gone: what a later look finds is what is shown.
+    return looked && !LiveReadingsDialog() && QTest::qWaitFor([&window] { return !window.findChild<TDlgReadings*>(); }, 5000);
+}
+
 } // namespace
 
 class ProgramLanguageTest : public QObject {
     Q_OBJECT
 
     std::filesystem::path root;
+    std::vector<std::filesystem::path> folders; // the other starts'
 
 private slots:
     void initTestCase() { root = NewProgramTestFolder("tesk-language-"); }
-    void cleanupTestCase() { std::filesystem::remove_all(root); }
+    void cleanupTestCase() {
+        std::filesystem::remove_all(root);
+        for (const std::filesystem::path& folder : folders) std::filesystem::remove_all(folder);
+    }
 
     void everyPageAndDialogInItalianAndNothingLeftFromGreek() {
         const std::map<QString, QString> italian = CatalogueEntries(TESK_SOURCE_DIR "/locale/Teskapp/it.po");
@@ -110,10 +168,8 @@ private slots:
         SimulatorOnPty line(root);
         {
             TProgram program(line.ProgramArgs());
-            program.Show();
+            QVERIFY(ShownAndConnected(program));
             TFormMainTeskKova& window = program.Window();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible(), 30000);
             TRibbon& ribbon = *window.Ribbon();
 
             // Greek and back: the corrections page's bank tabs are English again.
@@ -138,7 +194,10 @@ private slots:
             program.Controller().Execute("ActLanguageItalian");
             QTRY_COMPARE(ribbon.TabCaption(rtStart), QString("Avvio"));
             TEnglishFinder finder(italian);
-            TDialogLooker looker(finder);
+            TDialogLooker looker([&finder](QWidget* open, const QString& name) {
+                finder.Look(open, name);
+                SaveWidgetShot(*open, "Italian_" + QString(name).replace('/', '_'));
+            });
 
             for (const TPageAction& page : PageActions) {
                 QAction* action = window.Action(page.ActionName);
@@ -220,6 +279,110 @@ private slots:
             QVERIFY2(finder.Missing.isEmpty(), qPrintable(QString("%1 texts shown with no Italian entry").arg(finder.Missing.size())));
         }
         line.pty.Stop();
+    }
+
+    // Started in Greek or in Italian and switched to English, the program shows nothing of the
+    // language it started in: not on any page, not in the readings window nor in the controller's
+    // other dialogs. Values a variable formats (the readings window's input type among them) were
+    // made in the start language and must be made again. Italian is told by the catalogue's
+    // translations that are no English text as well.
+    void startedInAnotherLanguageNothingOfItStaysInEnglish_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("startCaption");
+        QTest::newRow("Greek") << "gr" << QString::fromUtf8("Έναρξη");
+        QTest::newRow("Italian") << "it" << "Avvio";
+    }
+
+    void startedInAnotherLanguageNothingOfItStaysInEnglish() {
+        QFETCH(QString, language);
+        QFETCH(QString, startCaption);
+        const std::set<QString> italian = ItalianOnlyTexts();
+        QVERIFY(italian.count("Disattivato"));
+        const auto inStartLanguage = [&](const QString& text) {
+            if (language == "gr") return HasGreek(text);
+            for (QString line : text.split('\n')) {
+                line = line.trimmed();
+                if (italian.count(line) || (line.endsWith(':') && italian.count(line.chopped(1)))) return true;
+            }
+            return false;
+        };
+        QStringList left;
+        const auto look = [&](QWidget* root, const QString& where) {
+            QList<QWidget*> widgets = root->findChildren<QWidget*>();
+            widgets.prepend(root);
+            for (QWidget* w : widgets) {
+                QStringList texts = ShownTexts(w);
+                if (const auto* painter = dynamic_cast<const IPaintsTexts*>(w); painter && w->isVisible()) {
+                    w->repaint();
+                    for (const TPaintedText& painted : painter->PaintedTexts().Texts()) texts << painted.Text;
+                }
+                for (const QString& text : texts)
+                    if (inStartLanguage(text)) {
+                        const QString line = QString("%1: %2 \"%3\"").arg(where, w->objectName(), QString(text).replace('\n', "\\n"));
+                        if (!left.contains(line)) left << line;
+                    }
+            }
+        };
+
+        // Settings and data of the row's own: nothing the other start kept.
+        folders.push_back(NewProgramTestFolder("tesk-language-start-"));
+        LeaveTheProgramIn(language);
+        SimulatorOnPty line(folders.back());
+        {
+            TProgram program(line.ProgramArgs());
+            QVERIFY(ShownAndConnected(program));
+            TFormMainTeskKova& window = program.Window();
+            TRibbon& ribbon = *window.Ribbon();
+            QCOMPARE(ribbon.TabCaption(rtStart), startCaption);
+            const auto openPage = [&](const TPageAction& page) {
+                QAction* action = window.Action(page.ActionName);
+                if (PageTabIndex(page.PageName) < 0 || !action || !action->isEnabled()) return false;
+                action->trigger();
+                return QTest::qWaitFor(
+                    [&] { return window.ActivePage() == page.PageName && program.Manager().DeviceCompatible(); }, 15000);
+            };
+            // Every page and the readings window, once, in the start language.
+            for (const TPageAction& page : PageActions) openPage(page);
+            QString inputType;
+            QVERIFY(LookAtTheReadingsWindow(window, [&](QWidget* dialog) {
+                inputType = dialog->findChild<QLabel*>("LblPressSensorInputType")->text();
+            }));
+            QVERIFY2(inStartLanguage(inputType), qPrintable(inputType));
+
+            program.Controller().Execute("ActLanguageEnglish");
+            QTRY_COMPARE(ribbon.TabCaption(rtStart), QString("Start"));
+            int pages = 0;
+            for (const TPageAction& page : PageActions)
+                if (openPage(page)) {
+                    look(&window, page.PageName);
+                    ++pages;
+                }
+            QVERIFY(pages > 10);
+            // The pages not in front as well.
+            look(&window, "Window");
+            QVERIFY(LookAtTheReadingsWindow(window, [&](QWidget* dialog) { look(dialog, "DlgReadings"); }));
+            TDialogLooker looker([&look](QWidget* open, const QString& name) { look(open, name); });
+            for (const TControllerDialogSpec& dialog : ControllerDialogs()) {
+                if (dialog.Dialog == TControllerDialog::LiveReadings) continue;
+                looker.Step = dialog.Operation;
+                const int before = looker.Seen.size();
+                ShowDialog(program.Controller(), dialog.Dialog);
+                // A dialog that is not modal stays open beside the window.
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (top == &window || !top->isVisible() || !qobject_cast<QDialog*>(top)) continue;
+                    looker.Seen << looker.Step;
+                    look(top, looker.Step);
+                    top->close();
+                }
+                QVERIFY2(looker.Seen.size() > before, qPrintable(looker.Step + " showed nothing"));
+            }
+            looker.Step = "Menu";
+            ribbon.MenuButton()->click();
+            QTRY_VERIFY(!looker.Seen.filter("Menu/").isEmpty());
+        }
+        line.pty.Stop();
+        for (const QString& text : left) qInfo().noquote() << "Still in the start language:" << text;
+        QVERIFY2(left.isEmpty(), qPrintable(QString("%1 texts still in the start language").arg(left.size())));
     }
 };
 
