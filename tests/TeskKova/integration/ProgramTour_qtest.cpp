@@ -382,8 +382,16 @@ private slots:
                 }
                 return true;
             };
+            // The procedure stands still until it is cancelled: on its own it ends after a few
+            // readings, which the polling thread can take between a look of the watcher's that
+            // comes after the start and the click, on a machine that keeps this thread waiting.
+            const auto stallProcedure = [&line](bool stalled) {
+                line.simulator.Locked([stalled](sim::Simulator& s) { s.Controller().tesk->procedure.stalled = stalled; });
+            };
+            stallProcedure(true);
             window.findChild<QPushButton*>("BtBAutoStart")->click();
             QTRY_VERIFY_WITH_TIMEOUT(cancelled && window.ActivePage() == "PageModel", 30000);
+            stallProcedure(false);
             watcher.Answer = nullptr;
 
             // The injector test on part of the injectors: none selected is refused, two of four
@@ -415,10 +423,18 @@ private slots:
             }
             for (int n : {1, 3}) window.findChild<QAbstractButton*>(QString("ChBTestActiveCylinderMask%1").arg(n))->click();
             QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 15000);
+            // The test stands still until the button has been seen saying Stop: on its own it ends
+            // after a few readings, which a loaded machine can let pass before the window's next tick.
+            // Timed on the engine's clock, which stands still here, it makes no progress.
+            const auto testSeconds = [&line](double seconds) {
+                line.simulator.Locked([seconds](sim::Simulator& s) { s.Controller().tesk->injectorTest.seconds = seconds; });
+            };
+            testSeconds(60);
             start->click();
             auto* verdict = window.findChild<QLabel*>("PnlGasInjTestInfo");
             QVERIFY(verdict);
             QTRY_COMPARE_WITH_TIMEOUT(start->text(), Tr("Stop"), 10000);
+            testSeconds(0);
             QTRY_VERIFY_WITH_TIMEOUT(start->text() == Tr("Start") && !verdict->text().isEmpty(), 60000);
             if (verdict->text() != Tr("Gas injectors in norm")) faults << "injectors 1 and 3 tested alike: " + verdict->text();
             for (int n : {2, 4}) {

@@ -115,10 +115,13 @@ private slots:
         QVERIFY(listed().contains("4.0E r3"));
 
         BoxAnswerer answers;
+        // At the line's speed from the first record: unpaced, the whole image is in within a second
+        // or two, which a loaded machine can let pass before the slow line below is set.
+        line.pty.SetPacing(true);
         window.findChild<QPushButton*>("BtBUpdateFirmware")->click();
         TModuleBootloader& boot = program.Logic().Setup().Bootloader();
         QVERIFY2(boot.UpdateInProgress(), qPrintable(answers.texts.join(" / ")));
-        // A slow line keeps the flashing going while the connection commands are looked at.
+        // A slower line keeps the flashing going while the connection commands are looked at.
         line.pty.SetPacing(true, 1200);
         QAction* connectAction = program.Actions().Action("ActDeviceConnect");
         QAction* portAction = program.Actions().Action("ActDevicePort");

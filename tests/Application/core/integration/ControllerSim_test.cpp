@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -122,33 +123,48 @@ TEST_F(ControllerSim, AStopDuringAReconnectEndsTheStepAtItsNextExchange) {
     ASSERT_TRUE(rig.StartConnected());
     // Every answer comes late: the whole read of a reconnect takes many seconds.
     rig.sim.InjectFault({.kind = sim::FaultKind::LateAnswer, .count = -1, .param = 150});
-    rig.controller->TimerThreadStop("test");
-    rig.manager.SetDeviceCompatible(false);
-    const size_t beforeReconnect = rig.sim.Requests().size();
-    rig.controller->TimerThreadStart("test");
-    // A few exchanges in.
-    ASSERT_TRUE(WaitFor([&] { return rig.sim.Requests().size() >= beforeReconnect + 3; }, 30000ms));
-    ASSERT_TRUE(rig.manager.InitCommunicationInProgress());
-    ClearHistory();
-    // The requests the simulator has had once the stop is asked, seen beside the stopping thread.
-    std::atomic<long> atStop{-1};
-    std::thread watch([&] {
-        if (WaitFor([&] { return rig.manager.TimerThread().StopRequested(); }, 30000ms))
-            atStop = static_cast<long>(rig.sim.Requests().size());
-    });
-    rig.controller->TimerThreadStop("test");
-    watch.join();
-    ASSERT_GE(atStop.load(), 0) << "the stop was never asked";
-    EXPECT_LE(static_cast<long>(rig.sim.Requests().size()) - atStop.load(), 1) << "requests after the one on the line";
-    EXPECT_FALSE(rig.manager.InitCommunicationInProgress());
-    EXPECT_FALSE(rig.manager.DeviceCompatible()) << "a half-read device is connected afresh";
-    const std::vector<std::string> history = HistoryLines();
-    EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const std::string& line) {
-        return line.find("Disabling waited") != std::string::npos;
-    }));
-    EXPECT_FALSE(std::any_of(history.begin(), history.end(), [](const std::string& line) {
-        return line.find("Work step failed") != std::string::npos;
-    })) << "a stop is no failure of the step";
+    // A loaded machine can make a late answer later still, past the answer time-out: that set-up
+    // attempt fails (the program counts it) and the step waits out its reconnect pause, where the
+    // stop meets no exchange. Such a round is not the case looked at, and is made again.
+    bool metTheSetUp = false;
+    for (int round = 0; round < 5 && !metTheSetUp; ++round) {
+        rig.controller->TimerThreadStop("test");
+        rig.manager.SetDeviceCompatible(false);
+        const size_t beforeReconnect = rig.sim.Requests().size();
+        rig.controller->TimerThreadStart("test");
+        // A few exchanges in; the failed attempts counted before the set-up is seen running.
+        int failedBefore = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            failedBefore = rig.manager.InitCommunicationErrorCount();
+            return rig.sim.Requests().size() >= beforeReconnect + 3 && rig.manager.InitCommunicationInProgress();
+        }, 30000ms));
+        ClearHistory();
+        // The requests the simulator has had once the stop is asked, seen beside the stopping thread.
+        std::atomic<long> atStop{-1};
+        std::thread watch([&] {
+            if (WaitFor([&] { return rig.manager.TimerThread().StopRequested(); }, 30000ms))
+                atStop = static_cast<long>(rig.sim.Requests().size());
+        });
+        rig.controller->TimerThreadStop("test");
+        watch.join();
+        ASSERT_GE(atStop.load(), 0) << "the stop was never asked";
+        if (rig.manager.InitCommunicationErrorCount() != failedBefore) {
+            std::printf("a set-up attempt timed out before the stop: once more\n");
+            continue;
+        }
+        metTheSetUp = true;
+        EXPECT_LE(static_cast<long>(rig.sim.Requests().size()) - atStop.load(), 1) << "requests after the one on the line";
+        EXPECT_FALSE(rig.manager.InitCommunicationInProgress());
+        EXPECT_FALSE(rig.manager.DeviceCompatible()) << "a half-read device is connected afresh";
+        const std::vector<std::string> history = HistoryLines();
+        EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const std::string& line) {
+            return line.find("Disabling waited") != std::string::npos;
+        }));
+        EXPECT_FALSE(std::any_of(history.begin(), history.end(), [](const std::string& line) {
+            return line.find("Work step failed") != std::string::npos;
+        })) << "a stop is no failure of the step";
+    }
+    ASSERT_TRUE(metTheSetUp) << "no round's stop met the set-up";
 
     rig.sim.ClearFaults();
     rig.controller->TimerThreadStart("test");
@@ -192,12 +208,36 @@ TEST_F(ControllerSim, LockedControllerFoundOnConnectionOffersToUnlock) {
 TEST_F(ControllerSim, ReconnectsAfterTheLineWentAway) {
     ASSERT_TRUE(rig.StartConnected());
     ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
-    rig.sim.InjectFault({sim::FaultKind::CloseLine});
-    ASSERT_TRUE(rig.TickUntil([&] { return !rig.manager.DeviceCompatible(); }));
-    // The caption follows at the tick after the one that saw the line go.
-    EXPECT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") != std::string::npos; }));
-    pty.Reopen();
-    ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }, 20s));
+    // On a closed line the attempts fail at once, paced by the reconnect pause, and a tick after
+    // more than the program allows (a few seconds) goes off-line: a round whose line came back only
+    // then (a loaded machine) is not the case looked at; connected afresh, it is made again.
+    bool backInTime = false;
+    for (int round = 0; round < 3; ++round) {
+        rig.ui.boxes.clear();
+        rig.sim.InjectFault({sim::FaultKind::CloseLine});
+        ASSERT_TRUE(rig.TickUntil([&] { return !rig.manager.DeviceCompatible(); }));
+        // The caption follows at the tick after the one that saw the line go.
+        EXPECT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") != std::string::npos; }));
+        pty.Reopen();
+        const int failedWhileClosed = rig.manager.InitCommunicationErrorCount();
+        ASSERT_TRUE(rig.TickUntil([&] {
+            return rig.form.caption.find("GAS ECU: ---") == std::string::npos || rig.manager.OffLineMode();
+        }, 20s));
+        backInTime = !rig.manager.OffLineMode() || failedWhileClosed < TController::kFailedConnectionsBeforeOffLine;
+        if (backInTime) break;
+        std::printf("the line came back after %d failed attempts, the program had gone off-line: once more\n",
+                    failedWhileClosed);
+        ASSERT_FALSE(rig.ui.boxes.empty());
+        EXPECT_NE(rig.ui.boxes.back().text.find("Program is unable to connect with device."), std::string::npos);
+        // Connect asks about the settings read while off-line: not saved.
+        for (int attempt = 0; attempt < 3 && !rig.manager.DeviceCompatible(); ++attempt) {
+            rig.ui.answers = {mrNo};
+            rig.controller->ActDeviceConnectExecute();
+        }
+        rig.ui.answers.clear();
+        ASSERT_TRUE(rig.TickUntil([&] { return rig.form.caption.find("GAS ECU: ---") == std::string::npos; }));
+    }
+    ASSERT_TRUE(backInTime) << "no round brought the line back within the program's allowance";
     EXPECT_FALSE(rig.manager.OffLineMode());
     EXPECT_TRUE(rig.manager.TimerThread().Enabled());
 }

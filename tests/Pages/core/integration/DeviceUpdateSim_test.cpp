@@ -4,6 +4,7 @@
 // anything starts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -219,28 +220,40 @@ TEST(DeviceUpdateSim, TheLookThatSeesTheEndShowsItAndEndsTheFlashingTime)
 
 TEST(DeviceUpdateSim, CancelWhileFlashingEndsWithTheWarningAndThePausedTaskbar)
 {
-    Fixture f;
-    ASSERT_TRUE(f.rig.Connect());
-    f.rig.line.pty.SetPacing(true);
-    ASSERT_TRUE(f.update.Start(&f.file, false, true));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            f.update.Tick();
-            return f.rig.boot.UpdateStep() >= 3;
-        },
-        20s));
-    // A No changes nothing.
-    f.host.answers = {false};
-    f.update.Cancel();
-    EXPECT_EQ(f.update.State(), TUpdatePageState::Flashing);
-    f.update.Cancel();
-    EXPECT_FALSE(f.host.busy);
-    ASSERT_TRUE(f.RunTimer());
-    f.ExpectIdle();
-    EXPECT_EQ(f.host.messages.back(), "W:|Update cancelled");
-    EXPECT_EQ(f.host.taskbar, (std::vector<TTaskbarState>{TTaskbarState::Normal, TTaskbarState::Paused,
-                                                          TTaskbarState::None}));
-    EXPECT_TRUE(f.host.afterCalls.empty());
+    // The image takes a second or two on the paced line: a loaded machine can keep the test from
+    // its Cancel until the last record is in, and the sequence then says the update had already
+    // finished. That round is not the case looked at, and is made again.
+    for (int round = 0; round < 3; ++round) {
+        Fixture f;
+        ASSERT_TRUE(f.rig.Connect());
+        f.rig.line.pty.SetPacing(true);
+        ASSERT_TRUE(f.update.Start(&f.file, false, true));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                f.update.Tick();
+                return f.rig.boot.UpdateStep() >= 3;
+            },
+            20s));
+        // A No changes nothing.
+        f.host.answers = {false};
+        f.update.Cancel();
+        EXPECT_EQ(f.update.State(), TUpdatePageState::Flashing);
+        f.update.Cancel();
+        if (f.host.messages.back() == "I:The update had already finished: it cannot be cancelled.") {
+            std::printf("the whole image was in before the Cancel: once more\n");
+            ASSERT_TRUE(f.RunTimer());
+            continue;
+        }
+        EXPECT_FALSE(f.host.busy);
+        ASSERT_TRUE(f.RunTimer());
+        f.ExpectIdle();
+        EXPECT_EQ(f.host.messages.back(), "W:|Update cancelled");
+        EXPECT_EQ(f.host.taskbar, (std::vector<TTaskbarState>{TTaskbarState::Normal, TTaskbarState::Paused,
+                                                              TTaskbarState::None}));
+        EXPECT_TRUE(f.host.afterCalls.empty());
+        return;
+    }
+    FAIL() << "no round cancelled while the records went out";
 }
 
 // The simulated controller restarts with the version its new image carries (the descriptor at

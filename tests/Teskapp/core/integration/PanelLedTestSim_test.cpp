@@ -47,6 +47,15 @@ struct PanelLedTestSim : ::testing::Test {
         TVariablesLockGuard lock(VariablesLock());
         return rig.Tesk().UIState().IntValueOf(name, 0) != 0 ? 1 : 0;
     }
+    // The flags the test buttons follow, as one poll left them.
+    struct TestFlags {
+        int32_t bright = 0, dark = 0;
+        bool malfunction = false;
+    };
+    TestFlags Flags() {
+        TVariablesLockGuard lock(VariablesLock());
+        return {Flag("RealPanelRgbDiodesTestBright"), Flag("RealPanelRgbDiodesTestDark"), Flag("RealMalfunction") != 0};
+    }
 
     std::filesystem::path folder;
     test::ControllerRig rig;
@@ -57,12 +66,18 @@ TEST_F(PanelLedTestSim, TestsRunOnTheDeviceAndTheirFlagsComeBackInTheReadings) {
     Start('J');
     TPanelConfig panel(rig.logic, rig.Tesk(), rig.common, &rig.config);
     ASSERT_EQ(panel.DeviceDoAction("QvwRgbBtnTestLedBright"), TDeviceActionStep::Run);
-    ASSERT_TRUE(WaitFor([&] { return Flag("RealPanelRgbDiodesTestBright") == 1; }, 10s));
-    EXPECT_FALSE(TestButtonEnabled(Flag("RealPanelRgbDiodesTestBright"), Flag("RealMalfunction") != 0));
-    EXPECT_TRUE(TestButtonEnabled(Flag("RealPanelRgbDiodesTestDark"), Flag("RealMalfunction") != 0));
+    // The test lasts a number of the polling thread's readings, a fraction of a second: the
+    // buttons are judged on the flags of the poll that showed it running, not on a later one.
+    TestFlags running;
+    ASSERT_TRUE(WaitFor([&] { return (running = Flags()).bright == 1; }, 10s));
+    EXPECT_FALSE(TestButtonEnabled(running.bright, running.malfunction));
+    EXPECT_TRUE(TestButtonEnabled(running.dark, running.malfunction));
 
     ASSERT_EQ(panel.DeviceDoAction("QvwRgbBtnTestLedDark"), TDeviceActionStep::Run);
-    ASSERT_TRUE(WaitFor([&] { return Flag("RealPanelRgbDiodesTestDark") == 1 && Flag("RealPanelRgbDiodesTestBright") == 0; }, 10s));
+    ASSERT_TRUE(WaitFor([&] {
+        const TestFlags f = Flags();
+        return f.dark == 1 && f.bright == 0;
+    }, 10s));
     EXPECT_EQ(Actions(), (std::vector<int>{doACT_APP_panelRGB_testLedBright, doACT_APP_panelRGB_testLedDark}));
     // The polling thread runs again after each action.
     EXPECT_TRUE(rig.manager.TimerThread().Enabled());
