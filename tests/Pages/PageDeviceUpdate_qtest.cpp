@@ -26,6 +26,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -389,26 +390,51 @@ private slots:
 
     // A cancel during the flashing pauses the launcher entry's progress until the update ends.
     void aCancelPausesTheTaskbarProgress() {
+        // The whole image goes in a few milliseconds, so the hold is in place before the flashing
+        // starts: a record of the image stays on the line until the cancel has given the update
+        // its reason (which it does before it waits for the record's step), or the update ended
+        // some other way. Declared before the fixture: the port's handler outlives the test's body.
+        struct {
+            std::atomic<bool> recordOnLine{false};
+            std::atomic<bool> released{false};
+        } hold;
         Flashing f(200);
-        QVERIFY(f.Start());
-        // The flashing waits on a record's answer until the cancel has come: however slow the
-        // click, the image is never all sent before it.
         TModuleBootloader& boot = f.rig.logic.Setup().Bootloader();
-        f.rig.memory->SetOnWrite([&f, &boot](MemoryPort& m, std::span<const uint8_t> bytes) {
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30 * TESK_TIMEOUT_FACTOR);
-            while (boot.UpdateInProgress() && boot.UpdateStep() >= 1 && boot.UpdateError().empty() &&
-                   std::chrono::steady_clock::now() < limit)
+        f.rig.memory->SetOnWrite([&f, &boot, &hold](MemoryPort& m, std::span<const uint8_t> bytes) {
+            const bool record = bytes.size() == kUpdateRecordSize + 4 && bytes[2] == cmdBootUpdateRecord;
+            if (record) hold.recordOnLine = true;
+            while (record && !hold.released && boot.UpdateInProgress() && boot.UpdateError().empty())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const std::vector<uint8_t> request(bytes.begin(), bytes.end());
             f.rig.sent.push_back(request);
             m.Feed(f.rig.sim.Exchange(request));
         });
+        // A check that fails on the way never leaves the flashing thread held, nor a box watcher
+        // on this body's locals.
+        const struct Release {
+            std::atomic<bool>& released;
+            test::FakeUserInterface& ui;
+            ~Release() {
+                released = true;
+                ui.whileOpen = nullptr;
+            }
+        } release{hold.released, f.rig.ui};
+
+        QVERIFY(f.Start());
         auto* taskbar = f.page->findChild<TTaskbarProgress*>("TaskbarProgress");
-        // The progress starts at the page's next tick, which a loaded machine may not have run yet.
-        QTRY_VERIFY(taskbar->Running());
+        QVERIFY(taskbar->Running() && !taskbar->Paused());
+        bool pausedAtTheEnd = false;
+        f.rig.ui.whileOpen = [&](const test::ShownBox& box) {
+            if (box.text == "Update cancelled") pausedAtTheEnd = taskbar->Running() && taskbar->Paused();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hold.recordOnLine, 30000);
         f.page->findChild<QPushButton*>("BtBUpdateCancel")->click();
-        QTRY_VERIFY(taskbar->Running() && taskbar->Paused());
+        QVERIFY(taskbar->Running() && taskbar->Paused());
         QTRY_VERIFY_WITH_TIMEOUT(f.page->Sequence().State() == TUpdatePageState::Idle, 30000);
+        // The update ended as cancelled, its image cut short, with the progress paused to the end.
+        QCOMPARE(f.rig.ui.boxes.back().text, std::string("Update cancelled"));
+        QVERIFY(f.rig.sim.Locked([](sim::Simulator& s) { return s.Controller().bootloader->image.size(); }) < f.imageSize);
+        QVERIFY(pausedAtTheEnd);
         QVERIFY(!taskbar->Running() && !taskbar->Paused());
     }
 
