@@ -10,9 +10,11 @@
 #include <map>
 
 #include "Application/core/Controller.h"
+#include "Application/core/ModuleSetup.h"
 #include "Application/core/ProgramLogic.h"
 #include "Binding/BindingEngine.h"
 #include "Services/History.h"
+#include "Device/BaseModule.h"
 #include "Device/Manager.h"
 #include "MainWindow.h"
 #include "Model/UserWrite.h"
@@ -25,6 +27,7 @@
 #include "Simulator/SimOBD.h"
 #include "Simulator/SimTesk.h"
 #include "Simulator/Simulator.h"
+#include "Tesk/TeskCommands.h"
 
 namespace ProgramQuiet_qtest {
 
@@ -41,7 +44,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::LayoutRequest || !watched->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(watched);
-        if (w == &FWindow || FWindow.isAncestorOf(w)) ++Counts[w->objectName()];
+        if (w != &FWindow && !FWindow.isAncestorOf(w)) return false;
+        // A widget without a name is told by its class and its nearest named parent.
+        QString name = w->objectName();
+        for (QWidget* p = w; name.isEmpty() && p != nullptr; p = p->parentWidget())
+            if (!p->objectName().isEmpty()) name = QString("%1 in %2").arg(w->metaObject()->className(), p->objectName());
+        ++Counts[name];
         return false;
     }
 
@@ -73,17 +81,44 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(systemState(), 5, 20000);
         auto* rpm = program.Window().findChild<QLabel*>("Lbl_PanelMainReadingsRPM");
         QVERIFY(rpm);
+        // The OBD function and the analog in/out extension answer after the controller: their
+        // panels in the readings column come then, and lay the window out once.
+        const auto accessoriesShown = [&program] {
+            const TModuleSetup& modules = program.Logic().Setup();
+            for (const TBaseModule* m : {modules.OBD(), modules.AIO()})
+                if (m == nullptr || !m->ModuleCompatible()) return false;
+            for (const char* name : {"PnlMain_PanelMainAIOInput", "PnlMain_PanelMainOBDFuelTrim"}) {
+                auto* panel = program.Window().findChild<QWidget*>(name);
+                if (panel == nullptr || !panel->isVisible()) return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(accessoriesShown(), 30000);
         QTest::qWait(1000); // past the texts that change once on gas
 
-        TLayoutRequests requests(program.Window());
-        const QString first = rpm->text();
-        QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != first, 10000);
-        const QString second = rpm->text();
-        QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != second, 10000);
-        QTest::qWait(200);
+        // A poll that the simulator answers too late on a busy machine makes the program connect
+        // afresh, which shows in the status and caption: such a measurement is made again.
+        const auto connections = [&line] {
+            int n = 0;
+            for (const sim::Bytes& r : line.simulator.Requests()) n += r.size() > 2 && r[0] == 0xC3 && r[2] == cmdTeskGetTest;
+            return n;
+        };
         QString seen;
-        for (const auto& [name, count] : requests.Counts) seen += QString("%1: %2\n").arg(name).arg(count);
-        QVERIFY2(requests.Counts.empty(), qPrintable(seen));
+        for (int round = 0; round < 5; ++round) {
+            QTRY_VERIFY_WITH_TIMEOUT(program.Manager().DeviceCompatible() && !program.Manager().InitCommunicationInProgress(), 30000);
+            const int before = connections();
+            TLayoutRequests requests(program.Window());
+            const QString first = rpm->text();
+            QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != first, 10000);
+            const QString second = rpm->text();
+            QTRY_VERIFY_WITH_TIMEOUT(rpm->text() != second, 10000);
+            QTest::qWait(200);
+            seen.clear();
+            for (const auto& [name, count] : requests.Counts) seen += QString("%1: %2\n").arg(name).arg(count);
+            if (connections() == before) break;
+            qInfo() << "the program connected afresh during the measurement: once more";
+        }
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
     }
 
     // With the car standing still every poll finds the readings as they were: the tick then has no
