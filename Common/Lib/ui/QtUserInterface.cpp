@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QStyle>
 #include <QThread>
 #include <QTreeView>
@@ -197,6 +198,28 @@ void WidenFileListColumn(QHeaderView& header, int column, int need) {
     if (need > header.sectionSize(column) && !header.isSectionHidden(column)) header.resizeSection(column, need);
 }
 
+// The dialog widens, as far as its screen allows, until its list holds the names' longest beside
+// the other columns: the names take what those leave, which at Qt's size can be next to nothing.
+void WidenFileDialogForNames(QFileDialog& dialog, const QTreeView& tree) {
+    const QHeaderView& header = *tree.header();
+    int need = std::max(header.sectionSizeHint(kNameColumn),
+                        static_cast<const QAbstractItemView&>(tree).sizeHintForColumn(kNameColumn));
+    for (int column = kNameColumn + 1; column < header.count(); ++column)
+        if (!header.isSectionHidden(column)) need += header.sectionSize(column);
+    const int missing = need - tree.viewport()->width();
+    if (missing <= 0 || !dialog.isVisible() || !dialog.screen()) return;
+    const QRect area = dialog.screen()->availableGeometry();
+    const QRect at = dialog.geometry();
+    const int frame = dialog.frameGeometry().width() - at.width();
+    const int width = std::min(at.width() + missing, area.width() - frame);
+    if (width <= at.width()) return;
+    // About its old centre, within the screen.
+    QRect grown(at.x() - (width - at.width()) / 2, at.y(), width, at.height());
+    if (grown.right() > area.right()) grown.moveRight(area.right());
+    if (grown.left() < area.left() + frame / 2) grown.moveLeft(area.left() + frame / 2);
+    dialog.setGeometry(grown);
+}
+
 // Owns the dialog's type names: made after the dialog's model, it goes after it.
 class TDialogFileTypeNames : public QObject {
 public:
@@ -229,12 +252,13 @@ void PrepareFileList(QFileDialog& dialog) {
         WidenFileListColumn(*header, column, need);
     }
     // The model names the files' types as it reads the folder, with the rows it adds or later:
-    // the column grows to each new one.
-    const auto holdTypes = [tree](const QModelIndex& parent, int first, int last) {
+    // the column grows to each new one, and the dialog to the names.
+    const auto holdTypes = [&dialog, tree](const QModelIndex& parent, int first, int last) {
         int need = 0;
         for (int row = first; row <= last; ++row)
             need = std::max(need, tree->sizeHintForIndex(tree->model()->index(row, kTypeColumn, parent)).width());
         WidenFileListColumn(*tree->header(), kTypeColumn, need);
+        WidenFileDialogForNames(dialog, *tree);
     };
     QObject::connect(tree->model(), &QAbstractItemModel::rowsInserted, tree, holdTypes);
     QObject::connect(tree->model(), &QAbstractItemModel::dataChanged, tree,

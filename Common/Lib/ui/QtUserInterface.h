@@ -52,7 +52,8 @@ void PrepareFileDialog(QFileDialog& dialog, const TFileDialogRequest& request, b
 // The list of Qt's own file dialog in the language in force: the files' types named in it, and
 // each column as wide as its header, the date column as the system's dates and the type column
 // as the types it lists (Qt sizes them for English headers and dates of one form); the name
-// column takes the room they leave.
+// column takes the room they leave, and the dialog widens, as far as its screen allows, to give it
+// the room of the longest name.
 void PrepareFileList(QFileDialog& dialog);
 
 // The input box of TextInputBox and NumInputBox: label, edit, OK and Cancel on a 512-pixel

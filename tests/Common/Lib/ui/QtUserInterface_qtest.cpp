@@ -222,12 +222,13 @@ private slots:
 
     // Qt's file dialog in a language with long column headers: each column of its list holds its
     // header whole, the date and type columns their dates and types too (a type comes once the
-    // model has read the file), and the list is no wider than its view.
-    void fileDialogColumnsHoldTheirHeadersDatesAndTypes() {
+    // model has read the file), the names their longest (the dialog widens for it, as the screen
+    // allows), and the list is no wider than its view.
+    void fileDialogColumnsHoldTheirHeadersDatesTypesAndNames() {
         TLongHeaders headers;
         QCoreApplication::installTranslator(&headers);
         QTemporaryDir dir;
-        QFile existing(dir.filePath("car.ddf"));
+        QFile existing(dir.filePath("the customer's car.ddf"));
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.write("[AppBasic]\nConfigFuelType=1\n");
         existing.close();
@@ -240,16 +241,22 @@ private slots:
             auto* model = tree ? qobject_cast<QFileSystemModel*>(tree->model()) : nullptr;
             if (!model) return;
             const QModelIndex file = model->index(existing.fileName(), 2);
-            (void)QTest::qWaitFor([&] { return file.isValid() && !file.data().toString().isEmpty(); }, 10000);
-            type = file.data().toString();
             const QHeaderView* header = tree->header();
-            for (int column = 0; column < header->count(); ++column) {
-                const int need = std::max(header->sectionSizeHint(column),
-                                          column >= 2 ? static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(column) : 0);
-                if (!header->isSectionHidden(column) && header->sectionSize(column) < need)
-                    cut << QString("%1: %2 < %3").arg(model->headerData(column, Qt::Horizontal).toString())
-                               .arg(header->sectionSize(column)).arg(need);
-            }
+            const auto shortColumns = [&] {
+                QStringList shortOnes;
+                for (int column = 0; column < header->count(); ++column) {
+                    const int need = std::max(header->sectionSizeHint(column),
+                                              column != 1 ? static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(column) : 0);
+                    if (!header->isSectionHidden(column) && header->sectionSize(column) < need)
+                        shortOnes << QString("%1: %2 < %3").arg(model->headerData(column, Qt::Horizontal).toString())
+                                         .arg(header->sectionSize(column)).arg(need);
+                }
+                return shortOnes;
+            };
+            // The dialog's new width reaches the list with its next layout.
+            (void)QTest::qWaitFor([&] { return !file.data().toString().isEmpty() && shortColumns().isEmpty(); }, 10000);
+            type = file.data().toString();
+            cut = shortColumns();
             if (header->length() > tree->viewport()->width())
                 cut << QString("the list: %1 > %2").arg(header->length()).arg(tree->viewport()->width());
             SaveWidgetShot(*dialog, "file-dialog-long-headers");
