@@ -3,15 +3,18 @@
 // beside the program, which the auto-clear dialog then lists with their explanations.
 #include <QtTest>
 
+#include <QApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
 
+#include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "FakeUserInterface.h"
 #include "MainWindow.h"
