@@ -40,6 +40,17 @@ namespace tesk {
 
 namespace {
 
+// A button in large print: Qt leaves three pixels between a caption and the border whatever the
+// print, which reads as touching at this size; the room grows with the print.
+class TLargePrintButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override {
+        const QSize hint = QPushButton::sizeHint();
+        return {hint.width() + fontMetrics().height() / 2, hint.height()};
+    }
+};
+
 constexpr const char* kCategory = "PageAutoSetup";
 
 template <class T>
@@ -226,14 +237,18 @@ void TPageAutoSetup::BuildControls() {
 
     auto* buttons = new QHBoxLayout;
     auto* smallButtons = new QHBoxLayout;
-    FBtBAutoStart = Named(new QPushButton(Tr("Start Auto-Setup"), PnlPage()), "BtBAutoStart");
-    FBtBAutoMap = Named(new QPushButton(Tr("Show map [F10]"), PnlPage()), "BtBAutoMap");
+    FBtBAutoStart = Named<QPushButton>(new TLargePrintButton(Tr("Start Auto-Setup"), PnlPage()), "BtBAutoStart");
+    FBtBAutoMap = Named<QPushButton>(new TLargePrintButton(Tr("Show map [F10]"), PnlPage()), "BtBAutoMap");
     for (QPushButton* b : {FBtBAutoStart, FBtBAutoMap}) {
+        // 13 points: both buttons, their captions clear of their borders in the longest language,
+        // leave the page no wider than the window a 1280 x 800 screen first opens.
         QFont f = b->font();
-        f.setPointSize(14);
+        f.setPointSize(13);
         b->setFont(f);
+        // No fixed width: the button's least is its size hint, which follows its caption into
+        // every language and its print (a width taken from the English caption squeezed the
+        // longer ones).
         b->setMinimumHeight(44);
-        b->setMinimumWidth(b->sizeHint().width());
     }
     FBtnWriteFactorySettings = Named(new QPushButton(Tr("Write factory settings"), PnlPage()), "BtnWriteFactorySettings");
     FSpBAdvancedOptions = Named(new QToolButton(PnlPage()), "SpBAdvancedOptions");

@@ -495,6 +495,9 @@ QGroupBox* TPageConfigBasic::BuildInstallation(TLogic* logic) {
     grid->addWidget(options, r++, 0, 1, 3);
 
     auto* buttons = new QHBoxLayout;
+    // The grid's spacings differ down and across, so a nested row has none of its own: the
+    // buttons would touch.
+    buttons->setSpacing(6);
     for (auto [name, caption] : {std::pair{"BtnConfDriverPanel", N_("Driver's panel configuration...")},
                                   {"BtnConfGasInjectorsBanks", N_("Banks...")}}) {
         auto* b = new QPushButton(Tr(caption), group);

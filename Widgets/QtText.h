@@ -11,6 +11,10 @@ namespace tesk {
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 inline QString Tr(const char* msgid) { return QString::fromStdString(Translate(msgid)); }
+// A core text whose lines break with "\r\n", as Qt shows it (with "\n").
+inline QString QLines(const std::string& text) {
+    return QString::fromStdString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
 
 // The boolean property that marks a control shortening its own text on purpose (an ellipsis):
 // the program's walk takes such a text as meant to be cut.

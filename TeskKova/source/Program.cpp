@@ -267,6 +267,10 @@ TProgram::~TProgram() {
 
 void TProgram::Show() {
     FWindow->FormStart();
+    // Laid out and painted once, behind the splash, before the window reaches the screen: shown
+    // unpainted, it is black inside its frame until its first paint, which takes longest (every
+    // page polished and laid out, fonts and pictures loaded; about a second on a first start).
+    (void)FWindow->grab();
     FWindow->show();
     FSplash->finish(FWindow.get());
     LogHistoryFrom("TeskKova", "Main window shown");

@@ -62,6 +62,8 @@ TDlgColorSelect::TDlgColorSelect() : QDialog(nullptr) {
         panel->setAlignment(Qt::AlignCenter);
         panel->setMinimumHeight(40);
         panel->setFrameShape(QFrame::Panel);
+        // The colour's caption keeps clear of the box's edges, also at its widest ("RGB: (255,255,255)").
+        panel->setMargin(6);
         panel->setCursor(Qt::PointingHandCursor);
         panel->installEventFilter(this);
     }
@@ -139,6 +141,9 @@ bool TDlgColorSelect::ShowEditor(QWidget* control, TVariable* variable, TVariabl
     picker.PaintPanel(picker.FPnlColorNew, picker.ColorNew());
     QWidget* form = control ? control->window() : QApplication::activeWindow();
     if (form) picker.setFont(form->font());
+    // The boxes' row keeps the room it measured for the last captions until the layout is
+    // activated, which adjustSize does only after measuring: the picker would keep its last size.
+    picker.layout()->activate();
     picker.adjustSize();
     QPoint at = control ? control->mapToGlobal(QPoint(20, 20)) : picker.pos();
     if (QScreen* screen = control ? control->screen() : QApplication::primaryScreen()) {

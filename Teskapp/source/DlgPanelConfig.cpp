@@ -83,7 +83,10 @@ QLabel* NewValue(QWidget* parent, const QString& name) {
     value->setFrameShape(QFrame::Panel);
     value->setFrameShadow(QFrame::Sunken);
     value->setAlignment(Qt::AlignCenter);
-    value->setMinimumWidth(44);
+    // The value keeps clear of the box's sunken edge, also where the row squeezes the box to its
+    // least width (a threshold's "0.00 V").
+    value->setMargin(3);
+    value->setMinimumWidth(50);
     return value;
 }
 

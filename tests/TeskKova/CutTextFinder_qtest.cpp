@@ -1,7 +1,7 @@
 // The program walk's cut-text check on controls placed by hand: a label, button or check box
 // narrower than its text, one clipped by its parent and one under another control are named with
 // their widths; a text that fits, wraps or is shortened on purpose is not. Texts a control paints
-// itself are held to the same.
+// itself are held to the same. Texts at their border and buttons touching each other are named too.
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -34,6 +34,16 @@ struct TextBox : QWidget, IPaintsTexts {
     }
 };
 
+// What the finder names under a root once it is on screen, in English.
+QStringList FoundUnder(QWidget& root) {
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) return {"the root never reached the screen"};
+    TCutTextFinder finder;
+    finder.Setting = "English";
+    finder.Look(&root, "Root");
+    return finder.Found;
+}
+
 class CutTextFinderTest : public QObject {
     Q_OBJECT
 
@@ -59,19 +69,15 @@ private slots:
         over->setFrameShape(QFrame::Box);
         QWidget* narrow = place(new QWidget(&root), "PnlNarrow", {200, 60, 50, 30});
         place(new QLabel("Clipped by its panel", narrow), "LblClipped", {0, 0, 200, 20});
-        root.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&root));
 
-        TCutTextFinder finder;
-        finder.Setting = "English";
-        finder.Look(&root, "Root");
-        const QString found = finder.Found.join('\n');
+        const QStringList lines = FoundUnder(root);
+        const QString found = lines.join('\n');
         for (const char* name : {"LblCut", "BtnCut", "ChBCut", "LblClipped"})
             QVERIFY2(found.contains(QRegularExpression(QString("English Root \\(%1 Q\\w+\\) \"[^\"]+\": \\d+ px wide, the text \\d+ px").arg(name))),
                      qPrintable(name + QString(" in:\n") + found));
         QVERIFY2(found.contains("(LblCovered QLabel) \"Covered\": under FrmOver (QFrame)"), qPrintable(found));
         for (const char* name : {"LblFits", "LblWraps", "LblElided", "FrmOver"}) QVERIFY2(!found.contains(name + QString(" Q")), qPrintable(found));
-        QCOMPARE(finder.Found.size(), 5);
+        QCOMPARE(lines.size(), 5);
     }
 
     // A control that draws its texts itself: one past its left edge (centred in a column too
@@ -114,6 +120,49 @@ private slots:
         stale.Look(box, "Box");
         QCOMPARE(stale.Found.size(), 1);
         QVERIFY2(stale.Found[0].contains("painted at 200x200, shown at 180x200"), qPrintable(stale.Found[0]));
+    }
+
+    // A text that fits but leaves no room to the border around it (a framed label as wide as its
+    // text, a button squeezed below its size to its text) is named with its distance, and so are
+    // two buttons side by side with no room between them; the same with room are not.
+    void namesTextsAtTheirBorderAndButtonsTouchingEachOther() {
+        QWidget root;
+        root.resize(600, 200);
+        const QString rgb = "RGB: (255,255,255)";
+        const int width = root.fontMetrics().horizontalAdvance(rgb);
+        const auto framed = [&](const char* name, int y, int margin) {
+            auto* label = new QLabel(rgb, &root);
+            label->setObjectName(name);
+            label->setFrameShape(QFrame::Panel);
+            label->setAlignment(Qt::AlignCenter);
+            label->setMargin(margin);
+            label->setGeometry(0, y, width + 2 * (label->frameWidth() + margin), 30);
+        };
+        framed("PnlTight", 0, 0);
+        framed("PnlRoomy", 40, 6);
+        const auto button = [&](const char* name, QRect at) {
+            auto* b = new QPushButton(rgb, &root);
+            b->setObjectName(name);
+            b->setGeometry(at.isNull() ? QRect({300, 0}, b->sizeHint()) : at);
+            return b;
+        };
+        button("BtnSqueezed", {300, 40, width + 2, 28});
+        button("BtnHinted", {});
+        const int hint = root.findChild<QPushButton*>("BtnHinted")->sizeHint().width();
+        button("BtnLeft", {0, 90, hint, 28});
+        button("BtnRight", {hint, 90, hint, 28});
+        button("BtnApartLeft", {0, 140, hint, 28});
+        button("BtnApartRight", {hint + 6, 140, hint, 28});
+
+        const QStringList lines = FoundUnder(root);
+        const QString found = lines.join('\n');
+        for (const char* name : {"PnlTight", "BtnSqueezed"})
+            QVERIFY2(found.contains(QRegularExpression(QString("English Root \\(%1 Q\\w+\\) \"[^\"]+\": -?[0-2] px from its border").arg(name))),
+                     qPrintable(name + QString(" in:\n") + found));
+        QVERIFY2(found.contains("(BtnLeft QPushButton) \"" + rgb + "\": touches BtnRight (QPushButton)"), qPrintable(found));
+        QVERIFY2(found.contains("(BtnRight QPushButton) \"" + rgb + "\": touches BtnLeft (QPushButton)"), qPrintable(found));
+        for (const char* name : {"PnlRoomy", "BtnHinted", "BtnApart"}) QVERIFY2(!found.contains(name), qPrintable(found));
+        QCOMPARE(lines.size(), 4);
     }
 };
 

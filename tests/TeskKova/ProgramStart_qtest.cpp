@@ -1,17 +1,20 @@
-// What the program sets up as it starts: hints that show without waiting, and the OBD trouble-code
-// texts of the edition read from the resource folder beside the program, which the auto-clear
-// dialog then lists with their explanations.
+// What the program sets up as it starts: hints that show without waiting, a window that reaches the
+// screen painted, and the OBD trouble-code texts of the edition read from the resource folder
+// beside the program, which the auto-clear dialog then lists with their explanations.
 #include <QtTest>
 
+#include <QApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
 
+#include "Application/core/Config.h"
 #include "Application/core/Controller.h"
 #include "FakeUserInterface.h"
 #include "MainWindow.h"
@@ -69,6 +72,33 @@ private slots:
         auto* button = program.Window().findChild<QToolButton*>();
         QVERIFY(button);
         QCOMPARE(button->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, button), 0);
+    }
+
+    // The window reaches the screen painted: shown unpainted, it is black inside its frame, behind
+    // the splash, until its first paint, the longest it ever takes.
+    void theWindowIsPaintedBeforeItReachesTheScreen() {
+        TProgram program({});
+        // Off-line: no search for a controller asks anything meanwhile.
+        program.Config().OfflineMode = true;
+        struct TFirstExposure : QObject {
+            QWidget* window = nullptr;
+            bool painted = false, exposed = false, paintedFirst = false;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (watched == window && event->type() == QEvent::Paint) painted = true;
+                if (!exposed && event->type() == QEvent::Expose && window->windowHandle() == watched) {
+                    exposed = true;
+                    paintedFirst = painted;
+                }
+                return false;
+            }
+        } watch;
+        watch.window = &program.Window();
+        qApp->installEventFilter(&watch);
+        program.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
+        qApp->removeEventFilter(&watch);
+        QVERIFY(watch.exposed);
+        QVERIFY(watch.paintedFirst);
     }
 
     void theEditionsTroubleCodeTextsExplainTheCodesListed() {

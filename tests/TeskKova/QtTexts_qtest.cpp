@@ -1,6 +1,7 @@
 // Qt's own texts follow the language the user switches to: the recorder's save dialog (Qt's file
-// dialog, as the program prepares it) shows its labels, buttons, column headers and a folder's
-// type in Italian and in Greek, and in English again after the switch back.
+// dialog, as the program prepares it) shows its labels, buttons, column headers and the types of
+// a folder and of a file in Italian and in Greek, and in English again after the switch
+// back: none of them in a language met before.
 #include <QtTest>
 
 #include <QAbstractButton>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <fstream>
 
 #include "Application/core/Config.h"
 #include "Application/core/Controller.h"
@@ -29,7 +31,7 @@ namespace {
 
 // What Qt's file dialog shows of its own.
 struct TFileDialogTexts {
-    QString title, lookIn, fileName, nameHeader, dateHeader, cancel, folderType;
+    QString title, lookIn, fileName, nameHeader, dateHeader, cancel, folderType, fileType;
 };
 
 // Reads the file dialog that opens while it is installed, then closes it: it waits for the
@@ -54,11 +56,14 @@ private:
     QString FFolder, FShot;
 
     void Read(QFileDialog& dialog) {
-        // A folder of known contents: its one subfolder gets a type once the model has read it.
+        // A folder of known contents: its subfolder and its file get a type once the model has read them.
         dialog.setDirectory(FFolder);
         auto* model = dialog.findChild<QFileSystemModel*>();
         const QModelIndex sub = model ? model->index(FFolder + "/sub", 2) : QModelIndex();
-        (void)QTest::qWaitFor([&] { return sub.isValid() && !sub.data().toString().isEmpty(); }, 60000);
+        const QModelIndex file = model ? model->index(FFolder + "/car.rec", 2) : QModelIndex();
+        (void)QTest::qWaitFor([&] {
+            return sub.isValid() && file.isValid() && !sub.data().toString().isEmpty() && !file.data().toString().isEmpty();
+        }, 60000);
         Texts.title = dialog.windowTitle();
         Texts.lookIn = dialog.findChild<QLabel*>("lookInLabel")->text();
         Texts.fileName = dialog.findChild<QLabel*>("fileNameLabel")->text();
@@ -66,6 +71,7 @@ private:
             Texts.nameHeader = model->headerData(0, Qt::Horizontal).toString();
             Texts.dateHeader = model->headerData(3, Qt::Horizontal).toString();
             Texts.folderType = sub.data().toString();
+            Texts.fileType = file.data().toString();
         }
         if (auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox"))
             if (QAbstractButton* cancel = buttons->button(QDialogButtonBox::Cancel)) Texts.cancel = cancel->text();
@@ -85,6 +91,8 @@ private slots:
     void initTestCase() {
         root = NewProgramTestFolder("tesk-qttexts-");
         fs::create_directories(root / "files" / "sub");
+        // A file the dialog lists, which the system's database knows by its contents as plain text.
+        std::ofstream(root / "files" / "car.rec") << "[AppBasic]\nConfigFuelType=1\n";
     }
     void cleanupTestCase() { fs::remove_all(root); }
 
@@ -100,11 +108,13 @@ private slots:
             TFileDialogTexts expected;
         } cases[] = {
             {"ActLanguageItalian",
-             {"Salva come", "Cerca in:", "&Nome del file:", "Nome", "Data di modifica", "Annulla", "Cartella"}},
+             {"Salva come", "Cerca in:", "&Nome del file:", "Nome", "Data di modifica", "Annulla", "Cartella",
+              "Documento in testo semplice"}},
             {"ActLanguageGreek",
              {"Αποθήκευση ως", "Αναζήτηση σε:", "Όνομα &αρχείου:", "Όνομα", "Ημερομηνία τροποποίησης", "Άκυρο",
-              "Φάκελος"}},
-            {"ActLanguageEnglish", {"Save As", "Look in:", "File &name:", "Name", "Date Modified", "Cancel", "Folder"}},
+              "Φάκελος", "Έγγραφο απλού κειμένου"}},
+            {"ActLanguageEnglish",
+             {"Save As", "Look in:", "File &name:", "Name", "Date Modified", "Cancel", "Folder", "plain text document"}},
         };
         for (const auto& c : cases) {
             program.Controller().Execute(c.action);
@@ -115,7 +125,7 @@ private slots:
             for (const auto& [got, expected] : {std::pair{seen.title, want.title}, {seen.lookIn, want.lookIn},
                                                  {seen.fileName, want.fileName}, {seen.nameHeader, want.nameHeader},
                                                  {seen.dateHeader, want.dateHeader}, {seen.cancel, want.cancel},
-                                                 {seen.folderType, want.folderType}})
+                                                 {seen.folderType, want.folderType}, {seen.fileType, want.fileType}})
                 QCOMPARE(got, expected);
         }
     }

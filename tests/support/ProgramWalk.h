@@ -221,9 +221,10 @@ private:
 // and radio button under a root whose text a person cannot read whole: wider than its room (the
 // control's contents, clipped by its parents short of a scroll area's view) while it neither wraps
 // nor shortens itself on purpose (kElidesTextProperty), or with another control painted over it.
-// Texts a control draws itself (IPaintsTexts) likewise: each where its last paint put it, which
-// must be inside that paint's room and the rectangle it was drawn in, as far as the parents let
-// it be seen, and clear of the control's other texts.
+// A button's or a framed label's text must also keep clear of the border around it, and a button
+// of the buttons beside it. Texts a control draws itself (IPaintsTexts) likewise: each where its
+// last paint put it, which must be inside that paint's room and the rectangle it was drawn in, as
+// far as the parents let it be seen, and clear of the control's other texts.
 class TCutTextFinder {
 public:
     // What the walk is at: language and screen, put before each finding.
@@ -256,10 +257,19 @@ public:
                 Note(QString("%1: %2 px wide, the text %3 px").arg(control).arg(seen.width()).arg(shown->Width));
             else if (QWidget* over = PaintedOver(w, shown->At))
                 Note(QString("%1: under %2 (%3)").arg(control, over->objectName(), over->metaObject()->className()));
+            else if (const std::optional<int> gap = BorderGap(w, shown->At); gap && *gap < kTextClearance)
+                Note(QString("%1: %2 px from its border").arg(control).arg(*gap));
+            if (QWidget* beside = TouchingNeighbour(w))
+                Note(QString("%1: touches %2 (%3)").arg(control, beside->objectName(), beside->metaObject()->className()));
         }
     }
 
 private:
+    // The least room in pixels between a text and the inside of the border around it (a button
+    // at Qt's size keeps 3), and between two buttons side by side: less reads as touching.
+    static constexpr int kTextClearance = 3;
+    static constexpr int kButtonClearance = 2;
+
     struct TShownText {
         QString Text;
         int Width = 0;
@@ -383,6 +393,50 @@ private:
         shown.At = QStyle::alignedRect(Qt::LeftToRight, (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
                                        QSize(shown.Width, std::min(shown.Room.height(), w->fontMetrics().height())), shown.Room);
         return shown;
+    }
+
+    // A control that draws a border around its text: a push button that is not flat, a tool button
+    // that is not raised only under the mouse, a label with a frame.
+    static bool Bordered(const QWidget* w) {
+        if (auto* push = qobject_cast<const QPushButton*>(w)) return !push->isFlat();
+        if (auto* tool = qobject_cast<const QToolButton*>(w)) return !tool->autoRaise();
+        if (auto* label = qobject_cast<const QLabel*>(w)) return label->frameShape() != QFrame::NoFrame && label->frameWidth() > 0;
+        return false;
+    }
+    // Across, between a text and the inner edge of the border around it; none for a control
+    // without one.
+    static std::optional<int> BorderGap(const QWidget* w, const QRect& text) {
+        if (!Bordered(w)) return std::nullopt;
+        QRect inner = w->contentsRect();
+        if (auto* push = qobject_cast<const QPushButton*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = push->text();
+            if (push->autoDefault() || push->isDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+            inner = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+        } else if (qobject_cast<const QToolButton*>(w)) {
+            const int frame = w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+            inner = w->rect().adjusted(frame, frame, -frame, -frame);
+        }
+        // A text's advance ends with its last glyph's side bearing.
+        return std::min(text.left() - inner.left(), inner.right() - text.right() + 1);
+    }
+    // A bordered button beside a bordered button, in the same row or column, with less than the
+    // clearance between them (or over it).
+    static QWidget* TouchingNeighbour(const QWidget* w) {
+        const bool button = qobject_cast<const QAbstractButton*>(w) && Bordered(w);
+        if (!button || !w->parentWidget()) return nullptr;
+        const QRect a = w->geometry();
+        for (QObject* child : w->parentWidget()->children()) {
+            auto* s = qobject_cast<QWidget*>(child);
+            if (!s || s == w || !s->isVisible() || s->isWindow() || !qobject_cast<QAbstractButton*>(s) || !Bordered(s)) continue;
+            const QRect b = s->geometry();
+            const int across = std::max(b.left() - a.right(), a.left() - b.right()) - 1;
+            const int down = std::max(b.top() - a.bottom(), a.top() - b.bottom()) - 1;
+            // Side by side: they share rows and stand apart across; one above the other likewise.
+            if ((down < 0 && across < kButtonClearance) || (across < 0 && down < kButtonClearance)) return s;
+        }
+        return nullptr;
     }
 
     // The part of a control's room its parents let be seen; a scroll area's view is no cut.

@@ -241,7 +241,7 @@ void TExceptionDialogMail::SaveBtnClick() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("log"));
     dialog.setOption(QFileDialog::DontConfirmOverwrite); // the report is appended, nothing is lost
-    FitFileDialogColumns(dialog);
+    PrepareFileList(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     SaveTo(dialog.selectedFiles().front());
 }

@@ -3,7 +3,9 @@
 #include "Services/Common.h"
 #include "Services/History.h"
 #include "Services/Translation.h"
+#include "Widgets/QtText.h"
 #include "Widgets/WaitForm.h"
+#include "ui/FileTypeNames.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QStyle>
 #include <QThread>
 #include <QTreeView>
@@ -31,10 +34,6 @@
 namespace tesk {
 
 namespace {
-
-QString UiText(const std::string& text) {
-    return QString::fromStdString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
-}
 
 QMessageBox::Icon IconOf(TMsgDlgType type) {
     switch (type) {
@@ -61,8 +60,8 @@ int TQtUserInterface::MessageBoxPos(const std::string& msg, const std::string& c
     }
     QWidget* active = QApplication::activeWindow();
     QWidget* owner = active ? active : FMainWindow;
-    QMessageBox box(IconOf(type), caption.empty() ? QString::fromStdString(FormatProgramVersion(TProgramVersionFormatOption::pfoFull)) : UiText(caption),
-                    UiText(msg), QMessageBox::NoButton, owner);
+    QMessageBox box(IconOf(type), caption.empty() ? QString::fromStdString(FormatProgramVersion(TProgramVersionFormatOption::pfoFull)) : QLines(caption),
+                    QLines(msg), QMessageBox::NoButton, owner);
     // One role for all buttons keeps them in the order they are added: the order of the
     // button set, whatever the desktop's convention.
     static constexpr std::pair<TMsgDlgBtn, int> kOrder[] = {{mbYes, mrYes},     {mbNo, mrNo},       {mbOK, mrOk},
@@ -104,7 +103,7 @@ TInputBoxDialog::TInputBoxDialog(QWidget* owner, const std::string& title, const
                                  const QString& value, int maxLength, std::function<bool(const std::string&)> validator,
                                  bool digitsOnly)
     : FDialog(new QDialog(owner)) {
-    FDialog->setWindowTitle(UiText(title));
+    FDialog->setWindowTitle(QLines(title));
     FDialog->setFixedWidth(512);
     const int inner = 512 - 16;
     auto* background = new QFrame(FDialog);
@@ -112,7 +111,7 @@ TInputBoxDialog::TInputBoxDialog(QWidget* owner, const std::string& title, const
     QPalette palette = background->palette();
     palette.setColor(QPalette::Window, Qt::white);
     background->setPalette(palette);
-    auto* label = new QLabel(UiText(text), FDialog);
+    auto* label = new QLabel(QLines(text), FDialog);
     label->setObjectName("lbl");
     label->setWordWrap(true);
     label->setGeometry(8, 8, inner, label->heightForWidth(inner));
@@ -189,30 +188,84 @@ void TQtUserInterface::ShowWaitWindow(uint32_t milliseconds, bool showProgress) 
     RunWaitWindow(milliseconds, showProgress, QApplication::activeWindow());
 }
 
-void FitFileDialogColumns(QFileDialog& dialog) {
+namespace {
+
+constexpr int kNameColumn = 0;
+constexpr int kTypeColumn = 2;
+constexpr int kDateColumn = 3;
+
+void WidenFileListColumn(QHeaderView& header, int column, int need) {
+    if (need > header.sectionSize(column) && !header.isSectionHidden(column)) header.resizeSection(column, need);
+}
+
+// The dialog widens, as far as its screen allows, until its list holds the names' longest beside
+// the other columns: the names take what those leave, which at Qt's size can be next to nothing.
+void WidenFileDialogForNames(QFileDialog& dialog, const QTreeView& tree) {
+    const QHeaderView& header = *tree.header();
+    int need = std::max(header.sectionSizeHint(kNameColumn),
+                        static_cast<const QAbstractItemView&>(tree).sizeHintForColumn(kNameColumn));
+    for (int column = kNameColumn + 1; column < header.count(); ++column)
+        if (!header.isSectionHidden(column)) need += header.sectionSize(column);
+    const int missing = need - tree.viewport()->width();
+    if (missing <= 0 || !dialog.isVisible() || !dialog.screen()) return;
+    const QRect area = dialog.screen()->availableGeometry();
+    const QRect at = dialog.geometry();
+    const int frame = dialog.frameGeometry().width() - at.width();
+    const int width = std::min(at.width() + missing, area.width() - frame);
+    if (width <= at.width()) return;
+    // About its old centre, within the screen.
+    QRect grown(at.x() - (width - at.width()) / 2, at.y(), width, at.height());
+    if (grown.right() > area.right()) grown.moveRight(area.right());
+    if (grown.left() < area.left() + frame / 2) grown.moveLeft(area.left() + frame / 2);
+    dialog.setGeometry(grown);
+}
+
+// Owns the dialog's type names: made after the dialog's model, it goes after it.
+class TDialogFileTypeNames : public QObject {
+public:
+    TDialogFileTypeNames(QObject* dialog, std::string language) : QObject(dialog), Names(std::move(language)) {}
+    TFileTypeNames Names;
+};
+
+} // namespace
+
+void PrepareFileList(QFileDialog& dialog) {
+    dialog.setIconProvider(&(new TDialogFileTypeNames(&dialog, CatalogueLanguageCode(TranslationLanguage())))->Names);
     auto* tree = dialog.findChild<QTreeView*>("treeView");
     if (!tree) return;
     QHeaderView* header = tree->header();
+    // The names take the room the other columns leave, not the last column.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
     // The dates the list shows, in the system's short form: the widest of a late day and time in
     // every month.
-    constexpr int kDateColumn = 3;
     const QFontMetrics metrics(tree->font());
     const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
     int dateWidth = 0;
     for (int month = 1; month <= 12; ++month)
         dateWidth = std::max(dateWidth, metrics.horizontalAdvance(QLocale::system().toString(
                                             QDateTime(QDate(2000, month, 28), QTime(23, 59, 59)), QLocale::ShortFormat)));
-    int added = 0;
     for (int column = 1; column < header->count(); ++column) {
-        if (header->isSectionHidden(column)) continue;
         int need = header->sectionSizeHint(column);
         if (column == kDateColumn) need = std::max(need, dateWidth + margin);
-        if (need <= header->sectionSize(column)) continue;
-        added += need - header->sectionSize(column);
-        header->resizeSection(column, need);
+        if (column == kTypeColumn) need = std::max(need, static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(column));
+        WidenFileListColumn(*header, column, need);
     }
-    // The names give up what the other columns took, so the list stays as wide as it was.
-    header->resizeSection(0, std::max(header->sectionSizeHint(0), header->sectionSize(0) - added));
+    // The model names the files' types as it reads the folder, with the rows it adds or later:
+    // the column grows to each new one, and the dialog to the names.
+    const auto holdTypes = [&dialog, tree](const QModelIndex& parent, int first, int last) {
+        int need = 0;
+        for (int row = first; row <= last; ++row)
+            need = std::max(need, tree->sizeHintForIndex(tree->model()->index(row, kTypeColumn, parent)).width());
+        WidenFileListColumn(*tree->header(), kTypeColumn, need);
+        WidenFileDialogForNames(dialog, *tree);
+    };
+    QObject::connect(tree->model(), &QAbstractItemModel::rowsInserted, tree, holdTypes);
+    QObject::connect(tree->model(), &QAbstractItemModel::dataChanged, tree,
+                     [holdTypes](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         if (topLeft.column() <= kTypeColumn && bottomRight.column() >= kTypeColumn)
+                             holdTypes(topLeft.parent(), topLeft.row(), bottomRight.row());
+                     });
 }
 
 void PrepareFileDialog(QFileDialog& dialog, const TFileDialogRequest& request, bool save) {
@@ -220,6 +273,8 @@ void PrepareFileDialog(QFileDialog& dialog, const TFileDialogRequest& request, b
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !save);
+    // Before the folder: its files are named in the language in force from the first.
+    PrepareFileList(dialog);
     dialog.setDirectory(QString::fromStdString(request.Folder));
     QStringList filters;
     for (const TFileFilter& f : request.Filters) {
@@ -233,7 +288,6 @@ void PrepareFileDialog(QFileDialog& dialog, const TFileDialogRequest& request, b
         dialog.selectNameFilter(filters[request.FilterIndex]);
     dialog.setDefaultSuffix(QString::fromStdString(request.DefaultExt));
     if (!request.FileName.empty()) dialog.selectFile(QString::fromStdString(request.FileName));
-    FitFileDialogColumns(dialog);
 }
 
 namespace {

@@ -49,10 +49,12 @@ private:
 // Sets up a file dialog from a request: folder, preselected name, the translated type list with
 // its preselected entry, the default extension, and an open or a save mode.
 void PrepareFileDialog(QFileDialog& dialog, const TFileDialogRequest& request, bool save);
-// Qt's own dialog sizes its list's columns for English headers and dates of one form: each column
-// gets the room its header in the language in force needs, the date column that of the system's
-// dates, and the name column gives up what they took.
-void FitFileDialogColumns(QFileDialog& dialog);
+// The list of Qt's own file dialog in the language in force: the files' types named in it, and
+// each column as wide as its header, the date column as the system's dates and the type column
+// as the types it lists (Qt sizes them for English headers and dates of one form); the name
+// column takes the room they leave, and the dialog widens, as far as its screen allows, to give it
+// the room of the longest name.
+void PrepareFileList(QFileDialog& dialog);
 
 // The input box of TextInputBox and NumInputBox: label, edit, OK and Cancel on a 512-pixel
 // wide dialog. OK is enabled exactly when the validator accepts the text.

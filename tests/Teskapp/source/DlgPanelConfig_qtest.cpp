@@ -3,6 +3,7 @@
 // colour picker editing a colour in place, the buttons under automatic writing, the release
 // gates, and the saved link of the level colours applied to the device's colours.
 #include "LogicRig.h"
+#include "ProgramWalk.h"
 #include "QTestMain.h"
 #include "WidgetShot.h"
 
@@ -232,6 +233,31 @@ private slots:
             });
             d.EditColor("QvwRgbLblLedStateColor");
             QCOMPARE(r.Value("PanelRgbLedState"), 0x00FF00);
+        });
+    }
+
+    // The picker opened on white, its widest caption, in both boxes: neither caption runs to its
+    // box's edges.
+    void colourPickerCaptionsKeepClearOfTheirBoxes() {
+        Rig r;
+        QVERIFY(r.rig.Connect());
+        r.WithDialog([&](TDlgPanelConfig& d) {
+            r.Set("DriverPanelType", 4);
+            r.Set("PanelRgbLedState", 0xFFFFFF);
+            r.Pass();
+            QStringList found;
+            QTimer::singleShot(0, [&] {
+                TDlgColorSelect* picker = TDlgColorSelect::Shown();
+                QVERIFY(picker);
+                QCOMPARE(picker->PnlColorNew()->text(), QString("RGB: (255,255,255)"));
+                TCutTextFinder finder;
+                finder.Look(picker, "DlgColorSelect");
+                found = finder.Found;
+                QVERIFY(SaveWidgetShot(*picker, "DlgColorSelect_White"));
+                QTest::keyClick(picker, Qt::Key_Escape);
+            });
+            d.EditColor("QvwRgbLblLedStateColor");
+            QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
         });
     }
 

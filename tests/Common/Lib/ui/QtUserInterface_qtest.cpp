@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QTranslator>
 #include <QTreeView>
@@ -68,9 +69,12 @@ void WhenBoxOpens(SeenBox& seen, int press, const QString& shot = {}) {
 class QtUserInterfaceTest : public QObject {
     Q_OBJECT
     TQtUserInterface* ui = nullptr;
+    // Qt's file dialog keeps its list's column widths in the user's settings: a run starts anew.
+    QTemporaryDir settings;
 
 private slots:
     void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
         SetCatalogueDir(TESK_LOCALE_BUILD_DIR);
         ui = new TQtUserInterface(this);
         Common().SetUserInterface(ui);
@@ -217,41 +221,51 @@ private slots:
     }
 
     // Qt's file dialog in a language with long column headers: each column of its list holds its
-    // header whole, the date column its dates too, and the list is no wider than its view.
-    void fileDialogColumnsHoldTheirHeadersAndDates() {
+    // header whole, the date and type columns their dates and types too (a type comes once the
+    // model has read the file), the names their longest (the dialog widens for it, as the screen
+    // allows), and the list is no wider than its view.
+    void fileDialogColumnsHoldTheirHeadersDatesTypesAndNames() {
         TLongHeaders headers;
         QCoreApplication::installTranslator(&headers);
         QTemporaryDir dir;
-        QFile existing(dir.filePath("car.ddf"));
+        QFile existing(dir.filePath("the customer's car.ddf"));
         QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("[AppBasic]\nConfigFuelType=1\n");
         existing.close();
         const TFileDialogRequest request{dir.path().toStdString() + "/", "", {{"Settings files", "*.ddf"}}, 0, "ddf"};
         QStringList cut;
-        bool looked = false;
+        QString type;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             auto* tree = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
-            if (!tree) return;
-            (void)QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) > 0; }, 10000);
+            auto* model = tree ? qobject_cast<QFileSystemModel*>(tree->model()) : nullptr;
+            if (!model) return;
+            const QModelIndex file = model->index(existing.fileName(), 2);
             const QHeaderView* header = tree->header();
-            constexpr int dates = 3;
-            for (int column = 0; column < header->count(); ++column) {
-                const int need = std::max(header->sectionSizeHint(column),
-                                          column == dates ? static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(column) : 0);
-                if (!header->isSectionHidden(column) && header->sectionSize(column) < need)
-                    cut << QString("%1: %2 < %3").arg(tree->model()->headerData(column, Qt::Horizontal).toString())
-                               .arg(header->sectionSize(column)).arg(need);
-            }
+            const auto shortColumns = [&] {
+                QStringList shortOnes;
+                for (int column = 0; column < header->count(); ++column) {
+                    const int need = std::max(header->sectionSizeHint(column),
+                                              column != 1 ? static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(column) : 0);
+                    if (!header->isSectionHidden(column) && header->sectionSize(column) < need)
+                        shortOnes << QString("%1: %2 < %3").arg(model->headerData(column, Qt::Horizontal).toString())
+                                         .arg(header->sectionSize(column)).arg(need);
+                }
+                return shortOnes;
+            };
+            // The dialog's new width reaches the list with its next layout.
+            (void)QTest::qWaitFor([&] { return !file.data().toString().isEmpty() && shortColumns().isEmpty(); }, 10000);
+            type = file.data().toString();
+            cut = shortColumns();
             if (header->length() > tree->viewport()->width())
                 cut << QString("the list: %1 > %2").arg(header->length()).arg(tree->viewport()->width());
-            looked = tree->model()->rowCount(tree->rootIndex()) > 0;
             SaveWidgetShot(*dialog, "file-dialog-long-headers");
             dialog->reject();
         });
         std::string path;
         QVERIFY(!ui->OpenFileDialog(request, path));
         QCoreApplication::removeTranslator(&headers);
-        QVERIFY(looked);
+        QCOMPARE(type, QString("plain text document"));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 };
