@@ -16,7 +16,9 @@
 #include <mutex>
 #include <thread>
 
-#if __has_include(<backtrace.h>) && defined(TESK_HAVE_LIBBACKTRACE)
+// The build hands over libbacktrace's header with the library, for clang too; glibc's fallback
+// names only exported functions.
+#if defined(TESK_HAVE_LIBBACKTRACE)
 #include <backtrace.h>
 #define TESK_USE_LIBBACKTRACE 1
 #else
