@@ -3,6 +3,7 @@
 // comes back where it was closed; meanwhile the UI thread never waits long on a lock.
 #include <QtTest>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QGroupBox>
